@@ -1,0 +1,337 @@
+#include "engine/link.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <initializer_list>
+#include <mutex>
+#include <numbers>
+
+#include "engine/frame_codec.h"
+#include "engine/state.h"
+
+namespace {
+
+HidTransport* transport = nullptr;
+// Held while one frame's reports are written; replies are read outside it.
+std::mutex linkLock;
+// Counted from program start; a state reset leaves them alone.
+uint32_t framesSent = 0;
+uint32_t linkErrors = 0;
+
+LinkState& L() { return EngineState().link; }
+
+// The five bytes of the interface's unsolicited two-byte message 01 7E.
+constexpr uint8_t kUnsolicitedMessage[] = {0x01, 0x7E, 0x53, 0x97, 0x7E};
+
+// Counts a link error unless the frame just sent went to the interface or was a ping.
+void CountLinkError() {
+  if (L().txFrame[0] == kInterfaceAddress || L().txFrame[1] == kCmdPing) return;
+  ++linkErrors;
+}
+
+// Fills address, command and payload and sends the frame.
+void SendPayload(uint8_t address, uint8_t command, const uint8_t* payload, size_t count) {
+  count = std::min(count, kMaxFramePayload);
+  L().txFrame[0] = address;
+  L().txFrame[1] = command;
+  if (count) std::memcpy(L().txFrame + 2, payload, count);
+  L().frameLength = static_cast<uint8_t>(count + 5);
+  SendFrame();
+}
+
+void SendBare(uint8_t address, uint8_t command) { SendPayload(address, command, nullptr, 0); }
+
+void SendBytes(uint8_t address, uint8_t command, std::initializer_list<uint8_t> payload) {
+  SendPayload(address, command, payload.begin(), payload.size());
+}
+
+// Writes one output report; its frame bytes count as written unless it failed.
+void WriteOneReport(const uint8_t* bytes, int count, bool last, int reportLength) {
+  uint8_t* report = L().outputReport;
+  report[0] = 0;
+  report[1] = static_cast<uint8_t>(count | (last ? 0x80 : 0));
+  std::memcpy(report + 2, bytes, count);
+  std::memset(report + 2 + count, 0, reportLength - 2 - count);
+  if (transport->WriteReport(report, reportLength, kReportWriteWaitMs)) L().bytesWritten += count;
+}
+
+// Data bytes a parameter write carries, by the class in the access byte.
+size_t ParameterDataBytes(uint8_t access) {
+  if (access & 0x80) return 0;  // a read
+  switch (access & 0x0F) {
+    case 1: case 2: case 3: case 8: return 3;
+    case 4: return 9;
+    case 5: case 6: return 12;
+    case 7: return 18;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+void SetLinkTransport(HidTransport* t) {
+  if (transport && transport != t) transport->Close();
+  transport = t;
+}
+
+HidTransport* GetLinkTransport() { return transport; }
+
+void InitEngineStatics() {}
+
+// --- senders -------------------------------------------------------------------
+
+void SendDiscoveryBroadcast() { SendBare(kBroadcastAddress, kCmdDiscovery); }
+
+void SendAssignAddress(uint8_t address, uint32_t identifier, uint8_t newAddress) {
+  SendBytes(address, kCmdAssignAddress,
+            {static_cast<uint8_t>(identifier >> 16), static_cast<uint8_t>(identifier >> 8),
+             static_cast<uint8_t>(identifier), newAddress});
+}
+
+void SendCommand03(uint8_t address) { SendBare(address, kCmd03); }
+void SendCommand04(uint8_t address) { SendBare(address, kCmd04); }
+
+uint32_t TestSignalPhaseStep(uint32_t frequencyHz) {
+  const uint32_t f = std::min<uint32_t>(frequencyHz, 24000);
+  // The product is held in single precision before rounding, as the nodes expect.
+  const float product = static_cast<float>(f * 8388608.0 * 2.0 * std::numbers::pi / 192000.0);
+  return static_cast<uint32_t>(std::floor(product + 0.5));
+}
+
+void SendTestSignal(uint8_t address, int count, const uint8_t* bytes) {
+  uint8_t payload[10];
+  size_t n = 0;
+  payload[n++] = bytes[0];
+  if (count > 1) {
+    std::memcpy(payload + n, bytes + 1, 3);
+    n += 3;
+  }
+  if (count > 4) {
+    std::memcpy(payload + n, bytes + 4, 3);
+    n += 3;
+  }
+  if (count > 7) {
+    const uint32_t f = static_cast<uint32_t>(bytes[7]) << 16 | static_cast<uint32_t>(bytes[8]) << 8 | bytes[9];
+    const uint32_t step = TestSignalPhaseStep(f);
+    payload[n++] = static_cast<uint8_t>(step >> 16);
+    payload[n++] = static_cast<uint8_t>(step >> 8);
+    payload[n++] = static_cast<uint8_t>(step);
+  }
+  SendPayload(address, kCmdTestSignal, payload, n);
+}
+
+void SendPing(uint8_t address) { SendBare(address, kCmdPing); }
+
+void SendInputRouting(uint8_t address, uint8_t b, uint8_t c, uint8_t d, uint8_t value) {
+  const uint8_t routing = static_cast<uint8_t>(((d << 4) & 0xF0) + ((c << 3) & 0x08) + (b & 0x03));
+  SendBytes(address, kCmdInputRouting, {routing, value});
+}
+
+void SendParameterAccess(uint8_t address, uint8_t access, const uint8_t* bytes) {
+  uint8_t payload[kMaxFramePayload];
+  payload[0] = access;
+  payload[1] = bytes[0];
+  const size_t data = ParameterDataBytes(access);
+  if (data) std::memcpy(payload + 2, bytes + 1, data);
+  SendPayload(address, kCmdParameterAccess, payload, 2 + data);
+}
+
+void SendCommand11(uint8_t address, uint8_t b, uint8_t c, uint8_t d, uint8_t e) {
+  SendBytes(address, kCmd11,
+            {static_cast<uint8_t>(((c << 1) & 0x06) + (b & 0x01)), static_cast<uint8_t>(((e << 4) & 0xF0) + (d & 0x0F))});
+}
+
+void SendStatusRequest(uint8_t address) { SendBare(address, kCmdStatusRequest); }
+void SendCommand15(uint8_t address, uint8_t value) { SendBytes(address, kCmd15, {0x31, value}); }
+
+void SendControlMode(uint8_t address, uint8_t value) {
+  // Store (2) and recall (3) travel as 0x15 0x17; every other mode as 0x17.
+  if (value == 2 || value == 3) {
+    SendBytes(address, kCmd15, {0x17, value});
+  } else {
+    SendBytes(address, kCmdControlMode, {value});
+  }
+}
+
+void SendCommand16(uint8_t address, uint8_t value) { SendBytes(address, kCmd16, {value}); }
+void SendCommand18(uint8_t address, const uint8_t* bytes) { SendPayload(address, kCmd18, bytes, 3); }
+void SendMasterGain(uint8_t address, const uint8_t* buffer) { SendPayload(address, kCmdMasterGain, buffer + 1, 3); }
+void SendIdentifyRequest(uint8_t address) { SendBare(address, kCmdIdentify); }
+void SendNodeMode(uint8_t address, uint8_t mode) { SendBytes(address, kCmdNodeMode, {mode}); }
+void SendCommand2D(uint8_t address, uint8_t value) { SendBytes(address, kCmd2D, {value}); }
+void SendCommand3B(uint8_t address) { SendBytes(address, kCmd3B, {0x01}); }
+void PingInterface() { SendPing(kInterfaceAddress); }
+void RequestInterfaceIdentity() { SendIdentifyRequest(kInterfaceAddress); }
+
+// --- frame and reply ---------------------------------------------------------------
+
+void SendFrame() {
+  LinkState& l = L();
+  ++framesSent;
+  // End flag, CRC, then the escaping of payload and CRC.
+  const size_t length = l.frameLength;
+  l.txFrame[length - 1] = kFrameEndFlag;
+  const uint16_t crc = FrameCrc(l.txFrame, length - 3);
+  l.txFrame[length - 3] = static_cast<uint8_t>(crc >> 8);
+  l.txFrame[length - 2] = static_cast<uint8_t>(crc);
+  l.frameLength = static_cast<uint8_t>(StuffFrame(l.txFrame, length, sizeof l.txFrame));
+
+  l.bytesWritten = 0;
+  std::lock_guard<std::mutex> guard(linkLock);
+  if (IsInterfaceOpen()) {
+    transport->Flush();
+    const int reportLength = l.outputReportLength;
+    const int chunk = reportLength - 2;
+    const uint8_t* next = l.txFrame;
+    int remaining = l.frameLength;
+    while (chunk > 0 && remaining > chunk) {
+      WriteOneReport(next, chunk, false, reportLength);
+      next += chunk;
+      remaining -= chunk;
+    }
+    if (chunk > 0 && remaining > 0) WriteOneReport(next, remaining, true, reportLength);
+  }
+  if (l.bytesWritten != l.frameLength) CountLinkError();
+}
+
+bool ReceiveReply() {
+  LinkState& l = L();
+  l.replyLength = 0;
+  l.timedOut = 0;
+  l.reading = 1;
+
+  if (IsInterfaceOpen()) {
+    const uint32_t wait = l.txFrame[1] == kCmd15 ? kLongReplyWaitMs : kReplyWaitMs;
+    const int inputLength = l.inputReportLength;
+    int discards = 0;
+    int reports = 0;
+    while (l.reading) {
+      if (++reports > kMaxReportsPerReply) {  // a peer sending empty reports without end
+        l.reading = 0;
+        l.timedOut = 1;
+        break;
+      }
+      l.inputReport[1] = 0;
+      const int got = transport->ReadReport(l.inputReport, inputLength, wait);
+      if (got <= 0) {
+        l.reading = 0;
+        l.timedOut = 1;
+        break;
+      }
+      // The count byte is the peer's word: never past what the report holds.
+      const int count = std::min<int>(l.inputReport[1], std::min(got, inputLength) - 2);
+      for (int i = 0; i < count && l.reading; ++i) {
+        if (l.replyLength >= 255) {  // no end flag within the longest reply
+          l.reading = 0;
+          l.timedOut = 1;
+          break;
+        }
+        const uint8_t byte = l.inputReport[2 + i];
+        l.rxFrame[l.replyLength++] = byte;
+        if (byte != kFrameEndFlag || l.replyLength <= 2) continue;
+        if (l.replyLength == sizeof kUnsolicitedMessage && discards < kMaxUnsolicitedDiscards &&
+            std::memcmp(l.rxFrame, kUnsolicitedMessage, sizeof kUnsolicitedMessage) == 0) {
+          // The interface's own message, not the reply: drop it and read on.
+          ++discards;
+          l.replyLength = 0;
+          continue;
+        }
+        l.reading = 0;
+        l.timedOut = 0;
+      }
+    }
+  }
+  l.reading = 0;
+  if (l.replyLength == sizeof kUnsolicitedMessage &&
+      std::memcmp(l.rxFrame, kUnsolicitedMessage, sizeof kUnsolicitedMessage) == 0)
+    l.replyLength = 0;
+
+  if (l.replyLength == 0) l.timedOut = 1;
+  if (l.replyLength > 4 && l.rxFrame[l.replyLength - 1] == kFrameEndFlag) l.timedOut = 0;
+
+  l.replyOk = 0;
+  if (l.timedOut && l.txFrame[1] != kCmdDiscovery) CountLinkError();
+  if (l.bytesWritten == 0) CountLinkError();
+
+  l.crcError = 1;
+  if (l.replyLength > 0) {
+    l.replyLength = static_cast<uint16_t>(UnstuffReply(l.rxFrame, l.replyLength));
+    // A reply must come from the interface and hold at least code, CRC and end flag.
+    if (l.replyLength >= 5 && l.rxFrame[0] == kReplySender && ReplyCrcSound(l.rxFrame, l.replyLength - 1))
+      l.crcError = 0;
+  }
+  if (l.crcError && !l.timedOut) CountLinkError();
+
+  l.noneLeft = 0;
+  if (!l.crcError && !l.timedOut) {
+    l.replyOk = 1;
+    if (l.replyLength == 7 && l.rxFrame[1] == kReplyFailure) {
+      l.replyOk = 0;
+      CountLinkError();
+    } else if (l.replyLength == 7 && l.rxFrame[1] == kReplyNoneLeft) {
+      l.noneLeft = 1;
+      CountLinkError();
+    }
+  }
+  return l.replyOk != 0;
+}
+
+std::span<const uint8_t> LastReply() { return {L().rxFrame, L().replyLength}; }
+bool ReplyNoneLeft() { return L().noneLeft != 0; }
+
+// --- the interface -----------------------------------------------------------------
+
+bool IsInterfacePingReply() {
+  const LinkState& l = L();
+  return l.replyLength == 7 && l.rxFrame[0] == 0x01 && l.rxFrame[1] == kReplyNormal && l.rxFrame[2] == kCmdPing &&
+         l.rxFrame[3] == kInterfaceAddress;
+}
+
+bool IsInterfaceOpen() { return transport && transport->IsOpen(); }
+
+void ReadInterfaceCaps() {
+  L().inputReportLength = transport ? transport->InputReportLength() : 0;
+  L().outputReportLength = transport ? transport->OutputReportLength() : 0;
+}
+
+void CloseInterfaceHid() {
+  if (transport) transport->Close();
+  L().inputReportLength = 0;
+  L().outputReportLength = 0;
+}
+
+bool OpenInterfaceHid() {
+  CloseInterfaceHid();
+  if (!transport || !transport->Open(kNetworkInterfaceIds)) return false;
+  ReadInterfaceCaps();
+  return true;
+}
+
+void OpenNetworkInterface() {
+  SystemSetupState& s = EngineState();
+  s.link.replyOk = 0;
+  if (OpenInterfaceHid()) {
+    const int out = s.link.outputReportLength;
+    const int in = s.link.inputReportLength;
+    bool present = false;
+    // Report lengths the link cannot carry close the interface unpinged.
+    if (out >= kMinReportLength && out <= kMaxOutputReportLength && in >= kMinReportLength &&
+        in <= kMaxInputReportLength) {
+      PingInterface();
+      present = ReceiveReply() && IsInterfacePingReply();
+    }
+    if (!present) CloseInterfaceHid();
+  }
+  if (!IsInterfaceOpen()) {
+    s.NodeCount = 0;
+    for (int a = kFirstNodeAddress; a <= kLastNodeAddress; ++a) s.NodeKey[a] = 0;
+  } else if (s.NodeCount == 0) {
+    s.NodeCount = 1;
+  }
+}
+
+void GetLinkCounters(uint32_t& sent, uint32_t& errors) {
+  sent = framesSent;
+  errors = linkErrors;
+}

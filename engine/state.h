@@ -1,0 +1,147 @@
+#pragma once
+// The engine's one static state record. Other subsystems reach it through the
+// engine's functions; tests read it directly to check what those functions did.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/records.h"
+
+// Control Network addresses.
+constexpr int kInterfaceAddress = 1;
+constexpr int kFirstNodeAddress = 2;
+constexpr int kLastNodeAddress = 124;
+constexpr int kOfflineLoudspeakerSlot = 0;  // scratch slot for an offline loudspeaker record
+constexpr int kOfflineSubwooferSlot = 125;  // scratch slot for an offline subwoofer record
+constexpr int kUnaddressedNode = 0xF0;
+constexpr int kBroadcastAddress = 0xFF;
+constexpr int kAddressTableSize = 128;
+
+// Node kinds: a bit in NodeSlot bits 16..23, or that bit shifted left by 16 as a kind word.
+constexpr int32_t kKindSubwoofer = 0x01;
+constexpr int32_t kKindTwoWay = 0x02;
+constexpr int32_t kKindThreeWay = 0x04;
+constexpr int32_t kKindUnsupported = 0x80;
+constexpr int32_t kKindWordSubwoofer = kKindSubwoofer << 16;
+constexpr int32_t kKindWordTwoWay = kKindTwoWay << 16;
+constexpr int32_t kKindWordThreeWay = kKindThreeWay << 16;
+constexpr int32_t kKindWordUnsupported = kKindUnsupported << 16;
+constexpr int32_t kSlotIndexMask = 0xFFFF;
+
+inline int32_t SlotKind(int32_t slot) { return (slot >> 16) & 0xFF; }
+inline int32_t SlotIndex(int32_t slot) { return slot & kSlotIndexMask; }
+inline int32_t MakeSlot(int32_t kind, int32_t oneBasedIndex) { return (kind << 16) + oneBasedIndex; }
+
+// Buffers and flags of the one Control Network transaction in flight.
+struct LinkState {
+  uint8_t frameLength = 0;   // bytes in txFrame, after escaping once sent
+  uint8_t bytesWritten = 0;  // frame bytes confirmed written by the last SendFrame
+  uint16_t replyLength = 0;  // bytes in rxFrame
+  uint8_t txFrame[255] = {};
+  uint8_t rxFrame[256] = {};
+  uint8_t inputReport[255] = {};
+  uint8_t outputReport[257] = {};
+  // ControlLinkFlags
+  uint8_t crcError = 0;
+  uint8_t reading = 0;
+  uint8_t replyOk = 0;
+  uint8_t noneLeft = 0;
+  uint8_t timedOut = 0;
+  // Report lengths of the open interface (report id included).
+  int inputReportLength = 0;
+  int outputReportLength = 0;
+};
+
+struct WizardPathFlags {
+  uint8_t NewCablePath = 0;
+  uint8_t EditCablePath = 0;
+  uint8_t CableChanged = 0;
+  uint8_t AddGroupPath = 0;
+  uint8_t EditGroupPath = 0;
+  uint8_t CopyGroupPath = 0;
+  uint8_t GroupNamed = 0;
+  uint8_t ConnectionsPath = 0;
+  uint8_t ChannelAssigned = 0;
+};
+
+// The connections page's working values for the selected node.
+struct ConnectionScratch {
+  int32_t inputModes = 0;  // loudspeaker input mode, or subwoofer input-slot modes
+  int32_t channelBits = 0;
+  int32_t inputCables[4] = {};  // a loudspeaker uses the first as its cable
+  char name[30] = {};
+  int32_t groupMasks[8] = {};  // a loudspeaker uses the first two as sides A and B
+  uint8_t bassManagedA[kChannelSlots] = {};
+  uint8_t bassManagedB[kChannelSlots] = {};
+  uint8_t nodeFlag = 0;
+};
+
+struct SystemSetupState {
+  LinkState link;
+  int32_t discoveredIdentifier = 0;
+  int32_t NodeKey[kAddressTableSize] = {};
+  uint8_t NodeCount = 0;       // devices answering, the interface included
+  uint8_t addressCursor = 2;   // where the next free-address search starts
+
+  int32_t unsupportedModelCount = 0;
+  char unsupportedModels[10][20] = {};
+  std::string recentFiles[5];
+
+  SetupHeader header = {};
+  // Record arrays in the order the nodes were added; the header's counts
+  // always equal their sizes.
+  std::vector<LoudspeakerRecord> twoWay;
+  std::vector<LoudspeakerRecord> threeWay;
+  std::vector<SubwooferRecord> subwoofers;
+  EditBuffer editTwoWay = {};
+  EditBuffer editThreeWay = {};
+  SubwooferEditBuffer editSubwoofer = {};
+
+  float delayLimitMs = 0;
+  int32_t cableListPosition = 0;
+  int32_t ResponseLength = 0;
+  uint8_t AcousticSettingsModified = 0;
+  uint8_t AcousticSettingsLoading = 0;
+  int32_t pollPosition = 0;
+  int32_t scanPosition = 0;
+  int32_t NodeSlot[kAddressTableSize] = {};
+  int32_t InputEnableState[kAddressTableSize][4] = {};
+  uint8_t saveMark = 0;
+  uint8_t SetupModifiedFlag = 0;
+
+  // DataFolderPaths
+  std::string systemFolder;
+  std::string setupFilesFolder;
+  std::string dataRoot;
+  std::string currentSetupFile;
+
+  WizardPathFlags wizardPaths;
+  int32_t systemTemplate = 0;     // rapid system template index
+  uint8_t rapidSetupFlow = 0;
+  int32_t LowestNodeAddress = 0;  // reference node of the acoustic wizard
+  int32_t TestSignalNodeAddress = 0;
+  int32_t cableCursor = 0;
+  uint8_t bypassOn = 0;
+  int32_t activeGroup = 0;
+  int32_t currentGroup = 0;
+  ConnectionScratch connection;
+  int32_t SelectedNode = 0;
+  int32_t identifiedNode = 0;
+  uint8_t OfflineFlag = 0;
+  uint8_t walkSubwooferPass = 0;  // the wizard walk is in its subwoofer pass
+  uint8_t walkEnded = 0;
+  uint8_t MainWindowAvailable = 0;
+  uint8_t WizardFlowActive = 0;
+  char interfaceKind = 0;
+  uint8_t onlineSubwoofers = 0;
+  uint8_t onlineTwoWay = 0;
+  uint8_t onlineThreeWay = 0;
+  int32_t lastOnlineTotal = 0;
+  uint8_t startupScan = 0;
+};
+
+SystemSetupState& EngineState();
+
+// Back to the state at program load (the HID transport and the clock are kept).
+void ResetEngineState();

@@ -1,0 +1,155 @@
+#include "platform/knob.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/input.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <mutex>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// A machine has far fewer input nodes; the scan stops here whatever the directory holds.
+constexpr int kMaxDirectoryEntries = 4096;
+constexpr size_t kMaxEventNodes = 1024;
+
+struct KnobState {
+  std::mutex mutex;
+  std::string sysRoot = "/sys";
+  std::string devRoot = "/dev";
+  int fd = -1;
+  std::string nodePath;
+  PowerMateCaps caps;
+};
+
+KnobState& State() {
+  static KnobState state;
+  return state;
+}
+
+// "event12" -> 12; anything else is not an event node.
+std::optional<unsigned> EventNumber(std::string_view name) {
+  constexpr std::string_view prefix = "event";
+  if (name.size() <= prefix.size() || name.size() > prefix.size() + 6) return std::nullopt;
+  if (name.substr(0, prefix.size()) != prefix) return std::nullopt;
+  const char* first = name.data() + prefix.size();
+  const char* last = name.data() + name.size();
+  unsigned number = 0;
+  const auto [end, error] = std::from_chars(first, last, number);
+  if (error != std::errc() || end != last) return std::nullopt;
+  return number;
+}
+
+std::vector<unsigned> EventNodes(const std::string& sysRoot) {
+  std::vector<unsigned> numbers;
+  DIR* dir = ::opendir((sysRoot + "/class/input").c_str());
+  if (dir == nullptr) return numbers;
+  for (int seen = 0; seen < kMaxDirectoryEntries && numbers.size() < kMaxEventNodes; ++seen) {
+    const dirent* entry = ::readdir(dir);
+    if (entry == nullptr) break;
+    if (const auto number = EventNumber(entry->d_name)) numbers.push_back(*number);
+  }
+  ::closedir(dir);
+  std::sort(numbers.begin(), numbers.end());
+  return numbers;
+}
+
+// Reads a sysfs id file holding hex text such as "077d\n".
+std::optional<uint16_t> ReadHexId(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::array<char, 16> text{};
+  ssize_t got;
+  do {
+    got = ::read(fd, text.data(), text.size());
+  } while (got < 0 && errno == EINTR);
+  ::close(fd);
+  if (got <= 0) return std::nullopt;
+
+  const char* first = text.data();
+  const char* last = text.data() + got;
+  while (last > first && (last[-1] == '\n' || last[-1] == ' ')) --last;
+  uint16_t value = 0;
+  const auto [end, error] = std::from_chars(first, last, value, 16);
+  if (error != std::errc() || end != last || first == last) return std::nullopt;
+  return value;
+}
+
+bool IsPowerMate(const std::string& sysRoot, unsigned event) {
+  const std::string ids = sysRoot + "/class/input/event" + std::to_string(event) + "/device/id/";
+  return ReadHexId(ids + "vendor") == kPowerMateVendor &&
+         ReadHexId(ids + "product") == kPowerMateProduct;
+}
+
+void CloseLocked(KnobState& state) {
+  if (state.fd >= 0) ::close(state.fd);
+  state.fd = -1;
+  state.nodePath.clear();
+  state.caps = {};
+}
+
+}  // namespace
+
+bool OpenPowerMate() {
+  KnobState& state = State();
+  std::lock_guard lock(state.mutex);
+  CloseLocked(state);
+  for (const unsigned event : EventNodes(state.sysRoot)) {
+    if (!IsPowerMate(state.sysRoot, event)) continue;
+    const std::string node = state.devRoot + "/input/event" + std::to_string(event);
+    const int fd = ::open(node.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    state.fd = fd;
+    state.nodePath = node;
+    return true;
+  }
+  return false;
+}
+
+void ReadPowerMateCaps() {
+  KnobState& state = State();
+  std::lock_guard lock(state.mutex);
+  state.caps = {};
+  if (state.fd < 0) return;
+  state.caps.devicePath = state.nodePath;
+  std::array<char, 256> name{};
+  if (::ioctl(state.fd, EVIOCGNAME(name.size() - 1), name.data()) > 0) {
+    state.caps.name.assign(name.data(), ::strnlen(name.data(), name.size()));
+  }
+  state.caps.inputReportLength = kPowerMateReportLength;
+}
+
+void ClosePowerMate() {
+  KnobState& state = State();
+  std::lock_guard lock(state.mutex);
+  CloseLocked(state);
+}
+
+int GetPowerMateHandle() {
+  KnobState& state = State();
+  std::lock_guard lock(state.mutex);
+  return state.fd;
+}
+
+PowerMateCaps GetPowerMateCaps() {
+  KnobState& state = State();
+  std::lock_guard lock(state.mutex);
+  return state.caps;
+}
+
+void SetKnobSearchRoots(std::string sysRoot, std::string devRoot) {
+  KnobState& state = State();
+  std::lock_guard lock(state.mutex);
+  state.sysRoot = std::move(sysRoot);
+  state.devRoot = std::move(devRoot);
+}

@@ -1,0 +1,109 @@
+#include "sim/network_file.h"
+
+#include <charconv>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+constexpr size_t kMaxNodes = 123;
+constexpr size_t kMaxFieldLength = 8;
+constexpr uint32_t kMaxIdentifier = 0xFFFFFF;
+constexpr std::streamsize kMaxFileBytes = 1 << 20;
+
+bool ValidField(const std::string& field) {
+  if (field.empty() || field.size() > kMaxFieldLength) return false;
+  for (unsigned char c : field) {
+    if (c <= 0x20 || c >= 0x7F || c == '.') return false;
+  }
+  return true;
+}
+
+std::vector<std::string> Tokens(const std::string& line) {
+  std::istringstream in(line);
+  return {std::istream_iterator<std::string>(in), std::istream_iterator<std::string>()};
+}
+
+}  // namespace
+
+NetworkFileResult ParseNetworkText(const std::string& text, const std::string& fileName) {
+  NetworkFileResult result;
+  std::set<uint32_t> identifiers;
+  bool interfaceSeen = false;
+  std::istringstream lines(text);
+  std::string line;
+  int number = 0;
+  const auto fail = [&](const std::string& why) {
+    result.ok = false;
+    result.error = fileName + ":" + std::to_string(number) + ": " + why;
+    return result;
+  };
+  while (std::getline(lines, line)) {
+    ++number;
+    if (const size_t hash = line.find('#'); hash != std::string::npos) line.resize(hash);
+    const auto tokens = Tokens(line);
+    if (tokens.empty()) continue;
+    if (tokens[0] == "interface") {
+      if (interfaceSeen) return fail("a second interface line");
+      if (tokens.size() != 2 || tokens[1].size() != 1 || !ValidField(tokens[1]))
+        return fail("expected: interface <kind character>");
+      result.spec.interfaceKind = tokens[1][0];
+      interfaceSeen = true;
+      continue;
+    }
+    SimNodeSpec node;
+    if (tokens[0] == "subwoofer") {
+      node.kind = SimNodeKind::Subwoofer;
+    } else if (tokens[0] == "two-way") {
+      node.kind = SimNodeKind::TwoWay;
+    } else if (tokens[0] == "three-way") {
+      node.kind = SimNodeKind::ThreeWay;
+    } else {
+      return fail("unknown kind \"" + tokens[0] + "\" (subwoofer, two-way or three-way)");
+    }
+    if (tokens.size() != 3 && tokens.size() != 6)
+      return fail("expected: <kind> <model> <identifier> [<hw> <uc> <dsp>]");
+    if (!ValidField(tokens[1])) return fail("model must be 1 to 8 printable characters, no blank or dot");
+    node.model = tokens[1];
+    const std::string& id = tokens[2];
+    uint32_t value = 0;
+    const auto [end, ec] = std::from_chars(id.data(), id.data() + id.size(), value);
+    if (ec != std::errc() || end != id.data() + id.size() || value < 1 || value > kMaxIdentifier)
+      return fail("identifier must be a number from 1 to 16777215");
+    if (!identifiers.insert(value).second) return fail("identifier " + id + " is used twice");
+    node.identifier = value;
+    if (tokens.size() == 6) {
+      for (int i = 3; i < 6; ++i) {
+        if (!ValidField(tokens[i])) return fail("versions must be 1 to 8 printable characters, no blank or dot");
+      }
+      node.hardwareVersion = tokens[3];
+      node.controllerVersion = tokens[4];
+      node.dspVersion = tokens[5];
+    }
+    if (result.spec.nodes.size() == kMaxNodes) return fail("more than 123 nodes");
+    result.spec.nodes.push_back(std::move(node));
+  }
+  result.ok = true;
+  return result;
+}
+
+NetworkFileResult LoadNetworkFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    NetworkFileResult result;
+    result.error = path + ":0: cannot read the file";
+    return result;
+  }
+  std::string text(static_cast<size_t>(kMaxFileBytes) + 1, '\0');
+  in.read(text.data(), kMaxFileBytes + 1);
+  text.resize(static_cast<size_t>(in.gcount()));
+  if (static_cast<std::streamsize>(text.size()) > kMaxFileBytes) {
+    NetworkFileResult result;
+    result.error = path + ":0: the file is larger than 1 MiB";
+    return result;
+  }
+  return ParseNetworkText(text, path);
+}

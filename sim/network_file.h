@@ -1,0 +1,23 @@
+#pragma once
+// The text file that describes a simulated network (QEL_SIMULATED_NETWORK):
+//
+//   # comment
+//   interface 4                      optional kind character, default '1'
+//   three-way Hapsu 1001 H2 U3 D4    kind, model, identifier [hw uc dsp]
+//
+// Kinds are subwoofer, two-way and three-way; at most 123 nodes; identifiers
+// 1..16777215 and unique; model and versions 1..8 printable characters
+// without blank or dot.
+
+#include <string>
+
+#include "sim/sim_network.h"
+
+struct NetworkFileResult {
+  bool ok = false;
+  SimNetworkSpec spec;
+  std::string error;  // "file:line: reason" when not ok
+};
+
+NetworkFileResult ParseNetworkText(const std::string& text, const std::string& fileName);
+NetworkFileResult LoadNetworkFile(const std::string& path);

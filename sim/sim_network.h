@@ -1,0 +1,122 @@
+#pragma once
+// The simulated Control Network behind the simulated Network Interface: the
+// interface itself (address 1) and the loudspeakers and subwoofers. It takes
+// whole, verified frames, logs them, and answers the way the hardware does,
+// unless a fault injected for the frame's address says otherwise.
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/clock.h"
+
+enum class SimNodeKind { Subwoofer, TwoWay, ThreeWay };
+
+struct SimNodeSpec {
+  SimNodeKind kind = SimNodeKind::TwoWay;
+  std::string model;
+  uint32_t identifier = 0;  // 1..16777215
+  std::string hardwareVersion = "1";
+  std::string controllerVersion = "1";
+  std::string dspVersion = "1";
+};
+
+struct SimNetworkSpec {
+  char interfaceKind = '1';
+  std::vector<SimNodeSpec> nodes;
+};
+
+struct SimNode {
+  SimNodeSpec spec;
+  uint8_t address = 0;  // 0 while unaddressed
+  bool present = true;
+  // The payload of the last frame of each command the node received.
+  std::map<uint8_t, std::vector<uint8_t>> lastPayload;
+};
+
+// One received frame as the simulator saw it.
+struct SimFrame {
+  uint64_t timeMs = 0;
+  uint8_t address = 0;
+  uint8_t command = 0;
+  std::vector<uint8_t> payload;
+  bool malformed = false;
+  std::string error;  // why a malformed frame was refused
+};
+
+enum class SimFault {
+  DropReply,          // the reply never comes
+  BadCrc,             // one CRC bit flipped
+  FailureReply,       // a 7-byte 0x10 reply instead
+  NoneLeftReply,      // a 7-byte 0x11 reply instead
+  NoEndFlag,          // the reply lacks its end flag
+  WrongSender,        // byte 0 is not 0x01 (CRC still sound)
+  UnsolicitedBefore,  // the interface's 01 7E 53 97 7E comes first
+  OversizedCount,     // the first input report's count byte exceeds the report
+  LateReply,          // the reply arrives only after the next flush
+  WriteTimeout,       // the frame's output reports are not taken
+  Vanish,             // the addressee is gone (it neither answers nor stores)
+};
+constexpr int kFaultPersistent = -1;
+
+// What the network sends back for one frame: the escaped reply stream, and
+// how the HID level must deliver it.
+struct SimReply {
+  std::vector<uint8_t> stream;
+  bool oversizedCount = false;
+  bool late = false;
+};
+
+class SimNetwork {
+ public:
+  explicit SimNetwork(EngineClock& clock, char interfaceKind = '1');
+
+  // Builds a network from a description; its nodes start unaddressed.
+  static SimNetwork FromSpec(EngineClock& clock, const SimNetworkSpec& spec);
+
+  // --- nodes ---
+  // Places a present node at an address (2..124), or unaddressed with 0.
+  SimNode& PlaceNode(uint8_t address, const SimNodeSpec& spec);
+  SimNode* NodeAt(uint8_t address);
+  std::vector<SimNode>& Nodes() { return nodes_; }
+  void SetNodePresent(uint8_t address, bool present);
+  char InterfaceKind() const { return interfaceKind_; }
+
+  // --- faults, per destination address (1 = the interface) ---
+  // times: how many frames to that address it affects, or kFaultPersistent.
+  void InjectFault(uint8_t address, SimFault fault, int times = 1);
+  void ClearFaults();
+  // Takes one use of a fault when it is armed for the address.
+  bool ConsumeFault(uint8_t address, SimFault fault);
+
+  // --- frames ---
+  // Handles one unescaped frame whose CRC was verified (address, command,
+  // payload, CRC, end flag); nullopt when nothing answers.
+  std::optional<SimReply> Handle(const uint8_t* frame, size_t length);
+  void LogMalformed(const uint8_t* bytes, size_t length, std::string error);
+  const std::vector<SimFrame>& Frames() const { return frames_; }
+  void ClearFrames() { frames_.clear(); }
+  // Logging every frame costs an allocation; benchmarks switch it off.
+  // A long-running program switches it off too.
+  void SetLogging(bool on) { logging_ = on; }
+  bool Logging() const { return logging_; }
+
+  // The bytes of a reply from the interface: 01, code, data, CRC, end flag,
+  // escaped as on the wire. crcFlip is xor-ed into the CRC (0: a sound reply).
+  static std::vector<uint8_t> FrameReply(std::vector<uint8_t> bytes, uint16_t crcFlip = 0);
+
+ private:
+  std::optional<std::vector<uint8_t>> Answer(uint8_t address, uint8_t command, const uint8_t* payload,
+                                             size_t count);
+  std::optional<SimReply> ApplyFaults(uint8_t address, uint8_t command, std::vector<uint8_t> reply);
+
+  EngineClock& clock_;
+  char interfaceKind_;
+  std::vector<SimNode> nodes_;
+  std::map<std::pair<uint8_t, SimFault>, int> faults_;
+  std::vector<SimFrame> frames_;
+  bool logging_ = true;
+};
