@@ -123,12 +123,19 @@ struct SystemSetupState {
   int32_t TestSignalNodeAddress = 0;
   int32_t cableCursor = 0;
   uint8_t bypassOn = 0;
+  uint8_t muteAll = 0;        // Mute All: the master gain is 0
+  float dimOffsetSteps = 0;   // -40 while Dim is on
+  int32_t masterLevel = 0;    // the last level given to the master volume
+  float masterGain = 0;       // the linear gain last computed
+  float currentLevelDb = 0;
   int32_t activeGroup = 0;
   int32_t currentGroup = 0;
   ConnectionScratch connection;
   int32_t SelectedNode = 0;
   int32_t identifiedNode = 0;
   uint8_t OfflineFlag = 0;
+  uint8_t IdToneOn = 0;
+  int32_t IdToneTicks = 0;
   uint8_t walkSubwooferPass = 0;  // the wizard walk is in its subwoofer pass
   uint8_t walkEnded = 0;
   uint8_t MainWindowAvailable = 0;

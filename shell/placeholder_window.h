@@ -1,7 +1,8 @@
 #pragma once
 // The program's first window: whether the Network Interface answers its ping,
-// and the link counters. Every 500 ms it opens the interface when it is
-// closed and pings it when it is open.
+// its kind, the loudspeakers and subwoofers online and the link counters.
+// Every 500 ms it asks the interface (opening it when it is closed), adds the
+// nodes that joined and forgets those that left.
 
 #include <QLabel>
 #include <QTimer>
@@ -17,13 +18,18 @@ class PlaceholderWindow : public QWidget {
   bool InterfacePresent() const { return present_; }
   QString StatusText() const { return status_->text(); }
   QString CountersText() const { return counters_->text(); }
+  QString KindText() const { return kind_->text(); }
+  QString OnlineText() const { return online_->text(); }
 
  private:
   void ShowState();
 
   QLabel* status_;
+  QLabel* kind_;
+  QLabel* online_;
   QLabel* counters_;
   QLabel* source_;
   QTimer timer_;
   bool present_ = false;
+  char kindChar_ = 0;
 };

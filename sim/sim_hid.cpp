@@ -100,7 +100,7 @@ std::vector<SimHidBus::Pending> SimHidBus::CutReports(const SimReply& reply) con
   const int length = devices_[open_].inputReportLength;
   const size_t chunk = static_cast<size_t>(std::max(1, length - 2));
   std::vector<Pending> reports;
-  uint64_t readyAt = clock_.NowMs();
+  uint64_t readyAt = clock_.NowMs() + reply.delayMs;
   for (size_t at = 0; at < reply.stream.size(); at += chunk) {
     const size_t n = std::min(chunk, reply.stream.size() - at);
     std::vector<uint8_t> report(static_cast<size_t>(std::max(length, 3)), 0);

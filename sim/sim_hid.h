@@ -2,7 +2,8 @@
 // The simulated USB side of the Network Interface: a list of HID devices (the
 // interface under either identity, and foreign devices), output reports
 // reassembled into frames for the SimNetwork, and its replies cut into
-// zero-padded input reports that become readable at the write.
+// zero-padded input reports that become readable at the write, or as much
+// later as the replying node takes.
 
 #include <cstdint>
 #include <deque>

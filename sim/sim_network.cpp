@@ -4,10 +4,15 @@
 
 namespace {
 constexpr uint8_t kInterface = 1;
+constexpr uint8_t kUnaddressed = 0xF0;
 constexpr uint8_t kBroadcast = 0xFF;
+constexpr uint8_t kFirstNodeAddress = 2;
+constexpr uint8_t kLastNodeAddress = 124;
+constexpr uint8_t kAssignAddress = 0x02;
 constexpr uint8_t kPing = 0x08;
 constexpr uint8_t kIdentify = 0x22;
 constexpr uint8_t kBypass = 0x2D;
+constexpr uint8_t kDiscovery = 0xFE;
 constexpr uint8_t kUnsolicited[] = {0x01, 0x7E, 0x53, 0x97, 0x7E};
 }  // namespace
 
@@ -19,18 +24,19 @@ SimNetwork SimNetwork::FromSpec(EngineClock& clock, const SimNetworkSpec& spec) 
   return network;
 }
 
-SimNode& SimNetwork::PlaceNode(uint8_t address, const SimNodeSpec& spec) {
-  SimNode node;
-  node.spec = spec;
-  node.address = address;
-  nodes_.push_back(std::move(node));
-  return nodes_.back();
-}
+SimNode& SimNetwork::PlaceNode(uint8_t address, const SimNodeSpec& spec) { return nodes_.emplace_back(spec, address); }
 
 SimNode* SimNetwork::NodeAt(uint8_t address) {
   if (address == 0) return nullptr;
   for (SimNode& node : nodes_) {
     if (node.address == address) return &node;
+  }
+  return nullptr;
+}
+
+SimNode* SimNetwork::NodeWithIdentifier(uint32_t identifier) {
+  for (SimNode& node : nodes_) {
+    if (node.spec.identifier == identifier) return &node;
   }
   return nullptr;
 }
@@ -86,36 +92,74 @@ std::optional<SimReply> SimNetwork::Handle(const uint8_t* frame, size_t length) 
     frames_.push_back(std::move(logged));
   }
   if (ConsumeFault(address, SimFault::Vanish)) return std::nullopt;
-  auto reply = Answer(address, command, payload, count);
-  if (!reply) return std::nullopt;
-  return ApplyFaults(address, command, std::move(*reply));
+  auto answer = Answer(address, command, {payload, count});
+  if (!answer) return std::nullopt;
+  return ApplyFaults(address, command, std::move(*answer));
 }
 
-std::optional<std::vector<uint8_t>> SimNetwork::Answer(uint8_t address, uint8_t command, const uint8_t* payload,
-                                                       size_t count) {
-  if (address == kInterface) {
-    if (command == kPing || command == kBypass) return std::vector<uint8_t>{0x01, 0x09, command, kInterface};
-    if (command == kIdentify) {
-      const std::string text = std::string("QELNETIF ") + interfaceKind_ + " H1 U1 D1";
-      std::vector<uint8_t> reply{0x01, 0x09};
-      reply.insert(reply.end(), text.begin(), text.end());
-      return reply;
-    }
+std::optional<SimAnswer> SimNetwork::Answer(uint8_t address, uint8_t command, std::span<const uint8_t> payload) {
+  if (address == kInterface) return AnswerInterface(command);
+  if (address == kBroadcast) return AnswerBroadcast(command, payload);
+  if (address == kUnaddressed) {
+    if (command == kAssignAddress) return AssignAddress(payload);
     return std::nullopt;
-  }
-  if (address == kBroadcast) {
-    for (SimNode& node : nodes_) {
-      if (node.present) node.lastPayload[command].assign(payload, payload + count);
-    }
-    return std::nullopt;  // a broadcast is never answered
   }
   SimNode* node = NodeAt(address);
   if (!node || !node->present) return std::nullopt;
-  node->lastPayload[command].assign(payload, payload + count);
-  return std::vector<uint8_t>{0x01, 0x09, command, address};
+  return node->Answer(command, payload);
 }
 
-std::optional<SimReply> SimNetwork::ApplyFaults(uint8_t address, uint8_t command, std::vector<uint8_t> reply) {
+std::optional<SimAnswer> SimNetwork::AnswerInterface(uint8_t command) const {
+  if (command == kPing || command == kBypass) return SimAnswer{{0x01, 0x09, command, kInterface}};
+  if (command == kIdentify) {
+    const std::string text = std::string("QELNETIF ") + interfaceKind_ + " H1 U1 D1";
+    SimAnswer answer{{0x01, 0x09}};
+    answer.bytes.insert(answer.bytes.end(), text.begin(), text.end());
+    return answer;
+  }
+  return std::nullopt;
+}
+
+std::optional<SimAnswer> SimNetwork::AnswerBroadcast(uint8_t command, std::span<const uint8_t> payload) {
+  for (SimNode& node : nodes_) {
+    if (node.present) node.Hear(command, payload);
+  }
+  if (command != kDiscovery) return std::nullopt;  // a broadcast is never answered otherwise
+  const SimNode* lowest = nullptr;
+  for (const SimNode& node : nodes_) {
+    if (node.present && node.address == 0 && (!lowest || node.spec.identifier < lowest->spec.identifier))
+      lowest = &node;
+  }
+  if (!lowest) return Quiet(exhaustedAnswer_, command, kBroadcast);
+  const uint32_t id = lowest->spec.identifier;
+  return SimAnswer{{0x01, 0x09, static_cast<uint8_t>(id >> 16), static_cast<uint8_t>(id >> 8), static_cast<uint8_t>(id)}};
+}
+
+std::optional<SimAnswer> SimNetwork::AssignAddress(std::span<const uint8_t> payload) {
+  if (payload.size() != 4) return std::nullopt;
+  const uint32_t id = static_cast<uint32_t>(payload[0]) << 16 | static_cast<uint32_t>(payload[1]) << 8 | payload[2];
+  const uint8_t newAddress = payload[3];
+  SimNode* node = NodeWithIdentifier(id);
+  if (!node || !node->present) return Quiet(unknownIdentifierAnswer_, kAssignAddress, kUnaddressed);
+  // A node cannot take an address that frames do not reach it at.
+  if (newAddress < kFirstNodeAddress || newAddress > kLastNodeAddress)
+    return SimAnswer{{0x01, 0x10, kAssignAddress, kUnaddressed}};
+  node->address = newAddress;
+  node->lastPayload[kAssignAddress].assign(payload.begin(), payload.end());
+  return SimAnswer{{0x01, 0x09, kAssignAddress, kUnaddressed}};
+}
+
+std::optional<SimAnswer> SimNetwork::Quiet(SimQuietAnswer answer, uint8_t command, uint8_t address) {
+  switch (answer) {
+    case SimQuietAnswer::Silence: break;
+    case SimQuietAnswer::FailureReply: return SimAnswer{{0x01, 0x10, command, address}};
+    case SimQuietAnswer::NoneLeftReply: return SimAnswer{{0x01, 0x11, command, address}};
+  }
+  return std::nullopt;
+}
+
+std::optional<SimReply> SimNetwork::ApplyFaults(uint8_t address, uint8_t command, SimAnswer answer) {
+  std::vector<uint8_t>& reply = answer.bytes;
   if (ConsumeFault(address, SimFault::DropReply)) {
     // The interface's own message may still come when the reply does not.
     if (!ConsumeFault(address, SimFault::UnsolicitedBefore)) return std::nullopt;
@@ -133,5 +177,6 @@ std::optional<SimReply> SimNetwork::ApplyFaults(uint8_t address, uint8_t command
     out.stream.insert(out.stream.begin(), std::begin(kUnsolicited), std::end(kUnsolicited));
   out.oversizedCount = ConsumeFault(address, SimFault::OversizedCount);
   out.late = ConsumeFault(address, SimFault::LateReply);
+  out.delayMs = answer.delayMs;
   return out;
 }

@@ -2,39 +2,27 @@
 // The simulated Control Network behind the simulated Network Interface: the
 // interface itself (address 1) and the loudspeakers and subwoofers. It takes
 // whole, verified frames, logs them, and answers the way the hardware does,
-// unless a fault injected for the frame's address says otherwise.
+// unless a fault injected for the frame's address says otherwise. Discovery
+// and addressing are the network's: 0xFE to all nodes is answered by the
+// unaddressed node with the lowest identifier (01 09 id2 id1 id0), and 0x02
+// to 0xF0 gives the node with the identifier, addressed or not, its new
+// address (acknowledged as 01 09 02 F0; an address outside 2..124 gets
+// 01 10 02 F0). Every other frame to a node, and every broadcast, is the
+// node's own (SimNode).
 
-#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "engine/clock.h"
-
-enum class SimNodeKind { Subwoofer, TwoWay, ThreeWay };
-
-struct SimNodeSpec {
-  SimNodeKind kind = SimNodeKind::TwoWay;
-  std::string model;
-  uint32_t identifier = 0;  // 1..16777215
-  std::string hardwareVersion = "1";
-  std::string controllerVersion = "1";
-  std::string dspVersion = "1";
-};
+#include "sim/sim_node.h"
 
 struct SimNetworkSpec {
   char interfaceKind = '1';
   std::vector<SimNodeSpec> nodes;
-};
-
-struct SimNode {
-  SimNodeSpec spec;
-  uint8_t address = 0;  // 0 while unaddressed
-  bool present = true;
-  // The payload of the last frame of each command the node received.
-  std::map<uint8_t, std::vector<uint8_t>> lastPayload;
 };
 
 // One received frame as the simulator saw it.
@@ -62,12 +50,21 @@ enum class SimFault {
 };
 constexpr int kFaultPersistent = -1;
 
+// How the network answers where it may also stay silent: discovery with no
+// unaddressed node left, an assignment for an identifier nobody has.
+enum class SimQuietAnswer {
+  Silence,
+  FailureReply,   // 7 bytes: 01 10 <command> <address>
+  NoneLeftReply,  // 7 bytes: 01 11 <command> <address>
+};
+
 // What the network sends back for one frame: the escaped reply stream, and
 // how the HID level must deliver it.
 struct SimReply {
   std::vector<uint8_t> stream;
   bool oversizedCount = false;
   bool late = false;
+  uint32_t delayMs = 0;  // the sender's own time before the first byte
 };
 
 class SimNetwork {
@@ -78,12 +75,19 @@ class SimNetwork {
   static SimNetwork FromSpec(EngineClock& clock, const SimNetworkSpec& spec);
 
   // --- nodes ---
-  // Places a present node at an address (2..124), or unaddressed with 0.
+  // Places a present node at an address (2..124), or unaddressed with 0. The
+  // reference holds until the next node is placed.
   SimNode& PlaceNode(uint8_t address, const SimNodeSpec& spec);
   SimNode* NodeAt(uint8_t address);
+  // The present or absent node with that identifier, addressed or not.
+  SimNode* NodeWithIdentifier(uint32_t identifier);
   std::vector<SimNode>& Nodes() { return nodes_; }
   void SetNodePresent(uint8_t address, bool present);
   char InterfaceKind() const { return interfaceKind_; }
+
+  // --- discovery and addressing (silence unless set) ---
+  void SetDiscoveryExhaustedAnswer(SimQuietAnswer answer) { exhaustedAnswer_ = answer; }
+  void SetUnknownIdentifierAnswer(SimQuietAnswer answer) { unknownIdentifierAnswer_ = answer; }
 
   // --- faults, per destination address (1 = the interface) ---
   // times: how many frames to that address it affects, or kFaultPersistent.
@@ -109,9 +113,12 @@ class SimNetwork {
   static std::vector<uint8_t> FrameReply(std::vector<uint8_t> bytes, uint16_t crcFlip = 0);
 
  private:
-  std::optional<std::vector<uint8_t>> Answer(uint8_t address, uint8_t command, const uint8_t* payload,
-                                             size_t count);
-  std::optional<SimReply> ApplyFaults(uint8_t address, uint8_t command, std::vector<uint8_t> reply);
+  std::optional<SimAnswer> Answer(uint8_t address, uint8_t command, std::span<const uint8_t> payload);
+  std::optional<SimAnswer> AnswerInterface(uint8_t command) const;
+  std::optional<SimAnswer> AnswerBroadcast(uint8_t command, std::span<const uint8_t> payload);
+  std::optional<SimAnswer> AssignAddress(std::span<const uint8_t> payload);
+  static std::optional<SimAnswer> Quiet(SimQuietAnswer answer, uint8_t command, uint8_t address);
+  std::optional<SimReply> ApplyFaults(uint8_t address, uint8_t command, SimAnswer answer);
 
   EngineClock& clock_;
   char interfaceKind_;
@@ -119,4 +126,6 @@ class SimNetwork {
   std::map<std::pair<uint8_t, SimFault>, int> faults_;
   std::vector<SimFrame> frames_;
   bool logging_ = true;
+  SimQuietAnswer exhaustedAnswer_ = SimQuietAnswer::Silence;
+  SimQuietAnswer unknownIdentifierAnswer_ = SimQuietAnswer::Silence;
 };

@@ -1,0 +1,501 @@
+#include "engine/discovery.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/link.h"
+#include "engine/models.h"
+#include "engine/node_params.h"
+#include "engine/setup_model.h"
+#include "engine/state.h"
+#include "engine/text_field.h"
+
+namespace {
+
+SystemSetupState& S() { return EngineState(); }
+
+// One discovery pass asks at most this often, so nodes that keep answering
+// without taking an address cannot hold the GUI thread.
+constexpr int kMaxBroadcastsPerPass = 124;
+constexpr int kIdentifyTextStart = 2;
+
+constexpr int32_t kLfShelfSections[2] = {1, 2};
+constexpr int32_t kHfShelfSections[2] = {129, 130};
+constexpr int32_t kDefaultLfShelfHz[2] = {300, 1500};
+constexpr int32_t kDefaultHfShelfHz[2] = {4000, 6000};
+constexpr int32_t kDefaultNotchHz[6] = {1000, 100, 2000, 200, 400, 300};
+constexpr int32_t kDefaultSubwooferNotchHz[4] = {30, 40, 60, 70};
+
+int NotchCount(int32_t kind) { return kind == kKindThreeWay ? 6 : 4; }
+std::vector<LoudspeakerRecord>& LoudspeakerArray(int32_t kind) {
+  return kind == kKindThreeWay ? S().threeWay : S().twoWay;
+}
+
+bool ValidAddress(uint8_t address) { return address >= kFirstNodeAddress && address <= kLastNodeAddress; }
+
+void CountDown(uint8_t& count) {
+  if (count > 0) --count;  // never wraps
+}
+
+uint8_t OnlineTotal() { return S().onlineSubwoofers + S().onlineTwoWay + S().onlineThreeWay; }
+
+// "%s [%d]" of model and key, bounded by the name field. The model keeps the
+// bytes the node reported, as the model field does.
+template <size_t N>
+void SetDefaultName(char (&name)[N], const char* model, int32_t key) {
+  std::memset(name, 0, N);
+  std::snprintf(name, N, "%s [%d]", model, key);
+}
+
+template <size_t N>
+void CopyField(char (&to)[N], const char* from) {
+  std::memset(to, 0, N);
+  std::strncpy(to, from, N - 1);
+}
+
+// Model and versions of a record from the identify fields: a loudspeaker keeps
+// fields 1..4 as versions 0..3, a subwoofer fields 2..4 as versions 1..3.
+template <typename Record>
+void TakeIdentity(Record& r, const IdentifyFields& f, bool subwoofer) {
+  CopyField(r.model, f.field[0]);
+  for (int v = 0; v < 4; ++v) CopyField(r.versions[v], f.field[v + 1]);
+  if (subwoofer) std::memset(r.versions[0], 0, sizeof r.versions[0]);
+}
+
+int FindRecordIndex(int32_t kind, int32_t key) {
+  if (kind == kKindSubwoofer) {
+    for (size_t i = 0; i < S().subwoofers.size(); ++i)
+      if (S().subwoofers[i].key == key) return static_cast<int>(i);
+    return -1;
+  }
+  auto& records = LoudspeakerArray(kind);
+  for (size_t i = 0; i < records.size(); ++i)
+    if (records[i].key == key) return static_cast<int>(i);
+  return -1;
+}
+
+void ReadDelayLimit(uint8_t address) {
+  if (const auto limit = TryReadNodeDelay(address, true)) UpdateDelayLimit(*limit);
+}
+
+void AddLoudspeaker(uint8_t address, int32_t kind) {
+  IdentifyFields fields;
+  if (!IdentifyNodeModel(address, fields)) return;
+  LoudspeakerRecord r{};
+  r.key = S().NodeKey[address];
+  TakeIdentity(r, fields, false);
+  SetDefaultName(r.name, fields.field[0], r.key);
+  r.distanceM = 2.0f;
+  for (float& q : r.notchQ) q = 1.0f;
+  const int32_t index = AppendLoudspeakerRecord(kind << 16, r);
+  S().NodeSlot[address] = MakeSlot(kind, index);
+
+  // Only the rate words of the node's filters are kept; the settings are defaults.
+  const int notches = NotchCount(kind);
+  int32_t frequency = 0;
+  float gain = 0, q = 0;
+  int32_t lfRate[2] = {}, hfRate[2] = {}, notchRate[6] = {};
+  for (int i = 0; i < 2; ++i)
+    ReadFilterSetA(address, static_cast<uint8_t>(kLfShelfSections[i]), frequency, gain, lfRate[i]);
+  for (int i = 0; i < 2; ++i)
+    ReadFilterSetA(address, static_cast<uint8_t>(kHfShelfSections[i]), frequency, gain, hfRate[i]);
+  for (int i = 0; i < notches; ++i) ReadFilterSetB(address, static_cast<uint8_t>(i + 1), frequency, gain, q, notchRate[i]);
+
+  LoudspeakerRecord& added = LoudspeakerArray(kind)[index - 1];
+  for (int i = 0; i < 2; ++i) {
+    added.lfShelfRate[i] = lfRate[i];
+    added.hfShelfRate[i] = hfRate[i];
+    added.lfShelfFreq[i] = kDefaultLfShelfHz[i];
+    added.hfShelfFreq[i] = kDefaultHfShelfHz[i];
+  }
+  for (int i = 0; i < notches; ++i) {
+    added.notchRate[i] = notchRate[i];
+    added.notchFreq[i] = kDefaultNotchHz[i];
+  }
+}
+
+// Rate words read back when the record has none yet.
+void ReadRateWords(uint8_t address, LoudspeakerRecord& r, int notches) {
+  int32_t frequency = 0;
+  float gain = 0, q = 0;
+  for (int i = 0; i < 2; ++i)
+    ReadFilterSetA(address, static_cast<uint8_t>(kLfShelfSections[i]), frequency, gain, r.lfShelfRate[i]);
+  for (int i = 0; i < 2; ++i)
+    ReadFilterSetA(address, static_cast<uint8_t>(kHfShelfSections[i]), frequency, gain, r.hfShelfRate[i]);
+  for (int i = 0; i < notches; ++i) ReadFilterSetB(address, static_cast<uint8_t>(i + 1), frequency, gain, q, r.notchRate[i]);
+}
+
+void ReadLoudspeaker(uint8_t address, int32_t kind) {
+  const int32_t key = S().NodeKey[address];
+  int index = FindRecordIndex(kind, key);
+  if (index >= 0) {
+    IdentifyFields fields;
+    if (IdentifyNodeModel(address, fields)) TakeIdentity(LoudspeakerArray(kind)[index], fields, false);
+  } else {
+    AddLoudspeaker(address, kind);
+    index = FindRecordIndex(kind, key);
+    if (index < 0) return;  // identification failed
+  }
+  S().NodeSlot[address] = MakeSlot(kind, index + 1);
+  if (IsOffline()) return;
+
+  ReadDelayLimit(address);
+  SendTestSignalMode(address, 6, 0);
+  LoudspeakerRecord& r = LoudspeakerArray(kind)[index];  // nothing below adds records
+  SendNodeLevelTrim(address, r.level);
+  SendNodeDelay(address, false);
+  SendNodePhase(address, r.acousticAxis);
+  ReadOrWriteNodeDistance(address, false, r.distanceM);
+  WriteNodeParameter81(address, r.placementFlags);
+  if (kind == kKindThreeWay) SendExtraGain(address, r.extraGainDb);
+  SendInputMode(address, r.inputMode);
+  const int notches = NotchCount(kind);
+  if (r.hfShelfRate[0] == 0) ReadRateWords(address, r, notches);
+  for (int i = 0; i < 2; ++i)
+    SendShelfFilter(address, static_cast<uint8_t>(kHfShelfSections[i]), r.hfShelfFreq[i], r.hfShelfGain[i],
+                    r.hfShelfRate[i]);
+  for (int i = 0; i < 2; ++i)
+    SendShelfFilter(address, static_cast<uint8_t>(kLfShelfSections[i]), r.lfShelfFreq[i], r.lfShelfGain[i],
+                    r.lfShelfRate[i]);
+  for (int i = 0; i < notches; ++i)
+    SendNotchFilter(address, static_cast<uint8_t>(i + 1), r.notchFreq[i], r.notchGain[i], r.notchQ[i], r.notchRate[i]);
+}
+
+}  // namespace
+
+int32_t GroupBit(int32_t group) {
+  if (group < 1 || group > 32) return 0;
+  return static_cast<int32_t>(1u << (group - 1));
+}
+
+uint8_t FindFreeNodeAddress() {
+  uint8_t& cursor = S().addressCursor;
+  for (int tries = 0; tries < 125; ++tries) {
+    if (cursor < kFirstNodeAddress || cursor > kLastNodeAddress) cursor = kFirstNodeAddress;
+    const uint8_t address = cursor++;
+    if (cursor > kLastNodeAddress) cursor = kFirstNodeAddress;
+    if (S().NodeKey[address] == 0) return address;
+  }
+  return 0;
+}
+
+void AssignNodeAddresses() {
+  for (int broadcasts = 0; broadcasts < kMaxBroadcastsPerPass; ++broadcasts) {
+    SendDiscoveryBroadcast();
+    if (!ReceiveReply() || ReplyNoneLeft()) return;
+    const auto reply = LastReply();
+    // The answer is 01 09 id2 id1 id0, CRC, end flag; anything shorter is no answer.
+    if (reply.size() < 8) return;
+    const int32_t identifier = reply[2] << 16 | reply[3] << 8 | reply[4];
+    if (identifier == 0) return;  // 0 marks an empty address, never a node
+    S().discoveredIdentifier = identifier;
+    const uint8_t address = FindFreeNodeAddress();
+    if (address == 0) return;  // the network is full; the rest waits for a free address
+    SendAssignAddress(kUnaddressedNode, static_cast<uint32_t>(identifier), address);
+    const bool assigned = ReceiveReply();
+    if (ReplyNoneLeft()) return;
+    if (assigned) {
+      ++S().NodeCount;
+      S().NodeKey[address] = identifier;
+    }
+  }
+}
+
+void PollNodePresence() {
+  for (int a = kFirstNodeAddress; a <= kLastNodeAddress; ++a) {
+    if (S().NodeKey[a] == 0) continue;
+    const uint8_t address = static_cast<uint8_t>(a);
+    SendPing(address);
+    if (ReceiveReply()) continue;
+    SendPing(address);
+    if (ReceiveReply()) continue;
+    CountDown(S().NodeCount);
+    S().NodeKey[a] = 0;
+  }
+}
+
+bool SplitIdentifyText(const uint8_t* text, size_t length, IdentifyFields& fields) {
+  fields = IdentifyFields{};
+  if (length == 0) return false;
+  int field = 0;
+  size_t kept = 0;
+  for (size_t i = 0; i < length && field < 5; ++i) {
+    const char c = static_cast<char>(text[i]);
+    if (c == ' ' || c == '.') {
+      ++field;
+      kept = 0;
+      continue;
+    }
+    // Characters past the eighth are skipped up to the separator.
+    if (kept < IdentifyFields::kFieldChars) fields.field[field][kept++] = c;
+  }
+  return true;
+}
+
+bool IdentifyNodeModel(uint8_t address, IdentifyFields& fields) {
+  if (IsOffline()) return false;
+  SendIdentifyRequest(address);
+  if (!ReceiveReply()) return false;
+  const auto reply = LastReply();
+  // The text is everything between the reply code and the CRC.
+  if (reply.size() < static_cast<size_t>(kIdentifyTextStart + 1 + 3)) return false;
+  return SplitIdentifyText(reply.data() + kIdentifyTextStart, reply.size() - kIdentifyTextStart - 3, fields);
+}
+
+void GetNodeInfoTexts(std::string& name, std::string& model, std::string& key, std::string& hardware,
+                      std::string& dsp, std::string& controller) {
+  const auto fill = [&](const auto& r) {
+    name = GetFieldText(r.name);
+    model = GetFieldText(r.model);
+    key = std::to_string(r.key);
+    hardware = GetFieldText(r.versions[1]);
+    dsp = GetFieldText(r.versions[3]);
+    controller = GetFieldText(r.versions[2]);
+  };
+  if (const SubwooferRecord* r = SelectedSubwooferRecord()) {
+    fill(*r);
+  } else if (const LoudspeakerRecord* l = SelectedLoudspeakerRecord()) {
+    fill(*l);
+  }
+}
+
+void AddLoudspeakerTwoWay(uint8_t address) { AddLoudspeaker(address, kKindTwoWay); }
+void AddLoudspeakerThreeWay(uint8_t address) { AddLoudspeaker(address, kKindThreeWay); }
+
+void AddSubwoofer(uint8_t address) {
+  IdentifyFields fields;
+  if (!IdentifyNodeModel(address, fields)) return;
+  SendCommand2D(address, S().bypassOn ? 1 : 0);
+  ReceiveReply();
+  SubwooferRecord r{};
+  r.key = S().NodeKey[address];
+  TakeIdentity(r, fields, true);
+  SetDefaultName(r.name, fields.field[0], r.key);
+  r.distanceM = 2.0f;
+  r.lfeGainDb = 10;
+  r.lfeBandwidthHz = 120;
+  r.crossoverHz = 85;
+  const int32_t index = AppendSubwooferRecord(r);
+  S().NodeSlot[address] = MakeSlot(kKindSubwoofer, index);
+  for (int i = 0; i < 4; ++i) {
+    int32_t frequency = 0, rate = 0;
+    float gain = 0, q = 0;
+    ReadFilterSetB(address, static_cast<uint8_t>(i + 1), frequency, gain, q, rate);  // values not kept
+    SubwooferRecord& added = S().subwoofers[index - 1];
+    added.notchFreq[i] = kDefaultSubwooferNotchHz[i];
+    added.notchGain[i] = 0;
+    added.notchQ[i] = 1.0f;
+  }
+}
+
+void ReadLoudspeakerTwoWay(uint8_t address) { ReadLoudspeaker(address, kKindTwoWay); }
+void ReadLoudspeakerThreeWay(uint8_t address) { ReadLoudspeaker(address, kKindThreeWay); }
+
+void ReadSubwoofer(uint8_t address) {
+  const int32_t key = S().NodeKey[address];
+  int index = FindRecordIndex(kKindSubwoofer, key);
+  if (index >= 0) {
+    IdentifyFields fields;
+    if (IdentifyNodeModel(address, fields)) TakeIdentity(S().subwoofers[index], fields, true);
+  } else {
+    AddSubwoofer(address);
+    index = FindRecordIndex(kKindSubwoofer, key);
+    if (index < 0) return;
+  }
+  S().NodeSlot[address] = MakeSlot(kKindSubwoofer, index + 1);
+  if (IsOffline()) return;
+  ReadDelayLimit(address);
+  SendSubwooferLfeMode(address);
+  SendSubwooferLfeFilter(address);
+  SendSubwooferCrossover(address);
+  SendNodeDelay(address, false);
+  const SubwooferRecord& r = S().subwoofers[index];
+  ReadOrWriteNodeDistance(address, false, r.distanceM);
+  SendNodeLevelTrim(address, r.level);
+  SendSubwooferFlag16(address);
+  WriteSubwooferLevelStep(address, r.rollOff);
+  for (int i = 0; i < 4; ++i)
+    SendSubwooferFilter(address, static_cast<uint8_t>(i + 1), r.notchFreq[i], r.notchGain[i], r.notchQ[i]);
+  SendSubwooferInputs(address, GroupBit(S().activeGroup));
+}
+
+void SendLoudspeakerGroupMode(uint8_t address, int32_t group) {
+  const LoudspeakerRecord* r = ValidAddress(address) ? LoudspeakerRecordAt(address) : nullptr;
+  if (!r) return;
+  const int32_t bit = GroupBit(group);
+  int32_t enable = 0;
+  if (r->inputMode < 4) {
+    enable = ((r->groupMaskA & bit) ? 1 : 0) | ((r->groupMaskB & bit) ? 2 : 0);
+  } else if (r->inputMode == 4) {
+    enable = (r->groupMaskA & bit) ? 4 : 0;
+  }
+  SendInputMode(address, enable);
+  S().InputEnableState[address][0] = enable;
+  SetNodeMode(address, enable != 0, false, false);
+}
+
+void SendSubwooferRouting(uint8_t address) {
+  if (!ValidAddress(address) || S().NodeKey[address] == 0) return;
+  const SubwooferRecord* r = SubwooferRecordAt(address);
+  if (!r) return;
+  const int32_t bit = GroupBit(S().activeGroup);
+  bool any = false;
+  for (int slot = 1; slot <= 4; ++slot) {
+    const uint8_t value = static_cast<uint8_t>(((r->groupMasks[slot - 1][0] & bit) ? 1 : 0) |
+                                               ((r->groupMasks[slot - 1][1] & bit) ? 2 : 0));
+    if (!IsOffline()) {
+      SendInputRouting(address, 1, S().header.dualWire, static_cast<uint8_t>(slot), value);
+      ReceiveReply();
+    }
+    S().InputEnableState[address][slot - 1] = value;
+    any = any || value != 0;
+  }
+  SetNodeMode(address, any, false, false);
+}
+
+void SendSubwooferInputs(uint8_t address, int32_t mask) {
+  if (!ValidAddress(address) || S().NodeKey[address] == 0 || !SubwooferRecordAt(address)) return;
+  const SubwooferRecord& r = *SubwooferRecordAt(address);
+  bool any = false;
+  for (int slot = 1; slot <= 4; ++slot) {
+    const uint8_t value = static_cast<uint8_t>(((r.groupMasks[slot - 1][0] & mask) ? 1 : 0) |
+                                               ((r.groupMasks[slot - 1][1] & mask) ? 2 : 0));
+    if (!IsOffline()) {
+      SendInputRouting(address, 1, S().header.dualWire, static_cast<uint8_t>(slot), value);
+      ReceiveReply();
+    }
+    any = any || value != 0;
+  }
+  SetNodeMode(address, any, false, false);
+}
+
+void SendSubwooferFlag(bool flag) {
+  SubwooferRecord* r = SelectedSubwooferRecord();
+  if (!r) return;
+  r->nodeFlag = flag ? 1 : 0;
+  const int32_t selected = S().SelectedNode;
+  if (IsOffline() || selected < kFirstNodeAddress || selected > kLastNodeAddress) return;
+  SendCommand16(static_cast<uint8_t>(selected), r->nodeFlag);
+  ReceiveReply();
+}
+
+bool ScanNode(uint8_t address) {
+  IdentifyFields fields;
+  if (!IdentifyNodeModel(address, fields)) return false;
+  const char family = fields.Family();
+  const bool supported = IsSupportedModel(fields.field[0]);
+  if (supported && family == '1') {
+    SendControlMode(address, 1);
+    ReceiveReply();
+    SendCommand15(address, 1);
+    ReceiveReply();
+    PollNodePresence();
+    if (S().bypassOn) {
+      SendCommand2D(address, 1);
+      ReceiveReply();
+    }
+    if (S().startupScan) {
+      AddSubwoofer(address);
+    } else {
+      ReadSubwoofer(address);
+      SendSubwooferValue18(address);
+    }
+    if (!IsOffline()) ++S().onlineSubwoofers;
+    return true;
+  }
+  if (supported && (family == '2' || family == '3')) {
+    const int32_t kind = family == '2' ? kKindTwoWay : kKindThreeWay;
+    SendControlMode(address, 1);
+    ReceiveReply();
+    if (S().startupScan) {
+      AddLoudspeaker(address, kind);
+    } else {
+      ReadLoudspeaker(address, kind);
+    }
+    if (kind == kKindThreeWay && IsNewGenerationModel(fields.field[0])) {
+      SendCommand3B(address);
+      ReceiveReply();
+    }
+    if (!IsOffline()) ++(kind == kKindTwoWay ? S().onlineTwoWay : S().onlineThreeWay);
+    return true;
+  }
+  SetNodeMode(address, false, false, false);
+  S().NodeSlot[address] = kKindWordUnsupported;
+  AddUnsupportedModel(fields.field[0]);
+  return true;
+}
+
+void ScanNetwork() {
+  if (IsOffline()) return;
+  SendCommand04(kBroadcastAddress);
+  S().onlineSubwoofers = S().onlineTwoWay = S().onlineThreeWay = 0;
+  for (int a = kFirstNodeAddress; a <= kLastNodeAddress; ++a) {
+    const uint8_t address = static_cast<uint8_t>(a);
+    // A node that cannot be identified keeps no slot, so the next poll tries it again.
+    if (S().NodeKey[a] == 0 || !ScanNode(address)) S().NodeSlot[a] = 0;
+    SendCommand04(kBroadcastAddress);
+  }
+}
+
+bool PollNewNodes() {
+  AssignNodeAddresses();
+  if (OnlineTotal() < S().NodeCount - 1) {
+    for (int a = kFirstNodeAddress; a <= kLastNodeAddress; ++a) {
+      if (S().NodeKey[a] == 0 || S().NodeSlot[a] != 0) continue;
+      const uint8_t address = static_cast<uint8_t>(a);
+      SetNodeMode(address, false, false, false);
+      if (!ScanNode(address) || S().NodeSlot[a] == 0) continue;
+      SetNodeMode(address, false, false, false);
+      if (const SubwooferRecord* r = SubwooferRecordAt(address)) SendNodeLevelTrim(address, r->level);
+      ReadDelayLimit(address);
+    }
+  }
+  const int32_t total = OnlineTotal();
+  if (total <= S().lastOnlineTotal) return false;
+  S().lastOnlineTotal = total;
+  if (!IsOffline()) SendCommand2D(kBroadcastAddress, S().bypassOn ? 1 : 0);
+  return true;
+}
+
+bool ForgetVanishedNodes(int32_t& forgottenSelected) {
+  PollNodePresence();
+  bool forgot = false;
+  for (int a = kFirstNodeAddress; a <= kLastNodeAddress; ++a) {
+    if (S().NodeKey[a] != 0 || S().NodeSlot[a] == 0) continue;
+    if (S().lastOnlineTotal > 0) --S().lastOnlineTotal;
+    switch (SlotKind(S().NodeSlot[a])) {
+      case kKindSubwoofer: CountDown(S().onlineSubwoofers); break;
+      case kKindTwoWay: CountDown(S().onlineTwoWay); break;
+      case kKindThreeWay: CountDown(S().onlineThreeWay); break;
+      default: break;
+    }
+    S().NodeSlot[a] = 0;
+    if (a == S().SelectedNode) forgottenSelected = a;
+    forgot = true;
+  }
+  return forgot;
+}
+
+char QueryInterfaceVersion() {
+  char& kind = S().interfaceKind;
+  if (!IsInterfaceOpen()) {
+    OpenNetworkInterface();
+    kind = 0;
+    return 0;
+  }
+  PingInterface();
+  if (!ReceiveReply() || !IsInterfacePingReply()) {
+    OpenNetworkInterface();
+    return kind;
+  }
+  if (kind == 0 || kind == '0') {
+    RequestInterfaceIdentity();
+    if (ReceiveReply()) {
+      const auto reply = LastReply();
+      // Byte 11 must lie in the text, before the CRC and end flag.
+      if (reply.size() >= 12 + 3) kind = static_cast<char>(reply[11] == ' ' ? reply[10] : reply[11]);
+    }
+  }
+  return kind;
+}

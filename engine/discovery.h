@@ -1,0 +1,42 @@
+#pragma once
+// Node discovery and scan: unaddressed nodes are found and given a free
+// address 2..124, known addresses are polled for presence, nodes are
+// identified (model, family, versions), their records created or refreshed,
+// and each node is brought to the state its record describes.
+
+#include <cstdint>
+#include <string>
+
+// The five fields of an identify reply: model, family, hardware version,
+// microcontroller version, DSP version. Each is kept whole up to 8 characters.
+struct IdentifyFields {
+  static constexpr int kFieldChars = 8;
+  char field[5][kFieldChars + 1] = {};
+  char Family() const { return field[1][0]; }
+};
+
+uint8_t FindFreeNodeAddress();
+void AssignNodeAddresses();
+void PollNodePresence();
+bool IdentifyNodeModel(uint8_t address, IdentifyFields& fields);
+// Splits an identify text at blanks and dots (exposed for tests).
+bool SplitIdentifyText(const uint8_t* text, size_t length, IdentifyFields& fields);
+void GetNodeInfoTexts(std::string& name, std::string& model, std::string& key, std::string& hardware,
+                      std::string& dsp, std::string& controller);
+void AddLoudspeakerTwoWay(uint8_t address);
+void AddLoudspeakerThreeWay(uint8_t address);
+void AddSubwoofer(uint8_t address);
+void ReadLoudspeakerTwoWay(uint8_t address);
+void ReadLoudspeakerThreeWay(uint8_t address);
+void ReadSubwoofer(uint8_t address);
+void SendLoudspeakerGroupMode(uint8_t address, int32_t group);
+void SendSubwooferRouting(uint8_t address);
+void SendSubwooferInputs(uint8_t address, int32_t mask);
+void SendSubwooferFlag(bool flag);
+bool ScanNode(uint8_t address);
+void ScanNetwork();
+bool PollNewNodes();
+bool ForgetVanishedNodes(int32_t& forgottenSelected);
+char QueryInterfaceVersion();
+// 2^(group - 1); 0 for group 0 (no active group) and groups past 32.
+int32_t GroupBit(int32_t group);

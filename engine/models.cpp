@@ -1,0 +1,230 @@
+#include "engine/models.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "engine/clock.h"
+#include "engine/discovery.h"
+#include "engine/link.h"
+#include "engine/monitoring.h"
+#include "engine/node_params.h"
+#include "engine/setup_model.h"
+#include "engine/state.h"
+#include "engine/text_field.h"
+
+namespace {
+
+SystemSetupState& S() { return EngineState(); }
+
+constexpr std::string_view kOlderSubwoofers[] = {"Tovra", "Tovik", "Tovel"};
+constexpr std::string_view kOlderTwoWay[] = {"Mirel", "Marel"};
+constexpr std::string_view kOlderThreeWay[] = {"Mulen", "Hulmof"};
+constexpr std::string_view kNewGeneration[] = {
+    "Mulek", "Hulmod", "Maros", "Miros",                                                     // with axis option
+    "Hapsu", "Hapsur", "Hesta", "Hestar", "Hinku", "Hinkur", "Holva", "Holvar", "Hulmo", "Hulmor",
+    "Hyrsa", "Hyrsar", "Pesko", "Peskon", "Nubi", "Nuda", "Nufe", "Nugar", "Nuwe", "Nuwer", "Nuka", "Nuzo"};
+constexpr std::string_view kCountedOnly[] = {"Nubel", "Nudal", "Nufel"};  // new generation in a setup only
+constexpr std::string_view kAxisOption[] = {"Mulen", "Hulmof", "Mulek", "Hulmod", "Maros", "Miros"};
+
+template <size_t N>
+bool In(const std::string_view (&list)[N], std::string_view model) {
+  return std::find(std::begin(list), std::end(list), model) != std::end(list);
+}
+
+template <typename Record>
+std::string ModelOf(const Record& r) {
+  return std::string(r.model, strnlen(r.model, sizeof r.model));
+}
+
+// The address whose node has the key, 0 when it is offline.
+uint8_t AddressOfKey(int32_t key) {
+  if (key == 0) return 0;
+  for (int a = kFirstNodeAddress; a <= kLastNodeAddress; ++a) {
+    if (S().NodeKey[a] == key) return static_cast<uint8_t>(a);
+  }
+  return 0;
+}
+
+int32_t Outcome(bool failed, bool olderPresent) { return failed ? -1 : olderPresent ? -2 : 0; }
+
+// Processing time the node reports, in seconds; nullopt when it cannot be asked.
+std::optional<double> ReportedMicroseconds(uint8_t address) {
+  const auto value = ReadParameter24(address, 2, kParamLatency);
+  if (!value) return std::nullopt;
+  return *value * 0.000001;
+}
+
+bool NodeOnline(uint8_t address) {
+  return address >= kFirstNodeAddress && address <= kLastNodeAddress && S().NodeKey[address] != 0;
+}
+
+}  // namespace
+
+bool IsSupportedModel(std::string_view model) {
+  return In(kOlderSubwoofers, model) || In(kOlderTwoWay, model) || In(kOlderThreeWay, model) ||
+         In(kNewGeneration, model);
+}
+
+bool IsNewGenerationModel(std::string_view model) { return In(kNewGeneration, model); }
+
+bool SetupHasNewGenerationModel() {
+  return std::any_of(S().threeWay.begin(), S().threeWay.end(), [](const LoudspeakerRecord& r) {
+    const std::string model = ModelOf(r);
+    return In(kNewGeneration, model) || In(kCountedOnly, model);
+  });
+}
+
+bool LacksAxisTrim(uint8_t address) {
+  if (RecordKindAt(address) != kKindThreeWay) return false;
+  return In(kAxisOption, ModelOf(*LoudspeakerRecordAt(address)));
+}
+
+bool SetupHasOldModel() {
+  const auto any = [](const auto& records, const auto& list) {
+    return std::any_of(records.begin(), records.end(), [&](const auto& r) { return In(list, ModelOf(r)); });
+  };
+  return any(S().subwoofers, kOlderSubwoofers) || any(S().twoWay, kOlderTwoWay) || any(S().threeWay, kOlderThreeWay);
+}
+
+float GetModelLatency(uint8_t address) {
+  const int32_t kind = RecordKindAt(address);
+  if (kind == kKindTwoWay) {
+    return In(kOlderTwoWay, ModelOf(*LoudspeakerRecordAt(address))) ? -0.0003f : 0.0f;
+  }
+  if (kind != kKindThreeWay) return 0.0f;
+  const std::string model = ModelOf(*LoudspeakerRecordAt(address));
+  if (model == "Hulmof" || model == "Mulen") return 0.0001f;
+  if (IsOffline() || !NodeOnline(address)) return 0.0f;
+  return static_cast<float>(ReportedMicroseconds(address).value_or(0.0));
+}
+
+float GetModelDelay(uint8_t address) {
+  if (RecordKindAt(address) != kKindThreeWay) return 0.0f;
+  const std::string model = ModelOf(*LoudspeakerRecordAt(address));
+  if (model == "Hulmof") return 0.00123f;
+  if (model == "Mulen") return 0.00097f;
+  if (IsOffline() || !NodeOnline(address)) return 0.00123f;
+  const auto reported = ReportedMicroseconds(address);
+  if (!reported) return 0.0f;
+  return static_cast<float>(std::max(0.0, 0.02 - *reported - 0.00356));
+}
+
+void AddUnsupportedModel(std::string_view model) {
+  int32_t& count = S().unsupportedModelCount;
+  if (count >= 10) return;
+  // Names are kept as the nodes report them, like the records' model fields.
+  char name[sizeof S().unsupportedModels[0]] = {};
+  std::memcpy(name, model.data(), std::min(model.size(), sizeof name - 1));
+  for (int i = 0; i < count; ++i) {
+    if (std::strncmp(S().unsupportedModels[i], name, sizeof name) == 0) return;
+  }
+  std::memcpy(S().unsupportedModels[count++], name, sizeof name);
+}
+
+bool ListUnsupportedModels(std::string& text) {
+  text.clear();
+  if (S().unsupportedModelCount == 0) return false;
+  for (int i = 0; i < S().unsupportedModelCount; ++i) text += GetFieldText(S().unsupportedModels[i]) + " ";
+  return true;
+}
+
+int32_t SetUqxSleep(uint8_t setting) {
+  if (IsOffline()) return 0;
+  const bool older = SetupHasOldModel();
+  const bool muted = S().muteAll == 0;
+  uint8_t state = 0;
+  if (muted) ToggleMute(state);  // silent while the nodes recall and store
+  bool failed = false;
+  for (size_t i = 0; i < S().threeWay.size(); ++i) {
+    const int32_t key = S().threeWay[i].key;
+    const uint8_t address = AddressOfKey(key);
+    if (address == 0) {
+      failed = true;
+      continue;
+    }
+    if (!IsNewGenerationModel(ModelOf(S().threeWay[i]))) continue;
+    SendCommand04(kBroadcastAddress);
+    SendControlMode(address, 3);  // recall
+    const bool recalled = ReceiveReply();
+    GetEngineClock().SleepMs(100);
+    if (!recalled) {
+      failed = true;
+      continue;
+    }
+    const uint8_t data[3] = {0, 0, setting};
+    if (!WriteParameter(address, 2, kParamSleep, data)) {
+      failed = true;
+      continue;
+    }
+    SendControlMode(address, 2);  // store
+    if (!ReceiveReply()) {
+      failed = true;
+      continue;
+    }
+    ReadLoudspeakerThreeWay(address);
+  }
+  if (muted) ToggleMute(state);
+  return Outcome(failed, older);
+}
+
+int32_t SetExtraGainAll(int32_t gainDb) {
+  for (auto& r : S().threeWay) r.extraGainDb = IsNewGenerationModel(ModelOf(r)) ? static_cast<uint8_t>(gainDb) : 0;
+  if (IsOffline()) return 0;
+  const bool older = SetupHasOldModel();
+  bool failed = false;
+  for (size_t i = 0; i < S().threeWay.size(); ++i) {
+    const uint8_t address = AddressOfKey(S().threeWay[i].key);
+    if (address == 0) {
+      failed = true;
+      continue;
+    }
+    if (IsNewGenerationModel(ModelOf(S().threeWay[i])) && SendExtraGain(address, gainDb) == -1) failed = true;
+  }
+  return Outcome(failed, older);
+}
+
+int32_t SendExtraGain(uint8_t address, int32_t gainDb) {
+  if (IsOffline() || RecordKindAt(address) == 0) return 0;
+  const LoudspeakerRecord* r = LoudspeakerRecordAt(address);
+  if (!r || !IsNewGenerationModel(ModelOf(*r))) return 0;
+  const int32_t step = std::clamp(gainDb / 6, 0, 3);
+  // A node that just failed is not asked again; another node is.
+  const LinkState& link = S().link;
+  if (!link.replyOk && link.txFrame[0] == address) return -1;
+  const uint8_t data[3] = {0, 0, static_cast<uint8_t>(step)};
+  return WriteParameter(address, 1, kParamExtraGain, data) ? 0 : -1;
+}
+
+int32_t ReadExtraGain(uint8_t address, int32_t& gainDb) {
+  if (IsOffline()) return 0;
+  const LoudspeakerRecord* r = LoudspeakerRecordAt(address);
+  if (!r || !IsNewGenerationModel(ModelOf(*r))) return 0;
+  const uint8_t* data = ReadParameter(address, 1, kParamExtraGain, 3);
+  if (!data) return -1;
+  gainDb = std::min<int32_t>(data[2], 3) * 6;
+  return 0;
+}
+
+void SetOptionalSensitivity(int32_t gainDb, bool& previewModified, bool& applyEnabled) {
+  const LoudspeakerRecord* r = SelectedLoudspeakerRecord();
+  if (!r || !IsNewGenerationModel(ModelOf(*r))) return;
+  S().editThreeWay.extraGainDb = static_cast<uint8_t>(gainDb);
+  if (S().AcousticSettingsLoading) return;
+  const int32_t selected = S().SelectedNode;
+  if (!IsOffline() && selected >= kFirstNodeAddress && selected <= kLastNodeAddress)
+    SendExtraGain(static_cast<uint8_t>(selected), gainDb);
+  previewModified = true;
+  applyEnabled = true;
+  S().AcousticSettingsModified = 1;
+}
+
+void GetExtraGain(int32_t& gainDb) {
+  const LoudspeakerRecord* r = SelectedLoudspeakerRecord();
+  gainDb = (IsSelectedThreeWay() && r && IsNewGenerationModel(ModelOf(*r))) ? r->extraGainDb : 0;
+}
+
+int32_t GetOptionalSensitivity() {
+  const LoudspeakerRecord* r = SelectedLoudspeakerRecord();
+  return (r && IsNewGenerationModel(ModelOf(*r))) ? S().editThreeWay.extraGainDb : 0;
+}

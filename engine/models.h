@@ -1,0 +1,30 @@
+#pragma once
+// Loudspeaker model rules: which models are supported, which belong to the
+// new generation (sleep setting, extra gain), which three-way models have the
+// vertical axis option, which are older, their latency and processing delay,
+// and the unsupported models met on the network. Model names compare exactly.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+bool IsSupportedModel(std::string_view model);
+bool IsNewGenerationModel(std::string_view model);
+// Any three-way record whose model counts as new generation in a setup.
+bool SetupHasNewGenerationModel();
+// A three-way node whose model has the vertical axis option: no axis parameter.
+bool LacksAxisTrim(uint8_t address);
+bool SetupHasOldModel();
+float GetModelLatency(uint8_t address);  // seconds
+float GetModelDelay(uint8_t address);    // seconds
+void AddUnsupportedModel(std::string_view model);
+// The listed names, each followed by a blank; false when none is listed.
+bool ListUnsupportedModels(std::string& text);
+// 0 done, -1 a node failed or a record is offline, -2 done but older models are present.
+int32_t SetUqxSleep(uint8_t setting);
+int32_t SetExtraGainAll(int32_t gainDb);
+int32_t SendExtraGain(uint8_t address, int32_t gainDb);
+int32_t ReadExtraGain(uint8_t address, int32_t& gainDb);
+void SetOptionalSensitivity(int32_t gainDb, bool& previewModified, bool& applyEnabled);
+void GetExtraGain(int32_t& gainDb);
+int32_t GetOptionalSensitivity();

@@ -1,0 +1,661 @@
+#include "engine/node_params.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+#include "engine/filter_coefficients.h"
+#include "engine/link.h"
+#include "engine/models.h"
+#include "engine/setup_model.h"
+#include "engine/state.h"
+
+namespace {
+
+SystemSetupState& S() { return EngineState(); }
+constexpr double kPi = std::numbers::pi;
+constexpr float kSpeedOfSound = 344.0f;
+constexpr float kMaxSubwooferDelayMs = 341.0f;
+constexpr int32_t kDefaultCrossoverHz = 85;
+constexpr int32_t kDefaultLfeHz = 120;
+
+// Data bytes a parameter class carries.
+int ClassDataBytes(uint8_t access) {
+  switch (access & 0x0F) {
+    case 4: return 9;
+    case 5: case 6: return 12;
+    case 7: return 18;
+    default: return 3;
+  }
+}
+
+void Put24(uint8_t* out, uint32_t v) {
+  out[0] = static_cast<uint8_t>(v >> 16);
+  out[1] = static_cast<uint8_t>(v >> 8);
+  out[2] = static_cast<uint8_t>(v);
+}
+
+uint32_t Get24(const uint8_t* in) { return static_cast<uint32_t>(in[0]) << 16 | in[1] << 8 | in[2]; }
+
+// Float to int dropping the fraction; the caller has checked it is finite.
+int64_t Trunc(double v) { return static_cast<int64_t>(std::clamp(v, -2147483648.0, 2147483647.0)); }
+
+// The record kind of a node that answers at the address (2..124), else 0.
+int32_t OnlineKind(uint8_t address) {
+  if (address < kFirstNodeAddress || address > kLastNodeAddress || S().NodeKey[address] == 0) return 0;
+  return RecordKindAt(address);
+}
+
+bool IsLoudspeakerKind(int32_t kind) { return kind == kKindTwoWay || kind == kKindThreeWay; }
+
+// A subwoofer's crossover for its phase term: 0 (never set) counts as the default.
+double PhaseCrossoverHz(const SubwooferRecord& r) {
+  return r.crossoverHz > 0 ? r.crossoverHz : kDefaultCrossoverHz;
+}
+
+// The video offset is lowered when it and the node's delay exceed the limit;
+// a limit of 0 means none was read yet.
+void LowerVideoOffset(float delayMs) {
+  const float limit = S().delayLimitMs;
+  int8_t& offset = S().header.systemDelayOffsetMs;
+  if (!(limit > 0) || !(offset + delayMs > limit)) return;
+  const double lowered = std::trunc(static_cast<double>(limit) - delayMs);
+  offset = static_cast<int8_t>(std::clamp(lowered, 0.0, 127.0));
+}
+
+uint32_t DelaySamples(double ms) {
+  if (!(ms > 0)) return 0;  // negative or NaN totals go as no delay
+  return static_cast<uint32_t>(std::min(std::floor(ms * 48.0 + 0.5), 16777215.0));
+}
+
+bool SendDelaySamples(uint8_t address, double ms) {
+  return WriteParameter24(address, 2, kParamDelay, DelaySamples(ms));
+}
+
+// 20 log10(G / full scale x 2), cut to three decimals; nullopt for G = 0.
+std::optional<float> DecodeFilterGain(uint32_t g) {
+  if (g == 0) return std::nullopt;
+  const double db = 20.0 * std::log10(g / kFixedFullScale * 2.0);
+  return static_cast<float>(std::trunc(db * 1000.0) / 1000.0);
+}
+
+bool ValidRate(int32_t rate) { return rate >= 1000 && rate <= 200000; }
+
+bool AllFinite(std::initializer_list<double> values) {
+  return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
+}
+
+void SendTestSignalBytes(uint8_t address, std::initializer_list<uint8_t> bytes) {
+  uint8_t buffer[10] = {};
+  std::copy(bytes.begin(), bytes.end(), buffer);
+  SendTestSignal(address, static_cast<int>(bytes.size()), buffer);
+}
+
+void SendRouting(uint8_t address, uint8_t b, uint8_t slot, uint8_t value) {
+  SendInputRouting(address, b, S().header.dualWire, slot, value);
+  ReceiveReply();
+}
+
+}  // namespace
+
+// --- fixed point ---------------------------------------------------------------
+
+uint32_t EncodeFixed24(double c) { return static_cast<uint32_t>(Trunc(c * kFixedFullScale)) & 0xFFFFFF; }
+
+double DecodeFixed24(uint32_t v) {
+  if (v & 0x800000) return (v & 0x7FFFFF) / kFixedFullScale - 1.0;
+  return v / kFixedFullScale;
+}
+
+// --- transactions -----------------------------------------------------------------
+
+bool WriteParameter(uint8_t address, uint8_t access, uint8_t parameter, const uint8_t* data) {
+  if (IsOffline()) return false;
+  uint8_t bytes[1 + 18];
+  bytes[0] = parameter;
+  std::memcpy(bytes + 1, data, ClassDataBytes(access));
+  SendParameterAccess(address, access, bytes);
+  return ReceiveReply();
+}
+
+const uint8_t* ReadParameter(uint8_t address, uint8_t access, uint8_t parameter, int count) {
+  if (IsOffline()) return nullptr;
+  const uint8_t bytes[1] = {parameter};
+  SendParameterAccess(address, static_cast<uint8_t>(access | kAccessRead), bytes);
+  if (!ReceiveReply()) return nullptr;
+  const auto reply = LastReply();
+  // Data start at byte 2; CRC and end flag follow them.
+  if (reply.size() < static_cast<size_t>(2 + count + 3)) return nullptr;
+  return reply.data() + 2;
+}
+
+bool WriteParameter24(uint8_t address, uint8_t access, uint8_t parameter, uint32_t value) {
+  uint8_t data[3];
+  Put24(data, value);
+  return WriteParameter(address, access, parameter, data);
+}
+
+std::optional<uint32_t> ReadParameter24(uint8_t address, uint8_t access, uint8_t parameter) {
+  const uint8_t* data = ReadParameter(address, access, parameter, 3);
+  if (!data) return std::nullopt;
+  return Get24(data);
+}
+
+// --- modes and master gain ------------------------------------------------------------
+
+uint8_t NodeModeFor(bool active, bool silenced, bool identify, bool muteAll) {
+  if (identify) return active ? 12 : 13;
+  if (silenced) return 3;
+  if (active) return muteAll ? 18 : 4;
+  return muteAll ? 3 : 7;
+}
+
+void SetNodeMode(uint8_t address, bool active, bool silenced, bool identify) {
+  if (IsOffline()) return;
+  const uint8_t mode = NodeModeFor(active, silenced, identify, S().muteAll != 0);
+  if (address == kBroadcastAddress) {
+    SendNodeMode(address, mode);
+    return;
+  }
+  if (address < kFirstNodeAddress || address > kLastNodeAddress || S().NodeKey[address] == 0) return;
+  SendNodeMode(address, mode);
+  ReceiveReply();
+}
+
+void SendMasterVolumeGain(float gain) {
+  if (IsOffline()) return;
+  const double g = std::isfinite(gain) ? std::clamp<double>(gain, 0.0, 1.0) : 0.0;
+  const uint32_t value = static_cast<uint32_t>(Trunc(g * kFixedFullScale));
+  uint8_t buffer[4] = {0};
+  Put24(buffer + 1, value);
+  SendMasterGain(kBroadcastAddress, buffer);
+}
+
+// --- delays, distance, level, axis -------------------------------------------------------
+
+bool SendNodeDelay(uint8_t address, bool zero) {
+  if (IsOffline()) return false;
+  const int32_t kind = OnlineKind(address);
+  if (kind == kKindSubwoofer) {
+    SubwooferRecord& r = *SubwooferRecordAt(address);
+    const double p = r.phaseDeg;
+    const double f = PhaseCrossoverHz(r);
+    double phaseMs = 0;
+    if (p < 0) phaseMs = (-p / 360.0) / f * 1000.0;
+    if (p > 0) phaseMs = ((360.0 - p) / 360.0) / f * 1000.0;
+    double total = r.delayMs + phaseMs + S().header.systemDelayOffsetMs;
+    if (r.cancelInverted == 1) total += r.cancelDistanceM / kSpeedOfSound * 1000.0;
+    LowerVideoOffset(r.delayMs);
+    total = zero ? 0.0 : std::clamp<double>(std::isfinite(total) ? total : 0.0, 0.0, kMaxSubwooferDelayMs);
+    SendDelaySamples(address, total);
+    if (zero) return true;
+    WriteNodeParameter81Signed(address, r.phaseDeg);
+    return true;
+  }
+  if (IsLoudspeakerKind(kind)) {
+    const LoudspeakerRecord& r = *LoudspeakerRecordAt(address);
+    LowerVideoOffset(r.delayMs);
+    const double total = zero ? 0.0 : static_cast<double>(S().header.systemDelayOffsetMs) + r.delayMs;
+    SendDelaySamples(address, total);
+    return true;
+  }
+  return false;
+}
+
+float AlignNodeDelaysByDistance() {
+  float largest = 0;
+  for (const auto& r : S().subwoofers) largest = std::max(largest, r.distanceM);
+  for (const auto& r : S().twoWay) largest = std::max(largest, r.distanceM);
+  for (const auto& r : S().threeWay) largest = std::max(largest, r.distanceM);
+  const auto align = [largest](float distance, float& delayMs) {
+    delayMs = (distance != 0 && distance < largest)
+                  ? std::min((largest - distance) / kSpeedOfSound * 1000.0f, 20.0f)
+                  : 0.0f;
+    LowerVideoOffset(delayMs);
+  };
+  for (auto& r : S().subwoofers) align(r.distanceM, r.delayMs);
+  for (auto& r : S().twoWay) align(r.distanceM, r.delayMs);
+  for (auto& r : S().threeWay) align(r.distanceM, r.delayMs);
+  for (int a = kFirstNodeAddress; a <= kLastNodeAddress; ++a) {
+    if (S().NodeKey[a] != 0) SendNodeDelay(static_cast<uint8_t>(a), false);
+  }
+  return largest;
+}
+
+std::optional<float> TryReadNodeDelay(uint8_t address, bool variant) {
+  if (IsOffline() || OnlineKind(address) == 0) return std::nullopt;
+  const uint8_t access = static_cast<uint8_t>(2 | (variant ? kAccessVariant : 0));
+  const auto value = ReadParameter24(address, access, kParamDelay);
+  if (!value) return std::nullopt;
+  double ms = *value / 48.0;
+  if (const SubwooferRecord* r = SubwooferRecordAt(address)) {
+    const double p = r->phaseDeg;
+    const double f = PhaseCrossoverHz(*r);
+    if (p > 0) ms -= (p / 180.0) / f * 1000.0;
+    if (p < 0) ms -= ((p / 180.0) / f + 1.0 / f) * 1000.0;
+  }
+  return static_cast<float>(ms);
+}
+
+float ReadNodeDelay(uint8_t address, bool variant) { return TryReadNodeDelay(address, variant).value_or(0.0f); }
+
+void UpdateDelayLimit(float limitMs) {
+  float& limit = S().delayLimitMs;
+  if (limit == 0 || limitMs < limit) limit = limitMs;
+}
+
+bool SendNodeLevelTrim(uint8_t address, float db) {
+  if (IsOffline() || !std::isfinite(db)) return false;
+  const int32_t kind = OnlineKind(address);
+  if (kind == 0) return false;
+  const double linear = std::pow(10.0, std::min(db, 0.0f) / 20.0);
+  int64_t value = Trunc(linear * kFixedFullScale);
+  if (kind == kKindSubwoofer && SubwooferRecordAt(address)->cancelInverted) value = -value;
+  return WriteParameter24(address, 1, kParamLevel, static_cast<uint32_t>(value) & 0xFFFFFF);
+}
+
+std::optional<float> TryReadSensitivity(uint8_t address) {
+  if (IsOffline() || OnlineKind(address) == 0) return std::nullopt;
+  const auto value = ReadParameter24(address, 1, kParamLevel);
+  if (!value || *value == 0) return std::nullopt;  // no level in a zero word
+  return static_cast<float>(20.0 * std::log10(*value * std::pow(2.0, -23)));
+}
+
+float ReadSensitivity(uint8_t address) { return TryReadSensitivity(address).value_or(0.0f); }
+
+namespace {
+// Nodes without the axis parameter: subwoofers and three-way models with the vertical axis option.
+bool HasAxisTrim(uint8_t address) {
+  const int32_t kind = OnlineKind(address);
+  return IsLoudspeakerKind(kind) && !(kind == kKindThreeWay && LacksAxisTrim(address));
+}
+}  // namespace
+
+bool SendNodePhase(uint8_t address, int32_t axis) {
+  if (IsOffline() || !HasAxisTrim(address)) return false;
+  int32_t v = axis / 2;
+  if (v < 0) v += 0xFFFFFF;
+  return WriteParameter24(address, 2, kParamAxis, static_cast<uint32_t>(v) & 0xFFFFFF);
+}
+
+std::optional<int32_t> TryReadNodeAxis(uint8_t address) {
+  if (IsOffline() || !HasAxisTrim(address)) return std::nullopt;
+  const auto value = ReadParameter24(address, 2, kParamAxis);
+  if (!value) return std::nullopt;
+  const int32_t v = static_cast<int32_t>(*value);
+  return v > 0xF0000 ? v - 0xFFFFFF : v;
+}
+
+int32_t ReadNodeAxis(uint8_t address) { return TryReadNodeAxis(address).value_or(0); }
+
+float ReadOrWriteNodeDistance(uint8_t address, bool read, float value) {
+  if (read) return TryReadNodeDistance(address).value_or(0.0f);
+  if (IsOffline() || OnlineKind(address) == 0) return 0.0f;
+  const double mm = std::isfinite(value) && value > 0 ? std::floor(static_cast<double>(value) * 1000.0) : 0.0;
+  WriteParameter24(address, 2, kParamDistance, static_cast<uint32_t>(std::min(mm, 16777215.0)));
+  return value;
+}
+
+std::optional<float> TryReadNodeDistance(uint8_t address) {
+  if (IsOffline() || OnlineKind(address) == 0) return std::nullopt;
+  const auto value = ReadParameter24(address, 2, kParamDistance);
+  if (!value) return std::nullopt;
+  return static_cast<float>(*value * 0.1);
+}
+
+std::optional<int32_t> TryReadNodeParameter81(uint8_t address) {
+  if (IsOffline() || OnlineKind(address) == 0) return std::nullopt;
+  const auto value = ReadParameter24(address, 2, kParam81);
+  if (!value) return std::nullopt;
+  return static_cast<int32_t>(*value);
+}
+
+int32_t ReadNodeParameter81(uint8_t address) { return TryReadNodeParameter81(address).value_or(0); }
+
+std::optional<int32_t> TryReadNodeParameter81Signed(uint8_t address) {
+  if (IsOffline() || OnlineKind(address) == 0) return std::nullopt;
+  const uint8_t* data = ReadParameter(address, 2, kParam81, 3);
+  if (!data) return std::nullopt;
+  const int32_t magnitude = data[1] << 8 | data[2];
+  return (data[0] & 0x01) ? -magnitude : magnitude;
+}
+
+int32_t ReadNodeParameter81Signed(uint8_t address) { return TryReadNodeParameter81Signed(address).value_or(0); }
+
+bool WriteNodeParameter81(uint8_t address, int32_t value) {
+  if (IsOffline() || OnlineKind(address) == 0) return false;
+  return WriteParameter24(address, 2, kParam81, static_cast<uint32_t>(value) & 0xFFFFFF);
+}
+
+bool WriteNodeParameter81Signed(uint8_t address, int32_t value) {
+  if (IsOffline() || OnlineKind(address) == 0) return false;
+  const uint32_t magnitude = static_cast<uint32_t>(value < 0 ? -static_cast<int64_t>(value) : value);
+  const uint8_t data[3] = {static_cast<uint8_t>(value < 0 ? 1 : 0), static_cast<uint8_t>(magnitude >> 8),
+                           static_cast<uint8_t>(magnitude)};
+  return WriteParameter(address, 2, kParam81, data);
+}
+
+// --- loudspeaker filters ------------------------------------------------------------------
+
+bool SendShelfFilter(uint8_t address, uint8_t section, int32_t frequencyHz, float gainDb, int32_t rate) {
+  if (IsOffline() || !IsLoudspeakerKind(OnlineKind(address)) || !ValidRate(rate)) return false;
+  const auto data = ShelfCoefficients(frequencyHz, gainDb, rate);
+  return data && WriteParameter(address, 6, section, data->data());
+}
+
+bool SendNotchFilter(uint8_t address, uint8_t section, int32_t frequencyHz, float gainDb, float q, int32_t rate) {
+  if (IsOffline() || !IsLoudspeakerKind(OnlineKind(address)) || !ValidRate(rate)) return false;
+  // The coefficients settle with the gain off, then the gain follows.
+  const auto settle = NotchCoefficients(frequencyHz, gainDb, q, rate, false);
+  const auto full = NotchCoefficients(frequencyHz, gainDb, q, rate, true);
+  if (!settle || !full) return false;
+  const bool first = WriteParameter(address, 7, section, settle->data());
+  const bool second = WriteParameter(address, 7, section, full->data());
+  return first && second;
+}
+
+bool ReadFilterSetA(uint8_t address, uint8_t section, int32_t& frequencyHz, float& gainDb, int32_t& rate) {
+  if (IsOffline() || !IsLoudspeakerKind(OnlineKind(address))) return false;
+  const uint8_t* data = ReadParameter(address, 6, section, 12);
+  if (!data) return false;
+  const double k = DecodeFixed24(Get24(data));
+  const int32_t r = static_cast<int32_t>(Get24(data + 3));
+  const auto gain = DecodeFilterGain(Get24(data + 6));
+  const double omega = 2.0 * std::atan((1.0 + k) / (1.0 - k));
+  const double f = omega * r / (2.0 * kPi);
+  if (!gain || !std::isfinite(f)) return false;
+  frequencyHz = static_cast<int32_t>(Trunc(f));
+  gainDb = *gain;
+  rate = r;
+  return true;
+}
+
+bool ReadFilterSetB(uint8_t address, uint8_t section, int32_t& frequencyHz, float& gainDb, float& q,
+                    int32_t& rate) {
+  if (IsOffline() || OnlineKind(address) == 0) return false;
+  const uint8_t* data = ReadParameter(address, 7, section, 12);
+  if (!data) return false;
+  const double c = DecodeFixed24(Get24(data));
+  const int32_t r = static_cast<int32_t>(Get24(data + 3));
+  const auto gain = DecodeFilterGain(Get24(data + 6));
+  const double w = DecodeFixed24(Get24(data + 9));
+  const int32_t half = r / 2;
+  if (!gain || half == 0) return false;
+  const double f = std::trunc((1.0 - std::acos(std::clamp(c, -1.0, 1.0)) / kPi) * r / 2.0);
+  const double beta = 2.0 * std::atan((1.0 - w) / (1.0 + w));
+  const double qValue = (f * kPi / half) / beta;
+  if (!AllFinite({f, qValue})) return false;
+  frequencyHz = static_cast<int32_t>(f);
+  gainDb = *gain;
+  q = static_cast<float>(qValue);
+  rate = r;
+  return true;
+}
+
+void SendInputMode(uint8_t address, int32_t type) {
+  if (IsOffline() || !IsLoudspeakerKind(OnlineKind(address))) return;
+  if (type == 4) {
+    SendRouting(address, 0, 0, 1);  // the analog input
+  } else {
+    SendRouting(address, 1, 0, static_cast<uint8_t>(type >= 1 && type <= 3 ? type : 0));
+  }
+}
+
+void UpdateChannelUsage() {
+  SetupHeader& h = S().header;
+  const auto played = [](int bit) {
+    if (bit < 0 || bit > 31) return false;  // no channel bit that far up
+    for (const auto& r : S().subwoofers) {
+      if (r.nodeFlag == 0 && (static_cast<uint32_t>(r.channelBits) >> bit & 1u)) return true;
+    }
+    return false;
+  };
+  for (int i = 0; i < kChannelSlots; ++i) {
+    h.bassManagedA[i] = h.channelTypeA[i] == 1 && played(h.dualWire ? i : 2 * i);
+    h.bassManagedB[i] = h.channelTypeB[i] == 1 && played(2 * i + 1);
+  }
+}
+
+// --- subwoofers ---------------------------------------------------------------------------
+
+namespace {
+SubwooferRecord* OnlineSubwoofer(uint8_t address) {
+  if (IsOffline() || OnlineKind(address) != kKindSubwoofer) return nullptr;
+  return SubwooferRecordAt(address);
+}
+}  // namespace
+
+void SendSubwooferValue18(uint8_t address) {
+  const SubwooferRecord* r = OnlineSubwoofer(address);
+  if (!r) return;
+  const uint8_t bytes[3] = {0x40, static_cast<uint8_t>(r->inputSlotModes >> 8), static_cast<uint8_t>(r->inputSlotModes)};
+  SendCommand18(address, bytes);
+  ReceiveReply();
+}
+
+void SendSubwooferLfeMode(uint8_t address) {
+  SubwooferRecord* r = OnlineSubwoofer(address);
+  if (!r) return;
+  const bool flag = r->lfeGainDb != 0 && r->bassInputMode != 0;
+  const bool redirected = r->lfeRedirect != 0 && r->bassInputMode != 0;
+  if (S().header.dualWire) {
+    r->bassModeCode = redirected ? 5 : 0;
+  } else {
+    r->bassModeCode = redirected ? (r->bassInputMode == 8 ? 7 : 8) : 0;
+  }
+  SendCommand11(address, r->lfeRedirect, flag, r->bassInputMode, r->bassModeCode);
+  ReceiveReply();
+}
+
+void SendSubwooferCrossover(uint8_t address) {
+  SubwooferRecord* r = OnlineSubwoofer(address);
+  if (!r) return;
+  if (r->crossoverHz == 0) r->crossoverHz = kDefaultCrossoverHz;
+  WriteParameter24(address, 3, kParamCrossover, static_cast<uint32_t>(r->crossoverHz));
+}
+
+void SendSubwooferLfeFilter(uint8_t address) {
+  const SubwooferRecord* r = OnlineSubwoofer(address);
+  if (!r || r->bassInputMode == 0) return;
+  WriteParameter24(address, 3, kParamLfeLowPass, static_cast<uint32_t>(r->lfeBandwidthHz));
+}
+
+namespace {
+// A subwoofer's plain number; nullopt when it cannot be read.
+std::optional<int32_t> TryReadSubwooferWord(uint8_t address, uint8_t parameter) {
+  if (!OnlineSubwoofer(address)) return std::nullopt;
+  const auto value = ReadParameter24(address, 3, parameter);
+  if (!value) return std::nullopt;
+  return static_cast<int32_t>(*value);
+}
+
+// Nothing is asked of a node that is not an online subwoofer: the default
+// stands in; a read that fails gives 0.
+int32_t ReadSubwooferWord(uint8_t address, uint8_t parameter, int32_t notAsked) {
+  if (!OnlineSubwoofer(address)) return notAsked;
+  return TryReadSubwooferWord(address, parameter).value_or(0);
+}
+}  // namespace
+
+std::optional<int32_t> TryReadSubwooferCrossover(uint8_t address) {
+  return TryReadSubwooferWord(address, kParamCrossover);
+}
+int32_t ReadSubwooferCrossover(uint8_t address) {
+  return ReadSubwooferWord(address, kParamCrossover, kDefaultCrossoverHz);
+}
+std::optional<int32_t> TryReadSubwooferLfeFrequency(uint8_t address) {
+  return TryReadSubwooferWord(address, kParamLfeLowPass);
+}
+int32_t ReadSubwooferLfeFrequency(uint8_t address) {
+  return ReadSubwooferWord(address, kParamLfeLowPass, kDefaultLfeHz);
+}
+
+bool SendSubwooferFilter(uint8_t address, uint8_t section, int32_t frequencyHz, float gainDb, float q) {
+  if (!OnlineSubwoofer(address)) return false;
+  const auto data = SubwooferNotchCoefficients(frequencyHz, gainDb, q);
+  return data && WriteParameter(address, 5, section, data->data());
+}
+
+bool WriteSubwooferLevelStep(uint8_t address, int32_t rollOff) {
+  if (!OnlineSubwoofer(address)) return false;
+  const uint8_t data[3] = {0, 0, static_cast<uint8_t>(rollOff / -2)};
+  return WriteParameter(address, 8, kParamRollOff, data);
+}
+
+std::optional<int32_t> TryReadSubwooferLevelStep(uint8_t address) {
+  if (!OnlineSubwoofer(address)) return std::nullopt;
+  const uint8_t* data = ReadParameter(address, 8, kParamRollOff, 3);
+  if (!data) return std::nullopt;
+  return data[2] * -2;  // reply byte 4
+}
+
+int32_t ReadSubwooferLevelStep(uint8_t address) { return TryReadSubwooferLevelStep(address).value_or(0); }
+
+bool ReadSubwooferStatus(uint8_t address, int32_t status[4]) {
+  if (!OnlineSubwoofer(address)) return false;
+  SendStatusRequest(address);
+  if (!ReceiveReply()) return false;
+  const auto reply = LastReply();
+  if (reply.size() < 4 + 3 || reply[1] != kReplyNormal) return false;
+  status[0] = reply[2] & 0x01;
+  status[1] = (reply[2] & 0x02) ? 16 : 0;
+  status[2] = reply[3] & 0x0F;
+  status[3] = reply[3] >> 4;
+  return true;
+}
+
+void SendSubwooferFlag16(uint8_t address) {
+  const SubwooferRecord* r = OnlineSubwoofer(address);
+  if (!r) return;
+  SendCommand16(address, r->nodeFlag);
+  ReceiveReply();
+}
+
+// --- test signals -----------------------------------------------------------------------
+
+void SendTestSignalMode(uint8_t address, uint8_t selector, uint8_t bits) {
+  if (IsOffline()) return;
+  SendTestSignalBytes(address, {selector, 0x80, 0, bits});
+  if (address != kBroadcastAddress) ReceiveReply();
+}
+
+void SendTestTone(uint8_t address, uint8_t selector, uint8_t level, uint32_t frequencyHz) {
+  if (IsOffline()) return;
+  if (selector == 0) {
+    SendTestSignalBytes(address, {selector, 0x40, 0, level, 0x7F, 0xFF, 0xFF, static_cast<uint8_t>(frequencyHz >> 16),
+                                  static_cast<uint8_t>(frequencyHz >> 8), static_cast<uint8_t>(frequencyHz)});
+  } else {
+    SendTestSignalBytes(address, {selector, 0x40, 0, level, 0x7F, 0xFF, 0xFF});
+  }
+  if (address != kBroadcastAddress) ReceiveReply();
+}
+
+void ResetSelectedNodeRouting() {
+  if (IsOffline()) return;
+  const int32_t selected = S().SelectedNode;
+  if (selected < kFirstNodeAddress || selected > kLastNodeAddress) return;
+  const uint8_t address = static_cast<uint8_t>(selected);
+  const int32_t kind = OnlineKind(address);
+  if (IsLoudspeakerKind(kind)) {
+    SendRouting(address, 1, 0, 0);
+  } else if (kind == kKindSubwoofer) {
+    SendRouting(address, 1, 1, 1);
+    for (uint8_t slot = 2; slot <= 4; ++slot) SendRouting(address, 1, slot, 0);
+  }
+}
+
+void PrepareMeasurementSignal(bool restore) {
+  if (IsOffline()) return;
+  const int32_t selected = S().SelectedNode;
+  const uint8_t selectedAddress = static_cast<uint8_t>(selected);
+  const bool selectedOnline = selected >= kFirstNodeAddress && selected <= kLastNodeAddress;
+  if (!restore) {
+    for (int a = kFirstNodeAddress; a <= kLastNodeAddress; ++a) {
+      const uint8_t address = static_cast<uint8_t>(a);
+      if (OnlineKind(address) != kKindSubwoofer) continue;
+      SendCommand11(address, 0, 0, 0, 0);
+      ReceiveReply();
+      SendCommand16(address, 1);
+      ReceiveReply();
+      WriteParameter24(address, 3, kParamCrossover, 120);
+    }
+    if (!selectedOnline) return;
+    const int32_t kind = OnlineKind(selectedAddress);
+    if (IsLoudspeakerKind(kind)) {
+      SendTestSignalBytes(selectedAddress, {5, 0x80, 0, 3});
+      ReceiveReply();
+    } else if (kind == kKindSubwoofer) {
+      SendTestSignalBytes(selectedAddress, {0, 0x80, 0, 0, 0, 0, 0});
+      ReceiveReply();
+      SendTestSignalBytes(selectedAddress, {5, 0x40, 0, 1});
+      ReceiveReply();
+    }
+    return;
+  }
+  for (int a = kFirstNodeAddress; a <= kLastNodeAddress; ++a) {
+    if (IsLoudspeakerKind(OnlineKind(static_cast<uint8_t>(a)))) {
+      SendTestSignalBytes(static_cast<uint8_t>(a), {5, 0x80, 0, 0});
+      ReceiveReply();
+      return;
+    }
+  }
+  for (int a = kFirstNodeAddress; a <= kLastNodeAddress; ++a) {
+    if (OnlineKind(static_cast<uint8_t>(a)) == kKindSubwoofer) {
+      SendTestSignalBytes(static_cast<uint8_t>(a), {5, 0x40, 0, 1});
+      ReceiveReply();
+      if (selectedOnline) {
+        SendTestSignalBytes(selectedAddress, {0, 0x80, 0, 0, 0, 0, 0});
+        ReceiveReply();
+      }
+      return;
+    }
+  }
+}
+
+void ResetTestSignal() {
+  if (IsOffline()) return;
+  const int32_t selected = S().SelectedNode;
+  if (selected < kFirstNodeAddress || selected > kLastNodeAddress) return;
+  const uint8_t address = static_cast<uint8_t>(selected);
+  const int32_t kind = OnlineKind(address);
+  if (IsLoudspeakerKind(kind)) {
+    SendTestSignalBytes(address, {6, 0x80, 0, 0});
+    ReceiveReply();
+  } else if (kind == kKindSubwoofer) {
+    SendTestSignalBytes(address, {0, 0x40, 0, 0, 0x7F, 0xFF, 0xFF});
+    ReceiveReply();
+    SubwooferRecordAt(address)->crossoverHz = kDefaultCrossoverHz;
+  }
+}
+
+// --- session -------------------------------------------------------------------------------
+
+void EndStartupScan() { S().startupScan = 0; }
+
+void ResetSessionState() {
+  SystemSetupState& s = S();
+  s.delayLimitMs = 0;
+  s.onlineSubwoofers = s.onlineTwoWay = s.onlineThreeWay = 0;
+  s.lastOnlineTotal = 0;
+  s.saveMark = 0;
+  s.identifiedNode = 0;
+  s.IdToneOn = 0;
+  s.IdToneTicks = 0;
+  s.dimOffsetSteps = 0;
+  s.activeGroup = 0;
+  s.header.distanceUnit = 0;
+  if (s.startupScan) s.OfflineFlag = 0;
+  for (int a = kFirstNodeAddress; a <= kLastNodeAddress; ++a) s.NodeSlot[a] = 0;
+}
+
+void GetOrSetReferenceLevel(bool set, float& level, uint8_t& notCalibrated) {
+  if (set) {
+    S().header.referenceSplLevel = level;
+    S().header.splNotCalibrated = notCalibrated;
+    S().SetupModifiedFlag = 1;
+  } else {
+    level = S().header.referenceSplLevel;
+    notCalibrated = S().header.splNotCalibrated;
+  }
+}

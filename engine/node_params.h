@@ -1,0 +1,117 @@
+#pragma once
+// Node parameters: every setting reaches a loudspeaker or subwoofer as a DSP
+// parameter (command 0x10) in 24-bit fixed point, and many are read back the
+// same way. Also node modes, the master gain, delays with the video offset,
+// filters as coefficient sets, subwoofer modes and test signals.
+//
+// While the engine is offline (demo mode) nothing is sent and reads give 0.
+// Reads report success: the Try... forms give nullopt (or false) when the
+// transaction failed or its reply was short, and leave out-parameters alone.
+
+#include <cstdint>
+#include <optional>
+
+// --- fixed point -----------------------------------------------------------
+constexpr double kFixedFullScale = 8388607.0;
+// trunc(c x 8388607), masked to 24 bits (two's complement for negatives).
+uint32_t EncodeFixed24(double c);
+// Read-back rule: with bit 23 set (v & 0x7FFFFF) / 8388607 - 1, else v / 8388607.
+double DecodeFixed24(uint32_t v);
+
+// --- parameter classes and addresses ----------------------------------------
+constexpr uint8_t kAccessRead = 0x80;
+constexpr uint8_t kAccessVariant = 0x40;
+constexpr uint8_t kParamLevel = 0x00;        // class 1
+constexpr uint8_t kParamExtraGain = 0xFF;    // class 1
+constexpr uint8_t kParamDelay = 0x00;        // class 2
+constexpr uint8_t kParamAxis = 0x03;         // class 2
+constexpr uint8_t kParamDistance = 0x80;     // class 2
+constexpr uint8_t kParam81 = 0x81;           // class 2: placement, or subwoofer phase
+constexpr uint8_t kParamLatency = 0x84;      // class 2
+constexpr uint8_t kParamSleep = 0x85;        // class 2
+constexpr uint8_t kParamCrossover = 0x00;    // class 3
+constexpr uint8_t kParamLfeLowPass = 0x04;   // class 3
+constexpr uint8_t kParamRollOff = 0x00;      // class 8
+constexpr uint8_t kSectionLfShelf1 = 1;
+constexpr uint8_t kSectionHfShelf1 = 129;
+
+// One parameter transaction: a write with its data, reply read.
+bool WriteParameter(uint8_t address, uint8_t access, uint8_t parameter, const uint8_t* data);
+// A read: the reply's data bytes (from reply byte 2), nullptr when the
+// transaction failed or the reply holds fewer than `count` data bytes.
+const uint8_t* ReadParameter(uint8_t address, uint8_t access, uint8_t parameter, int count);
+// A write of one plain 24-bit number.
+bool WriteParameter24(uint8_t address, uint8_t access, uint8_t parameter, uint32_t value);
+std::optional<uint32_t> ReadParameter24(uint8_t address, uint8_t access, uint8_t parameter);
+
+// --- modes and master gain -----------------------------------------------------
+// Command 0x2B: 12/13 identify (in / not in the active group), 3 silenced,
+// 4/18 playing (18 while Mute All), 7/3 idle (3 while Mute All). To 0xFF no
+// reply is read; other addresses only with a node.
+void SetNodeMode(uint8_t address, bool active, bool silenced, bool identify);
+uint8_t NodeModeFor(bool active, bool silenced, bool identify, bool muteAll);
+// 0x1F to every node with trunc(gain x 8388607); no reply.
+void SendMasterVolumeGain(float gain);
+
+// --- delays, distance, level, axis ---------------------------------------------------
+bool SendNodeDelay(uint8_t address, bool zero);
+float AlignNodeDelaysByDistance();
+std::optional<float> TryReadNodeDelay(uint8_t address, bool variant);
+float ReadNodeDelay(uint8_t address, bool variant);
+// Keeps the smallest delay limit read from the nodes (0 means none yet).
+void UpdateDelayLimit(float limitMs);
+bool SendNodeLevelTrim(uint8_t address, float db);
+std::optional<float> TryReadSensitivity(uint8_t address);
+float ReadSensitivity(uint8_t address);
+bool SendNodePhase(uint8_t address, int32_t axis);
+std::optional<int32_t> TryReadNodeAxis(uint8_t address);
+int32_t ReadNodeAxis(uint8_t address);
+// Write: metres as millimetres. Read: the 24-bit value x 0.1 (callers take x 0.01 for metres).
+float ReadOrWriteNodeDistance(uint8_t address, bool read, float value);
+std::optional<float> TryReadNodeDistance(uint8_t address);
+std::optional<int32_t> TryReadNodeParameter81(uint8_t address);
+int32_t ReadNodeParameter81(uint8_t address);
+std::optional<int32_t> TryReadNodeParameter81Signed(uint8_t address);
+int32_t ReadNodeParameter81Signed(uint8_t address);
+bool WriteNodeParameter81(uint8_t address, int32_t value);
+bool WriteNodeParameter81Signed(uint8_t address, int32_t value);
+
+// --- loudspeaker filters ---------------------------------------------------------
+// A rate word outside 1000..200000 (never read back, or a failed read), a
+// non-finite value or coefficient sends nothing and gives false.
+bool SendShelfFilter(uint8_t address, uint8_t section, int32_t frequencyHz, float gainDb, int32_t rate);
+bool SendNotchFilter(uint8_t address, uint8_t section, int32_t frequencyHz, float gainDb, float q, int32_t rate);
+bool ReadFilterSetA(uint8_t address, uint8_t section, int32_t& frequencyHz, float& gainDb, int32_t& rate);
+bool ReadFilterSetB(uint8_t address, uint8_t section, int32_t& frequencyHz, float& gainDb, float& q,
+                    int32_t& rate);
+void SendInputMode(uint8_t address, int32_t type);
+void UpdateChannelUsage();
+
+// --- subwoofers ------------------------------------------------------------------------
+void SendSubwooferValue18(uint8_t address);
+void SendSubwooferLfeMode(uint8_t address);
+void SendSubwooferCrossover(uint8_t address);
+void SendSubwooferLfeFilter(uint8_t address);
+std::optional<int32_t> TryReadSubwooferCrossover(uint8_t address);
+int32_t ReadSubwooferCrossover(uint8_t address);  // 85 when nothing is read
+std::optional<int32_t> TryReadSubwooferLfeFrequency(uint8_t address);
+int32_t ReadSubwooferLfeFrequency(uint8_t address);  // 120 when nothing is read
+bool SendSubwooferFilter(uint8_t address, uint8_t section, int32_t frequencyHz, float gainDb, float q);
+bool WriteSubwooferLevelStep(uint8_t address, int32_t rollOff);
+std::optional<int32_t> TryReadSubwooferLevelStep(uint8_t address);
+int32_t ReadSubwooferLevelStep(uint8_t address);
+// Words: redirect bit, 16 when the flag bit is set, input mode, mode code.
+bool ReadSubwooferStatus(uint8_t address, int32_t status[4]);
+void SendSubwooferFlag16(uint8_t address);
+
+// --- test signals --------------------------------------------------------------------
+void SendTestSignalMode(uint8_t address, uint8_t selector, uint8_t bits);
+void SendTestTone(uint8_t address, uint8_t selector, uint8_t level, uint32_t frequencyHz);
+void ResetSelectedNodeRouting();
+void PrepareMeasurementSignal(bool restore);
+void ResetTestSignal();
+
+// --- session ---------------------------------------------------------------------------
+void EndStartupScan();
+void ResetSessionState();
+void GetOrSetReferenceLevel(bool set, float& level, uint8_t& notCalibrated);
