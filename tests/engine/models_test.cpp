@@ -127,4 +127,56 @@ TEST_F(ModelsTest, SetExtraGainAllResults) {
   EXPECT_EQ(EngineState().threeWay[0].extraGainDb, 18) << "the records change in demo mode too";
 }
 
+TEST_F(ModelsTest, NewGenerationDelayComesFromTheNode) {
+  AddSpeaker(7, kKindThreeWay, Speaker(70, "Hapsu"));
+  struct Case {
+    uint32_t micros;
+    float delay, latency;
+  } cases[] = {{10000, 0.00644f, 0.01f}, {20000, 0.0f, 0.02f}};
+  for (const Case& c : cases) {
+    network->NodeAt(7)->SetLatencyMicroseconds(c.micros);
+    EXPECT_NEAR(GetModelDelay(7), c.delay, 1e-7) << c.micros;
+    EXPECT_NEAR(GetModelLatency(7), c.latency, 1e-7) << c.micros;
+  }
+  network->InjectFault(7, SimFault::DropReply, 2);
+  EXPECT_EQ(GetModelDelay(7), 0.0f) << "a failed read";
+  EXPECT_EQ(GetModelLatency(7), 0.0f);
+  EngineState().NodeKey[7] = 0;
+  EXPECT_FLOAT_EQ(GetModelDelay(7), 0.00123f) << "without a node";
+}
+
+TEST_F(ModelsTest, SleepSettingRecallsWritesStoresAndBringsBack) {
+  AddSpeaker(7, kKindThreeWay, Speaker(70, "Hapsu"));
+  const uint64_t start = clock.NowMs();
+  EXPECT_EQ(SetUqxSleep(2), 0);
+  EXPECT_EQ(EngineState().muteAll, 0) << "mute restored";
+  std::vector<std::string> order;
+  for (const SimFrame& f : network->Frames()) {
+    if (f.command == 0x1F) order.push_back("gain");
+    if (f.address != 7) continue;
+    if (f.command == 0x15) order.push_back(f.payload[1] == 3 ? "recall" : "store");
+    if (f.command == 0x10 && f.payload[0] == 0x02 && f.payload[1] == 0x85) order.push_back("sleep");
+    if (f.command == 0x22) order.push_back("identify");
+  }
+  ASSERT_GE(order.size(), 5u);
+  EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + 5),
+            (std::vector<std::string>{"gain", "recall", "sleep", "store", "identify"}));
+  EXPECT_EQ(network->NodeAt(7)->SavedParameter(2, 0x85), (std::vector<uint8_t>{0, 0, 2}));
+  EXPECT_GE(clock.NowMs() - start, 100u) << "100 ms after the recall";
+}
+
+TEST_F(ModelsTest, SleepSettingResults) {
+  AddSpeaker(7, kKindThreeWay, Speaker(70, "Hapsu"));
+  AppendLoudspeakerRecord(kKindWordTwoWay, Speaker(71, "Mirel"));
+  EXPECT_EQ(SetUqxSleep(1), -2) << "done, an older model present";
+  AppendLoudspeakerRecord(kKindWordThreeWay, Speaker(72, "Hapsu"));  // offline
+  EXPECT_EQ(SetUqxSleep(1), -1);
+  EngineState().muteAll = 1;
+  network->ClearFrames();
+  SetUqxSleep(1);
+  EXPECT_EQ(EngineState().muteAll, 1) << "mute stays as the user left it";
+  SetOffline(true);
+  EXPECT_EQ(SetUqxSleep(1), 0);
+}
+
 }  // namespace

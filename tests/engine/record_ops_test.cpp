@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "tests/engine/node_fixture.h"
 
 namespace {
@@ -135,6 +137,40 @@ TEST_F(RecordOpsTest, ReplaceNodeWithAMissingRecordChangesNothing) {
   ASSERT_EQ(EngineState().twoWay.size(), 1u);
   EXPECT_EQ(EngineState().twoWay[0].key, 70);
   EXPECT_TRUE(network->Frames().empty());
+}
+
+TEST_F(RecordOpsTest, AReplacementNodeTakesTheOldSettings) {
+  network->NodeAt(5)->present = false;
+  LoudspeakerRecord old = Speaker(70, "Hapsu");
+  old.level = -9.0f;
+  old.notchGain[0] = -3.0f;
+  std::strcpy(old.name, "Centre");
+  AppendLoudspeakerRecord(kKindWordThreeWay, old);  // the old node is gone
+  LoudspeakerRecord fresh = Speaker(71, "Hapsu");
+  std::strcpy(fresh.name, "Hapsu [71]");
+  AddSpeaker(7, kKindThreeWay, fresh);  // its replacement
+  SetSelectedNode(7);
+  ReplaceNode(70, 71, kKindWordThreeWay);
+  ASSERT_EQ(EngineState().threeWay.size(), 1u);
+  const LoudspeakerRecord& r = EngineState().threeWay[0];
+  EXPECT_EQ(r.key, 71);
+  EXPECT_EQ(r.level, -9.0f) << "the old settings";
+  EXPECT_EQ(std::string(r.name), "Hapsu [71]") << "the new identity";
+  EXPECT_EQ(SlotIndex(EngineState().NodeSlot[7]), 1);
+  const auto level = network->NodeAt(7)->Parameter(1, 0x00);
+  ASSERT_TRUE(level.has_value()) << "the node was brought to the old record";
+  EXPECT_EQ(*level, (std::vector<uint8_t>{0x2D, 0x6A, 0x86})) << "-9 dB";
+}
+
+TEST_F(RecordOpsTest, AReplacedSubwooferOnlyForgetsItsAddress) {
+  AppendSubwooferRecord(Sub(90, "Tovra"));
+  AddSub(9, Sub(91, "Tovra"));
+  SetSelectedNode(9);
+  network->ClearFrames();
+  ReplaceNode(90, 91, kKindWordSubwoofer);
+  EXPECT_EQ(Commands(), (std::vector<std::pair<int, int>>{{9, 0x03}}));
+  ASSERT_EQ(EngineState().subwoofers.size(), 1u);
+  EXPECT_EQ(EngineState().subwoofers[0].key, 91);
 }
 
 }  // namespace

@@ -1,0 +1,266 @@
+#include "engine/discovery.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/link.h"
+#include "engine/models.h"
+#include "sim/sim_node.h"
+#include "tests/engine/fake_transport.h"
+#include "tests/engine/node_fixture.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+class DiscoveryTest : public NodeTest {
+ protected:
+  void SetUp() override {
+    NodeTest::SetUp();
+    network->NodeAt(5)->present = false;  // the fixture's node is not part of these networks
+  }
+  SimNode& Unaddressed(SimNodeKind kind, const char* model, uint32_t id) {
+    return network->PlaceNode(0, SimNodeSpec{kind, model, id});
+  }
+  int Count(int address, int command) const {
+    int n = 0;
+    for (const SimFrame& f : network->Frames()) n += f.address == address && f.command == command;
+    return n;
+  }
+};
+
+TEST_F(DiscoveryTest, NewNodesGetTheFirstFreeAddresses) {
+  Unaddressed(SimNodeKind::TwoWay, "Mirel", 300);
+  Unaddressed(SimNodeKind::TwoWay, "Mirel", 100);
+  Unaddressed(SimNodeKind::Subwoofer, "Tovra", 200);
+  AssignNodeAddresses();
+  EXPECT_EQ(EngineState().NodeKey[2], 100) << "the lowest identifier answers first";
+  EXPECT_EQ(EngineState().NodeKey[3], 200);
+  EXPECT_EQ(EngineState().NodeKey[4], 300);
+  EXPECT_EQ(EngineState().NodeCount, 4) << "the interface and three nodes";
+  EXPECT_EQ(network->NodeWithIdentifier(300)->address, 4);
+  EXPECT_EQ(Count(0xFF, 0xFE), 4) << "the fourth broadcast hears silence";
+}
+
+TEST_F(DiscoveryTest, FreeAddressCursorWrapsAndNeverGives125) {
+  auto& s = EngineState();
+  s.addressCursor = 124;
+  EXPECT_EQ(FindFreeNodeAddress(), 124);
+  EXPECT_EQ(s.addressCursor, 2) << "wraps past 124";
+  for (int a = 2; a <= 124; ++a) s.NodeKey[a] = a;
+  s.NodeKey[60] = 0;
+  EXPECT_EQ(FindFreeNodeAddress(), 60);
+  s.NodeKey[60] = 60;
+  EXPECT_EQ(FindFreeNodeAddress(), 0) << "everything taken";
+}
+
+TEST_F(DiscoveryTest, AFullNetworkEndsThePass) {
+  for (int a = 2; a <= 124; ++a) EngineState().NodeKey[a] = 1000 + a;
+  Unaddressed(SimNodeKind::TwoWay, "Mirel", 5);
+  AssignNodeAddresses();
+  EXPECT_EQ(Count(0xFF, 0xFE), 1);
+  EXPECT_EQ(Count(0xF0, 0x02), 0);
+}
+
+TEST_F(DiscoveryTest, ANodeThatIgnoresItsAddressGetsAtMost124Broadcasts) {
+  Unaddressed(SimNodeKind::TwoWay, "Mirel", 5);
+  network->InjectFault(kUnaddressedNode, SimFault::Vanish, kFaultPersistent);
+  AssignNodeAddresses();
+  EXPECT_EQ(Count(0xFF, 0xFE), 124);
+  for (int a = 2; a <= 124; ++a) EXPECT_EQ(EngineState().NodeKey[a], 0);
+}
+
+TEST_F(DiscoveryTest, NoneLeftAnswerToAnAssignmentEndsThePass) {
+  Unaddressed(SimNodeKind::TwoWay, "Mirel", 5);
+  Unaddressed(SimNodeKind::TwoWay, "Mirel", 6);
+  network->InjectFault(kUnaddressedNode, SimFault::NoneLeftReply);
+  AssignNodeAddresses();
+  EXPECT_EQ(EngineState().NodeKey[2], 0) << "a 0x11 answer is no assignment";
+  EXPECT_EQ(Count(0xFF, 0xFE), 1);
+}
+
+TEST_F(DiscoveryTest, ShortAnswersAndIdentifierZeroAreSilence) {
+  for (const Bytes& answer : {Bytes{0x01, 0x09, 0x12, 0x34}, Bytes{0x01, 0x09, 0x00, 0x00, 0x00}}) {
+    FakeTransport fake;
+    SetLinkTransport(&fake);
+    ASSERT_TRUE(OpenInterfaceHid());
+    fake.QueueStream(SimNetwork::FrameReply(answer));
+    AssignNodeAddresses();
+    EXPECT_EQ(fake.writes.size(), 1u) << "no assignment follows";
+    for (int a = 2; a <= 124; ++a) EXPECT_EQ(EngineState().NodeKey[a], 0);
+    SetLinkTransport(&*bus);
+  }
+}
+
+TEST_F(DiscoveryTest, PresenceNeedsTwoMissedPings) {
+  AddSpeaker(7, kKindTwoWay, Speaker(70, "Mirel"));
+  EngineState().NodeCount = 2;
+  network->NodeAt(7)->MissPings(1);
+  PollNodePresence();
+  EXPECT_EQ(EngineState().NodeKey[7], 70) << "one missed ping keeps it";
+  network->NodeAt(7)->MissPings(2);
+  PollNodePresence();
+  EXPECT_EQ(EngineState().NodeKey[7], 0);
+  EXPECT_EQ(EngineState().NodeCount, 1);
+}
+
+TEST_F(DiscoveryTest, ForgettingReportsTheSelectedNodeAndNeverWrapsCounts) {
+  AddSpeaker(7, kKindTwoWay, Speaker(70, "Mirel"));
+  AddSub(9, Sub(90, "Tovra"));
+  auto& s = EngineState();
+  s.NodeCount = 3;
+  s.onlineTwoWay = 1;  // the subwoofer's count is already 0
+  s.lastOnlineTotal = 1;
+  network->SetNodePresent(7, false);
+  network->SetNodePresent(9, false);
+  SetSelectedNode(9);
+  int32_t lost = 0;
+  EXPECT_TRUE(ForgetVanishedNodes(lost));
+  EXPECT_EQ(lost, 9);
+  EXPECT_EQ(s.onlineTwoWay, 0);
+  EXPECT_EQ(s.onlineSubwoofers, 0) << "stays at 0, no wrap to 255";
+  EXPECT_EQ(s.lastOnlineTotal, 0);
+  EXPECT_EQ(s.NodeSlot[7], 0);
+  EXPECT_EQ(s.NodeCount, 1);
+  EXPECT_EQ(s.twoWay.size(), 1u) << "the record stays, offline";
+  lost = 0;
+  EXPECT_FALSE(ForgetVanishedNodes(lost));
+}
+
+TEST(IdentifyText, Fields) {
+  struct Case {
+    std::string text;
+    bool ok;
+    std::string model;
+    char family;
+    std::string hardware, controller, dsp;
+  } cases[] = {
+      {"Hapsu 3 H2 U14 D30", true, "Hapsu", '3', "H2", "U14", "D30"},
+      {"Hapsu.3.H2.U1.D3", true, "Hapsu", '3', "H2", "U1", "D3"},
+      {"Hapsur 3 H2", true, "Hapsur", '3', "H2", "", ""},
+      {"Tovra1", true, "Tovra1", 0, "", "", ""},
+      {"Abcdefg 2 H1 U1 D1", true, "Abcdefg", '2', "H1", "U1", "D1"},
+      {"Abcdefgh 2 H1 U1 D1", true, "Abcdefgh", '2', "H1", "U1", "D1"},
+      {"Abcdefghijkl 1 H1 U1 D1", true, "Abcdefgh", '1', "H1", "U1", "D1"},
+      {"Hapsu 3 HW123456789 U1 D1", true, "Hapsu", '3', "HW123456", "U1", "D1"},
+      {"", false, "", 0, "", "", ""},
+  };
+  for (const Case& c : cases) {
+    IdentifyFields f;
+    EXPECT_EQ(SplitIdentifyText(reinterpret_cast<const uint8_t*>(c.text.data()), c.text.size(), f), c.ok) << c.text;
+    EXPECT_EQ(std::string(f.field[0]), c.model) << c.text;
+    EXPECT_EQ(f.Family(), c.family) << c.text;
+    EXPECT_EQ(std::string(f.field[2]), c.hardware) << c.text;
+    EXPECT_EQ(std::string(f.field[3]), c.controller) << c.text;
+    EXPECT_EQ(std::string(f.field[4]), c.dsp) << c.text;
+  }
+}
+
+TEST_F(DiscoveryTest, IdentifyTakesTheWholeTextEvenWhenTheCrcHoldsTheEndFlag) {
+  for (SimCrcByte which : {SimCrcByte::High, SimCrcByte::Low}) {
+    const std::string text = SimTextWithFlagInCrc("Hapsu 3 H2 U1 D", which);
+    network->PlaceNode(8, SimNodeSpec{SimNodeKind::ThreeWay, "Hapsu", 80}).SetIdentifyText(text);
+    IdentifyFields f;
+    ASSERT_TRUE(IdentifyNodeModel(8, f));
+    EXPECT_EQ(std::string(f.field[4]), text.substr(text.rfind(' ') + 1)) << text;
+    network->NodeAt(8)->address = 0;
+  }
+  network->PlaceNode(8, SimNodeSpec{SimNodeKind::ThreeWay, "Hapsu", 81}).SetIdentifyText("");
+  IdentifyFields f;
+  EXPECT_FALSE(IdentifyNodeModel(8, f)) << "a reply without text";
+}
+
+TEST_F(DiscoveryTest, ScanNodeByFamilyAndModel) {
+  struct Case {
+    const char* text;
+    int32_t slotKind;
+  } cases[] = {
+      {"Tovra 1 H1 U1 D1", kKindSubwoofer}, {"Mirel 2 H1 U1 D1", kKindTwoWay}, {"Hapsu 3 H1 U1 D1", kKindThreeWay},
+      {"Hapsu 9 H1 U1 D1", kKindUnsupported}, {"Zorro 2 H1 U1 D1", kKindUnsupported},
+  };
+  uint8_t address = 10;
+  for (const Case& c : cases) {
+    network->PlaceNode(address, SimNodeSpec{SimNodeKind::TwoWay, "x", address}).SetIdentifyText(c.text);
+    EngineState().NodeKey[address] = address;
+    EXPECT_TRUE(ScanNode(address)) << c.text;
+    EXPECT_EQ(SlotKind(EngineState().NodeSlot[address]), c.slotKind) << c.text;
+    ++address;
+  }
+  std::string listed;
+  ListUnsupportedModels(listed);
+  EXPECT_EQ(listed, "Hapsu Zorro ");
+  EXPECT_EQ(EngineState().subwoofers[0].versions[0][0], 0) << "a subwoofer keeps no family";
+  EXPECT_EQ(std::string(EngineState().twoWay[0].versions[0]), "2");
+  EXPECT_EQ(std::string(EngineState().twoWay[0].name), "Mirel [11]");
+}
+
+TEST_F(DiscoveryTest, AFailedScanLeavesNoSlotSoTheNextPollTriesAgain) {
+  AddSpeaker(7, kKindTwoWay, Speaker(70, "Mirel"));
+  network->InjectFault(7, SimFault::DropReply);  // the identify reply is lost
+  ScanNetwork();
+  EXPECT_EQ(EngineState().NodeSlot[7], 0);
+  EngineState().NodeCount = 2;
+  EXPECT_TRUE(PollNewNodes());
+  EXPECT_EQ(SlotKind(EngineState().NodeSlot[7]), kKindTwoWay);
+  EXPECT_EQ(EngineState().onlineTwoWay, 1);
+}
+
+TEST_F(DiscoveryTest, PollNewNodesIsTrueOnlyOnGrowthAndSendsTheBypass) {
+  OpenNetworkInterface();
+  EngineState().bypassOn = 1;
+  Unaddressed(SimNodeKind::TwoWay, "Mirel", 77);
+  EXPECT_TRUE(PollNewNodes());
+  EXPECT_EQ(EngineState().onlineTwoWay, 1);
+  EXPECT_EQ(network->Frames().back().address, 0xFF);
+  EXPECT_EQ(network->Frames().back().command, 0x2D);
+  EXPECT_EQ(network->Frames().back().payload, Bytes{1});
+  network->ClearFrames();
+  EXPECT_FALSE(PollNewNodes());
+  EXPECT_EQ(Count(0xFF, 0x2D), 0);
+}
+
+TEST_F(DiscoveryTest, QueryInterfaceVersionOverTheSimulator) {
+  CloseInterfaceHid();
+  EXPECT_EQ(QueryInterfaceVersion(), 0) << "closed: opens, answers 0";
+  EXPECT_TRUE(IsInterfaceOpen());
+  EXPECT_EQ(QueryInterfaceVersion(), '1');
+  network->ClearFrames();
+  EXPECT_EQ(QueryInterfaceVersion(), '1');
+  EXPECT_EQ(Count(1, 0x22), 0) << "a known kind is not asked again";
+  network->InjectFault(1, SimFault::DropReply);
+  EXPECT_EQ(QueryInterfaceVersion(), '1') << "a failed ping reopens and keeps the kind";
+  EXPECT_EQ(bus->OpenCount(), 3);
+}
+
+TEST_F(DiscoveryTest, QueryInterfaceVersionReadsTheKindFromItsByte) {
+  const Bytes ping = {0x01, 0x09, 0x08, 0x01};
+  const auto text = [](const std::string& t) {
+    Bytes b = {0x01, 0x09};
+    for (char ch : t) b.push_back(static_cast<uint8_t>(ch));
+    return b;
+  };
+  struct Case {
+    const char* text;
+    char kind;
+  } cases[] = {{"QELNETIF 4 H1 U1 D1", '4'}, {"QELNETI 4 H1 U1", '4'}, {"QELNETIF 0 H1", '0'}, {"QEL 4", 0}};
+  for (const Case& c : cases) {
+    FakeTransport fake;
+    SetLinkTransport(&fake);
+    ResetEngineState();
+    fake.QueueStream(SimNetwork::FrameReply(ping));
+    ASSERT_EQ(QueryInterfaceVersion(), 0);  // opens and pings
+    fake.QueueStream(SimNetwork::FrameReply(ping));
+    fake.QueueStream(SimNetwork::FrameReply(text(c.text)));
+    EXPECT_EQ(QueryInterfaceVersion(), c.kind) << c.text;
+    if (c.kind == '0') {
+      fake.writes.clear();
+      fake.QueueStream(SimNetwork::FrameReply(ping));
+      QueryInterfaceVersion();
+      EXPECT_EQ(fake.writes.size(), 2u) << "'0' asks again";
+    }
+  }
+  SetLinkTransport(&*bus);
+}
+
+}  // namespace
