@@ -37,9 +37,24 @@ TEST_F(PlaceholderWindowTest, ShowsWhetherTheInterfaceAnswers) {
   bus->Replug();
   window.Timer_RaceTimer();
   EXPECT_TRUE(window.InterfacePresent());
+  window.Timer_RaceTimer();
+  EXPECT_EQ(window.KindText(), QStringLiteral("1"));
   uint32_t sent = 0, errors = 0;
   GetLinkCounters(sent, errors);
   EXPECT_EQ(window.CountersText(), QStringLiteral("%1/%2").arg(sent).arg(errors));
+}
+
+TEST_F(PlaceholderWindowTest, ShowsTheNodesThatJoinAndLeave) {
+  App();
+  network->PlaceNode(0, SimNodeSpec{SimNodeKind::ThreeWay, "Hapsu", 100});
+  network->PlaceNode(0, SimNodeSpec{SimNodeKind::Subwoofer, "Tovra", 200});
+  PlaceholderWindow window(QStringLiteral("simulated"));
+  window.Timer_RaceTimer();  // opens
+  window.Timer_RaceTimer();  // finds and scans both
+  EXPECT_EQ(window.OnlineText(), QStringLiteral("1 subwoofer(s), 0 two-way, 1 three-way loudspeaker(s)"));
+  network->NodeWithIdentifier(100)->present = false;
+  window.Timer_RaceTimer();
+  EXPECT_EQ(window.OnlineText(), QStringLiteral("1 subwoofer(s), 0 two-way, 0 three-way loudspeaker(s)"));
 }
 
 }  // namespace
