@@ -70,10 +70,7 @@ size_t ParameterDataBytes(uint8_t access) {
 
 }  // namespace
 
-void SetLinkTransport(HidTransport* t) {
-  if (transport && transport != t) transport->Close();
-  transport = t;
-}
+void SetLinkTransport(HidTransport* t) { transport = t; }
 
 HidTransport* GetLinkTransport() { return transport; }
 

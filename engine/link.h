@@ -61,7 +61,8 @@ constexpr int kMaxInputReportLength = 255;
 constexpr int kMaxUnsolicitedDiscards = 4;
 constexpr int kMaxReportsPerReply = 512;
 
-// The transport the link uses for the Network Interface (not owned).
+// The transport the link uses for the Network Interface (not owned: its owner
+// closes it).
 void SetLinkTransport(HidTransport* transport);
 HidTransport* GetLinkTransport();
 

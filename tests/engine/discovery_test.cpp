@@ -259,8 +259,8 @@ TEST_F(DiscoveryTest, QueryInterfaceVersionReadsTheKindFromItsByte) {
       QueryInterfaceVersion();
       EXPECT_EQ(fake.writes.size(), 2u) << "'0' asks again";
     }
+    SetLinkTransport(&*bus);  // before the fake goes
   }
-  SetLinkTransport(&*bus);
 }
 
 }  // namespace
