@@ -86,10 +86,20 @@ bool AllFinite(std::initializer_list<double> values) {
   return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
 }
 
-void SendTestSignalBytes(uint8_t address, std::initializer_list<uint8_t> bytes) {
+// Command 0x05 with these bytes; its reply is read unless it went to every node.
+void TestSignalTransaction(uint8_t address, std::initializer_list<uint8_t> bytes) {
   uint8_t buffer[10] = {};
   std::copy(bytes.begin(), bytes.end(), buffer);
   SendTestSignal(address, static_cast<int>(bytes.size()), buffer);
+  if (address != kBroadcastAddress) ReceiveReply();
+}
+
+// The selected node's record kind when it is an online node (0 otherwise).
+int32_t SelectedOnlineKind(uint8_t& address) {
+  const int32_t selected = S().SelectedNode;
+  if (selected < kFirstNodeAddress || selected > kLastNodeAddress) return 0;
+  address = static_cast<uint8_t>(selected);
+  return OnlineKind(address);
 }
 
 void SendRouting(uint8_t address, uint8_t b, uint8_t slot, uint8_t value) {
@@ -536,27 +546,23 @@ void SendSubwooferFlag16(uint8_t address) {
 
 void SendTestSignalMode(uint8_t address, uint8_t selector, uint8_t bits) {
   if (IsOffline()) return;
-  SendTestSignalBytes(address, {selector, 0x80, 0, bits});
-  if (address != kBroadcastAddress) ReceiveReply();
+  TestSignalTransaction(address, {selector, 0x80, 0, bits});
 }
 
 void SendTestTone(uint8_t address, uint8_t selector, uint8_t level, uint32_t frequencyHz) {
   if (IsOffline()) return;
   if (selector == 0) {
-    SendTestSignalBytes(address, {selector, 0x40, 0, level, 0x7F, 0xFF, 0xFF, static_cast<uint8_t>(frequencyHz >> 16),
-                                  static_cast<uint8_t>(frequencyHz >> 8), static_cast<uint8_t>(frequencyHz)});
+    TestSignalTransaction(address, {selector, 0x40, 0, level, 0x7F, 0xFF, 0xFF, static_cast<uint8_t>(frequencyHz >> 16),
+                                    static_cast<uint8_t>(frequencyHz >> 8), static_cast<uint8_t>(frequencyHz)});
   } else {
-    SendTestSignalBytes(address, {selector, 0x40, 0, level, 0x7F, 0xFF, 0xFF});
+    TestSignalTransaction(address, {selector, 0x40, 0, level, 0x7F, 0xFF, 0xFF});
   }
-  if (address != kBroadcastAddress) ReceiveReply();
 }
 
 void ResetSelectedNodeRouting() {
   if (IsOffline()) return;
-  const int32_t selected = S().SelectedNode;
-  if (selected < kFirstNodeAddress || selected > kLastNodeAddress) return;
-  const uint8_t address = static_cast<uint8_t>(selected);
-  const int32_t kind = OnlineKind(address);
+  uint8_t address = 0;
+  const int32_t kind = SelectedOnlineKind(address);
   if (IsLoudspeakerKind(kind)) {
     SendRouting(address, 1, 0, 0);
   } else if (kind == kKindSubwoofer) {
@@ -567,9 +573,8 @@ void ResetSelectedNodeRouting() {
 
 void PrepareMeasurementSignal(bool restore) {
   if (IsOffline()) return;
-  const int32_t selected = S().SelectedNode;
-  const uint8_t selectedAddress = static_cast<uint8_t>(selected);
-  const bool selectedOnline = selected >= kFirstNodeAddress && selected <= kLastNodeAddress;
+  uint8_t selected = 0;
+  const int32_t selectedKind = SelectedOnlineKind(selected);
   if (!restore) {
     for (int a = kFirstNodeAddress; a <= kLastNodeAddress; ++a) {
       const uint8_t address = static_cast<uint8_t>(a);
@@ -580,34 +585,25 @@ void PrepareMeasurementSignal(bool restore) {
       ReceiveReply();
       WriteParameter24(address, 3, kParamCrossover, 120);
     }
-    if (!selectedOnline) return;
-    const int32_t kind = OnlineKind(selectedAddress);
-    if (IsLoudspeakerKind(kind)) {
-      SendTestSignalBytes(selectedAddress, {5, 0x80, 0, 3});
-      ReceiveReply();
-    } else if (kind == kKindSubwoofer) {
-      SendTestSignalBytes(selectedAddress, {0, 0x80, 0, 0, 0, 0, 0});
-      ReceiveReply();
-      SendTestSignalBytes(selectedAddress, {5, 0x40, 0, 1});
-      ReceiveReply();
+    if (IsLoudspeakerKind(selectedKind)) {
+      TestSignalTransaction(selected, {5, 0x80, 0, 3});
+    } else if (selectedKind == kKindSubwoofer) {
+      TestSignalTransaction(selected, {0, 0x80, 0, 0, 0, 0, 0});
+      TestSignalTransaction(selected, {5, 0x40, 0, 1});
     }
     return;
   }
+  // Restore: the first loudspeaker ends it; without one, the first subwoofer.
   for (int a = kFirstNodeAddress; a <= kLastNodeAddress; ++a) {
     if (IsLoudspeakerKind(OnlineKind(static_cast<uint8_t>(a)))) {
-      SendTestSignalBytes(static_cast<uint8_t>(a), {5, 0x80, 0, 0});
-      ReceiveReply();
+      TestSignalTransaction(static_cast<uint8_t>(a), {5, 0x80, 0, 0});
       return;
     }
   }
   for (int a = kFirstNodeAddress; a <= kLastNodeAddress; ++a) {
     if (OnlineKind(static_cast<uint8_t>(a)) == kKindSubwoofer) {
-      SendTestSignalBytes(static_cast<uint8_t>(a), {5, 0x40, 0, 1});
-      ReceiveReply();
-      if (selectedOnline) {
-        SendTestSignalBytes(selectedAddress, {0, 0x80, 0, 0, 0, 0, 0});
-        ReceiveReply();
-      }
+      TestSignalTransaction(static_cast<uint8_t>(a), {5, 0x40, 0, 1});
+      if (selectedKind != 0) TestSignalTransaction(selected, {0, 0x80, 0, 0, 0, 0, 0});
       return;
     }
   }
@@ -615,16 +611,12 @@ void PrepareMeasurementSignal(bool restore) {
 
 void ResetTestSignal() {
   if (IsOffline()) return;
-  const int32_t selected = S().SelectedNode;
-  if (selected < kFirstNodeAddress || selected > kLastNodeAddress) return;
-  const uint8_t address = static_cast<uint8_t>(selected);
-  const int32_t kind = OnlineKind(address);
+  uint8_t address = 0;
+  const int32_t kind = SelectedOnlineKind(address);
   if (IsLoudspeakerKind(kind)) {
-    SendTestSignalBytes(address, {6, 0x80, 0, 0});
-    ReceiveReply();
+    TestSignalTransaction(address, {6, 0x80, 0, 0});
   } else if (kind == kKindSubwoofer) {
-    SendTestSignalBytes(address, {0, 0x40, 0, 0, 0x7F, 0xFF, 0xFF});
-    ReceiveReply();
+    TestSignalTransaction(address, {0, 0x40, 0, 0, 0x7F, 0xFF, 0xFF});
     SubwooferRecordAt(address)->crossoverHz = kDefaultCrossoverHz;
   }
 }

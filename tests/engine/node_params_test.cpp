@@ -258,6 +258,66 @@ TEST_F(NodeParamsTest, DemoModeSendsNothingAndReadsGiveTheirDefaults) {
   EXPECT_TRUE(network->Frames().empty());
 }
 
+TEST_F(NodeParamsTest, MeasurementSignalsAndTheirReset) {
+  network->NodeAt(5)->present = false;
+  AddSpeaker(7, kKindTwoWay, Speaker(70, "Mirel"));
+  SubwooferRecord sub = Sub(90, "Tovra");
+  sub.crossoverHz = 60;
+  AddSub(9, sub);
+  SetSelectedNode(7);
+  PrepareMeasurementSignal(false);
+  EXPECT_EQ(Commands(), (std::vector<std::pair<int, int>>{{9, 0x11}, {9, 0x16}, {9, 0x10}, {7, 0x05}}));
+  EXPECT_EQ(Payloads(0x10).back(), (Bytes{0x03, 0x00, 0, 0, 120}));
+  EXPECT_EQ(LastPayload(), (Bytes{5, 0x80, 0, 3}));
+  network->ClearFrames();
+  PrepareMeasurementSignal(true);
+  EXPECT_EQ(Commands(), (std::vector<std::pair<int, int>>{{7, 0x05}}));
+  EXPECT_EQ(LastPayload(), (Bytes{5, 0x80, 0, 0}));
+  network->ClearFrames();
+  SetSelectedNode(9);
+  ResetTestSignal();
+  EXPECT_EQ(LastPayload(), (Bytes{0, 0x40, 0, 0, 0x7F, 0xFF, 0xFF}));
+  EXPECT_EQ(EngineState().subwoofers[0].crossoverHz, 85);
+  network->ClearFrames();
+  ResetSelectedNodeRouting();
+  EXPECT_EQ(Payloads(0x0D), (std::vector<Bytes>{{0x11, 1}, {0x21, 0}, {0x31, 0}, {0x41, 0}}));
+}
+
+TEST_F(NodeParamsTest, SessionReset) {
+  auto& s = EngineState();
+  s.delayLimitMs = 12;
+  s.onlineTwoWay = 3;
+  s.lastOnlineTotal = 3;
+  s.saveMark = 1;
+  s.identifiedNode = 7;
+  s.IdToneOn = 1;
+  s.IdToneTicks = 2;
+  s.dimOffsetSteps = -40;
+  s.activeGroup = 2;
+  s.header.distanceUnit = 1;
+  s.NodeSlot[7] = MakeSlot(kKindTwoWay, 1);
+  s.NodeSlot[0] = MakeSlot(kKindTwoWay, 1);
+  s.OfflineFlag = 1;
+  ResetSessionState();
+  EXPECT_EQ(s.OfflineFlag, 1) << "demo mode stays outside the start-up scan";
+  EXPECT_EQ(s.delayLimitMs + s.onlineTwoWay + s.lastOnlineTotal + s.saveMark + s.identifiedNode + s.IdToneOn +
+                s.IdToneTicks + s.dimOffsetSteps + s.activeGroup + s.header.distanceUnit + s.NodeSlot[7],
+            0);
+  EXPECT_NE(s.NodeSlot[0], 0) << "the scratch slot is not a node's";
+  s.startupScan = 1;
+  ResetSessionState();
+  EXPECT_EQ(s.OfflineFlag, 0);
+  float level = 85.0f;
+  uint8_t notCalibrated = 0;
+  GetOrSetReferenceLevel(true, level, notCalibrated);
+  EXPECT_EQ(s.SetupModifiedFlag, 1);
+  level = 0;
+  notCalibrated = 1;
+  GetOrSetReferenceLevel(false, level, notCalibrated);
+  EXPECT_EQ(level, 85.0f);
+  EXPECT_EQ(notCalibrated, 0);
+}
+
 TEST_F(NodeParamsTest, FixedPoint) {
   EXPECT_EQ(EncodeFixed24(1.0), 0x7FFFFFu);
   EXPECT_EQ(EncodeFixed24(-1.0), 0x800001u);
