@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "engine/filter_coefficients.h"
+#include "engine/id_tone.h"
 #include "engine/link.h"
 #include "engine/models.h"
 #include "engine/setup_model.h"
@@ -626,14 +627,13 @@ void ResetTestSignal() {
 void EndStartupScan() { S().startupScan = 0; }
 
 void ResetSessionState() {
+  StopPlayingIdTone();  // a tone left playing would go on with nobody to end it
   SystemSetupState& s = S();
   s.delayLimitMs = 0;
   s.onlineSubwoofers = s.onlineTwoWay = s.onlineThreeWay = 0;
   s.lastOnlineTotal = 0;
   s.saveMark = 0;
   s.identifiedNode = 0;
-  s.IdToneOn = 0;
-  s.IdToneTicks = 0;
   s.dimOffsetSteps = 0;
   s.activeGroup = 0;
   s.header.distanceUnit = 0;

@@ -109,12 +109,14 @@ struct SystemSetupState {
   int32_t InputEnableState[kAddressTableSize][4] = {};
   uint8_t saveMark = 0;
   uint8_t SetupModifiedFlag = 0;
+  uint8_t setupSaved = 0;  // a save really happened since the last new-setup defaults
 
   // DataFolderPaths
   std::string systemFolder;
   std::string setupFilesFolder;
   std::string dataRoot;
   std::string currentSetupFile;
+  std::string previousSetupFile;  // restored when a load of the new path fails
 
   WizardPathFlags wizardPaths;
   int32_t systemTemplate = 0;     // rapid system template index
@@ -136,6 +138,8 @@ struct SystemSetupState {
   uint8_t OfflineFlag = 0;
   uint8_t IdToneOn = 0;
   int32_t IdToneTicks = 0;
+  int32_t idToneAddress = 0;  // the node the tone plays on, and its kind bit
+  int32_t idToneKind = 0;
   uint8_t walkSubwooferPass = 0;  // the wizard walk is in its subwoofer pass
   uint8_t walkEnded = 0;
   uint8_t MainWindowAvailable = 0;

@@ -1,0 +1,33 @@
+#pragma once
+// The file images of the setup block, the node records and the working
+// copies, field by field in little-endian order whatever the host. Gap
+// bytes, reserved bytes and the bytes after a text's NUL are carried both
+// ways, so an image decoded and encoded again is the same bytes. Texts are
+// copied raw (Windows-1252 at the field; see text_field.h).
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/records.h"
+
+constexpr size_t kSetupHeaderBytes = 4096;
+constexpr size_t kLoudspeakerRecordBytes = 636;
+constexpr size_t kSubwooferRecordBytes = 680;
+constexpr size_t kEditBufferBytes = 484;
+constexpr size_t kSubwooferEditBufferBytes = 540;
+
+// True on a little-endian host (the files' own order).
+bool TestHostByteOrder();
+
+// file: exactly the image's size in bytes.
+void ConvertSetupHeaderToHost(const uint8_t* file, SetupHeader& header);
+void ConvertSetupHeaderToFile(const SetupHeader& header, uint8_t* file);
+void ConvertLoudspeakerRecordToHost(const uint8_t* file, LoudspeakerRecord& record);
+void ConvertLoudspeakerRecordToFile(const LoudspeakerRecord& record, uint8_t* file);
+void ConvertSubwooferRecordToHost(const uint8_t* file, SubwooferRecord& record);
+void ConvertSubwooferRecordToFile(const SubwooferRecord& record, uint8_t* file);
+// Two-way and three-way settings files share one layout.
+void ConvertLoudspeakerSettingsToHost(const uint8_t* file, EditBuffer& settings);
+void ConvertLoudspeakerSettingsToFile(const EditBuffer& settings, uint8_t* file);
+void ConvertSubwooferSettingsToHost(const uint8_t* file, SubwooferEditBuffer& settings);
+void ConvertSubwooferSettingsToFile(const SubwooferEditBuffer& settings, uint8_t* file);

@@ -1,0 +1,355 @@
+#include "engine/network_ops.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "engine/acoustic_editor.h"
+#include "engine/clock.h"
+#include "engine/discovery.h"
+#include "engine/link.h"
+#include "engine/models.h"
+#include "engine/node_params.h"
+#include "engine/setup_file.h"
+#include "engine/setup_model.h"
+#include "engine/state.h"
+
+namespace {
+
+SystemSetupState& S() { return EngineState(); }
+constexpr float kSpeedOfSound = 344.0f;
+constexpr int32_t kMaxVideoDelayMs = 90;
+
+bool (*openKnob)() = nullptr;
+void (*closeKnob)() = nullptr;
+
+bool HasNode(int a) { return S().NodeKey[a] != 0; }
+
+// The STORED switch's bit in status word 0.
+bool StoredSwitchOn(const int32_t status[4], int32_t kindCode) {
+  return (status[0] & (kindCode == 1 ? 0x04 : 0x01)) != 0;
+}
+
+void SendSlotRouting(uint8_t address, const SubwooferRecord& r) {
+  for (uint8_t slot = 1; slot <= 4; ++slot) {
+    const uint8_t value = static_cast<uint8_t>((r.inputSlotModes >> (2 * (slot - 1))) & 0x03);
+    SendInputRouting(address, 1, S().header.dualWire, slot, value);
+    ReceiveReply();
+  }
+}
+
+float NodeLevel(uint8_t address) {
+  if (const SubwooferRecord* r = SubwooferRecordAt(address)) return r->level;
+  if (const LoudspeakerRecord* r = LoudspeakerRecordAt(address)) return r->level;
+  return 0.0f;
+}
+
+// Copies what a read brought into the record; the largest level seen so far.
+void TakeLoudspeakerSettings(LoudspeakerRecord& r, const EditBuffer& c, bool threeWay) {
+  r.level = c.level;
+  r.delayMs = c.delayMs;
+  for (int i = 0; i < 2; ++i) {
+    r.lfShelfFreq[i] = c.lfShelfFreq[i];
+    r.lfShelfGain[i] = c.lfShelfGain[i];
+    r.hfShelfFreq[i] = c.hfShelfFreq[i];
+    r.hfShelfGain[i] = c.hfShelfGain[i];
+  }
+  for (int i = 0; i < (threeWay ? 6 : 4); ++i) {
+    r.notchFreq[i] = c.notchFreq[i];
+    r.notchGain[i] = c.notchGain[i];
+    r.notchQ[i] = c.notchQ[i];
+  }
+  if (threeWay) r.extraGainDb = c.extraGainDb;
+}
+
+void TakeSubwooferSettings(SubwooferRecord& r, const SubwooferEditBuffer& c) {
+  r.level = c.level;
+  r.delayMs = c.delayMs;
+  r.phaseDeg = c.phaseDeg;
+  r.crossoverHz = c.crossoverHz;
+  r.lfeBandwidthHz = c.lfeBandwidthHz;
+  r.rollOff = c.rollOff;
+  r.lfeRedirect = c.lfeRedirect;
+  r.lfeGainDb = c.lfeGainDb;
+  r.bassInputMode = c.bassInputMode;
+  r.bassModeCode = c.bassModeCode;
+  for (int i = 0; i < 4; ++i) {
+    r.notchFreq[i] = c.notchFreq[i];
+    r.notchGain[i] = c.notchGain[i];
+    r.notchQ[i] = c.notchQ[i];
+  }
+}
+
+// Sends a loudspeaker's filters with the given gains (its own, or none).
+void SendLoudspeakerFilters(uint8_t address, const LoudspeakerRecord& r, int32_t kind, bool flat) {
+  for (int i = 0; i < 2; ++i) {
+    SendShelfFilter(address, static_cast<uint8_t>(kSectionLfShelf1 + i), r.lfShelfFreq[i], flat ? 0 : r.lfShelfGain[i],
+                    r.lfShelfRate[i]);
+    SendShelfFilter(address, static_cast<uint8_t>(kSectionHfShelf1 + i), r.hfShelfFreq[i], flat ? 0 : r.hfShelfGain[i],
+                    r.hfShelfRate[i]);
+  }
+  for (int i = 0; i < (kind == kKindThreeWay ? 6 : 4); ++i)
+    SendNotchFilter(address, static_cast<uint8_t>(i + 1), r.notchFreq[i], flat ? 0 : r.notchGain[i], r.notchQ[i],
+                    r.notchRate[i]);
+}
+
+}  // namespace
+
+void SetKnobSessionHooks(bool (*open)(), void (*close)()) {
+  openKnob = open;
+  closeKnob = close;
+}
+
+bool ReadNodeStatus(uint8_t address, int32_t status[4], int32_t& kindCode) {
+  if (IsOffline() || address < kFirstNodeAddress || address > kLastNodeAddress || !HasNode(address)) return false;
+  const int32_t kind = RecordKindAt(address);
+  if (kind == 0) return false;
+  SendControlMode(address, 4);
+  if (!ReceiveReply()) return false;
+  const auto reply = LastReply();
+  // Status bytes start at 2; CRC and end flag follow them.
+  if (kind == kKindTwoWay || kind == kKindThreeWay) {
+    if (reply.size() < 6 + 3) return false;
+    for (int i = 0; i < 4; ++i) status[i] = reply[2 + i];
+    kindCode = kind == kKindTwoWay ? 2 : 3;
+    return true;
+  }
+  if (reply.size() < 5 + 3) return false;
+  int32_t words[4] = {reply[2], reply[3], reply[4], status[3]};
+  SendStatusRequest(address);
+  if (!ReceiveReply() || LastReply().size() < 3 + 3) return false;
+  if (LastReply()[2] & 0x08) words[1] |= 1;
+  std::copy(std::begin(words), std::end(words), status);
+  kindCode = 1;
+  return true;
+}
+
+bool StoreAcousticSettings(uint8_t address, bool atCurrentLevel) {
+  if (IsOffline()) return false;
+  int32_t status[4] = {};
+  int32_t kindCode = 0;
+  if (address != kBroadcastAddress) {
+    const int32_t kind = RecordKindAt(address);
+    if (kind == 0 || address < kFirstNodeAddress || address > kLastNodeAddress) return false;
+    if (kind == kKindSubwoofer) {
+      ReadOrWriteNodeDistance(address, false, S().editSubwoofer.distanceM);
+    } else {
+      const EditBuffer& copy = kind == kKindThreeWay ? S().editThreeWay : S().editTwoWay;
+      ReadOrWriteNodeDistance(address, false, copy.distanceM);
+      WriteNodeParameter81(address, copy.placementFlags);
+    }
+    const bool statusRead = ReadNodeStatus(address, status, kindCode);
+    SendControlMode(address, 2);
+    const bool stored = ReceiveReply();
+    return stored && statusRead && StoredSwitchOn(status, kindCode);
+  }
+  bool allStored = true;
+  const float masterDb = atCurrentLevel ? S().currentLevelDb : 0.0f;
+  for (int a = kFirstNodeAddress; a <= kLastNodeAddress; ++a) {
+    if (!HasNode(a)) continue;
+    const uint8_t node = static_cast<uint8_t>(a);
+    const int32_t kind = RecordKindAt(node);
+    if (kind == kKindSubwoofer) {
+      const SubwooferRecord& r = *SubwooferRecordAt(node);
+      SendSlotRouting(node, r);
+      ReadOrWriteNodeDistance(node, false, r.distanceM);
+    } else if (kind == kKindTwoWay || kind == kKindThreeWay) {
+      const LoudspeakerRecord& r = *LoudspeakerRecordAt(node);
+      SendInputMode(node, r.inputMode);
+      ReadOrWriteNodeDistance(node, false, r.distanceM);
+      WriteNodeParameter81(node, r.placementFlags);
+      if (kind == kKindThreeWay) SendExtraGain(node, r.extraGainDb);
+    } else {
+      continue;
+    }
+    const bool read = ReadNodeStatus(node, status, kindCode);
+    allStored = allStored && read && StoredSwitchOn(status, kindCode);
+    SendNodeLevelTrim(node, NodeLevel(node) + masterDb);
+  }
+  SendControlMode(kBroadcastAddress, 2);
+  GetEngineClock().SleepMs(200);
+  if (atCurrentLevel) {
+    for (int a = kFirstNodeAddress; a <= kLastNodeAddress; ++a) {
+      if (HasNode(a) && RecordKindAt(a) != 0) SendNodeLevelTrim(static_cast<uint8_t>(a), NodeLevel(static_cast<uint8_t>(a)));
+    }
+  }
+  return allStored;
+}
+
+void ResendInputRouting() {
+  if (IsOffline()) return;
+  for (int a = kFirstNodeAddress; a <= kLastNodeAddress; ++a) {
+    if (!HasNode(a)) continue;
+    const uint8_t node = static_cast<uint8_t>(a);
+    if (const SubwooferRecord* r = SubwooferRecordAt(node)) {
+      SendSlotRouting(node, *r);
+    } else if (const LoudspeakerRecord* l = LoudspeakerRecordAt(node)) {
+      SendInputMode(node, l->inputMode);
+    }
+  }
+}
+
+bool RecallAcousticSettings(uint8_t address) {
+  if (IsOffline()) return false;
+  if (address == kBroadcastAddress) {
+    SendCommand04(kBroadcastAddress);
+    SendControlMode(kBroadcastAddress, 3);
+    GetEngineClock().SleepMs(100);
+    return true;
+  }
+  if (address < kFirstNodeAddress || address > kLastNodeAddress || RecordKindAt(address) == 0) return false;
+  SendControlMode(address, 3);
+  return ReceiveReply();
+}
+
+bool RecallAllAcousticSettings(float& levelOffsetDb, int32_t& videoDelayMs) {
+  SystemSetupState& s = S();
+  bool allRead = true;
+  bool readBack[kAddressTableSize] = {};
+  std::vector<int32_t> failedKeys;
+  float largestLevel = -100.0f;
+  for (int a = kFirstNodeAddress; a <= kLastNodeAddress; ++a) {
+    const int32_t kind = RecordKindAt(a);
+    if (kind == 0 || !HasNode(a)) continue;
+    SetSelectedNode(a);
+    if (kind == kKindSubwoofer) {
+      if (!ReadSubwooferSettings()) {
+        allRead = false;
+        failedKeys.push_back(s.NodeKey[a]);
+        continue;
+      }
+      TakeSubwooferSettings(*SubwooferRecordAt(a), s.editSubwoofer);
+    } else {
+      if (!ReadLoudspeakerSettings()) {
+        allRead = false;
+        failedKeys.push_back(s.NodeKey[a]);
+        continue;
+      }
+      TakeLoudspeakerSettings(*LoudspeakerRecordAt(a), kind == kKindThreeWay ? s.editThreeWay : s.editTwoWay,
+                              kind == kKindThreeWay);
+    }
+    readBack[a] = true;
+    largestLevel = std::max(largestLevel, NodeLevel(static_cast<uint8_t>(a)));
+  }
+  s.SetupModifiedFlag = 1;
+
+  // The video delay comes from the loudspeaker records; a node that could not
+  // be read back says nothing about it.
+  float nearest = 999.0f, farthest = 0.0f, longestDelay = 0.0f;
+  bool anyLoudspeaker = false;
+  for (const auto* records : {&s.twoWay, &s.threeWay}) {
+    for (const LoudspeakerRecord& r : *records) {
+      if (std::find(failedKeys.begin(), failedKeys.end(), r.key) != failedKeys.end()) continue;
+      anyLoudspeaker = true;
+      nearest = std::min(nearest, r.distanceM);
+      farthest = std::max(farthest, r.distanceM);
+      longestDelay = std::max(longestDelay, r.delayMs);
+    }
+  }
+  int32_t video = 0;
+  if (anyLoudspeaker) {
+    const double v = std::trunc(longestDelay - (farthest - nearest) / kSpeedOfSound * 1000.0 + 0.01);
+    video = static_cast<int32_t>(std::clamp(std::isfinite(v) ? v : 0.0, 0.0, double{kMaxVideoDelayMs}));
+  }
+
+  for (int a = kFirstNodeAddress; a <= kLastNodeAddress; ++a) {
+    if (!readBack[a]) continue;
+    float* level = nullptr;
+    float* delay = nullptr;
+    if (SubwooferRecord* r = SubwooferRecordAt(a)) {
+      level = &r->level;
+      delay = &r->delayMs;
+    } else if (LoudspeakerRecord* l = LoudspeakerRecordAt(a)) {
+      level = &l->level;
+      delay = &l->delayMs;
+    }
+    *level -= largestLevel;
+    SendNodeLevelTrim(static_cast<uint8_t>(a), *level);
+    *delay = std::max(*delay - static_cast<float>(video), 0.0f);
+    if (s.delayLimitMs > 0) *delay = std::min(*delay, s.delayLimitMs);
+  }
+  SetVideoDelay(true, video);
+  levelOffsetDb = largestLevel;
+  videoDelayMs = video;
+  return allRead;
+}
+
+void ResetNetwork(bool all) {
+  if (IsOffline()) return;
+  SendCommand04(kBroadcastAddress);
+  if (all) {
+    GetEngineClock().SleepMs(10);
+    SendCommand15(kBroadcastAddress, 1);
+    GetEngineClock().SleepMs(700);
+    return;
+  }
+  GetEngineClock().SleepMs(100);
+  const int32_t selected = S().SelectedNode;
+  if (selected >= kFirstNodeAddress && selected <= kLastNodeAddress) {
+    SendCommand15(static_cast<uint8_t>(selected), 1);
+    ReceiveReply();
+  }
+  GetEngineClock().SleepMs(300);
+}
+
+void SetVideoDelay(bool set, int32_t& delayMs) {
+  int8_t& offset = S().header.systemDelayOffsetMs;
+  if (set) {
+    offset = static_cast<int8_t>(std::clamp<int32_t>(delayMs, -128, 127));
+    for (int a = kFirstNodeAddress; a <= kLastNodeAddress; ++a) {
+      if (HasNode(a)) SendNodeDelay(static_cast<uint8_t>(a), false);
+    }
+    S().SetupModifiedFlag = 1;
+  }
+  delayMs = offset;
+}
+
+void BypassAllEq(bool on) {
+  if (IsOffline()) return;
+  for (int a = kFirstNodeAddress; a <= kLastNodeAddress; ++a) {
+    if (!HasNode(a)) continue;
+    const uint8_t node = static_cast<uint8_t>(a);
+    if (const SubwooferRecord* r = SubwooferRecordAt(node)) {
+      SendNodeDelay(node, on);
+      SendNodeLevelTrim(node, on ? 0.0f : r->level);
+      WriteSubwooferLevelStep(node, on ? 0 : r->rollOff);
+      for (int i = 0; i < 4; ++i)
+        SendSubwooferFilter(node, static_cast<uint8_t>(i + 1), r->notchFreq[i], on ? 0.0f : r->notchGain[i], r->notchQ[i]);
+    } else if (const LoudspeakerRecord* l = LoudspeakerRecordAt(node)) {
+      SendNodeLevelTrim(node, on ? 0.0f : l->level);
+      SendNodeDelay(node, on);
+      SendNodePhase(node, on ? 0 : l->acousticAxis);
+      SendLoudspeakerFilters(node, *l, RecordKindAt(node), on);
+    }
+  }
+}
+
+namespace {
+void SetInterfaceMode(uint8_t value) {
+  if (IsOffline()) return;
+  SendCommand2D(kInterfaceAddress, value);
+  ReceiveReply();
+}
+}  // namespace
+
+void SetInterfaceMode1(bool on) { SetInterfaceMode(on ? 17 : 16); }
+void SetInterfaceMode2(bool on) { SetInterfaceMode(on ? 33 : 32); }
+
+void StartEngineSession() {
+  SystemSetupState& s = S();
+  s.unsupportedModelCount = 0;
+  std::memset(s.unsupportedModels, 0, sizeof s.unsupportedModels);
+  s.muteAll = 0;
+  s.masterGain = 0;
+  if (!IsOffline()) SendMasterVolumeGain(0);
+  s.startupScan = 1;
+  if (openKnob) openKnob();
+}
+
+void EndEngineSession() {
+  if (!IsOffline()) SendControlMode(kBroadcastAddress, 0);
+  CloseInterfaceHid();
+  if (closeKnob) closeKnob();
+  ClearSetupModel(true);
+}

@@ -1,0 +1,29 @@
+#pragma once
+// Network-wide operations: storing the acoustic settings in the nodes'
+// memory and recalling them, reading everything back into the setup,
+// resetting the network, the video delay compensation, every equaliser off
+// and on, the interface's own modes, the node status, and what the engine
+// does when the program starts and ends.
+
+#include <cstdint>
+
+// Status words from command 0x17 4 (and 0x12 for a subwoofer); the kind code
+// is 1 subwoofer, 2 two-way, 3 three-way.
+bool ReadNodeStatus(uint8_t address, int32_t status[4], int32_t& kindCode);
+bool StoreAcousticSettings(uint8_t address, bool atCurrentLevel);
+void ResendInputRouting();
+bool RecallAcousticSettings(uint8_t address);
+// Reads every online node's settings into the setup; the level offset and the
+// video delay it found. False when a node could not be read (it keeps its record).
+bool RecallAllAcousticSettings(float& levelOffsetDb, int32_t& videoDelayMs);
+void ResetNetwork(bool all);
+void SetVideoDelay(bool set, int32_t& delayMs);
+void BypassAllEq(bool on);
+void SetInterfaceMode1(bool on);
+void SetInterfaceMode2(bool on);
+void StartEngineSession();
+void EndEngineSession();
+
+// The knob lives in the platform layer; the shell hands the engine its open
+// and close so the session start and end can reach it.
+void SetKnobSessionHooks(bool (*open)(), void (*close)());

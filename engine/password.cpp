@@ -1,0 +1,71 @@
+#include "engine/password.h"
+
+#include <sodium.h>
+
+#include <cstring>
+#include <string>
+
+#include "engine/state.h"
+#include "engine/text_field.h"
+
+namespace {
+
+static_assert(crypto_pwhash_STRBYTES <= sizeof(SetupHeader::password), "the hash must fit the password field");
+
+bool SodiumReady() {
+  static const bool ready = sodium_init() >= 0;
+  return ready;
+}
+
+// Argon2id with the interactive limits: a fraction of a second per check.
+bool HashInto(std::string_view utf8, char (&field)[256]) {
+  char hash[crypto_pwhash_STRBYTES];
+  if (!SodiumReady() ||
+      crypto_pwhash_str(hash, utf8.data(), utf8.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                        crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+    return false;
+  std::memset(field, 0, sizeof field);
+  std::memcpy(field, hash, std::strlen(hash));
+  sodium_memzero(hash, sizeof hash);
+  return true;
+}
+
+std::string_view FieldText(const char (&field)[256]) { return {field, strnlen(field, sizeof field)}; }
+
+}  // namespace
+
+bool IsPasswordSet() { return EngineState().header.passwordSet != 0; }
+
+bool SetPassword(std::string_view text) {
+  SetupHeader& h = EngineState().header;
+  if (!HashInto(text, h.password)) return false;
+  h.passwordSet = 1;
+  return true;
+}
+
+void ClearPassword() {
+  SetupHeader& h = EngineState().header;
+  std::memset(h.password, 0, sizeof h.password);
+  h.passwordSet = 0;
+}
+
+bool IsPasswordHash(const char (&field)[256]) {
+  return FieldText(field).starts_with(crypto_pwhash_STRPREFIX);
+}
+
+bool PasswordMatches(const char (&field)[256], std::string_view text) {
+  if (!IsPasswordHash(field)) {
+    // An older file holds the text itself, in Windows-1252.
+    return FieldText(field) == Utf8ToCp1252(text);
+  }
+  const std::string hash(FieldText(field));
+  return SodiumReady() && crypto_pwhash_str_verify(hash.c_str(), text.data(), text.size()) == 0;
+}
+
+bool CheckPassword(std::string_view text) { return PasswordMatches(EngineState().header.password, text); }
+
+bool HashLegacyPassword(char (&field)[256]) {
+  if (IsPasswordHash(field)) return true;
+  const std::string utf8 = Cp1252ToUtf8(FieldText(field));
+  return HashInto(utf8, field);
+}

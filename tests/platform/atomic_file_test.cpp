@@ -1,0 +1,264 @@
+#include "platform/atomic_file.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <iterator>
+#include <ostream>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+std::string Contents(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void Put(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+mode_t ModeOf(const fs::path& path) {
+  struct stat st {};
+  EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+// Names of leftover temporaries in a folder.
+std::vector<std::string> Temporaries(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find(".tmp.") != std::string::npos) names.push_back(name);
+  }
+  return names;
+}
+
+bool Write(const fs::path& path, const std::string& text, std::string* error = nullptr) {
+  const std::vector<uint8_t> bytes = Bytes(text);
+  return WriteFileAtomically(path.string(), bytes, error);
+}
+
+class AtomicFileTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "qel_atomic_XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = fs::canonical(pattern);
+  }
+  void TearDown() override {
+    SetAtomicWriteFailHook(nullptr);
+    fs::remove_all(dir_);
+  }
+  fs::path dir_;
+};
+
+TEST_F(AtomicFileTest, ReplacesAnExistingFileAndCreatesANewOne) {
+  const fs::path existing = dir_ / "setup.qel";
+  Put(existing, "old contents that are longer than the new");
+  std::string error;
+  ASSERT_TRUE(Write(existing, "new", &error)) << error;
+  EXPECT_EQ(Contents(existing), "new");
+
+  const fs::path fresh = dir_ / "fresh.ini";
+  ASSERT_TRUE(Write(fresh, std::string("a\0b\r\n", 5), &error)) << error;
+  EXPECT_EQ(Contents(fresh), std::string("a\0b\r\n", 5));
+
+  ASSERT_TRUE(Write(existing, "", &error)) << error;
+  EXPECT_TRUE(fs::is_regular_file(existing));
+  EXPECT_EQ(fs::file_size(existing), 0u);
+  EXPECT_TRUE(Temporaries(dir_).empty());
+}
+
+TEST_F(AtomicFileTest, KeepsTheModeOfTheFileItReplaces) {
+  const fs::path path = dir_ / "private.ini";
+  Put(path, "old");
+  ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+  ASSERT_TRUE(Write(path, "new"));
+  EXPECT_EQ(ModeOf(path), 0640u);
+}
+
+TEST_F(AtomicFileTest, NewFileGetsTheModeTheUmaskAllows) {
+  const mode_t saved = umask(027);
+  const bool written = Write(dir_ / "new.ini", "x");
+  umask(saved);
+  ASSERT_TRUE(written);
+  EXPECT_EQ(ModeOf(dir_ / "new.ini"), 0640u);
+}
+
+TEST_F(AtomicFileTest, WritingThroughASymlinkKeepsTheLink) {
+  fs::create_directories(dir_ / "links");
+  fs::create_directories(dir_ / "data");
+  Put(dir_ / "data/real.ini", "old");
+  fs::create_symlink("../data/real.ini", dir_ / "links/live.ini");
+  // Relative to the link's folder, not the working directory.
+  fs::create_symlink("../data/later.ini", dir_ / "links/dangling.ini");
+
+  // The temporary must sit beside the file it replaces, or rename would
+  // cross into another folder (and possibly another file system).
+  std::vector<std::string> inData, inLinks;
+  SetAtomicWriteFailHook([&](AtomicWriteStep step) {
+    if (step == AtomicWriteStep::Rename) {
+      inData = Temporaries(dir_ / "data");
+      inLinks = Temporaries(dir_ / "links");
+    }
+    return 0;
+  });
+
+  std::string error;
+  ASSERT_TRUE(Write(dir_ / "links/live.ini", "new", &error)) << error;
+  EXPECT_TRUE(fs::is_symlink(dir_ / "links/live.ini"));
+  EXPECT_EQ(Contents(dir_ / "data/real.ini"), "new");
+  EXPECT_FALSE(inData.empty());
+  EXPECT_TRUE(inLinks.empty());
+
+  ASSERT_TRUE(Write(dir_ / "links/dangling.ini", "made", &error)) << error;
+  EXPECT_TRUE(fs::is_symlink(dir_ / "links/dangling.ini"));
+  EXPECT_EQ(Contents(dir_ / "data/later.ini"), "made");
+  EXPECT_TRUE(Temporaries(dir_ / "data").empty());
+}
+
+TEST_F(AtomicFileTest, MissingFolderFails) {
+  std::string error;
+  EXPECT_FALSE(Write(dir_ / "absent/setup.qel", "x", &error));
+  EXPECT_NE(error.find(std::generic_category().message(ENOENT)), std::string::npos) << error;
+  EXPECT_FALSE(fs::exists(dir_ / "absent"));
+}
+
+struct StepCase {
+  const char* name;
+  AtomicWriteStep step;
+};
+
+void PrintTo(const StepCase& c, std::ostream* os) { *os << c.name; }
+
+class AtomicFileStepTest : public AtomicFileTest, public testing::WithParamInterface<StepCase> {};
+
+TEST_P(AtomicFileStepTest, FailingStepLeavesTheTargetAndNoTemporary) {
+  const fs::path existing = dir_ / "setup.qel";
+  Put(existing, "old");
+  ASSERT_EQ(chmod(existing.c_str(), 0640), 0);
+  const fs::path fresh = dir_ / "fresh.qel";
+  SetAtomicWriteFailHook([](AtomicWriteStep step) { return step == GetParam().step ? ENOSPC : 0; });
+
+  std::string error;
+  EXPECT_FALSE(Write(existing, "new bytes", &error));
+  EXPECT_NE(error.find(std::generic_category().message(ENOSPC)), std::string::npos) << error;
+  EXPECT_EQ(Contents(existing), "old");
+  EXPECT_EQ(ModeOf(existing), 0640u);
+
+  error.clear();
+  EXPECT_FALSE(Write(fresh, "new bytes", &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(fs::exists(fresh));
+
+  EXPECT_EQ(Temporaries(dir_), std::vector<std::string>());
+
+  SetAtomicWriteFailHook(nullptr);
+  EXPECT_TRUE(Write(existing, "new bytes"));
+  EXPECT_EQ(Contents(existing), "new bytes");
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, AtomicFileStepTest,
+                         testing::Values(StepCase{"CreateTemporary", AtomicWriteStep::CreateTemporary},
+                                         StepCase{"Write", AtomicWriteStep::Write},
+                                         StepCase{"Sync", AtomicWriteStep::Sync},
+                                         StepCase{"SetMode", AtomicWriteStep::SetMode},
+                                         StepCase{"Rename", AtomicWriteStep::Rename},
+                                         StepCase{"SyncFolder", AtomicWriteStep::SyncFolder}),
+                         [](const testing::TestParamInfo<StepCase>& info) { return std::string(info.param.name); });
+
+class ReadRegularFileTest : public AtomicFileTest {};
+
+TEST_F(ReadRegularFileTest, ReadsEmptyAndNormalFiles) {
+  std::vector<uint8_t> bytes = Bytes("stale");
+  std::string error;
+  Put(dir_ / "empty", "");
+  ASSERT_TRUE(ReadRegularFile((dir_ / "empty").string(), 16, bytes, &error)) << error;
+  EXPECT_TRUE(bytes.empty());
+
+  const std::string text("[A]\r\nk=\0v\n", 10);
+  Put(dir_ / "full", text);
+  ASSERT_TRUE(ReadRegularFile((dir_ / "full").string(), text.size(), bytes, &error)) << error;
+  EXPECT_EQ(bytes, Bytes(text));
+}
+
+struct RefusedCase {
+  const char* name;
+  std::string path;      // relative to the test folder, or absolute
+  size_t maxBytes;
+  const char* reason;    // expected in the error text
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+
+class ReadRegularFileRefusedTest : public ReadRegularFileTest, public testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(ReadRegularFileRefusedTest, RefusesWithAReason) {
+  fs::create_directories(dir_ / "folder");
+  Put(dir_ / "eleven", "0123456789A");
+  std::vector<uint8_t> bytes = Bytes("stale");
+  std::string error;
+  EXPECT_FALSE(ReadRegularFile((dir_ / GetParam().path).string(), GetParam().maxBytes, bytes, &error));
+  EXPECT_NE(error.find(GetParam().reason), std::string::npos) << error;
+  EXPECT_TRUE(bytes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadRegularFileRefusedTest,
+    testing::Values(RefusedCase{"missing", "nothing.ini", 100, "No such file"},
+                    RefusedCase{"folder", "folder", 100, "not a regular file"},
+                    RefusedCase{"device", "/dev/null", 100, "not a regular file"},
+                    RefusedCase{"larger_than_bound", "eleven", 10, "larger than 10 bytes"},
+                    // Reports size 0 yet holds far more: the bound must hold while reading.
+                    RefusedCase{"grows_past_bound", "/proc/self/status", 64, "larger than 64 bytes"}),
+    [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ReadRegularFileTest, ReadsToTheEndWhenTheSizeIsNotKnown) {
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(ReadRegularFile("/proc/self/status", 1 << 20, bytes));
+  const std::string text(bytes.begin(), bytes.end());
+  EXPECT_NE(text.find("Umask:"), std::string::npos);
+}
+
+TEST_F(ReadRegularFileTest, RefusesAFifoWithoutWaitingForAWriter) {
+  const fs::path fifo = dir_ / "pipe";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // Should the open block, a late writer releases it, so the fault shows as
+  // a failure here instead of a hung test run.
+  std::promise<void> done;
+  std::thread release([&fifo, finished = done.get_future()] {
+    if (finished.wait_for(5s) == std::future_status::timeout) {
+      const int fd = open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+      if (fd >= 0) close(fd);
+    }
+  });
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<uint8_t> bytes;
+  std::string error;
+  const bool read = ReadRegularFile(fifo.string(), 100, bytes, &error);
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  done.set_value();
+  release.join();
+
+  EXPECT_FALSE(read);
+  EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+  EXPECT_LT(elapsed, 5s);
+}
+
+}  // namespace
