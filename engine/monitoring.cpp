@@ -390,15 +390,24 @@ void SetProfileIndex(int32_t index) {
 
 // --- value texts of the selected node ----------------------------------------------------------
 
-bool FormatNodeDistance(std::string& text) {
-  double metres = 0;
+namespace {
+// One field of the selected record, whichever kind it is; false without a record.
+template <typename Field>
+bool SelectedRecordValue(Field field, double& value) {
   if (const LoudspeakerRecord* r = SelectedLoudspeakerRecord()) {
-    metres = r->distanceM;
+    value = field(*r);
   } else if (const SubwooferRecord* s = SelectedSubwooferRecord()) {
-    metres = s->distanceM;
+    value = field(*s);
   } else {
     return false;
   }
+  return true;
+}
+}  // namespace
+
+bool FormatNodeDistance(std::string& text) {
+  double metres = 0;
+  if (!SelectedRecordValue([](const auto& r) { return r.distanceM; }, metres)) return false;
   // The model's processing delay counts as distance the sound already travelled.
   metres -= GetModelDelay(static_cast<uint8_t>(S().SelectedNode)) * kSpeedOfSound;
   text = FormatFixed(S().header.distanceUnit ? metres * kInchesPerMetre : metres, 2);
@@ -407,13 +416,7 @@ bool FormatNodeDistance(std::string& text) {
 
 bool FormatNodeDelay(std::string& text) {
   double ms = 0;
-  if (const LoudspeakerRecord* r = SelectedLoudspeakerRecord()) {
-    ms = r->delayMs;
-  } else if (const SubwooferRecord* s = SelectedSubwooferRecord()) {
-    ms = s->delayMs;
-  } else {
-    return false;
-  }
+  if (!SelectedRecordValue([](const auto& r) { return r.delayMs; }, ms)) return false;
   text = FormatFixed(ms, 2) + " ms";
   return true;
 }
@@ -434,13 +437,7 @@ bool FormatNodePhase(std::string& text) {
 
 bool FormatNodeGain(std::string& text) {
   double db = 0;
-  if (const LoudspeakerRecord* r = SelectedLoudspeakerRecord()) {
-    db = r->level;
-  } else if (const SubwooferRecord* s = SelectedSubwooferRecord()) {
-    db = s->level;
-  } else {
-    return false;
-  }
+  if (!SelectedRecordValue([](const auto& r) { return r.level; }, db)) return false;
   text = FormatFixed(db, 1) + " dB";
   return true;
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/temp_folder.h"
+
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -56,16 +58,9 @@ bool Write(const fs::path& path, const std::string& text, std::string* error = n
 
 class AtomicFileTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "qel_atomic_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = fs::canonical(pattern);
-  }
-  void TearDown() override {
-    SetAtomicWriteFailHook(nullptr);
-    fs::remove_all(dir_);
-  }
-  fs::path dir_;
+  void TearDown() override { SetAtomicWriteFailHook(nullptr); }
+  TempFolder folder_;
+  const fs::path dir_ = folder_.Path();
 };
 
 TEST_F(AtomicFileTest, ReplacesAnExistingFileAndCreatesANewOne) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/temp_folder.h"
+
 #include <stdlib.h>
 
 #include <cerrno>
@@ -54,18 +56,10 @@ const char kSample[] =
 
 class IniFileTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "qel_ini_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = fs::canonical(pattern);
-    path_ = (dir_ / "settings.ini").string();
-  }
-  void TearDown() override {
-    SetAtomicWriteFailHook(nullptr);
-    fs::remove_all(dir_);
-  }
-  fs::path dir_;
-  std::string path_;
+  void TearDown() override { SetAtomicWriteFailHook(nullptr); }
+  TempFolder folder_;
+  const fs::path dir_ = folder_.Path();
+  const std::string path_ = (dir_ / "settings.ini").string();
 };
 
 struct StringCase {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/temp_folder.h"
+
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -38,9 +40,6 @@ std::string FdTarget(int fd) { return fs::read_symlink("/proc/self/fd/" + std::t
 class KnobTest : public testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "qel_knob_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = fs::canonical(pattern);
     fs::create_directories(root_ / "sys/class/input");
     fs::create_directories(root_ / "dev/input");
     SetKnobSearchRoots((root_ / "sys").string(), (root_ / "dev").string());
@@ -49,7 +48,6 @@ class KnobTest : public testing::Test {
   void TearDown() override {
     ClosePowerMate();
     SetKnobSearchRoots("/sys", "/dev");
-    fs::remove_all(root_);
   }
 
   void Add(const InputNode& node) {
@@ -63,7 +61,8 @@ class KnobTest : public testing::Test {
 
   std::string DevNode(int event) const { return (root_ / "dev/input" / ("event" + std::to_string(event))).string(); }
 
-  fs::path root_;
+  TempFolder folder_;
+  const fs::path root_ = folder_.Path();
 };
 
 TEST_F(KnobTest, OpensTheKnobAndSkipsForeignDevices) {

@@ -1,16 +1,19 @@
 #pragma once
-// A fresh folder under the system's temporary folder, removed with the object.
+// A fresh private folder under the system's temporary folder (its canonical
+// path), removed with everything in it when the object goes.
+
+#include <stdlib.h>
 
 #include <filesystem>
-#include <random>
+#include <stdexcept>
 #include <string>
 
 class TempFolder {
  public:
   TempFolder() {
-    std::random_device random;
-    path_ = std::filesystem::temp_directory_path() / ("qel-test-" + std::to_string(random()) + std::to_string(random()));
-    std::filesystem::create_directories(path_);
+    std::string pattern = (std::filesystem::temp_directory_path() / "qel_test_XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary folder");
+    path_ = std::filesystem::canonical(pattern);
   }
   ~TempFolder() {
     std::error_code ec;
