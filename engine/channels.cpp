@@ -1,6 +1,7 @@
 #include "engine/channels.h"
 
 #include "engine/state.h"
+#include "engine/text_field.h"
 
 namespace {
 
@@ -40,3 +41,28 @@ ChannelLocation LocateChannel(int32_t index, SignalFormat format) {
 }
 
 ChannelLocation LocateChannel(int32_t index) { return LocateChannel(index, CurrentSignalFormat()); }
+
+std::string ChannelName(int32_t index) {
+  const ChannelLocation at = LocateChannel(index);
+  if (at.cable < 1 || at.cable > kMaxCables) return "";
+  const SetupHeader& h = EngineState().header;
+  return GetFieldText(at.side == ChannelSide::A ? h.channelNamesA[at.cable - 1] : h.channelNamesB[at.cable - 1]);
+}
+
+std::string ChannelDisplayName(int32_t index) {
+  const ChannelLocation at = LocateChannel(index);
+  if (at.cable < 1 || at.cable > kMaxCables) return "";
+  const SetupHeader& h = EngineState().header;
+  const bool sideA = at.side == ChannelSide::A;
+  const std::string name = ChannelName(index);
+  if ((sideA ? h.bassManagedA : h.bassManagedB)[at.cable - 1]) return name + " [BM]";
+  if ((sideA ? h.channelTypeA : h.channelTypeB)[at.cable - 1] == 2) return name + " [LFE]";
+  return name;
+}
+
+int32_t ChannelsPerCable() { return CurrentSignalFormat().SingleWire() ? 2 : 1; }
+
+int32_t ChannelCount() {
+  const int32_t cables = EngineState().header.cableCount;
+  return (cables < 0 || cables > kMaxCables ? 0 : cables) * ChannelsPerCable();
+}

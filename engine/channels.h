@@ -10,6 +10,7 @@
 // the dual-wire flag is set (as the bass-managed flags read them).
 
 #include <cstdint>
+#include <string>
 
 enum class ChannelSide : uint8_t { A, B };
 
@@ -34,3 +35,12 @@ ChannelLocation LocateChannel(int32_t index, SignalFormat format);
 ChannelLocation LocateChannel(int32_t index);
 // A subwoofer's channel bit for one side of a 1-based cable; 0 outside the bits.
 uint32_t SubwooferChannelBit(int32_t cable, ChannelSide side, bool dualWire);
+
+// The channel's name (side B's name for side B), UTF-8; "" for no channel.
+std::string ChannelName(int32_t index);
+// Its name as lists show it: "%s [BM]" when its side is bass managed,
+// "%s [LFE]" when it carries the LFE, else the name; "" for no channel.
+std::string ChannelDisplayName(int32_t index);
+// Channels per cable: 2 in single-wire digital, else 1; and the channel count.
+int32_t ChannelsPerCable();
+int32_t ChannelCount();

@@ -2,6 +2,7 @@
 // The engine's one static state record. Other subsystems reach it through the
 // engine's functions; tests read it directly to check what those functions did.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -124,6 +125,15 @@ struct SystemSetupState {
   int32_t LowestNodeAddress = 0;  // reference node of the acoustic wizard
   int32_t TestSignalNodeAddress = 0;
   int32_t cableCursor = 0;
+  // The cable being edited as it was before the edit, for a cancel.
+  struct CableEditCopy {
+    uint8_t typeA = 0, typeB = 0, bassManagedA = 0, bassManagedB = 0;
+    int32_t channelOrder[kChannelSlots] = {};
+  } cableEdit;
+  char savedChannelNameA[31] = {};
+  char savedChannelNameB[31] = {};
+  uint8_t listedMarks[kAddressTableSize] = {};  // loudspeakers already in the list
+  uint8_t twoWayPass = 0;                       // the connection rows' two-way phase
   uint8_t bypassOn = 0;
   uint8_t muteAll = 0;        // Mute All: the master gain is 0
   float dimOffsetSteps = 0;   // -40 while Dim is on
@@ -132,6 +142,16 @@ struct SystemSetupState {
   float currentLevelDb = 0;
   int32_t activeGroup = 0;
   int32_t currentGroup = 0;
+  // The current group's name and every record's masks, for cancelling the groups page.
+  struct GroupSnapshot {
+    char name[41] = {};
+    std::vector<std::array<int32_t, 2>> twoWay, threeWay;
+    std::vector<std::array<int32_t, 8>> subwoofers;
+  } groupSnapshot;
+  int32_t channelOrderCopy[kChannelSlots] = {};  // the order as the order window opened it
+  uint8_t channelOrderChanged = 0;
+  uint8_t channelMarks[12] = {};  // rapid cabling: positions already assigned
+  std::string positionNames[20];  // rapid cabling: the names the preset page handed in
   ConnectionScratch connection;
   int32_t SelectedNode = 0;
   int32_t identifiedNode = 0;
