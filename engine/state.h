@@ -100,6 +100,17 @@ struct SystemSetupState {
   SubwooferEditBuffer editSubwoofer = {};
 
   float delayLimitMs = 0;
+  float SavedLoudspeakerDistance = 0;  // the record's distance at the editor's last load or store
+  // The subwoofer editor's values at load or last Apply, for a Cancel.
+  struct SubwooferSavedValues {
+    float delayMs = 0, level = 0, distanceM = 0, cancelDistanceM = 0, phaseDeg = 0;
+    uint8_t cancelInverted = 0;
+    int32_t crossoverHz = 0, lfeBandwidthHz = 0;
+    int8_t lfeGainDb = 0;
+    uint8_t lfeRedirect = 0;
+    int32_t rollOff = 0;
+  } subwooferSaved;
+  int32_t SubwooferChannelSlots[129] = {};  // input slot code (1..8) of each listed channel
   int32_t cableListPosition = 0;
   int32_t ResponseLength = 0;
   uint8_t AcousticSettingsModified = 0;

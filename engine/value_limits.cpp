@@ -1,6 +1,7 @@
 #include "engine/value_limits.h"
 
 #include <cmath>
+#include <numbers>
 
 #include "engine/state.h"
 
@@ -61,4 +62,8 @@ void LimitSubwooferSettings(SubwooferEditBuffer& settings) { LimitSubwooferField
 void ApplyReferenceLevelRule(SetupHeader& header) {
   if (!(header.referenceSplLevel > kReferenceSplRange.low) || header.referenceSplLevel > kReferenceSplRange.high)
     header.referenceSplLevel = 70.0f;
+}
+
+float NotchQFloor(int32_t frequencyHz) {
+  return static_cast<float>(2.0 * std::numbers::pi * frequencyHz / (48000.0 * 0.5));
 }

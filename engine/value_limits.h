@@ -26,6 +26,26 @@ constexpr FloatRange kReferenceSplRange{0.0f, 130.0f};
 
 float LimitFloat(float value, FloatRange range);
 
+// The limits of one filter; shelves have no Q (both 0).
+struct FilterLimits {
+  int32_t minHz, maxHz;
+  float minGainDb, maxGainDb;
+  float minQ, maxQ;
+};
+
+// The loudspeaker filter set, by editor section: 0, 1 HF shelves, 2, 3 LF
+// shelves, 4..9 notches 1..6 (4 and 6 the high ones).
+constexpr int kLoudspeakerSections = 10;
+constexpr FilterLimits kLoudspeakerFilterLimits[kLoudspeakerSections] = {
+    {100, 15000, -15.0f, 0.0f, 0.0f, 0.0f}, {100, 15000, -15.0f, 3.0f, 0.0f, 0.0f},
+    {20, 6000, -15.0f, 0.0f, 0.0f, 0.0f},   {20, 6000, -15.0f, 0.0f, 0.0f, 0.0f},
+    {20, 18000, -15.0f, 0.0f, 0.5f, 13.0f}, {20, 1000, -15.0f, 0.0f, 0.5f, 13.0f},
+    {20, 18000, -15.0f, 0.0f, 0.5f, 13.0f}, {20, 1000, -15.0f, 0.0f, 0.5f, 13.0f},
+    {20, 1000, -15.0f, 0.0f, 0.5f, 13.0f},  {20, 1000, -15.0f, 0.0f, 0.5f, 13.0f}};
+constexpr FilterLimits kSubwooferNotchLimits{10, 150, -15.0f, 0.0f, 1.0f, 20.0f};
+// A loudspeaker notch's Q never goes below 2 pi F / (48000 x 0.5).
+float NotchQFloor(int32_t frequencyHz);
+
 // kind: kKindTwoWay or kKindThreeWay (how many notches are in use).
 void LimitLoudspeakerRecord(LoudspeakerRecord& record, int32_t kind);
 void LimitSubwooferRecord(SubwooferRecord& record);
