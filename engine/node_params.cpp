@@ -561,9 +561,13 @@ void SendTestTone(uint8_t address, uint8_t selector, uint8_t level, uint32_t fre
 }
 
 void ResetSelectedNodeRouting() {
-  if (IsOffline()) return;
   uint8_t address = 0;
-  const int32_t kind = SelectedOnlineKind(address);
+  if (SelectedOnlineKind(address) != 0) ResetNodeRouting(address);
+}
+
+void ResetNodeRouting(uint8_t address) {
+  if (IsOffline()) return;
+  const int32_t kind = OnlineKind(address);
   if (IsLoudspeakerKind(kind)) {
     SendRouting(address, 1, 0, 0);
   } else if (kind == kKindSubwoofer) {

@@ -108,6 +108,9 @@ void SendSubwooferFlag16(uint8_t address);
 void SendTestSignalMode(uint8_t address, uint8_t selector, uint8_t bits);
 void SendTestTone(uint8_t address, uint8_t selector, uint8_t level, uint32_t frequencyHz);
 void ResetSelectedNodeRouting();
+// The default input routing of one node: a loudspeaker's input off, a
+// subwoofer's first input on and the other three off.
+void ResetNodeRouting(uint8_t address);
 void PrepareMeasurementSignal(bool restore);
 void ResetTestSignal();
 

@@ -25,6 +25,21 @@ constexpr FloatRange kSubwooferNotchQRange{1.0f, 20.0f};
 constexpr FloatRange kReferenceSplRange{0.0f, 130.0f};
 
 float LimitFloat(float value, FloatRange range);
+// The same for a value typed or computed in double precision, before it is
+// narrowed to a float or an integer.
+double LimitDouble(double value, FloatRange range);
+
+// Ranges of the subwoofer settings that an editor sets by step.
+struct IntRange {
+  int32_t low;
+  int32_t high;
+};
+constexpr IntRange kPhaseRangeDeg{-180, 180};
+constexpr IntRange kCrossoverRangeHz{50, 100};
+constexpr IntRange kLfeBandwidthRangeHz{50, 120};
+constexpr IntRange kRollOffRangeDb{-14, 0};
+constexpr int8_t kLfeGainOnDb = 10;  // the LFE gain is 0 or this
+int32_t LimitInt(int32_t value, IntRange range);
 
 // The limits of one filter; shelves have no Q (both 0).
 struct FilterLimits {
@@ -45,10 +60,19 @@ constexpr FilterLimits kLoudspeakerFilterLimits[kLoudspeakerSections] = {
 constexpr FilterLimits kSubwooferNotchLimits{10, 150, -15.0f, 0.0f, 1.0f, 20.0f};
 // A loudspeaker notch's Q never goes below 2 pi F / (48000 x 0.5).
 float NotchQFloor(int32_t frequencyHz);
+// Holds one loudspeaker filter (section 0..9) to its limits, a notch's Q also
+// to its floor for the limited frequency; shelves keep their Q as it is. A
+// section outside the set changes nothing. Values in range stay bit for bit.
+void LimitLoudspeakerFilter(int32_t section, int32_t& frequencyHz, float& gainDb, float& q);
+void LimitSubwooferNotch(int32_t& frequencyHz, float& gainDb, float& q);
 
 // kind: kKindTwoWay or kKindThreeWay (how many notches are in use).
 void LimitLoudspeakerRecord(LoudspeakerRecord& record, int32_t kind);
 void LimitSubwooferRecord(SubwooferRecord& record);
+// A working copy from a settings file goes to the node as it is: besides the
+// record limits, the filters in use are held to the filter set (frequency,
+// gain, Q and its floor), and a subwoofer's phase, crossover, LFE corner, LFE
+// gain and roll-off to what its editor can set.
 void LimitLoudspeakerSettings(EditBuffer& settings, int32_t kind);
 void LimitSubwooferSettings(SubwooferEditBuffer& settings);
 // The reference sound pressure level: not above 0 or above 130 (or not a number) is 70.

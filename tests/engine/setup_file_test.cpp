@@ -426,10 +426,17 @@ TEST_F(SetupFileTest, SettingsFilesRoundTripExactly) {
       setF(76, 0.0f);
       for (int i = 0; i < 8; ++i) setF(272 + 4 * i, 0.0f), setF(304 + 4 * i, 2.0f), setF(144 + 4 * i, 0.0f),
           setF(208 + 4 * i, 0.0f);
+      // Whole numbers in range too: the LFE gain, corner, roll-off, phase, crossover and notches.
+      image[89] = 10;
+      Put32(image, 92, 80), Put32(image, 96, static_cast<uint32_t>(-4)), Put32(image, 104, 30), Put32(image, 108, 80);
+      for (int i = 0; i < 4; ++i) Put32(image, 240 + 4 * i, 100);
     } else {
       setF(40, 0.0f), setF(44, 1.0f), setF(48, 1.0f);
       for (int i = 0; i < 8; ++i) setF(92 + 4 * i, 0.0f), setF(156 + 4 * i, 0.0f), setF(220 + 4 * i, 0.0f),
           setF(252 + 4 * i, 2.0f);
+      // Filter frequencies in range too: both shelves of each kind and the six notches.
+      for (int i = 0; i < 2; ++i) Put32(image, 60 + 4 * i, 200), Put32(image, 124 + 4 * i, 5000);
+      for (int i = 0; i < 6; ++i) Put32(image, 188 + 4 * i, 500);
     }
     const std::string in = SetupPath("in.eq"), out = SetupPath("out.eq");
     Write(in, image);

@@ -1,0 +1,56 @@
+#!/bin/sh
+# The equaliser response benchmarks against scipy.signal.sosfreqz on the same
+# filters and bins: prints each time and the ratio ours / sosfreqz.
+#
+#   bench/eq_response_compare.sh [path to qel_bench]   (default: build/bench/qel_bench)
+#
+# Skips, successfully, where Debian's python3-scipy is not installed.
+set -eu
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+bench=${1:-$root/build/bench/qel_bench}
+python=/usr/bin/python3
+
+if ! [ -x "$python" ] || ! "$python" -c 'import numpy, scipy.signal' 2>/dev/null; then
+  echo "eq_response_compare: skipped, python3-scipy is not installed"
+  exit 0
+fi
+if ! [ -x "$bench" ]; then
+  echo "eq_response_compare: no benchmark program at $bench (build it first, or name it)" >&2
+  exit 1
+fi
+
+ours=$(mktemp)
+theirs=$(mktemp)
+trap 'rm -f "$ours" "$theirs"' EXIT
+
+"$bench" --benchmark_filter='BM_(Loudspeaker|Subwoofer|Real)Response' --benchmark_repetitions=5 \
+  --benchmark_report_aggregates_only=true --benchmark_format=json >"$ours"
+"$python" "$root/bench/eq_response_baseline.py" >"$theirs"
+
+"$python" - "$ours" "$theirs" <<'EOF'
+import json
+import sys
+
+scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}
+ours = {}
+for b in json.load(open(sys.argv[1]))["benchmarks"]:
+    if b.get("aggregate_name") == "median":
+        ours[b["run_name"]] = b["real_time"] * scale[b["time_unit"]]
+theirs = {}
+for line in open(sys.argv[2]):
+    name, bins, microseconds = line.split()
+    theirs[(name, int(bins))] = float(microseconds)
+
+# Our benchmark, the sosfreqz case with the same filters and bins.
+pairs = [
+    ("BM_LoudspeakerResponse", ("loudspeaker", 16384)),
+    ("BM_SubwooferResponse", ("subwoofer", 4095)),
+    ("BM_RealResponse/4", ("loudspeaker", 16384)),
+    ("BM_RealResponse/1", ("subwoofer", 16384)),
+]
+print(f"{'benchmark':24} {'bins':>6} {'ours us':>10} {'sosfreqz us':>12} {'ratio':>7}")
+for ours_name, (name, bins) in pairs:
+    mine, scipy = ours[ours_name], theirs[(name, bins)]
+    print(f"{ours_name:24} {bins:6d} {mine:10.1f} {scipy:12.1f} {mine / scipy:7.3f}")
+EOF

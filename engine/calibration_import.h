@@ -1,0 +1,37 @@
+#pragma once
+// Import of the room calibration's results. Each online node's optimiser
+// result file (engine/result_files.h) becomes its level, delay, distance and
+// filters in its record; the imported levels are normalised to the quietest
+// node and the delays aligned to the latest arrival; every online node's
+// final and measured level goes to the levels file, which the calibration
+// window copies into the setup's result folder for the response view.
+// Nothing is sent to the nodes; the caller saves the setup.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+struct BalivorImportSummary {
+  std::vector<int32_t> importedKeys;  // in address order
+  // Online nodes whose result file is missing, unreadable, incomplete or not
+  // all finite numbers: their records are left as they were.
+  std::vector<int32_t> skippedKeys;
+  std::string levelsFileError;  // empty when the levels file was written
+};
+
+// Imports every online node's results (the records change even when the
+// levels file cannot be written) and marks the setup modified when any did.
+BalivorImportSummary ImportBalivorResults();
+
+// The node's line of the saved levels file: true and both values when the
+// line is there. A missing file gives 0 and 0; a file without the node's
+// line (or with a damaged one) gives measured 0 and leaves level alone.
+bool ReadBalivorLevels(int32_t key, float& level, float& measured);
+
+// <data folder>/DSP Frequency Response Measurement/<key>.txt
+std::filesystem::path BalivorResultFilePath(int32_t key);
+// <data folder>/DSP Frequency Response Measurement/<setup>_balivor_levels.txt
+std::filesystem::path BalivorLevelsFilePath();
+// <data folder>/Setup Files/<setup>_Balivor/<setup>_balivor_levels.txt
+std::filesystem::path SavedBalivorLevelsFilePath();
