@@ -1,0 +1,145 @@
+#!/usr/bin/env python3
+"""Writes the install's shipped data: data/Manual.pdf (one page per help
+destination, each a named destination a viewer can jump to) and the three
+graph bitmaps in data/Images. Plain Python, no libraries.
+
+    python3 resources/make_data.py
+"""
+import math
+import pathlib
+import struct
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent / "data"
+
+SECTIONS = [
+    ("0", "QEL - Contents",
+     "QEL manages a network of active studio loudspeakers and subwoofers through the QEL Network "
+     "Interface. Press F1 in any window to open this manual at the page for that window."),
+    ("20", "Welcome", "Start a new System Setup with the wizard, or try the wizard in demo mode."),
+    ("29", "Introduction and rapid cabling", "Choose the manual path or a preset system (stereo to 7.1)."),
+    ("30", "Signal format", "Analog, or AES/EBU digital in single or dual wire mode."),
+    ("31", "Cables and connections", "Name the cables and tell each loudspeaker which cable feeds it."),
+    ("32", "Groups", "Collect channels into groups; the active group plays."),
+    ("33", "Acoustic method", "Set the acoustics by hand with the wizard, or calibrate the room."),
+    ("34", "Room calibration", "Measure each loudspeaker at the listening positions with the microphone."),
+    ("36", "Loudspeaker pairs", "Choose the symmetric pairs the calibration treats alike."),
+    ("37", "Subwoofer phase alignment", "Align each subwoofer with the main loudspeakers."),
+    ("39", "The main window",
+     "Master level, Mute All, Dim, bass management bypass, three presets, and the group list with "
+     "solo and mute per channel. The level reaches the loudspeakers within half a second."),
+    ("43", "System Setup editor", "Loudspeakers, groups, cables, the system delay and the equaliser bypass."),
+    ("44", "Replacing a loudspeaker", "Move a record to a new loudspeaker of the same model."),
+    ("46", "Loudspeaker acoustic settings", "Level, delay, axis, shelving and notch filters."),
+    ("49", "Subwoofer settings", "Level, delay, phase, crossover, LFE and notch filters."),
+    ("53", "Response view", "Measured and optimised responses with smoothing."),
+    ("60", "Recent setups and loudspeakers online", "Open a recent setup or see what the network holds."),
+    ("65", "Reference level and compact volume", "Calibrate the sound pressure readout; the small fader."),
+    ("67", "Knob settings", "Which functions of the PowerMate knob are switched off."),
+]
+
+
+def pdf_text(text):
+    return text.replace("\\", "\\\\").replace("(", "\\(").replace(")", "\\)")
+
+
+def wrap(text, width=80):
+    lines, line = [], ""
+    for word in text.split():
+        if len(line) + len(word) + 1 > width:
+            lines.append(line)
+            line = word
+        else:
+            line = (line + " " + word).strip()
+    if line:
+        lines.append(line)
+    return lines
+
+
+def write_manual(path):
+    objects = []  # bodies; object n is objects[n - 1]
+
+    def add(body):
+        objects.append(body)
+        return len(objects)
+
+    catalog = add(None)
+    pages = add(None)
+    font = add(b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>")
+    bold = add(b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold >>")
+    page_ids = []
+    for name, title, body in SECTIONS:
+        ops = ["BT", "/F2 20 Tf", "72 740 Td", "(%s) Tj" % pdf_text(title), "/F1 11 Tf", "0 -34 Td"]
+        for line in wrap(body):
+            ops += ["(%s) Tj" % pdf_text(line), "0 -16 Td"]
+        ops += ["0 -30 Td", "/F1 9 Tf", "(Help destination %s) Tj" % name, "ET"]
+        stream = "\n".join(ops).encode("latin-1")
+        content = add(b"<< /Length %d >>\nstream\n" % len(stream) + stream + b"\nendstream")
+        page_ids.append(add(("<< /Type /Page /Parent %d 0 R /MediaBox [0 0 612 792] "
+                             "/Resources << /Font << /F1 %d 0 R /F2 %d 0 R >> >> /Contents %d 0 R >>"
+                             % (pages, font, bold, content)).encode()))
+    kids = " ".join("%d 0 R" % p for p in page_ids)
+    objects[pages - 1] = ("<< /Type /Pages /Kids [%s] /Count %d >>" % (kids, len(page_ids))).encode()
+    dests = " ".join("/%s [%d 0 R /XYZ 0 792 0]" % (s[0], p) for s, p in zip(SECTIONS, page_ids))
+    objects[catalog - 1] = ("<< /Type /Catalog /Pages %d 0 R /Dests << %s >> >>" % (pages, dests)).encode()
+
+    out = bytearray(b"%PDF-1.4\n%\xe2\xe3\xcf\xd3\n")
+    offsets = []
+    for number, body in enumerate(objects, start=1):
+        offsets.append(len(out))
+        out += b"%d 0 obj\n" % number + body + b"\nendobj\n"
+    xref = len(out)
+    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
+    for offset in offsets:
+        out += b"%010d 00000 n \n" % offset
+    out += b"trailer\n<< /Size %d /Root %d 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, catalog, xref)
+    path.write_bytes(bytes(out))
+
+
+def write_bmp(path, width, height, pixel):
+    """24-bit bottom-up BMP; pixel(x, y) gives (r, g, b) with y = 0 at the top."""
+    row = (width * 3 + 3) & ~3
+    data = bytearray()
+    for y in range(height - 1, -1, -1):
+        line = bytearray()
+        for x in range(width):
+            r, g, b = pixel(x, y)
+            line += bytes((b, g, r))
+        data += line + b"\0" * (row - len(line))
+    header = struct.pack("<2sIHHI", b"BM", 54 + len(data), 0, 0, 54)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(data), 2835, 2835, 0, 0)
+    path.write_bytes(header + info + data)
+
+
+def log_grid(width, height, f_low, f_high, db_lines):
+    """A response-graph background: log frequency lines, level lines every 6 dB."""
+    decades = math.log10(f_high / f_low)
+    columns = set()
+    for decade in range(int(math.floor(math.log10(f_low))), int(math.ceil(math.log10(f_high))) + 1):
+        for m in range(1, 10):
+            f = m * 10 ** decade
+            if f_low <= f <= f_high:
+                x = round((math.log10(f / f_low) / decades) * (width - 1))
+                columns.add((x, m == 1))
+    rows = {round(i * (height - 1) / db_lines): i == db_lines // 2 for i in range(db_lines + 1)}
+
+    def pixel(x, y):
+        for cx, major in columns:
+            if x == cx:
+                return (0x5a, 0x66, 0x72) if major else (0x33, 0x3a, 0x43)
+        if y in rows:
+            return (0x7a, 0x86, 0x92) if rows[y] else (0x33, 0x3a, 0x43)
+        return (0x15, 0x18, 0x1c)
+
+    return pixel
+
+
+def main():
+    (ROOT / "Images").mkdir(parents=True, exist_ok=True)
+    write_manual(ROOT / "Manual.pdf")
+    write_bmp(ROOT / "Images" / "filterlog.bmp", 400, 200, log_grid(400, 200, 20, 20000, 8))
+    write_bmp(ROOT / "Images" / "Sublog.bmp", 400, 200, log_grid(400, 200, 10, 500, 8))
+    write_bmp(ROOT / "Images" / "logx.bmp", 400, 24, log_grid(400, 24, 20, 20000, 1))
+
+
+if __name__ == "__main__":
+    main()

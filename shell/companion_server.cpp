@@ -1,0 +1,142 @@
+#include "shell/companion_server.h"
+
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QPointer>
+#include <QTimer>
+#include <QtEndian>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "engine/clock.h"
+
+namespace {
+
+constexpr int kHeaderBytes = 8;
+
+QByteArray Word(uint32_t value) {
+  QByteArray bytes(4, '\0');
+  qToLittleEndian(value, bytes.data());
+  return bytes;
+}
+
+}  // namespace
+
+bool PeerIsSameUser(int socketDescriptor) {
+  ucred credentials{};
+  socklen_t length = sizeof credentials;
+  if (getsockopt(socketDescriptor, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) return false;
+  return length == sizeof credentials && credentials.uid == getuid();
+}
+
+CompanionServer::CompanionServer(MessageHandler onMessage, std::function<void()> onRaise, QObject* parent)
+    : QObject(parent),
+      onMessage_(std::move(onMessage)),
+      onRaise_(std::move(onRaise)),
+      server_(new QLocalServer(this)),
+      deadlineTimer_(new QTimer(this)) {
+  server_->setSocketOptions(QLocalServer::UserAccessOption);
+  connect(server_, &QLocalServer::newConnection, this, &CompanionServer::Accept);
+  deadlineTimer_->setInterval(500);
+  connect(deadlineTimer_, &QTimer::timeout, this, &CompanionServer::DropStalledPeers);
+}
+
+CompanionServer::~CompanionServer() {
+  for (auto& [socket, peer] : peers_) socket->disconnect(this);
+}
+
+bool CompanionServer::Listen(const QString& socketPath) {
+  QLocalServer::removeServer(socketPath);
+  if (!server_->listen(socketPath)) return false;
+  deadlineTimer_->start();
+  return true;
+}
+
+void CompanionServer::Accept() {
+  while (QLocalSocket* socket = server_->nextPendingConnection()) {
+    if (!PeerIsSameUser(static_cast<int>(socket->socketDescriptor()))) {
+      socket->abort();
+      socket->deleteLater();
+      continue;
+    }
+    peers_[socket] = Peer{QByteArray(), GetEngineClock().NowMs()};
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket] { Read(socket); });
+    connect(socket, &QLocalSocket::disconnected, this, [this, socket] { Forget(socket); });
+    if (socket->bytesAvailable() > 0) Read(socket);
+  }
+}
+
+void CompanionServer::Read(QLocalSocket* socket) {
+  auto found = peers_.find(socket);
+  if (found == peers_.end()) return;
+  QByteArray& bytes = found->second.bytes;
+  if (bytes.size() < kHeaderBytes) bytes += socket->read(kHeaderBytes - bytes.size());
+  if (bytes.size() < kHeaderBytes) return;
+  const uint32_t tag = qFromLittleEndian<uint32_t>(bytes.constData());
+  const uint32_t length = qFromLittleEndian<uint32_t>(bytes.constData() + 4);
+  if (tag != kTagMessage && tag != kTagRaise) {
+    Answer(socket, 0);
+    return;
+  }
+  // Refused unread: a longer text cut to fit would name another file.
+  if (length > kMaxTextBytes) {
+    Answer(socket, 1);
+    return;
+  }
+  const qsizetype want = kHeaderBytes + static_cast<qsizetype>(length);
+  if (bytes.size() < want) bytes += socket->read(want - bytes.size());
+  if (bytes.size() < want) return;
+  const QByteArray text = bytes.mid(kHeaderBytes);
+  // The handler may run a message box: the peer must not be read meanwhile.
+  peers_.erase(found);
+  QPointer<QLocalSocket> alive(socket);
+  uint32_t result = 1;
+  if (tag == kTagMessage) {
+    result = onMessage_ ? onMessage_(text) : 0;
+  } else if (onRaise_) {
+    onRaise_();
+  }
+  if (alive) Answer(socket, result);
+}
+
+void CompanionServer::Answer(QLocalSocket* socket, uint32_t result) {
+  peers_.erase(socket);
+  socket->disconnect(this);
+  socket->write(Word(result));
+  socket->flush();
+  socket->disconnectFromServer();
+  socket->deleteLater();
+}
+
+void CompanionServer::Forget(QLocalSocket* socket) {
+  if (peers_.erase(socket)) socket->deleteLater();
+}
+
+void CompanionServer::DropStalledPeers() {
+  const uint64_t now = GetEngineClock().NowMs();
+  for (auto it = peers_.begin(); it != peers_.end();) {
+    if (now - it->second.connectedAtMs < kFrameDeadlineMs) {
+      ++it;
+      continue;
+    }
+    QLocalSocket* socket = it->first;
+    it = peers_.erase(it);
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
+  }
+}
+
+int64_t SendCompanionFrame(const QString& socketPath, uint32_t tag, const QByteArray& text, int timeoutMs) {
+  QLocalSocket socket;
+  socket.connectToServer(socketPath);
+  if (!socket.waitForConnected(timeoutMs)) return -1;
+  socket.write(Word(tag) + Word(static_cast<uint32_t>(text.size())) + text);
+  if (!socket.waitForBytesWritten(timeoutMs)) return -1;
+  QByteArray reply;
+  while (reply.size() < 4) {
+    if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(timeoutMs)) return -1;
+    reply += socket.read(4 - reply.size());
+  }
+  return qFromLittleEndian<uint32_t>(reply.constData());
+}

@@ -1,0 +1,61 @@
+#pragma once
+// The main program's end of the companion's messages, over the per-user
+// local socket. A frame is a uint32 tag, a uint32 length and that many text
+// bytes (little-endian); the answer is one uint32 result. Tag 32 carries a
+// companion command or setup path, tag 1 asks the running program to come to
+// the front (a second start). Only peers of our own user id are served; a
+// text over 199 bytes is refused unread, and a peer that sends no complete
+// frame within 2 s is dropped.
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <map>
+
+class QLocalServer;
+class QLocalSocket;
+class QTimer;
+
+// Whether the process at the other end of a connected local socket runs as our user.
+bool PeerIsSameUser(int socketDescriptor);
+
+class CompanionServer : public QObject {
+  Q_OBJECT
+ public:
+  static constexpr uint32_t kTagRaise = 1;
+  static constexpr uint32_t kTagMessage = 32;
+  static constexpr uint32_t kMaxTextBytes = 199;
+  static constexpr uint64_t kFrameDeadlineMs = 2000;
+
+  using MessageHandler = std::function<uint32_t(const QByteArray& text)>;
+  CompanionServer(MessageHandler onMessage, std::function<void()> onRaise, QObject* parent = nullptr);
+  ~CompanionServer() override;
+
+  // Removes what a dead instance left at the path, then listens there.
+  bool Listen(const QString& socketPath);
+  // Drops peers whose frame is not complete 2 s after they connected (engine clock).
+  void DropStalledPeers();
+  int PeerCount() const { return static_cast<int>(peers_.size()); }
+
+ private:
+  struct Peer {
+    QByteArray bytes;
+    uint64_t connectedAtMs = 0;
+  };
+  void Accept();
+  void Read(QLocalSocket* socket);
+  void Answer(QLocalSocket* socket, uint32_t result);
+  void Forget(QLocalSocket* socket);
+
+  MessageHandler onMessage_;
+  std::function<void()> onRaise_;
+  QLocalServer* server_;
+  QTimer* deadlineTimer_;
+  std::map<QLocalSocket*, Peer> peers_;
+};
+
+// One frame to the server at the path; the result, or -1 when there is none
+// within timeoutMs. Used by a second instance, and by tests.
+int64_t SendCompanionFrame(const QString& socketPath, uint32_t tag, const QByteArray& text, int timeoutMs);

@@ -1,0 +1,147 @@
+#include "shell/data_folders.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+#include "engine/setup_file.h"
+#include "platform/ini_file.h"
+
+#ifndef QEL_INSTALL_DATA_DIR
+#define QEL_INSTALL_DATA_DIR "/usr/share/qel"
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kMeasurementFolder[] = "DSP Frequency Response Measurement";
+constexpr const char* kTools[] = {"hollimardet1", "merovantus", "vimbra", "pavrel"};
+// The tools whose program being absent means the tools must be placed again.
+constexpr const char* kToolPrograms[] = {"vimbra", "merovantus", "pavrel"};
+constexpr const char* kImages[] = {"filterlog.bmp", "Sublog.bmp", "logx.bmp"};
+
+// Creates the folder when missing; anything else at the path, or a failure, throws.
+void CreateFolder(const fs::path& folder, const char* message) {
+  std::error_code ec;
+  if (fs::is_directory(folder, ec)) return;
+  fs::create_directory(folder, ec);
+  if (!fs::is_directory(folder, ec)) throw std::runtime_error(message);
+}
+
+// A failed copy leaves the user's file as it was; the program runs without it.
+void CopyQuietly(const fs::path& from, const fs::path& to) {
+  std::error_code ec;
+  fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+}
+
+struct ToolFile {
+  std::string source;
+  std::string target;
+};
+
+// The tool files in copy order: per tool its control file, program and
+// sources, of which the install ships a subset (the stand-in tools).
+std::vector<ToolFile> ShippedToolFiles(const fs::path& shipped) {
+  std::vector<ToolFile> files;
+  for (const char* tool : kTools) {
+    const std::string t = tool;
+    const ToolFile candidates[] = {{t + ".ctf", t + ".ctf"},
+                                   {t, t},
+                                   {t + "_main.c", t + "_main.c"},
+                                   {t + "_mcc_component_data.c", t + "_component_data.c"}};
+    for (const ToolFile& f : candidates) {
+      std::error_code ec;
+      if (fs::is_regular_file(shipped / f.source, ec)) files.push_back(f);
+    }
+  }
+  return files;
+}
+
+void WriteRevision(const fs::path& root) {
+  IniFile version((root / "version.ini").string());
+  version.WriteString("Data", "REVISION", kDataRevision);
+  version.Save();
+}
+
+}  // namespace
+
+std::string HomeFolder() {
+  const char* home = std::getenv("HOME");
+  std::string text = home ? home : "";
+  if (!text.empty() && text.back() == '/') text.pop_back();
+  return text;
+}
+
+std::string InstallDataFolder() {
+  const char* overridden = std::getenv("QEL_DATA_DIR");
+  if (overridden && *overridden) return overridden;
+  return QEL_INSTALL_DATA_DIR;
+}
+
+UserDataFolders PrepareUserDataFolder(const std::string& home, const std::string& installData) {
+  const fs::path source(installData);
+  if (home.empty()) throw std::runtime_error("Cannot create .../Korvena/ directory.");
+  const fs::path maker = fs::path(home) / "Korvena";
+  CreateFolder(maker, "Cannot create .../Korvena/ directory.");
+
+  UserDataFolders folders;
+  const fs::path root = maker / "Ambrevalint Virelan";
+  folders.root = root.generic_string();
+  std::error_code ec;
+  if (fs::is_directory(root, ec)) {
+    IniFile version((root / "version.ini").string());
+    if (version.ReadString("Data", "REVISION", "1.0.0") != kDataRevision) {
+      folders.upgraded = true;
+      WriteRevision(root);
+    }
+  } else {
+    CreateFolder(root, "Cannot create .../Korvena/Ambrevalint Virelan directory.");
+    CopyQuietly(source / "Manual.pdf", root / "Manual.pdf");
+    // Written at once, or the next start would count as an upgrade.
+    WriteRevision(root);
+  }
+
+  const fs::path system = root / "System";
+  if (!fs::is_directory(system, ec)) {
+    CreateFolder(system, "Cannot create .../Korvena/Ambrevalint Virelan/System directory.");
+    CopyQuietly(source / "System" / "profile.ini", system / "profile.ini");
+  }
+  if (!fs::exists(system / "profile.ini", ec) || folders.upgraded) {
+    CopyQuietly(source / "System" / "profile.ini", system / "profile.ini");
+  }
+
+  CreateFolder(root / "Setup Files", "Cannot create .../Korvena/Ambrevalint Virelan/Setup Files directory.");
+
+  const fs::path images = root / "Images";
+  if (!fs::is_directory(images, ec)) {
+    CreateFolder(images, "Cannot create .../Korvena/Ambrevalint Virelan/Images directory.");
+    for (const char* image : kImages) CopyQuietly(source / "Images" / image, images / image);
+  }
+
+  const fs::path measurement = root / kMeasurementFolder;
+  folders.measurement = measurement.generic_string();
+  const fs::path shippedTools = source / kMeasurementFolder;
+  for (const char* program : kToolPrograms) {
+    if (fs::is_regular_file(shippedTools / program, ec) && !fs::exists(measurement / program, ec)) {
+      folders.upgraded = true;
+    }
+  }
+  // Created before anything is copied into it.
+  const bool created = !fs::is_directory(measurement, ec);
+  CreateFolder(measurement, "Cannot create .../Korvena/Ambrevalint Virelan/DSP directory.");
+  if (folders.upgraded) {
+    for (const char* runtime : {"merovantus_mcr", "vimbra_mcr", "pavrel_mcr"}) fs::remove_all(measurement / runtime, ec);
+    fs::remove(measurement / "Loopback.txt", ec);
+  }
+  if (folders.upgraded || created) {
+    for (const ToolFile& f : ShippedToolFiles(shippedTools)) CopyQuietly(shippedTools / f.source, measurement / f.target);
+  }
+
+  CreateFolder(measurement / "Microphones", "Cannot create .../DSP/Microphones directory.");
+
+  SetDataFolder(folders.root + "/");
+  SetSystemFolder(folders.root + "/System/");
+  SetSetupFilesFolder(folders.root + "/Setup Files/");
+  return folders;
+}

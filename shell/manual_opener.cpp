@@ -1,0 +1,125 @@
+#include "shell/manual_opener.h"
+
+#include <QDesktopServices>
+#include <QProcess>
+#include <QStandardPaths>
+#include <cstring>
+#include <filesystem>
+
+#include "engine/setup_file.h"
+#include "shell/message_boxes.h"
+
+namespace {
+
+class DesktopLauncher final : public ManualLauncher {
+ public:
+  QString FindProgram(const QString& name) override { return QStandardPaths::findExecutable(name); }
+  bool StartDetached(const QString& program, const QStringList& arguments) override {
+    return QProcess::startDetached(program, arguments);
+  }
+  bool OpenUrl(const QUrl& url) override { return QDesktopServices::openUrl(url); }
+};
+
+ManualLauncher* replaced = nullptr;
+
+ManualLauncher& Launcher() {
+  static DesktopLauncher desktop;
+  return replaced ? *replaced : desktop;
+}
+
+// Viewers that jump to a named destination given as --named-dest=NAME.
+constexpr const char* kDestinationViewers[] = {"evince", "atril", "xreader"};
+
+bool IsDecimal(const char* text) {
+  if (!text || !*text) return false;
+  for (const char* c = text; *c; ++c) {
+    if (*c < '0' || *c > '9') return false;
+  }
+  return true;
+}
+
+struct HelpEntry {
+  const char* windowClass;
+  const char* destination;  // "" answers "No help for this window."
+};
+
+constexpr HelpEntry kHelpTable[] = {
+    {"TFormQELMain", "39"},
+    {"TFormWizardWelcome", "20"},
+    {"TFormWizardIntro", "29"},
+    {"TFormRapidSystem", "29"},
+    {"TFormRapidMark", "29"},
+    {"TFormWizardSignal", "30"},
+    {"TFormWizardAES", "30"},
+    {"TFormWizardConnections", "31"},
+    {"TFormWizardCables", "31"},
+    {"TFormWizardCableResult", "31"},
+    {"TFormWizardGroups", "32"},
+    {"TFormWizardConnectionResult", "32"},
+    {"TFormWizardToAcoustic", "33"},
+    {"TFormBalivor", "34"},
+    {"TFormStereoEq", "36"},
+    {"TQELTornevale", "37"},
+    {"TFormQELSystemSetup", "43"},
+    {"TFormQELReplace", "44"},
+    {"TFormQELMonitorSetup", "46"},
+    {"TFormQELSubwooferSetup", "49"},
+    {"TFormQELRealResponse", "53"},
+    {"TFormQELLoadList", "60"},
+    {"TFormWizardNodes", "60"},
+    {"TFormQELSPLCalibration", "65"},
+    {"TFormQELVolume", "65"},
+    {"TFormPowermateConfig", "67"},
+    {"TFormAcuPlacement", ""},
+    {"TFormAcuLowest", ""},
+    {"TFormAcuLevel", ""},
+    {"TFormAcuXO", ""},
+    {"TFormAcuPhase", ""},
+    {"TFormAcuResult", ""},
+    {"TFormWizardDemo", ""},
+    {"TFormQELSetupContent", ""},
+    {"TFormQELOrder", ""},
+};
+
+}  // namespace
+
+void SetManualLauncher(ManualLauncher* launcher) { replaced = launcher; }
+
+void DdeOpen(void*, const char* destination) {
+  const std::string manual = GetDataFolder() + "Manual.pdf";
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(manual, ec)) {
+    ShowPlainMessage(QStringLiteral("File Not Found"), QStringLiteral("Help file (Manual.pdf) not found."), true);
+    return;
+  }
+  const QString path = QString::fromStdString(manual);
+  ManualLauncher& launcher = Launcher();
+  if (IsDecimal(destination)) {
+    for (const char* name : kDestinationViewers) {
+      const QString program = launcher.FindProgram(QString::fromLatin1(name));
+      if (program.isEmpty()) continue;
+      const QStringList arguments = {QStringLiteral("--named-dest=") + QString::fromLatin1(destination), path};
+      if (launcher.StartDetached(program, arguments)) return;
+    }
+  }
+  if (launcher.OpenUrl(QUrl::fromLocalFile(path))) return;
+  ShowPlainMessage(QStringLiteral("DdeOpen - Error"), QStringLiteral("No PDF Viewer installed. Aborting..."), true);
+}
+
+const char* HelpDestination(const char* windowClass) {
+  if (!windowClass) return nullptr;
+  for (const HelpEntry& e : kHelpTable) {
+    if (std::strcmp(e.windowClass, windowClass) == 0) return e.destination;
+  }
+  return nullptr;
+}
+
+void ShowHelpForWindow(const char* windowClass) {
+  const char* destination = HelpDestination(windowClass);
+  if (!destination) return;
+  if (!*destination) {
+    ShowPlainMessage(QStringLiteral("QEL"), QStringLiteral("No help for this window."), false);
+    return;
+  }
+  DdeOpen(nullptr, destination);
+}

@@ -1,0 +1,111 @@
+#include "shell/placeholder_page.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "shell/manual_opener.h"
+
+namespace {
+
+PlaceholderPage::HandlerHook& Hook() {
+  static PlaceholderPage::HandlerHook hook;
+  return hook;
+}
+
+const char* RouterName(PlaceholderPage::Router router) {
+  switch (router) {
+    case PlaceholderPage::Router::SetupWizard: return "setup wizard";
+    case PlaceholderPage::Router::SetupEditor: return "System Setup editor";
+    case PlaceholderPage::Router::AcousticWizard: return "acoustic wizard";
+  }
+  return "";
+}
+
+}  // namespace
+
+PlaceholderPage::PlaceholderPage(PageClass page, Router router, unsigned step, std::function<void()> backToMain,
+                                 bool modal)
+    : page_(page), router_(router), step_(step), backToMain_(std::move(backToMain)) {
+  setObjectName(QStringLiteral("PlaceholderPage"));
+  setProperty("qelPage", true);
+  if (!modal) setAttribute(Qt::WA_DeleteOnClose);
+  setWindowTitle(ClassName());
+
+  auto* title = new QLabel(ClassName());
+  title->setObjectName(QStringLiteral("PlaceholderTitle"));
+  auto* detail = new QLabel(QStringLiteral("Opened by step %1 of the %2.\nThis page is not part of this version yet.")
+                                .arg(step)
+                                .arg(QString::fromLatin1(RouterName(router))));
+  detail->setObjectName(QStringLiteral("PlaceholderDetail"));
+  detail->setWordWrap(true);
+  button_ = new QPushButton(QStringLiteral("Back to the main window"));
+  button_->setObjectName(QStringLiteral("ButtonBackToMain"));
+  button_->setDefault(true);
+  connect(button_, &QPushButton::clicked, this, &PlaceholderPage::Leave);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(button_);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(24, 20, 24, 18);
+  layout->setSpacing(12);
+  layout->addWidget(title);
+  layout->addWidget(detail);
+  layout->addStretch();
+  layout->addLayout(buttons);
+  setMinimumSize(420, 190);
+}
+
+QString PlaceholderPage::ClassName() const { return QString::fromLatin1(PageClassName(page_)); }
+
+void PlaceholderPage::RunHandler(const char* name) {
+  const QString handler = QString::fromLatin1(name);
+  handlers_ << handler;
+  if (Hook()) Hook()(*this, handler);
+}
+
+void PlaceholderPage::SetHandlerHook(HandlerHook hook) { Hook() = std::move(hook); }
+
+void PlaceholderPage::Leave() {
+  if (leaving_) return;
+  leaving_ = true;
+  backToMain_();
+  close();
+}
+
+void PlaceholderPage::CloseRoutedOn() {
+  leaving_ = true;
+  close();
+}
+
+void PlaceholderPage::Closing() {
+  // The close box and Escape lead back to the main window like the button.
+  if (!leaving_) {
+    leaving_ = true;
+    backToMain_();
+  }
+  ClearPageVariable(page_, this);
+}
+
+void PlaceholderPage::closeEvent(QCloseEvent* event) {
+  Closing();
+  QDialog::closeEvent(event);
+}
+
+void PlaceholderPage::reject() {
+  Closing();
+  QDialog::reject();
+}
+
+void PlaceholderPage::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_F1 && !(event->modifiers() & Qt::ShiftModifier)) {
+    ShowHelpForWindow(PageClassName(page_));
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}

@@ -1,0 +1,56 @@
+#pragma once
+// Stands in for a page whose window is built later: it names the class and
+// the router step that opened it, and its button and close box lead back to
+// the main window (step 0 of the router that opened it). The router calls
+// the real page's handlers on it (Next, Back, ...); a placeholder records
+// them, and a hook lets tests act as a page that routes on.
+
+#include <QDialog>
+#include <QStringList>
+#include <functional>
+
+#include "shell/window_registry.h"
+
+class QPushButton;
+
+class PlaceholderPage : public QDialog {
+  Q_OBJECT
+ public:
+  enum class Router { SetupWizard, SetupEditor, AcousticWizard };
+
+  // backToMain: step 0 of the router. Modeless pages delete themselves on close.
+  PlaceholderPage(PageClass page, Router router, unsigned step, std::function<void()> backToMain, bool modal);
+
+  PageClass Page() const { return page_; }
+  unsigned Step() const { return step_; }
+  Router OpenedBy() const { return router_; }
+  QString ClassName() const;
+  const QStringList& HandlersRun() const { return handlers_; }
+
+  // The real page's handler of that name.
+  void RunHandler(const char* name);
+  // The button: back to the main window, then the page closes.
+  void Leave();
+  // Closes the page after one of its handlers handed a step to a router.
+  void CloseRoutedOn();
+
+  using HandlerHook = std::function<void(PlaceholderPage& page, const QString& handler)>;
+  static void SetHandlerHook(HandlerHook hook);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void reject() override;
+
+ private:
+  // Every way the page goes ends here.
+  void Closing();
+
+  PageClass page_;
+  Router router_;
+  unsigned step_;
+  std::function<void()> backToMain_;
+  bool leaving_ = false;
+  QStringList handlers_;
+  QPushButton* button_ = nullptr;
+};

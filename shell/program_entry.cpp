@@ -1,0 +1,143 @@
+#include "shell/program_entry.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QPalette>
+#include <QProxyStyle>
+#include <QToolTip>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "engine/clock.h"
+#include "engine/link.h"
+#include "engine/network_ops.h"
+#include "platform/knob.h"
+#include "shell/companion_server.h"
+#include "shell/data_folders.h"
+#include "shell/device_watcher.h"
+#include "shell/level_window.h"
+#include "shell/message_boxes.h"
+#include "shell/network_choice.h"
+#include "shell/powermate_config_window.h"
+#include "shell/session_end.h"
+#include "shell/single_instance.h"
+#include "shell/system_setup_window.h"
+#include "shell/volume_window.h"
+#include "shell/window_registry.h"
+
+namespace {
+
+constexpr int kTooltipDelayMs = 10000;
+
+// Tooltips wait 10 s before they appear.
+class SkinStyle final : public QProxyStyle {
+ public:
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* data) const override {
+    if (hint == QStyle::SH_ToolTip_WakeUpDelay) return kTooltipDelayMs;
+    return QProxyStyle::styleHint(hint, option, widget, data);
+  }
+};
+
+}  // namespace
+
+StartWindows::~StartWindows() {
+  powermateConfig.reset();
+  level.reset();
+  systemSetup.reset();
+  volume.reset();
+  main.reset();
+}
+
+std::unique_ptr<StartWindows> CreateStartWindows(const TFormQELMain::Options& options) {
+  auto windows = std::make_unique<StartWindows>();
+  windows->main = std::make_unique<TFormQELMain>(options);
+  FormQELMain = windows->main.get();
+  windows->main->FormCreate();
+  windows->volume = std::make_unique<TFormQELVolume>();
+  FormQELVolume = windows->volume.get();
+  windows->systemSetup = std::make_unique<TFormQELSystemSetup>();
+  FormQELSystemSetup = windows->systemSetup.get();
+  windows->level = std::make_unique<TFormLevel>();
+  FormLevel = windows->level.get();
+  windows->powermateConfig = std::make_unique<TFormPowermateConfig>();
+  FormPowermateConfig = windows->powermateConfig.get();
+  return windows;
+}
+
+void ApplySkin(QApplication& app) {
+  app.setStyle(new SkinStyle);
+  QPalette tips = QToolTip::palette();
+  tips.setColor(QPalette::ToolTipBase, QColor(0xFF, 0xFF, 0x00));
+  tips.setColor(QPalette::ToolTipText, Qt::black);
+  QToolTip::setPalette(tips);
+  QFile skin(QStringLiteral(":/skin.qss"));
+  if (skin.open(QIODevice::ReadOnly)) app.setStyleSheet(QString::fromUtf8(skin.readAll()));
+}
+
+int RunQel(int argc, char** argv) {
+  QApplication app(argc, argv);
+  // A display name would be appended to every caption.
+  QApplication::setApplicationName(QStringLiteral("QEL"));
+  QApplication::setQuitOnLastWindowClosed(false);
+
+  std::string runtimeError;
+  const QString runtime =
+      PrivateRuntimeFolder(qEnvironmentVariable("XDG_RUNTIME_DIR"), QStringLiteral("/tmp"), &runtimeError);
+  SingleInstance instance(runtime);
+  if (runtime.isEmpty()) {
+    std::fprintf(stderr, "QEL: no private runtime folder (%s); running without the companion socket\n",
+                 runtimeError.c_str());
+  } else if (!instance.Acquire()) {
+    instance.RequestRaise();
+    return 0;
+  }
+
+  InitEngineStatics();
+  SetKnobSessionHooks(OpenPowerMate, ClosePowerMate);
+  ApplySkin(app);
+
+  NetworkChoice network = ChooseNetworkTransport(std::getenv("QEL_SIMULATED_NETWORK"), GetEngineClock());
+  if (!network.error.empty()) {
+    ShowPlainMessage(QStringLiteral("QEL"),
+                     QStringLiteral("The simulated network cannot be used:\n%1").arg(QString::fromStdString(network.error)),
+                     true);
+  }
+  SetLinkTransport(network.transport.get());
+
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+  const TFormQELMain::Options options{HomeFolder(), InstallDataFolder(), arguments};
+  {
+    std::unique_ptr<StartWindows> windows;
+    try {
+      windows = CreateStartWindows(options);
+    } catch (const std::exception& e) {
+      ShowPlainMessage(QStringLiteral("QEL"), QString::fromStdString(e.what()), true);
+      SetLinkTransport(nullptr);
+      return 0;
+    }
+    TFormQELMain& main = *windows->main;
+
+    CompanionServer companion([&main](const QByteArray& text) { return main.CompanionMessage(text); },
+                              [&main] { main.FrontCurrentPage(); });
+    if (!runtime.isEmpty() && !companion.Listen(instance.SocketPath())) {
+      std::fprintf(stderr, "QEL: cannot listen on %s\n", qPrintable(instance.SocketPath()));
+    }
+    SessionEndWatcher sessionEnd;
+    QObject::connect(&sessionEnd, &SessionEndWatcher::SessionEnding, &main, [&main] {
+      main.WMQueryEndSession();
+      main.close();
+    });
+    DevFolderWatcher devices;
+    QObject::connect(&devices, &DeviceEvents::DeviceChanged, &main, &TFormQELMain::WMDeviceChange);
+
+    // Ending before the message loop: an exit() there would be lost.
+    if (main.RunStartForm() == TFormQELMain::StartResult::Continue && !main.HasClosed()) app.exec();
+    DeleteAllPages();
+  }
+  CloseInterfaceHid();
+  SetLinkTransport(nullptr);
+  return 0;
+}

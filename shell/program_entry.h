@@ -1,0 +1,35 @@
+#pragma once
+// The program's start and end around the main window: one instance per
+// user, the transport, the skin, the five windows that live for the whole
+// run, the start window, the companion socket and the message loop.
+
+#include <QString>
+#include <memory>
+
+#include "shell/main_window.h"
+
+class QApplication;
+class TFormQELVolume;
+class TFormQELSystemSetup;
+class TFormLevel;
+class TFormPowermateConfig;
+
+// The five windows made at start, hidden, in this order; the main window's
+// creation handler runs before the other four are made. Deleting it deletes
+// them in reverse order and clears their window variables.
+struct StartWindows {
+  std::unique_ptr<TFormQELMain> main;
+  std::unique_ptr<TFormQELVolume> volume;
+  std::unique_ptr<TFormQELSystemSetup> systemSetup;
+  std::unique_ptr<TFormLevel> level;
+  std::unique_ptr<TFormPowermateConfig> powermateConfig;
+  ~StartWindows();
+};
+// Throws what the main window's constructor throws ("Cannot create ...").
+std::unique_ptr<StartWindows> CreateStartWindows(const TFormQELMain::Options& options);
+
+// The skin on every window and dialog; yellow tooltips after 10 s.
+void ApplySkin(QApplication& app);
+
+// The whole program; returns 0.
+int RunQel(int argc, char** argv);

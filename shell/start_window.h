@@ -1,0 +1,45 @@
+#pragma once
+// The start window: shown modally before the message loop while the main
+// window's race timer looks for the Network Interface. Each tick advances it;
+// after five ticks (or at the first tick that counts nodes when a setup was
+// named) it opens that setup, shows the "Loudspeakers Online" page, or offers
+// demo mode when no interface answered.
+
+#include <QDialog>
+
+class QLabel;
+class QProgressBar;
+class TFormQELMain;
+
+class TFormQELStart : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TFormQELStart(TFormQELMain& main);
+
+  // Revision text; the race timer starts and the start window becomes the current page.
+  void FormCreate();
+  // One step of the search; the race timer calls it.
+  void AdvanceStartSearch();
+  // No interface answered: the demo question.
+  void EnterDemoMode();
+  // Closing more than once is harmless (the demo path closes twice).
+  void Close();
+
+  QLabel* RevText = nullptr;
+  QLabel* StatusText = nullptr;
+  QProgressBar* ProgressBar = nullptr;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void reject() override;
+
+ private:
+  // Closing while still the current page (by hand, before the search
+  // decided) ends the program.
+  void FormCloseQuery();
+  void OpenNamedSetup();
+
+  TFormQELMain& main_;
+  bool closed_ = false;
+};

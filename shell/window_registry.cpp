@@ -1,0 +1,70 @@
+#include "shell/window_registry.h"
+
+#include <QApplication>
+#include <array>
+
+#include "shell/level_window.h"
+#include "shell/main_window.h"
+#include "shell/powermate_config_window.h"
+#include "shell/start_window.h"
+#include "shell/system_setup_window.h"
+#include "shell/volume_window.h"
+
+QPointer<TFormQELMain> FormQELMain;
+QPointer<TFormQELVolume> FormQELVolume;
+QPointer<TFormQELSystemSetup> FormQELSystemSetup;
+QPointer<TFormLevel> FormLevel;
+QPointer<TFormPowermateConfig> FormPowermateConfig;
+QPointer<TFormQELStart> FormQELStart;
+
+namespace {
+
+constexpr int kPageCount = static_cast<int>(PageClass::Count);
+
+constexpr std::array<const char*, kPageCount> kPageNames = {
+    "TFormRapidSystem",       "TFormRapidMark",        "TFormWizardConnectionResult", "TFormWizardDemo",
+    "TFormWizardIntro",       "TFormQELLoadList",      "TFormWizardAES",              "TFormWizardCables",
+    "TFormWizardSignal",      "TFormWizardCableResult", "TFormWizardConnections",     "TFormWizardGroups",
+    "TFormWizardToAcoustic",  "TFormWizardWelcome",    "TFormWizardNodes",            "TFormBalivor",
+    "TFormAcuPlacement",      "TFormAcuLowest",        "TFormAcuLevel",               "TFormAcuXO",
+    "TFormAcuPhase",          "TFormAcuResult",        "TFormQELSystemSetup",         "TFormQELMonitorSetup",
+    "TFormQELSubwooferSetup", "TFormQELSetupContent",  "TFormQELSPLCalibration",      "TFormQELReplace",
+    "TFormQELRealResponse",   "TFormPowermateConfig",
+};
+
+std::array<QPointer<QWidget>, kPageCount>& Variables() {
+  static std::array<QPointer<QWidget>, kPageCount> variables;
+  return variables;
+}
+
+}  // namespace
+
+const char* PageClassName(PageClass page) {
+  const int i = static_cast<int>(page);
+  return i >= 0 && i < kPageCount ? kPageNames[i] : "";
+}
+
+QPointer<QWidget>& PageVariable(PageClass page) { return Variables()[static_cast<size_t>(page)]; }
+
+bool IsPageInstance(const QWidget* w, PageClass page) { return w && PageVariable(page).data() == w; }
+
+std::optional<PageClass> PageClassOf(const QWidget* w) {
+  if (!w) return std::nullopt;
+  for (int i = 0; i < kPageCount; ++i) {
+    if (Variables()[i].data() == w) return static_cast<PageClass>(i);
+  }
+  return std::nullopt;
+}
+
+void ClearPageVariable(PageClass page, const QWidget* window) {
+  QPointer<QWidget>& variable = PageVariable(page);
+  if (variable.data() == window) variable = nullptr;
+}
+
+void DeleteAllPages() {
+  // Every instance, also those a newer one replaced in their variable.
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->property("qelPage").toBool()) delete w;
+  }
+  for (QPointer<QWidget>& v : Variables()) v = nullptr;
+}

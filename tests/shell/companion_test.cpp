@@ -1,0 +1,389 @@
+// The companion's messages: what the main window does with them, and the
+// socket that carries them (framing, limits, peers, the second start).
+
+#include "shell/companion_server.h"
+
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QPushButton>
+#include <QSlider>
+#include <QSysInfo>
+#include <QThread>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "engine/monitoring.h"
+#include "shell/single_instance.h"
+#include "tests/shell/shell_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class CompanionMessageTest : public ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    studio = WriteSetup(SetupFiles() + "/studio.qel", -40);
+    other = WriteSetup(SetupFiles() + "/other.qel", -30);
+    // A setup whose path is 199 bytes, the longest a message carries.
+    fs::path deep = SetupFiles();
+    while (199 - deep.string().size() > 70) deep /= std::string(60, 'd');
+    longest = WriteSetup((deep / (std::string(199 - deep.string().size() - 1 - 4, 'n') + ".qel")).string(), -50);
+    CreateWindows();
+  }
+  // A setup opened in demo mode gives the caption the companion looks for.
+  void OpenStudio() {
+    SetOffline(true);
+    Main().OpenSetupFileByName(studio);
+    ASSERT_TRUE(Main().CaptionHasTestedForm());
+    Main().show();
+    Main().CurrentForm = &Main();
+    SetPresetLevel(0, -20);
+    SetPresetLevel(1, -60);
+    SetPresetLevel(2, -100);
+    dialogs.shown.clear();
+  }
+  uint32_t Send(const std::string& text) { return Main().CompanionMessage(QByteArray::fromStdString(text)); }
+
+  std::string studio, other, longest;
+};
+
+TEST_F(CompanionMessageTest, BeforeASetupWasOpenedTheWindowIsNotFound) {
+  EXPECT_FALSE(Main().CaptionHasTestedForm()) << Main().windowTitle().toStdString();
+  for (const std::string& text : {std::string("1"), std::string("2"), std::string(), studio}) {
+    EXPECT_EQ(Send(text), 0u) << text;
+  }
+  EXPECT_FALSE(Main().ButtonMute->isChecked());
+  EXPECT_EQ(Main().Slider_Volume->value(), -140);
+  EXPECT_TRUE(GetSetupFilePath().empty());
+}
+
+TEST_F(CompanionMessageTest, OneCharacterCommands) {
+  OpenStudio();
+  struct Case {
+    const char* text;
+    int before;
+    int after;
+  } cases[] = {
+      {"2", -40, -39}, {"3", -40, -41}, {"2", 0, 0}, {"3", -140, -140},
+      {"4", -40, -20}, {"5", -40, -60}, {"6", -40, -100}, {"7", -40, -40}, {"x", -40, -40},
+  };
+  for (const Case& c : cases) {
+    Main().Slider_Volume->setValue(c.before);
+    EXPECT_EQ(Send(c.text), 1u) << c.text;
+    EXPECT_EQ(Main().Slider_Volume->value(), c.after) << c.text << " from " << c.before;
+  }
+  EXPECT_EQ(Send("1"), 1u);
+  EXPECT_TRUE(Main().ButtonMute->isChecked());
+  EXPECT_EQ(EngineState().muteAll, 1);
+  EXPECT_EQ(Main().Tray().Image(), TrayStatus::kImageMuted);
+  EXPECT_EQ(Main().ButtonMute->text(), QStringLiteral("Muted"));
+  EXPECT_EQ(Send("1"), 1u);
+  EXPECT_FALSE(Main().ButtonMute->isChecked());
+  EXPECT_EQ(EngineState().muteAll, 0);
+  EXPECT_EQ(Main().Tray().Hint(), QStringLiteral("QEL Status OK"));
+  EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(CompanionMessageTest, PathsOpenOnlyFromTheMainWindowAndOnlySetupFiles) {
+  OpenStudio();
+  ASSERT_EQ(longest.size(), 199u);
+  WriteFile(SetupFiles() + "/notes.txt", "text");
+
+  struct Case {
+    const char* what;
+    std::string text;
+    std::optional<PageClass> page;  // the current page, the main window when none
+    std::vector<int32_t> messages;
+    std::string openAfter;
+  } cases[] = {
+      {"a setup", other, std::nullopt, {}, other},
+      {"199 bytes", longest, std::nullopt, {}, longest},
+      {"empty text", "", std::nullopt, {5122}, longest},
+      {"missing file", SetupFiles() + "/gone.qel", std::nullopt, {5122}, longest},
+      {"not a setup", SetupFiles() + "/notes.txt", std::nullopt, {5128}, longest},
+      {"a NUL inside", studio + std::string(1, '\0') + "x", std::nullopt, {}, longest},
+      {"under a wizard page", studio, PageClass::WizardConnections, {}, longest},
+      {"under the editor", studio, PageClass::SystemSetupEditor, {}, longest},
+  };
+  for (const Case& c : cases) {
+    dialogs.shown.clear();
+    Main().CurrentForm = &Main();
+    if (c.page) {
+      Main().ShowSetupEditorPage(c.page == PageClass::SystemSetupEditor ? 15 : 1);
+      if (c.page == PageClass::WizardConnections) Main().CurrentForm = PageVariable(PageClass::WizardConnections);
+    }
+    EXPECT_EQ(Send(c.text), 1u) << c.what;
+    EXPECT_EQ(dialogs.Ids(), c.messages) << c.what;
+    EXPECT_EQ(GetSetupFilePath(), c.openAfter) << c.what;
+    DeleteAllPages();
+  }
+  EXPECT_EQ(Main().Slider_Volume->value(), -50) << "the last opened setup's start-up level";
+}
+
+// --- the socket ---------------------------------------------------------------------------
+
+// Runs a blocking client in its own thread while this one serves events.
+template <typename F>
+auto WhileServing(F client) {
+  std::atomic<bool> done{false};
+  decltype(client()) result{};
+  std::thread t([&] {
+    result = client();
+    done = true;
+  });
+  while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  t.join();
+  return result;
+}
+
+// Writes raw bytes and returns whatever comes back before the server hangs up.
+QByteArray Exchange(const QString& path, const QByteArray& bytes) {
+  QLocalSocket socket;
+  socket.connectToServer(path);
+  if (!socket.waitForConnected(5000)) return "no connection";
+  socket.write(bytes);
+  socket.waitForBytesWritten(5000);
+  QByteArray reply;
+  while (socket.state() == QLocalSocket::ConnectedState && socket.waitForReadyRead(5000)) reply += socket.readAll();
+  return reply + socket.readAll();
+}
+
+QByteArray Frame(uint32_t tag, uint32_t length, const QByteArray& text) {
+  QByteArray bytes(8, '\0');
+  qToLittleEndian(tag, bytes.data());
+  qToLittleEndian(length, bytes.data() + 4);
+  return bytes + text;
+}
+
+QByteArray Result(uint32_t value) {
+  QByteArray bytes(4, '\0');
+  qToLittleEndian(value, bytes.data());
+  return bytes;
+}
+
+class CompanionServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    App();
+    SetEngineClock(&clock);
+    chmod(folder.Path().c_str(), 0700);
+    server = std::make_unique<CompanionServer>(
+        [this](const QByteArray& text) {
+          texts.push_back(text);
+          return answer;
+        },
+        [this] { ++raised; });
+    ASSERT_TRUE(server->Listen(Path()));
+  }
+  void TearDown() override { SetEngineClock(nullptr); }
+  QString Path() const { return QString::fromStdString(folder / "qel.socket"); }
+
+  VirtualClock clock;
+  TempFolder folder;
+  std::vector<QByteArray> texts;
+  uint32_t answer = 1;
+  int raised = 0;
+  std::unique_ptr<CompanionServer> server;
+};
+
+TEST_F(CompanionServerTest, FramesAreAnsweredWithTheResult) {
+  const QByteArray longest(199, 'p');
+  struct Case {
+    const char* what;
+    QByteArray frame;
+    uint32_t handlerAnswer;
+    QByteArray reply;
+    std::vector<QByteArray> handled;
+    int raised;
+  } cases[] = {
+      {"a command", Frame(32, 1, "2"), 1, Result(1), {"2"}, 0},
+      {"not handled", Frame(32, 1, "2"), 0, Result(0), {"2"}, 0},
+      {"an empty path", Frame(32, 0, ""), 1, Result(1), {""}, 0},
+      {"199 bytes", Frame(32, 199, longest), 1, Result(1), {longest}, 0},
+      {"200 bytes, refused unread", Frame(32, 200, ""), 1, Result(1), {}, 0},
+      {"a huge length", Frame(32, 0xFFFFFFFF, ""), 1, Result(1), {}, 0},
+      {"an unknown tag", Frame(7, 1, "2"), 1, Result(0), {}, 0},
+      {"the raise request", Frame(1, 0, ""), 1, Result(1), {}, 1},
+  };
+  for (const Case& c : cases) {
+    texts.clear();
+    raised = 0;
+    answer = c.handlerAnswer;
+    const QString path = Path();
+    const QByteArray frame = c.frame;
+    EXPECT_EQ(WhileServing([&] { return Exchange(path, frame); }), c.reply) << c.what;
+    EXPECT_EQ(texts, c.handled) << c.what;
+    EXPECT_EQ(raised, c.raised) << c.what;
+  }
+}
+
+TEST_F(CompanionServerTest, APeerWithoutACompleteFrameIsDroppedAfterTwoSeconds) {
+  std::atomic<bool> hungUp{false};
+  std::atomic<bool> done{false};
+  const QString path = Path();
+  std::thread client([&] {
+    QLocalSocket socket;
+    socket.connectToServer(path);
+    if (socket.waitForConnected(5000)) {
+      socket.write(Frame(32, 5, "ab"));  // three bytes short
+      socket.waitForBytesWritten(5000);
+      socket.waitForDisconnected(10000);
+      hungUp = socket.state() == QLocalSocket::UnconnectedState && socket.bytesAvailable() == 0;
+    }
+    done = true;
+  });
+  while (server->PeerCount() == 0 && !done) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  clock.AdvanceTo(clock.NowMs() + 1999);
+  server->DropStalledPeers();
+  EXPECT_EQ(server->PeerCount(), 1);
+  clock.AdvanceTo(clock.NowMs() + 1);
+  server->DropStalledPeers();
+  EXPECT_EQ(server->PeerCount(), 0);
+  while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  client.join();
+  EXPECT_TRUE(hungUp);
+  EXPECT_TRUE(texts.empty());
+}
+
+TEST_F(CompanionServerTest, PeersOfAnotherUserAreRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to connect as another user";
+  // Open the folder and the socket to everybody: only the uid check is left.
+  chmod(folder.Path().c_str(), 0777);
+  chmod((folder / "qel.socket").c_str(), 0777);
+  const std::string path = folder / "qel.socket";
+  const pid_t child = fork();
+  if (child == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) _exit(4);
+    const QByteArray frame = Frame(32, 1, "1");
+    if (write(fd, frame.constData(), static_cast<size_t>(frame.size())) != frame.size()) _exit(5);
+    char reply[4];
+    _exit(read(fd, reply, sizeof reply) > 0 ? 1 : 0);  // 0: hung up without an answer
+  }
+  int status = 0;
+  while (waitpid(child, &status, WNOHANG) == 0) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(texts.empty());
+}
+
+// --- one instance per user ------------------------------------------------------------------
+
+TEST(RuntimeFolder, OnlyAPrivateFolderOfOursIsUsed) {
+  App();
+  TempFolder folder;
+  const QString base = QString::fromStdString(folder.Path().string());
+  const QString xdg = base + "/xdg";
+  const QString fallback = base + "/qel-" + QString::number(getuid());
+  mkdir(qPrintable(xdg), 0700);
+  chmod(qPrintable(xdg), 0700);
+  EXPECT_EQ(PrivateRuntimeFolder(xdg, base), xdg);
+
+  chmod(qPrintable(xdg), 0755);
+  EXPECT_EQ(PrivateRuntimeFolder(xdg, base), fallback) << "a folder others may enter is not ours to use";
+  struct stat st {};
+  ASSERT_EQ(lstat(qPrintable(fallback), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_EQ(PrivateRuntimeFolder(QString(), base), fallback) << "made once, used again";
+
+  rmdir(qPrintable(fallback));
+  symlink(qPrintable(xdg), qPrintable(fallback));
+  std::string why;
+  EXPECT_TRUE(PrivateRuntimeFolder(QString(), base, &why).isEmpty()) << "a symlink planted there";
+  EXPECT_FALSE(why.empty());
+  unlink(qPrintable(fallback));
+
+  mkdir(qPrintable(fallback), 0700);
+  chmod(qPrintable(fallback), 0777);
+  EXPECT_TRUE(PrivateRuntimeFolder(QString(), base).isEmpty()) << "a folder open to everybody";
+  if (geteuid() == 0) {
+    chmod(qPrintable(fallback), 0700);
+    ASSERT_EQ(chown(qPrintable(fallback), 65534, 65534), 0);
+    EXPECT_TRUE(PrivateRuntimeFolder(QString(), base).isEmpty()) << "another user's folder";
+  }
+}
+
+TEST(SingleInstanceTest, ASecondInstanceRaisesTheFirstOverItsSocket) {
+  App();
+  TempFolder folder;
+  chmod(folder.Path().c_str(), 0700);
+  const QString dir = QString::fromStdString(folder.Path().string());
+
+  // What a dead instance left: its socket file and its lock.
+  const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, (folder / "qel.socket").c_str(), sizeof address.sun_path - 1);
+  ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  close(sock);
+  WriteFile(folder / "qel.lock", "999999\nQEL\n" + QSysInfo::machineHostName().toStdString() + "\n");
+
+  SingleInstance first(dir);
+  ASSERT_TRUE(first.Acquire()) << "a stale lock and socket block nothing";
+  int raised = 0;
+  CompanionServer server([](const QByteArray&) { return 1u; }, [&] { ++raised; });
+  ASSERT_TRUE(server.Listen(first.SocketPath()));
+
+  SingleInstance second(dir);
+  EXPECT_FALSE(second.Acquire());
+  EXPECT_TRUE(WhileServing([&] { return second.RequestRaise(5000); }));
+  EXPECT_EQ(raised, 1);
+}
+
+#ifdef QEL_PROGRAM
+// The real program: a second start while the first runs ends at once with 0.
+TEST(SingleInstanceTest, TheProgramRunsOncePerUser) {
+  App();
+  TempFolder folder;
+  const fs::path runtime = folder.Path() / "run";
+  fs::create_directories(runtime);
+  chmod(runtime.c_str(), 0700);
+  fs::create_directories(folder.Path() / "home");
+  MakeInstallData(folder.Path() / "install");
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.string()));
+  environment.insert("HOME", QString::fromStdString((folder.Path() / "home").string()));
+  environment.insert("QEL_DATA_DIR", QString::fromStdString((folder.Path() / "install").string()));
+  environment.insert("QT_QPA_PLATFORM", "offscreen");
+  environment.remove("QEL_SIMULATED_NETWORK");
+
+  QProcess first;
+  first.setProcessEnvironment(environment);
+  first.start(QStringLiteral(QEL_PROGRAM), {});
+  ASSERT_TRUE(first.waitForStarted(10000));
+  for (int i = 0; i < 400 && !fs::exists(runtime / "qel.socket"); ++i) QThread::msleep(25);
+  ASSERT_TRUE(fs::exists(runtime / "qel.socket"));
+
+  QProcess second;
+  second.setProcessEnvironment(environment);
+  second.start(QStringLiteral(QEL_PROGRAM), {});
+  ASSERT_TRUE(second.waitForFinished(10000));
+  EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second.exitCode(), 0);
+  EXPECT_EQ(first.state(), QProcess::Running);
+  EXPECT_TRUE(fs::is_directory(folder.Path() / "home" / "Korvena" / "Ambrevalint Virelan"));
+
+  first.terminate();  // the session ends: the program closes itself
+  ASSERT_TRUE(first.waitForFinished(10000));
+  EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(first.exitCode(), 0);
+}
+#endif
+
+}  // namespace

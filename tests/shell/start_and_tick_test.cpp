@@ -1,0 +1,293 @@
+// The program's start against the simulator and the race timer's ticks,
+// driven by calling the tick handler on virtual time.
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QSlider>
+#include <QTimer>
+
+#include "engine/link.h"
+#include "engine/node_params.h"
+#include "engine/strings.h"
+#include "shell/main_window.h"
+#include "tests/shell/shell_fixture.h"
+
+namespace {
+
+QString Str(int32_t id) { return QString::fromStdString(LoadStr(id)); }
+
+// The master gain value of a 0x1F broadcast.
+uint32_t GainOf(const SimFrame& f) {
+  return f.payload.size() >= 3 ? (uint32_t{f.payload[0]} << 16) | (uint32_t{f.payload[1]} << 8) | f.payload[2]
+                               : 0xFFFFFFFF;
+}
+
+class StartAndTickTest : public ShellTest {
+ protected:
+  void PlaceThreeNodes() {
+    network->PlaceNode(0, SimNodeSpec{SimNodeKind::ThreeWay, "Hapsu", 100201});
+    network->PlaceNode(0, SimNodeSpec{SimNodeKind::TwoWay, "Mirel", 200301});
+    network->PlaceNode(0, SimNodeSpec{SimNodeKind::Subwoofer, "Tovra", 300401});
+  }
+  std::vector<SimFrame> GainBroadcasts() const {
+    std::vector<SimFrame> found;
+    for (const SimFrame& f : network->Frames()) {
+      if (f.address == 0xFF && f.command == kCmdMasterGain) found.push_back(f);
+    }
+    return found;
+  }
+  // The start over an interface with three nodes, to the "Loudspeakers Online" page.
+  void StartOnline() {
+    PlaceThreeNodes();
+    CreateWindows();
+    BeginStart();
+    TickStart(5);
+    ASSERT_EQ(Main().EndStartForm(), TFormQELMain::StartResult::Continue);
+  }
+};
+
+TEST_F(StartAndTickTest, TheStartFindsTheInterfaceListsTheNodesAndShowsTheOnlinePage) {
+  PlaceThreeNodes();
+  CreateWindows();
+  TFormQELStart& start = BeginStart();
+  EXPECT_EQ(start.RevText->text(), Str(4) + "1.5.0");
+  EXPECT_TRUE(Main().Timer_Race->isActive());
+  EXPECT_EQ(Main().Timer_Race->interval(), 500);
+  EXPECT_EQ(Main().CurrentForm.data(), &start);
+  EXPECT_FALSE(IsInterfaceOpen()) << "the engine session does not open the interface";
+
+  Main().Timer_RaceTimer();
+  EXPECT_TRUE(IsInterfaceOpen());
+  EXPECT_EQ(Main().NetStatus->text(), Str(612) + Str(615)) << "tick 1's own query opens the link and answers 0";
+  EXPECT_EQ(start.StatusText->text(), QStringLiteral("The QEL Network Interface is connected."));
+  ASSERT_FALSE(GainBroadcasts().empty());
+  EXPECT_EQ(GainOf(GainBroadcasts().back()), 0u) << "start ticks broadcast gain 0";
+
+  Main().Timer_RaceTimer();
+  EXPECT_EQ(Main().NetStatus->text(), QStringLiteral("Network Status: OK"));
+  EXPECT_EQ(Main().StatusOnline->text(), QStringLiteral("Loudspeakers: 3")) << "nodes are discovered from tick 2";
+  EXPECT_EQ(Main().Tray().Image(), TrayStatus::kImageNormal);
+  EXPECT_EQ(Main().Tray().Hint(), QStringLiteral("QEL Status OK"));
+  EXPECT_EQ(EngineState().startupScan, 1) << "the start-up scan makes the records";
+
+  Main().Timer_RaceTimer();
+  Main().Timer_RaceTimer();
+  EXPECT_TRUE(start.isVisible());
+  EXPECT_EQ(start.ProgressBar->value(), 4);
+  Main().Timer_RaceTimer();
+  EXPECT_FALSE(start.isVisible()) << "five ticks decide";
+  EXPECT_EQ(EngineState().startupScan, 0);
+  ASSERT_NE(Page(PageClass::WizardNodes), nullptr);
+  EXPECT_TRUE(Page(PageClass::WizardNodes)->isVisible());
+  EXPECT_EQ(Main().CurrentForm.data(), Page(PageClass::WizardNodes));
+  for (const SimFrame& f : GainBroadcasts()) EXPECT_EQ(GainOf(f), 0u) << "the slider stands at off";
+  EXPECT_EQ(Main().EndStartForm(), TFormQELMain::StartResult::Continue);
+  EXPECT_FALSE(FormQELStart);
+}
+
+TEST_F(StartAndTickTest, EachIdleTickSendsTheSliderLevelToEveryNode) {
+  StartOnline();
+  Main().Slider_Volume->setValue(-40);
+  EXPECT_TRUE(network->Frames().size() > 0);
+  network->ClearFrames();
+  Main().Timer_RaceTimer();
+  EXPECT_EQ(network->Frames().size(), 3u + 3u) << "ping, discovery, a presence ping per node, the master gain";
+  const std::vector<SimFrame> gains = GainBroadcasts();
+  ASSERT_EQ(gains.size(), 1u);
+  EXPECT_EQ(GainOf(gains[0]), 838860u) << "-40 steps: trunc(0.1 x 8388607)";
+
+  network->ClearFrames();
+  Main().Slider_Volume->setValue(-140);
+  EXPECT_TRUE(network->Frames().empty()) << "moving the slider sends nothing at once";
+  Main().Timer_RaceTimer();
+  ASSERT_EQ(GainBroadcasts().size(), 1u);
+  EXPECT_EQ(GainOf(GainBroadcasts()[0]), 0u);
+}
+
+TEST_F(StartAndTickTest, WizardAndMeasuringPagesHoldTheMasterLevel) {
+  StartOnline();
+  Main().Slider_Volume->setValue(-40);
+  using P = PageClass;
+  const std::pair<std::optional<P>, bool> cases[] = {
+      {std::nullopt, true},    {P::WizardNodes, true}, {P::WizardConnections, false}, {P::RapidMark, false},
+      {P::AcuPlacement, false}, {P::AcuLowest, false}, {P::AcuLevel, false},          {P::AcuXO, false},
+      {P::AcuPhase, false},    {P::AcuResult, true},
+  };
+  for (const auto& [page, sends] : cases) {
+    if (page) {
+      PageVariable(*page) = new PlaceholderPage(*page, PlaceholderPage::Router::SetupWizard, 0, [] {}, false);
+      Main().CurrentForm = PageVariable(*page);
+    } else {
+      Main().CurrentForm = &Main();
+    }
+    network->ClearFrames();
+    Main().Timer_RaceTimer();
+    EXPECT_EQ(GainBroadcasts().size(), sends ? 1u : 0u) << (page ? PageClassName(*page) : "main window");
+  }
+}
+
+TEST_F(StartAndTickTest, WithoutAnInterfaceTheStartAsksForDemoModeAfterFiveTicks) {
+  using A = MessageDialogs::Answer;
+  struct Case {
+    const char* what;
+    A answer;
+    bool wizardDone;
+  } cases[] = {{"No", A::No, false}, {"Yes after a finished wizard", A::Yes, true}, {"Yes, first run", A::Yes, false}};
+  for (const Case& c : cases) {
+    Restart();
+    bus->Unplug();
+    CreateWindows();
+    if (c.wizardDone) MarkWizardCompleted();
+    TFormQELStart& start = BeginStart();
+    for (int tick = 1; tick <= 4; ++tick) {
+      Main().Timer_RaceTimer();
+      EXPECT_EQ(start.StatusText->text(), Str(2)) << c.what << " tick " << tick;
+      EXPECT_EQ(Main().Timer_Race->interval(), 1000) << c.what;
+      EXPECT_EQ(Main().NetStatus->text(), QStringLiteral("Network Status: Check IF")) << c.what;
+      EXPECT_EQ(Main().Tray().Image(), TrayStatus::kImageNotConnected) << c.what;
+      EXPECT_EQ(Main().Tray().Hint(), QStringLiteral("Korvena Network Interface NOT Connected")) << c.what;
+    }
+    EXPECT_TRUE(dialogs.shown.empty()) << c.what;
+    dialogs.answers = {c.answer};
+    Main().Timer_RaceTimer();
+    ASSERT_EQ(dialogs.Ids(), std::vector<int32_t>{4100}) << c.what;
+    EXPECT_EQ(dialogs.shown[0].kind, MessageDialogs::Kind::Confirmation);
+    EXPECT_FALSE(start.isVisible()) << c.what;
+    EXPECT_FALSE(Main().Timer_Race->isActive()) << c.what;
+    EXPECT_TRUE(IsOffline()) << c.what;
+    EXPECT_TRUE(network->Frames().empty()) << c.what << ": nothing was sent";
+    const auto result = Main().EndStartForm();
+    if (c.answer == A::No) {
+      EXPECT_EQ(result, TFormQELMain::StartResult::Quit) << c.what;
+      EXPECT_FALSE(Main().isVisible());
+      for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_FALSE(w->isVisible()) << c.what;
+      continue;
+    }
+    EXPECT_EQ(result, TFormQELMain::StartResult::Continue) << c.what;
+    EXPECT_EQ(Main().NetStatus->text(), QStringLiteral("Network status: DEMO"));
+    EXPECT_EQ(Main().Tray().Image(), TrayStatus::kImageNormal);
+    EXPECT_EQ(Main().Tray().Hint(), QStringLiteral("QEL in DEMO mode"));
+    const PageClass page = c.wizardDone ? PageClass::QELLoadList : PageClass::WizardWelcome;
+    ASSERT_NE(Page(page), nullptr) << c.what;
+    EXPECT_TRUE(Page(page)->isVisible());
+    EXPECT_EQ(Main().CurrentForm.data(), Page(page));
+  }
+}
+
+TEST_F(StartAndTickTest, ClosingTheStartWindowByHandEndsTheProgram) {
+  CreateWindows();
+  TFormQELStart& start = BeginStart();
+  Main().Timer_RaceTimer();
+  start.close();
+  EXPECT_EQ(Main().EndStartForm(), TFormQELMain::StartResult::Quit);
+}
+
+TEST_F(StartAndTickTest, ANamedSetupOpensAtTheFirstTickThatCountsNodes) {
+  const std::string path = WriteSetup(SetupFiles() + "/studio.qel", -40);
+  PlaceThreeNodes();
+  CreateWindows({path});
+  TFormQELStart& start = BeginStart();
+  Main().Timer_RaceTimer();
+  EXPECT_TRUE(start.isVisible()) << "no node counted yet";
+  Main().Timer_RaceTimer();
+  EXPECT_FALSE(start.isVisible());
+  EXPECT_EQ(Main().EndStartForm(), TFormQELMain::StartResult::Continue);
+  EXPECT_EQ(Main().windowTitle(), QStringLiteral("Korvena Ambrevalint Virelan [ studio.qel ]"));
+  EXPECT_TRUE(Main().CaptionHasTestedForm());
+  EXPECT_TRUE(Main().isVisible());
+  EXPECT_EQ(Main().CurrentForm.data(), &Main());
+  EXPECT_EQ(Main().Slider_Volume->value(), -40) << "the setup's start-up level";
+  EXPECT_EQ(GetSetupFilePath(), path);
+  EXPECT_EQ(GetRecentFile(0), path);
+  EXPECT_TRUE(Main().Timer_Race->isActive()) << "restarted after the scan";
+  EXPECT_TRUE(Main().StartupFileName.empty());
+}
+
+TEST_F(StartAndTickTest, UnpluggedInterfaceSlowsTheTimerUntilItAnswersAgain) {
+  StartOnline();
+  bus->Unplug();
+  Main().Timer_RaceTimer();  // the failed ping reopens; the kind it knew still answers
+  Main().Timer_RaceTimer();
+  EXPECT_EQ(Main().NetStatus->text(), QStringLiteral("Network Status: Check IF"));
+  EXPECT_EQ(Main().Tray().Image(), TrayStatus::kImageNotConnected);
+  EXPECT_EQ(Main().Timer_Race->interval(), 1000);
+
+  bus->Replug();
+  Main().Timer_RaceTimer();  // reopens; the kind is asked on the next tick
+  Main().Timer_RaceTimer();
+  EXPECT_EQ(Main().NetStatus->text(), QStringLiteral("Network Status: OK"));
+  EXPECT_EQ(Main().Tray().Image(), TrayStatus::kImageNormal);
+  EXPECT_EQ(Main().Timer_Race->interval(), 500);
+}
+
+TEST_F(StartAndTickTest, AVanishedNodeLowersTheCount) {
+  StartOnline();
+  network->NodeWithIdentifier(200301)->present = false;
+  Main().Timer_RaceTimer();
+  EXPECT_EQ(Main().StatusOnline->text(), QStringLiteral("Loudspeakers: 2"));
+}
+
+TEST_F(StartAndTickTest, AVanishedNodeOrAnAbsentInterfaceAbortsTheCalibration) {
+  StartOnline();
+  std::vector<bool> aborts;
+  Main().Hooks.AbortCalibration = [&](bool nodesVanished) { aborts.push_back(nodesVanished); };
+  Main().ShowSetupWizardPage(23);
+  ASSERT_EQ(Main().CurrentForm.data(), Page(PageClass::Balivor));
+  Main().Timer_RaceTimer();
+  EXPECT_TRUE(aborts.empty());
+  network->NodeWithIdentifier(300401)->present = false;
+  Main().Timer_RaceTimer();
+  EXPECT_EQ(aborts, std::vector<bool>{true}) << "the phase and pair windows close too";
+  EXPECT_EQ(Main().CurrentForm.data(), nullptr);
+
+  bus->Unplug();
+  Main().Timer_RaceTimer();
+  Main().Timer_RaceTimer();
+  ASSERT_EQ(Main().NetStatus->text(), QStringLiteral("Network Status: Check IF"));
+  aborts.clear();
+  Main().ShowSetupWizardPage(23);
+  Main().Timer_RaceTimer();
+  EXPECT_EQ(aborts, std::vector<bool>{false}) << "only the phase window closes";
+  EXPECT_EQ(Main().CurrentForm.data(), nullptr);
+}
+
+TEST_F(StartAndTickTest, AMessageBoxInsideATickDoesNotLetTheTickRunAgain) {
+  StartOnline();
+  Main().Hooks.ShowOnlineCounts = [&](int mains, int subwoofers) {
+    EXPECT_EQ(mains, 2);
+    EXPECT_EQ(subwoofers, 1);
+    Main().ShowInfoMessage(4609);
+  };
+  size_t nestedFrames = 99;
+  bool busyAfterNested = false;
+  dialogs.during = [&] {
+    // The box's own loop lets the timer fire again.
+    const size_t before = network->Frames().size();
+    Main().Timer_RaceTimer();
+    nestedFrames = network->Frames().size() - before;
+    busyAfterNested = Main().MainThreadBusy;
+  };
+  Main().Timer_RaceTimer();
+  EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{4609});
+  EXPECT_EQ(nestedFrames, 0u) << "the nested tick returned at once";
+  EXPECT_TRUE(busyAfterNested) << "only the outer tick clears MainThreadBusy";
+  EXPECT_FALSE(Main().MainThreadBusy);
+}
+
+TEST_F(StartAndTickTest, ADeviceChangeStartsTheTimerOnlyOutsideDemoMode) {
+  StartOnline();
+  int knobReopened = 0;
+  Main().Hooks.ReopenKnob = [&] { ++knobReopened; };
+  Main().Timer_Race->stop();
+  SetOffline(true);
+  Main().WMDeviceChange();
+  EXPECT_FALSE(Main().Timer_Race->isActive());
+  SetOffline(false);
+  Main().WMDeviceChange();
+  EXPECT_TRUE(Main().Timer_Race->isActive());
+  EXPECT_EQ(knobReopened, 2);
+}
+
+}  // namespace
