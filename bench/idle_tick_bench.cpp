@@ -8,6 +8,7 @@
 
 #include <chrono>
 
+#include "bench/counting_transport.h"
 #include "engine/clock.h"
 #include "engine/discovery.h"
 #include "engine/link.h"
@@ -22,32 +23,6 @@ namespace {
 
 constexpr double kMsPerReport = 1.0;
 constexpr double kDiscoverySilenceMs = 40.0;
-
-// Counts the reports that cross the USB link.
-class CountingTransport final : public HidTransport {
- public:
-  explicit CountingTransport(HidTransport& inner) : inner_(inner) {}
-  bool Open(std::span<const HidDeviceId> ids) override { return inner_.Open(ids); }
-  void Close() override { inner_.Close(); }
-  bool IsOpen() const override { return inner_.IsOpen(); }
-  int InputReportLength() const override { return inner_.InputReportLength(); }
-  int OutputReportLength() const override { return inner_.OutputReportLength(); }
-  bool WriteReport(const uint8_t* report, size_t length, uint32_t timeoutMs) override {
-    ++written;
-    return inner_.WriteReport(report, length, timeoutMs);
-  }
-  int ReadReport(uint8_t* buffer, size_t capacity, uint32_t timeoutMs) override {
-    const int n = inner_.ReadReport(buffer, capacity, timeoutMs);
-    if (n > 0) ++read;
-    return n;
-  }
-  void Flush() override { inner_.Flush(); }
-  uint64_t written = 0;
-  uint64_t read = 0;
-
- private:
-  HidTransport& inner_;
-};
 
 void IdleTick() {
   QueryInterfaceVersion();

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 
+#include "bench/counting_transport.h"
 #include "engine/clock.h"
 #include "engine/link.h"
 #include "engine/state.h"
@@ -52,33 +53,6 @@ class DiscardTransport final : public HidTransport {
  private:
   int length_;
   bool open_ = false;
-};
-
-// Counts the reports that cross the simulated bus.
-class CountingTransport final : public HidTransport {
- public:
-  explicit CountingTransport(HidTransport& inner) : inner_(inner) {}
-  bool Open(std::span<const HidDeviceId> ids) override { return inner_.Open(ids); }
-  void Close() override { inner_.Close(); }
-  bool IsOpen() const override { return inner_.IsOpen(); }
-  int InputReportLength() const override { return inner_.InputReportLength(); }
-  int OutputReportLength() const override { return inner_.OutputReportLength(); }
-  bool WriteReport(const uint8_t* r, size_t n, uint32_t t) override {
-    ++written;
-    return inner_.WriteReport(r, n, t);
-  }
-  int ReadReport(uint8_t* b, size_t n, uint32_t t) override {
-    const int got = inner_.ReadReport(b, n, t);
-    read += got > 0;
-    return got;
-  }
-  void Flush() override { inner_.Flush(); }
-
-  uint64_t written = 0;
-  uint64_t read = 0;
-
- private:
-  HidTransport& inner_;
 };
 
 // The worst frame: a 20-byte payload of 0x7E, every byte escaped.

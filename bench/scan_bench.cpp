@@ -18,8 +18,6 @@
 namespace {
 
 constexpr double kHardwareMsPerFrame = 2.0;
-constexpr double kSilentBroadcastMs = 40.0;  // the read wait that ends discovery
-constexpr double kTickMs = 500.0;
 
 // Frames one node costs when a scan brings it to an existing record:
 //   three-way, new generation ("Hapsu"):
@@ -123,32 +121,5 @@ void BM_FramesPerNodeByKind(benchmark::State& state) {
   state.counters["scan_ms_on_hardware"] = count * frames * kHardwareMsPerFrame;
 }
 BENCHMARK(BM_FramesPerNodeByKind)->DenseRange(0, 2)->Iterations(3);
-
-// One polling tick with 123 nodes and nothing new: the interface ping, one
-// silent discovery broadcast and a ping per node.
-void BM_IdleTick(benchmark::State& state) {
-  const int count = 123;
-  SimulatedNetwork net(count, SimNodeKind::ThreeWay, "Hapsu");
-  QueryInterfaceVersion();  // the kind is known from now on
-  PollNewNodes();
-  int32_t lost = 0;
-  uint64_t frames = 0;
-  double waitedMs = 0;
-  for (auto _ : state) {
-    net.network.ClearFrames();
-    const uint64_t before = net.clock.NowMs();
-    QueryInterfaceVersion();
-    PollNewNodes();
-    ForgetVanishedNodes(lost);
-    waitedMs = static_cast<double>(net.clock.NowMs() - before);
-    frames = net.network.Frames().size();
-  }
-  const double hardwareMs = static_cast<double>(frames) * kHardwareMsPerFrame + kSilentBroadcastMs;
-  state.counters["frames"] = static_cast<double>(frames);
-  state.counters["virtual_wait_ms"] = waitedMs;
-  state.counters["tick_ms_on_hardware"] = hardwareMs;
-  state.counters["share_of_500ms_tick"] = hardwareMs / kTickMs;
-}
-BENCHMARK(BM_IdleTick)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -22,23 +22,6 @@ constexpr uint8_t kNormal = 7, kActive = 4, kIdentify = 12, kIdentifyEnd = 13;
 
 class AcousticWizardTest : public NodeTest {
  protected:
-  struct Frame {
-    int address, command;
-    Bytes payload;
-    bool operator==(const Frame&) const = default;
-  };
-  friend std::ostream& operator<<(std::ostream& out, const Frame& f) {
-    out << "(" << f.address << ", 0x" << std::hex << f.command << ":";
-    for (uint8_t b : f.payload) out << " " << int(b);
-    return out << std::dec << ")";
-  }
-  // The frames since the last call.
-  std::vector<Frame> Take() {
-    std::vector<Frame> out;
-    for (const SimFrame& f : network->Frames()) out.push_back({f.address, f.command, f.payload});
-    network->ClearFrames();
-    return out;
-  }
   static void Select(int32_t address) { EngineState().SelectedNode = address; }
   static int32_t Selected() { return EngineState().SelectedNode; }
 

@@ -29,23 +29,6 @@ class IdToneTest : public NodeTest {
     SetActiveGroupIndex(1);
   }
 
-  struct Frame {
-    int address, command;
-    Bytes payload;
-    bool operator==(const Frame&) const = default;
-  };
-  friend std::ostream& operator<<(std::ostream& out, const Frame& f) {
-    out << "(" << f.address << ", 0x" << std::hex << f.command << ":";
-    for (uint8_t b : f.payload) out << " " << int(b);
-    return out << std::dec << ")";
-  }
-  // The frames since the last call.
-  std::vector<Frame> Take() {
-    std::vector<Frame> out;
-    for (const SimFrame& f : network->Frames()) out.push_back({f.address, f.command, f.payload});
-    network->ClearFrames();
-    return out;
-  }
   static Frame Gain(uint32_t word) {
     return {kBroadcastAddress, 0x1F, {uint8_t(word >> 16), uint8_t(word >> 8), uint8_t(word)}};
   }

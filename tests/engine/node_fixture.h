@@ -3,6 +3,8 @@
 // simulated network at an address and gives the engine its key and record.
 
 #include <cstring>
+#include <ostream>
+#include <vector>
 
 #include "engine/setup_model.h"
 #include "engine/state.h"
@@ -49,6 +51,25 @@ class NodeTest : public ConnectedLinkTest {
     const int32_t index = AppendSubwooferRecord(r);
     EngineState().NodeSlot[address] = MakeSlot(kKindSubwoofer, index);
     return EngineState().subwoofers[index - 1];
+  }
+
+  // One received frame, comparable and printable in assertions.
+  struct Frame {
+    int address, command;
+    std::vector<uint8_t> payload;
+    bool operator==(const Frame&) const = default;
+  };
+  friend std::ostream& operator<<(std::ostream& out, const Frame& f) {
+    out << "(" << f.address << ", 0x" << std::hex << f.command << ":";
+    for (uint8_t b : f.payload) out << " " << int(b);
+    return out << std::dec << ")";
+  }
+  // The frames since the last call.
+  std::vector<Frame> Take() {
+    std::vector<Frame> out;
+    for (const SimFrame& f : network->Frames()) out.push_back({f.address, f.command, f.payload});
+    network->ClearFrames();
+    return out;
   }
 
   // The payload of the last frame the network received.
