@@ -1,4 +1,4 @@
-// Scanning and the idle polling tick against the simulator with no latency:
+// Scanning against the simulator with no latency:
 // the CPU the engine and simulator spend, set against what the same frames
 // cost on the hardware (about 2 ms a frame: one report out, one back).
 
