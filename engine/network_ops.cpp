@@ -125,8 +125,18 @@ bool ReadNodeStatus(uint8_t address, int32_t status[4], int32_t& kindCode) {
   return true;
 }
 
-bool StoreAcousticSettings(uint8_t address, bool atCurrentLevel) {
+bool StoreAcousticSettings(uint8_t address, bool atCurrentLevel, StoreReport* report) {
   if (IsOffline()) return false;
+  StoreReport counted;
+  // Each node's status tells whether it answered and whether its switch is on.
+  const auto note = [&](bool answered, bool switchOn) {
+    if (!answered) {
+      ++counted.notAnswered;
+    } else if (!switchOn) {
+      ++counted.switchOff;
+    }
+    return answered && switchOn;
+  };
   int32_t status[4] = {};
   int32_t kindCode = 0;
   if (address != kBroadcastAddress) {
@@ -142,7 +152,9 @@ bool StoreAcousticSettings(uint8_t address, bool atCurrentLevel) {
     const bool statusRead = ReadNodeStatus(address, status, kindCode);
     SendControlMode(address, 2);
     const bool stored = ReceiveReply();
-    return stored && statusRead && StoredSwitchOn(status, kindCode);
+    const bool ok = note(statusRead && stored, statusRead && StoredSwitchOn(status, kindCode));
+    if (report) *report = counted;
+    return ok;
   }
   bool allStored = true;
   const float masterDb = atCurrentLevel ? S().currentLevelDb : 0.0f;
@@ -164,7 +176,7 @@ bool StoreAcousticSettings(uint8_t address, bool atCurrentLevel) {
       continue;
     }
     const bool read = ReadNodeStatus(node, status, kindCode);
-    allStored = allStored && read && StoredSwitchOn(status, kindCode);
+    allStored = note(read, read && StoredSwitchOn(status, kindCode)) && allStored;
     SendNodeLevelTrim(node, NodeLevel(node) + masterDb);
   }
   SendControlMode(kBroadcastAddress, 2);
@@ -174,6 +186,7 @@ bool StoreAcousticSettings(uint8_t address, bool atCurrentLevel) {
       if (HasNode(a) && RecordKindAt(a) != 0) SendNodeLevelTrim(static_cast<uint8_t>(a), NodeLevel(static_cast<uint8_t>(a)));
     }
   }
+  if (report) *report = counted;
   return allStored;
 }
 

@@ -10,7 +10,14 @@
 // Status words from command 0x17 4 (and 0x12 for a subwoofer); the kind code
 // is 1 subwoofer, 2 two-way, 3 three-way.
 bool ReadNodeStatus(uint8_t address, int32_t status[4], int32_t& kindCode);
-bool StoreAcousticSettings(uint8_t address, bool atCurrentLevel);
+// What a store found: nodes that did not answer, and STORED switches that are off.
+struct StoreReport {
+  int32_t notAnswered = 0;
+  int32_t switchOff = 0;
+};
+// True when every node answered with its STORED switch on (and, for one node,
+// the store was answered).
+bool StoreAcousticSettings(uint8_t address, bool atCurrentLevel, StoreReport* report = nullptr);
 void ResendInputRouting();
 bool RecallAcousticSettings(uint8_t address);
 // Reads every online node's settings into the setup; the level offset and the

@@ -91,11 +91,18 @@ TEST_F(NetworkOpsTest, StoreAnswersFalseForASwitchOffOrASilentNode) {
   EXPECT_TRUE(StoreAcousticSettings(kBroadcastAddress, false));
   EXPECT_TRUE(StoreAcousticSettings(9, false));
   network->NodeAt(9)->SetStoredSwitch(false);
-  EXPECT_FALSE(StoreAcousticSettings(kBroadcastAddress, false));
+  StoreReport report;
+  EXPECT_FALSE(StoreAcousticSettings(kBroadcastAddress, false, &report));
+  EXPECT_EQ(report.switchOff, 1);
+  EXPECT_EQ(report.notAnswered, 0);
   EXPECT_FALSE(StoreAcousticSettings(9, false));
   EXPECT_TRUE(StoreAcousticSettings(7, false));
   network->InjectFault(7, SimFault::Vanish, kFaultPersistent);
-  EXPECT_FALSE(StoreAcousticSettings(7, false));
+  EXPECT_FALSE(StoreAcousticSettings(7, false, &report));
+  EXPECT_EQ(report.notAnswered, 1);
+  EXPECT_FALSE(StoreAcousticSettings(kBroadcastAddress, false, &report));
+  EXPECT_EQ(report.notAnswered, 1) << "the silent node";
+  EXPECT_EQ(report.switchOff, 1) << "the subwoofer";
   SetOffline(true);
   EXPECT_FALSE(StoreAcousticSettings(kBroadcastAddress, false));
 }
