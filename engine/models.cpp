@@ -179,7 +179,9 @@ int32_t SetExtraGainAll(int32_t gainDb) {
       failed = true;
       continue;
     }
-    if (IsNewGenerationModel(ModelOf(S().threeWay[i])) && SendExtraGain(address, gainDb) == -1) failed = true;
+    if (!IsNewGenerationModel(ModelOf(S().threeWay[i]))) continue;
+    // A node not yet scanned has no record behind its address: nothing reaches it.
+    if (RecordKindAt(address) == 0 || SendExtraGain(address, gainDb) == -1) failed = true;
   }
   return Outcome(failed, older);
 }

@@ -69,3 +69,15 @@ bool HashLegacyPassword(char (&field)[256]) {
   const std::string utf8 = Cp1252ToUtf8(FieldText(field));
   return HashInto(utf8, field);
 }
+
+PasswordState GetPasswordState() {
+  PasswordState state;
+  std::memcpy(state.field, EngineState().header.password, sizeof state.field);
+  state.set = EngineState().header.passwordSet;
+  return state;
+}
+
+void RestorePasswordState(const PasswordState& state) {
+  std::memcpy(EngineState().header.password, state.field, sizeof state.field);
+  EngineState().header.passwordSet = state.set;
+}

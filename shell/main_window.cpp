@@ -1,7 +1,6 @@
 #include "shell/main_window.h"
 
 #include <QAction>
-#include <QBoxLayout>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -17,13 +16,10 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShowEvent>
-#include <QSlider>
 #include <QStatusBar>
 #include <QTimer>
-#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <cmath>
 #include <filesystem>
 
 #include "engine/clock.h"
@@ -37,10 +33,19 @@
 #include "engine/setup_model.h"
 #include "engine/strings.h"
 #include "platform/knob.h"
+#include "shell/channel_strips.h"
 #include "shell/command_line.h"
 #include "shell/data_folders.h"
+#include "shell/group_tree.h"
+#include "shell/key_shortcuts.h"
+#include "shell/level_controls.h"
+#include "shell/level_scale.h"
+#include "shell/level_window.h"
 #include "shell/manual_opener.h"
 #include "shell/message_boxes.h"
+#include "shell/password_dialog.h"
+#include "shell/placeholder_page.h"
+#include "shell/setup_menu.h"
 #include "shell/start_window.h"
 #include "shell/system_setup_window.h"
 #include "shell/volume_window.h"
@@ -52,44 +57,76 @@ QString Str(int32_t id) { return QString::fromStdString(LoadStr(id)); }
 
 constexpr int kFastTickMs = 500;
 constexpr int kSlowTickMs = 1000;
-constexpr int kSliderMin = -140;
-constexpr int kMarkerHeight = 16;
 constexpr int kNarrowWidth = 517;
+constexpr int kLevelBoxWidth = 140;
+
+// The status bar's panels: one row while they fit, else two, so none is cut.
+class StatusPanels final : public QWidget {
+ public:
+  StatusPanels() { setObjectName(QStringLiteral("StatusPanels")); }
+  std::vector<QLabel*> left;  // in order; the first half goes on the first row when two are needed
+  QLabel* right = nullptr;    // stands at the right edge
+
+  QSize sizeHint() const override { return {0, rows_ * RowHeight()}; }
+  QSize minimumSizeHint() const override { return sizeHint(); }
+  int Rows() const { return rows_; }
+
+ protected:
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::LayoutRequest) Arrange();
+    return QWidget::event(e);
+  }
+  void resizeEvent(QResizeEvent*) override { Arrange(); }
+
+ private:
+  static constexpr int kGap = 6;
+  int RowHeight() const {
+    int h = 0;
+    for (const QLabel* l : Shown()) h = std::max(h, l->sizeHint().height());
+    return std::max(h, 16);
+  }
+  std::vector<QLabel*> Shown() const {
+    std::vector<QLabel*> shown;
+    for (QLabel* l : left) {
+      if (!l->isHidden()) shown.push_back(l);
+    }
+    if (right && !right->isHidden()) shown.push_back(right);
+    return shown;
+  }
+  void Arrange() {
+    const std::vector<QLabel*> shown = Shown();
+    int total = 0;
+    for (const QLabel* l : shown) total += l->sizeHint().width() + kGap;
+    const int rows = total <= width() ? 1 : 2;
+    const int h = RowHeight();
+    // Two rows: the first half of the panels above, the rest below with the right panel at the edge.
+    const size_t firstRow = rows == 1 ? shown.size() : (shown.size() + 1) / 2;
+    int x = 0;
+    for (size_t i = 0; i < shown.size(); ++i) {
+      QLabel* l = shown[i];
+      const int row = i < firstRow ? 0 : 1;
+      if (i == firstRow) x = 0;
+      const int w = std::min(l->sizeHint().width(), std::max(0, width()));
+      const bool atRight = l == right || (rows == 2 && i + 1 == firstRow);
+      l->setGeometry(atRight ? width() - w : x, row * h, w, h);
+      x += w + kGap;
+    }
+    if (rows != rows_) {
+      rows_ = rows;
+      updateGeometry();
+    }
+  }
+  int rows_ = 1;
+};
 
 }  // namespace
 
-// The level slider with its scale on the left and the three preset markers on
-// the right; the markers' tops follow the preset levels.
-class LevelScale : public QWidget {
- public:
-  explicit LevelScale(TFormQELMain& main) : main_(main) { setMinimumHeight(260); }
-
-  // Slider geometry inside this widget.
-  static constexpr int kScaleWidth = 38;
-  static constexpr int kSliderWidth = 26;
-  static constexpr int kPad = 4;
-
- protected:
-  void resizeEvent(QResizeEvent*) override {
-    QSlider* slider = main_.Slider_Volume;
-    const int sliderHeight = std::max(40, height() - 2 * kPad);
-    slider->setGeometry(kScaleWidth + 4, kPad, kSliderWidth, sliderHeight);
-    // Scale marks at 0, -10, ... -60 dB and off: 20 level steps apart, then 20 more to off.
-    const int handle = 14;
-    for (int i = 0; i < 8; ++i) {
-      QLabel* label = main_.ScaleLabels[static_cast<size_t>(i)];
-      const double fraction = i * 20.0 / 140.0;
-      const int y = kPad + handle / 2 + static_cast<int>(std::lround(fraction * (sliderHeight - handle)));
-      label->setGeometry(0, y - 8, kScaleWidth, 16);
-    }
-    main_.PlacePresetMarkers();
-  }
-
- private:
-  TFormQELMain& main_;
-};
-
 TFormQELMain::TFormQELMain(const Options& options, QWidget* parent) : QMainWindow(parent), routers_(*this) {
+  strips_ = std::make_unique<ChannelStrips>(*this);
+  tree_ = std::make_unique<GroupTree>(*this);
+  level_ = std::make_unique<LevelControls>(*this);
+  files_ = std::make_unique<SetupFileActions>(*this);
+  setupMenu_ = std::make_unique<SetupMenu>(*this);
   BuildLayout();
   CancelModeEnabled = false;
   SetTexts();
@@ -103,26 +140,25 @@ TFormQELMain::TFormQELMain(const Options& options, QWidget* parent) : QMainWindo
     if (PowerMateHandle >= 0) ClosePowerMate();
     OpenPowerMate();
     PowerMateHandle = GetPowerMateHandle();
-    if (PowerMateHandle >= 0) LoadPowermateSettings();
+    if (PowerMateHandle >= 0) {
+      LoadPowermateSettings();
+      StartKnobReader();
+    }
   };
 }
 
-TFormQELMain::~TFormQELMain() = default;
+TFormQELMain::~TFormQELMain() {
+  if (keys_) qApp->removeEventFilter(keys_);
+}
 
-void TFormQELMain::BuildLayout() {
-  setObjectName(QStringLiteral("TFormQELMain"));
-  setWindowTitle(QStringLiteral("Korvena Ambrevalint Virelan  [ New ]"));
-  setMinimumSize(466, 557);
-  resize(660, 600);
-
-  // --- menus ---
-  QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
-  file->setObjectName(QStringLiteral("File"));
+void TFormQELMain::BuildMenus() {
   auto item = [](QMenu* menu, const char* name, const QString& text) {
     QAction* a = menu->addAction(text);
     a->setObjectName(QString::fromLatin1(name));
     return a;
   };
+  QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
+  file->setObjectName(QStringLiteral("File"));
   item(file, "New", QStringLiteral("New"));
   item(file, "Open", QStringLiteral("Open"))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
   item(file, "Save", QStringLiteral("Save"))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
@@ -131,9 +167,11 @@ void TFormQELMain::BuildLayout() {
   recentSeparator->setObjectName(QStringLiteral("N2"));
   recentSeparator->setVisible(false);
   for (int n = 0; n < 5; ++n) {
-    RecentFileItems[static_cast<size_t>(n)] = item(file, "", QString());
-    RecentFileItems[static_cast<size_t>(n)]->setObjectName(QStringLiteral("OpenedFile%1").arg(n + 1));
-    RecentFileItems[static_cast<size_t>(n)]->setVisible(false);
+    QAction* recent = item(file, "", QString());
+    recent->setObjectName(QStringLiteral("OpenedFile%1").arg(n + 1));
+    recent->setProperty("Tag", n);
+    recent->setVisible(false);
+    RecentFileItems[static_cast<size_t>(n)] = recent;
   }
   file->addSeparator();
   item(file, "Exit1", QStringLiteral("Exit"));
@@ -144,10 +182,12 @@ void TFormQELMain::BuildLayout() {
   item(setup, "CalibrateSPLlevel1", QStringLiteral("Calibrate Reference Level"));
   QMenu* tilt = setup->addMenu(QStringLiteral("Global High Frequncies Tilt Selections"));
   tilt->setObjectName(QStringLiteral("SystemHFProfile1"));
-  item(tilt, "ZerogainHFShelve2used1", QStringLiteral("Remove Global Settings"));
+  tilt->menuAction()->setCheckable(true);
+  item(tilt, "ZerogainHFShelve2used1", QStringLiteral("Remove Global Settings"))->setProperty("Tag", 0);
   for (int n = 0; n < 5; ++n) {
     QAction* profile = item(tilt, "", QStringLiteral("Profile%1").arg(n + 1));
     profile->setObjectName(QStringLiteral("Profile%1").arg(n + 1));
+    profile->setProperty("Tag", n + 1);
     profile->setCheckable(true);
     ProfileItems[static_cast<size_t>(n)] = profile;
   }
@@ -186,48 +226,40 @@ void TFormQELMain::BuildLayout() {
   QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
   help->setObjectName(QStringLiteral("Help2"));
   Help3 = item(help, "Help3", QStringLiteral("Help"));
-  item(help, "About", QStringLiteral("About"));
+  QAction* about = item(help, "About", QStringLiteral("About"));
   connect(Help3, &QAction::triggered, this, &TFormQELMain::Help);
+  connect(about, &QAction::triggered, this, &TFormQELMain::ShowAbout);
+
+  PopupMenu_Preset = new QMenu(this);
+  PopupMenu_Preset->setObjectName(QStringLiteral("PopupMenu_Preset"));
+  item(PopupMenu_Preset, "Setpresetvaluetothecurrentlevel1", QStringLiteral("Set preset value to the current level"));
+  item(PopupMenu_Preset, "Cancel2", QStringLiteral("Cancel"));
+}
+
+void TFormQELMain::BuildLayout() {
+  setObjectName(QStringLiteral("TFormQELMain"));
+  setWindowTitle(QStringLiteral("Korvena Ambrevalint Virelan  [ New ]"));
+  setMinimumSize(466, 557);
+  resize(640, 600);
+  BuildMenus();
 
   auto* central = new QWidget;
   central->setObjectName(QStringLiteral("MainPanel"));
   setCentralWidget(central);
 
-  // --- level ---
+  // --- level: scale, slider and markers; the level as text; Mute All, Dim, bypass ---
   GroupBoxLevel = new QGroupBox(QStringLiteral("GroupBoxLevel"));
   GroupBoxLevel->setObjectName(QStringLiteral("GroupBoxLevel"));
-  GroupBoxLevel->setFixedWidth(168);
-  levelScale_ = new LevelScale(*this);
-  levelScale_->setObjectName(QStringLiteral("LevelScale"));
-  Slider_Volume = new QSlider(Qt::Vertical, levelScale_);
-  Slider_Volume->setObjectName(QStringLiteral("Slider_Volume"));
-  Slider_Volume->setRange(kSliderMin, 0);
-  Slider_Volume->setValue(kSliderMin);
-  Slider_Volume->setPageStep(1);
-  const char* scale[8] = {"0", "-10", "-20", "-30", "-40", "-50", "-60", "-inf"};
-  for (int i = 0; i < 8; ++i) {
-    auto* label = new QLabel(QString::fromLatin1(scale[i]), levelScale_);
-    label->setObjectName(QStringLiteral("Label_%1").arg(i + 1));
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    ScaleLabels[static_cast<size_t>(i)] = label;
-  }
-  PopupMenu_Preset = new QMenu(this);
-  PopupMenu_Preset->setObjectName(QStringLiteral("PopupMenu_Preset"));
-  item(PopupMenu_Preset, "Setpresetvaluetothecurrentlevel1", QStringLiteral("Set preset value to the current level"));
-  item(PopupMenu_Preset, "Cancel2", QStringLiteral("Cancel"));
-  for (int n = 0; n < 3; ++n) {
-    auto* marker = new QToolButton(levelScale_);
-    marker->setObjectName(QStringLiteral("SpeedButtonP%1").arg(n + 1));
-    marker->setText(QStringLiteral("P%1").arg(n + 1));
-    marker->setFixedSize(30, kMarkerHeight);
-    marker->setProperty("Tag", n);
-    PresetMarkers[static_cast<size_t>(n)] = marker;
-  }
+  GroupBoxLevel->setFixedWidth(kLevelBoxWidth);
+  Scale = new LevelScale;
+  Slider_Volume = Scale->Slider;
+  for (size_t i = 0; i < 8; ++i) ScaleLabels[i] = Scale->Labels[i];
+  for (size_t n = 0; n < 3; ++n) PresetMarkers[n] = Scale->Markers[n];
   Edit_Volume = new QLineEdit(QStringLiteral("--"));
   Edit_Volume->setObjectName(QStringLiteral("Edit_Volume"));
   Edit_Volume->setMaxLength(5);
   Edit_Volume->setAlignment(Qt::AlignRight);
-  Edit_Volume->setFixedWidth(64);
+  Edit_Volume->setFixedWidth(58);
   Label_Volume = new QLabel(QStringLiteral("dB"));
   Label_Volume->setObjectName(QStringLiteral("Label_Volume"));
   auto toggle = [](const char* name) {
@@ -239,13 +271,16 @@ void TFormQELMain::BuildLayout() {
   ButtonMute = toggle("ButtonMute");
   ButtonDim = toggle("ButtonDim");
   ButtonBypass = toggle("ButtonBypass");
+  // Enabled once the active group's setup has a bass-managed channel.
+  ButtonBypass->setEnabled(false);
   auto* levelText = new QHBoxLayout;
   levelText->addStretch();
   levelText->addWidget(Edit_Volume);
   levelText->addWidget(Label_Volume);
   levelText->addStretch();
   auto* levelLayout = new QVBoxLayout(GroupBoxLevel);
-  levelLayout->addWidget(levelScale_, 1);
+  levelLayout->setSpacing(6);
+  levelLayout->addWidget(Scale, 1);
   levelLayout->addLayout(levelText);
   levelLayout->addWidget(ButtonMute);
   levelLayout->addWidget(ButtonDim);
@@ -254,23 +289,27 @@ void TFormQELMain::BuildLayout() {
   // --- presets ---
   GroupBoxPresets = new QGroupBox(QStringLiteral("GroupBoxPresets"));
   GroupBoxPresets->setObjectName(QStringLiteral("GroupBoxPresets"));
+  GroupBoxPresets->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
   auto* presets = new QGridLayout(GroupBoxPresets);
+  presets->setHorizontalSpacing(6);
   for (int n = 0; n < 3; ++n) {
-    auto* button = new QPushButton(QStringLiteral("Preset %1").arg(n + 1));
+    auto* button = new QPushButton(QStringLiteral("P%1").arg(n + 1));
     button->setObjectName(QStringLiteral("ButtonP%1").arg(n + 1));
     button->setProperty("Tag", n);
+    button->setFixedWidth(44);
     auto* edit = new QLineEdit(QStringLiteral("--"));
     edit->setObjectName(QStringLiteral("EditP%1").arg(n + 1));
     edit->setProperty("Tag", n);
     edit->setMaxLength(5);
     edit->setAlignment(Qt::AlignRight);
-    edit->setFixedWidth(58);
+    edit->setFixedWidth(52);
+    auto* unit = new QLabel(QStringLiteral("dB"));
+    unit->setObjectName(QStringLiteral("LabelP%1dB").arg(n + 1));
     presets->addWidget(button, n, 0);
     presets->addWidget(edit, n, 1);
-    presets->addWidget(new QLabel(QStringLiteral("dB")), n, 2);
+    presets->addWidget(unit, n, 2);
     PresetButtons[static_cast<size_t>(n)] = button;
     PresetEdits[static_cast<size_t>(n)] = edit;
-    connect(button, &QPushButton::clicked, this, [this, n] { ButtonP1Click(n); });
   }
 
   // --- reference level, display choice, setup and fader ---
@@ -281,9 +320,9 @@ void TFormQELMain::BuildLayout() {
   LabelRL = new QLabel(QStringLiteral("-"));
   LabelRL->setObjectName(QStringLiteral("LabelRL"));
   LabelRL->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  auto* reference = new QHBoxLayout(GroupBoxReference);
+  auto* reference = new QVBoxLayout(GroupBoxReference);
   reference->addWidget(LabelReferece);
-  reference->addWidget(LabelRL, 1);
+  reference->addWidget(LabelRL);
   GroupBoxReference->hide();
   bsSkinCheckRadioBox1 = new QCheckBox(QStringLiteral("Opt. dB Display"));
   bsSkinCheckRadioBox1->setObjectName(QStringLiteral("bsSkinCheckRadioBox1"));
@@ -291,17 +330,20 @@ void TFormQELMain::BuildLayout() {
   ButtonSetup->setObjectName(QStringLiteral("ButtonSetup"));
   ButtonFader = new QPushButton(QStringLiteral("ButtonFader"));
   ButtonFader->setObjectName(QStringLiteral("ButtonFader"));
-  auto* side = new QVBoxLayout;
+  connect(ButtonSetup, &QPushButton::clicked, this, &TFormQELMain::ButtonSetupClick);
+  connect(ButtonFader, &QPushButton::clicked, this, &TFormQELMain::ButtonFaderClick);
+  sidePanel_ = new QWidget;
+  sidePanel_->setObjectName(QStringLiteral("SidePanel"));
+  auto* side = new QVBoxLayout(sidePanel_);
+  // Level with the group boxes' frames beside it.
+  side->setContentsMargins(0, 10, 0, 0);
   side->addWidget(GroupBoxReference);
   side->addWidget(bsSkinCheckRadioBox1);
   side->addStretch();
   side->addWidget(ButtonSetup);
   side->addWidget(ButtonFader);
-  topRow_ = new QBoxLayout(QBoxLayout::LeftToRight);
-  topRow_->addWidget(GroupBoxPresets, 1);
-  topRow_->addLayout(side, 1);
 
-  // --- groups: tree, channel strips beside its rows ---
+  // --- groups: the active group's name, the tree with the strips beside its rows ---
   GroupBoxGroups = new QGroupBox(QStringLiteral("GroupBoxGroups"));
   GroupBoxGroups->setObjectName(QStringLiteral("GroupBoxGroups"));
   PanelCaption = new QLabel;
@@ -309,36 +351,20 @@ void TFormQELMain::BuildLayout() {
   TreeView_Main = new QTreeWidget;
   TreeView_Main->setObjectName(QStringLiteral("TreeView_Main"));
   TreeView_Main->setHeaderHidden(true);
+  TreeView_Main->setIndentation(14);
+  TreeView_Main->setUniformRowHeights(true);
+  TreeView_Main->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   TreeView_Main->setToolTip(QStringLiteral("The Monitor group list."));
-  TreeView_Main->addTopLevelItem(new QTreeWidgetItem(QStringList{QStringLiteral("Groups")}));
+  auto* root = new QTreeWidgetItem(TreeView_Main, QStringList{QStringLiteral("Groups")});
+  root->setFlags(Qt::ItemIsEnabled);
   Panel1 = new QWidget;
   Panel1->setObjectName(QStringLiteral("Panel1"));
-  Panel1->setFixedWidth(118);
-  for (int k = 0; k < 32; ++k) {
-    auto* strip = new QFrame(Panel1);
-    strip->setObjectName(QStringLiteral("PanelC%1").arg(k + 1));
-    strip->setGeometry(0, k * 24, 118, 22);
-    auto* solo = new QPushButton(QStringLiteral("Solo"), strip);
-    solo->setObjectName(QStringLiteral("ButtonS%1").arg(k + 1));
-    solo->setCheckable(true);
-    solo->setGeometry(2, 1, 54, 20);
-    auto* mute = new QPushButton(QStringLiteral("Mute"), strip);
-    mute->setObjectName(QStringLiteral("ButtonM%1").arg(k + 1));
-    mute->setCheckable(true);
-    mute->setGeometry(60, 1, 54, 20);
-    strip->hide();
-    ChannelPanels[static_cast<size_t>(k)] = strip;
-    ChannelSoloButtons[static_cast<size_t>(k)] = solo;
-    ChannelMuteButtons[static_cast<size_t>(k)] = mute;
-    connect(solo, &QPushButton::clicked, this, &TFormQELMain::Solo);
-    connect(mute, &QPushButton::clicked, this, &TFormQELMain::Mute);
-  }
+  strips_->Build(Panel1);
   ScrollBar_Groups = new QScrollBar(Qt::Vertical);
   ScrollBar_Groups->setObjectName(QStringLiteral("ScrollBar_Groups"));
   ScrollBar_Groups->hide();
   ButtonPlayAll = new QPushButton(QStringLiteral("ButtonPlayAll"));
   ButtonPlayAll->setObjectName(QStringLiteral("ButtonPlayAll"));
-  connect(ButtonPlayAll, &QPushButton::clicked, this, &TFormQELMain::ResetSoloMuteClick);
   auto* scrollBox = new QHBoxLayout;
   scrollBox->setSpacing(4);
   scrollBox->addWidget(TreeView_Main, 1);
@@ -356,43 +382,48 @@ void TFormQELMain::BuildLayout() {
   Label1->setObjectName(QStringLiteral("Label1"));
   Label1->hide();
 
-  auto* right = new QVBoxLayout;
-  right->addLayout(topRow_);
-  right->addWidget(GroupBoxGroups, 1);
-  auto* main = new QHBoxLayout(central);
-  main->setContentsMargins(8, 8, 8, 8);
-  main->setSpacing(8);
-  main->addWidget(GroupBoxLevel);
-  main->addLayout(right, 1);
+  grid_ = new QGridLayout(central);
+  grid_->setContentsMargins(8, 8, 8, 8);
+  grid_->setSpacing(8);
+  narrow_ = true;  // the first arrangement below is the wide one
+  FormResize();
 
-  // --- status bar ---
-  bsSkinStatusBar1 = statusBar();
-  bsSkinStatusBar1->setObjectName(QStringLiteral("bsSkinStatusBar1"));
-  bsSkinStatusBar1->setSizeGripEnabled(false);
-  auto panel = [this](const char* name, bool permanent) {
-    auto* label = new QLabel(QString::fromLatin1(name));
-    label->setObjectName(QString::fromLatin1(name));
-    if (permanent) {
-      bsSkinStatusBar1->addPermanentWidget(label);
-    } else {
-      bsSkinStatusBar1->addWidget(label);
-    }
-    return label;
-  };
-  NetStatus = panel("NetStatus", false);
-  StatusAudio = panel("StatusAudio", false);
-  StatusAudio->clear();
-  StatusOnline = panel("StatusOnline", false);
-  StatusPanelX = panel("StatusPanelX", false);
-  StatusPanelX->hide();
-  StatusPanelVDC = panel("StatusPanelVDC", true);
+  BuildStatusBar();
 
   Timer_Race = new QTimer(this);
   Timer_Race->setObjectName(QStringLiteral("Timer_Race"));
   Timer_Race->setInterval(kFastTickMs);
   connect(Timer_Race, &QTimer::timeout, this, &TFormQELMain::Timer_RaceTimer);
-  connect(Slider_Volume, &QSlider::valueChanged, this, &TFormQELMain::Volume_Change);
-  connect(ButtonMute, &QPushButton::clicked, this, &TFormQELMain::Button_Mute_Click);
+
+  level_->Attach();
+  tree_->Attach();
+  files_->Attach();
+  setupMenu_->Attach();
+  keys_ = new MainKeyPreview(*this);
+  qApp->installEventFilter(keys_);
+}
+
+void TFormQELMain::BuildStatusBar() {
+  bsSkinStatusBar1 = statusBar();
+  bsSkinStatusBar1->setObjectName(QStringLiteral("bsSkinStatusBar1"));
+  bsSkinStatusBar1->setSizeGripEnabled(false);
+  auto* panels = new StatusPanels;
+  auto panel = [panels](const char* name) {
+    auto* label = new QLabel(QString::fromLatin1(name), panels);
+    label->setObjectName(QString::fromLatin1(name));
+    return label;
+  };
+  NetStatus = panel("NetStatus");
+  StatusAudio = panel("StatusAudio");
+  StatusOnline = panel("StatusOnline");
+  // Empty until the first tick, demo mode or a setup fills them.
+  for (QLabel* l : {NetStatus, StatusAudio, StatusOnline}) l->clear();
+  StatusPanelX = panel("StatusPanelX");
+  StatusPanelX->hide();
+  StatusPanelVDC = panel("StatusPanelVDC");
+  panels->left = {NetStatus, StatusAudio, StatusOnline, StatusPanelX};
+  panels->right = StatusPanelVDC;
+  bsSkinStatusBar1->addWidget(panels, 1);
 }
 
 void TFormQELMain::SetTexts() {
@@ -446,12 +477,25 @@ void TFormQELMain::FormCreate() {
   // master gain and looks for the knob.
   StartEngineSession();
   PowerMateHandle = GetPowerMateHandle();
+  if (PowerMateHandle >= 0) StartKnobReader();
   for (int n = 1; n <= kProfileCount; ++n) {
     std::string name;
     GetProfileName(n, name);
     ProfileItems[static_cast<size_t>(n - 1)]->setText(QString::fromStdString(name));
   }
   PlacePresetMarkers();
+}
+
+void TFormQELMain::StartKnobReader() {
+  if (knobReaderStarted_ || !Later.StartKnobReader) return;
+  Later.StartKnobReader();
+  knobReaderStarted_ = true;
+}
+
+void TFormQELMain::StopKnobReader() {
+  if (!knobReaderStarted_) return;
+  knobReaderStarted_ = false;
+  if (Later.StopKnobReader) Later.StopKnobReader();
 }
 
 TFormQELStart* TFormQELMain::BeginStartForm() {
@@ -489,13 +533,6 @@ bool TFormQELMain::MasterLevelHeldByPage() const {
   return false;
 }
 
-void TFormQELMain::ShowTrayForMute() {
-  if (ButtonMute->isChecked()) {
-    tray_.Set(TrayStatus::kImageMuted, Str(623));
-  } else {
-    tray_.Set(TrayStatus::kImageNormal, Str(624));
-  }
-}
 
 void TFormQELMain::Timer_RaceTimer() {
   // A message box inside a tick runs a nested loop in which the timer fires again.
@@ -507,7 +544,7 @@ void TFormQELMain::Timer_RaceTimer() {
   if (QueryInterfaceVersion() != 0) {
     if (Timer_Race->interval() != kFastTickMs) Timer_Race->setInterval(kFastTickMs);
     NetStatus->setText(Str(612) + Str(614));
-    ShowTrayForMute();
+    level_->ShowTrayForMute();
     const bool muteDown = ButtonMute->isChecked();
 
     if (PollNewNodes()) {
@@ -577,21 +614,8 @@ void TFormQELMain::Timer_RaceTimer() {
   }
   MainThreadBusy = false;
 
-  if (treeRebuilt && CurrentForm.data() == this) {
-    bool muted = false;
-    for (size_t k = 0; k < ChannelPanels.size() && !ChannelPanels[k]->isHidden(); ++k) {
-      if (ChannelMuteButtons[k]->isChecked()) {
-        muted = true;
-        break;
-      }
-    }
-    if (muted) {
-      Mute();
-    } else {
-      Solo();
-    }
-  }
-  if (treeRebuilt && CurrentForm && CurrentForm.data() == FormQELVolume.data()) ShowMuteAllState();
+  if (treeRebuilt && CurrentForm.data() == this) strips_->ResendAfterRebuild();
+  if (treeRebuilt && CurrentForm && CurrentForm.data() == FormQELVolume.data()) level_->ShowMuteAllState();
   UpdateLevelWindow();
   tickRunning_ = false;
 }
@@ -627,18 +651,8 @@ uint32_t TFormQELMain::CompanionMessage(const QByteArray& text) {
   if (!CurrentForm || (CurrentForm.data() != this && CurrentForm.data() != FormQELVolume.data())) return 1;
   // A NUL would end the path early and name another file.
   if (text.contains('\0')) return 1;
-  const std::string path(text.constData(), static_cast<size_t>(text.size()));
-  std::error_code ec;
-  if (std::filesystem::exists(path, ec) && !IsStartupSetupFile(path)) {
-    ShowErrorMessage(5128, "\n" + path);
-    return 1;
-  }
-  if (isVisible() && IsSetupModified()) {
-    int out = 1;
-    AskSaveChanges(out);
-    if (out == 0) return 1;
-  }
-  OpenSetupFileByName(path);
+  // The open asks the save question itself, once.
+  OpenSetupFileByName(std::string(text.constData(), static_cast<size_t>(text.size())));
   return 1;
 }
 
@@ -670,67 +684,57 @@ bool TFormQELMain::AskConfirmation(int32_t id, const std::string& extra) {
 void TFormQELMain::ShowInfoMessage(int32_t id) { MessageBoxes::ShowInfoMessage(id); }
 int TFormQELMain::AskYesNoCancel(int32_t id) { return MessageBoxes::AskYesNoCancel(id); }
 
-// --- controls --------------------------------------------------------------------------
+// --- level, Mute All, Dim, bypass, presets ------------------------------------------------
 
-void TFormQELMain::Volume_Change() {
-  const int level = Slider_Volume->value();
-  if (isVisible() && CurrentForm.data() == this) SliderTag = level;
-  std::string levelText, splText;
-  // Recorded only: the next tick sends the level.
-  FormatVolumeTexts(level, levelText, splText, false);
-  Edit_Volume->setText(QString::fromStdString(levelText));
-  if (splText != "-") {
-    GroupBoxReference->show();
-    LabelRL->setText(QString::fromStdString(splText) + QLatin1Char(' ') + Str(1284));
-  } else {
-    GroupBoxReference->hide();
+void TFormQELMain::Volume_Change() { level_->VolumeChange(); }
+void TFormQELMain::Slider_VolumeMouseWheelUp() { level_->WheelNotch(+1); }
+void TFormQELMain::Slider_VolumeMouseWheelDown() { level_->WheelNotch(-1); }
+void TFormQELMain::Edit_VolumeKeyPress(char& key) { level_->VolumeKey(key); }
+void TFormQELMain::Button_Mute_Click() { level_->MuteClick(); }
+void TFormQELMain::ButtonDimClick() { level_->DimClick(); }
+void TFormQELMain::Bypass() { level_->BypassClick(); }
+void TFormQELMain::ReleaseMuteAndDim() { level_->ReleaseMuteAndDim(); }
+void TFormQELMain::ButtonP1Click(int preset) { level_->PresetClick(preset); }
+void TFormQELMain::SpeedButtonP1Click(int preset) { level_->MarkerClick(preset); }
+void TFormQELMain::ButtonP1MouseDown(int preset, Qt::MouseButton button) { level_->PresetMouseDown(preset, button); }
+void TFormQELMain::Setpresetvaluetothecurrentlevel1Click() { level_->SetPresetToCurrentLevel(); }
+void TFormQELMain::SpeedButtonP2MouseMove(int preset, const QMouseEvent& event) { level_->MarkerDrag(preset, event); }
+void TFormQELMain::EditP1KeyPress(int preset, char& key) { level_->PresetKey(preset, key); }
+void TFormQELMain::SelectAll(QLineEdit* edit) { level_->SelectAll(edit); }
+void TFormQELMain::EditExit(QLineEdit* edit) { level_->EditExit(edit); }
+void TFormQELMain::PlacePresetMarkers() { level_->PlaceMarkers(); }
+void TFormQELMain::UpdateLevelWindow() { level_->UpdateLevelWindow(); }
+void TFormQELMain::bsSkinCheckRadioBox1Click() { level_->LevelDisplayClick(); }
+bool TFormQELMain::FormKeyDown(QKeyEvent& event) { return keys_->KeyDown(event); }
+
+void TFormQELMain::ShowVideoDelay() {
+  int32_t videoDelayMs = 0;
+  SetVideoDelay(false, videoDelayMs);
+  StatusPanelVDC->setText(Str(601) + QLatin1Char(':') + QString::number(videoDelayMs) + Str(1285));
+}
+
+void TFormQELMain::ButtonFaderClick() {
+  if (!FormQELVolume) return;
+  FormQELVolume->move(pos());
+  if (FormQELVolume->ButtonNormal) {
+    FormQELVolume->ButtonNormal->show();
+    FormQELVolume->ButtonNormal->setEnabled(true);
   }
-  UpdateLevelWindow();
+  CurrentForm = FormQELVolume.data();
+  FormQELVolume->show();
+  hide();
 }
 
-void TFormQELMain::ShowMuteAllState() {
-  ButtonMute->setText(Str(ButtonMute->isChecked() ? 162 : 161));
-  ShowTrayForMute();
-  if (Hooks.MirrorMuteAll) Hooks.MirrorMuteAll(ButtonMute->isChecked());
+void TFormQELMain::ButtonSetupClick() {
+  if (!PassPasswordGate(WrongPassword::ShowError4613)) return;
+  ShowSetupEditorPage(15);
+  if (FormQELVolume && FormQELVolume->ButtonNormal) FormQELVolume->ButtonNormal->setEnabled(false);
 }
 
-void TFormQELMain::Button_Mute_Click() {
-  uint8_t state = 0;
-  ToggleMute(state);
-  ShowMuteAllState();
-  if (!ButtonMute->isChecked()) Volume_Change();
-  UpdateLevelWindow();
+void TFormQELMain::RunAcousticWizard1Click() {
+  if (!PassPasswordGate(WrongPassword::ShowError4613)) return;
+  ShowSetupWizardPage(24);
 }
-
-void TFormQELMain::ButtonP1Click(int preset) { Slider_Volume->setValue(GetPresetLevel(preset)); }
-
-void TFormQELMain::ResetSoloMuteClick() {
-  for (size_t k = 0; k < 32; ++k) {
-    ChannelSoloButtons[k]->setChecked(false);
-    ChannelMuteButtons[k]->setChecked(false);
-  }
-}
-
-void TFormQELMain::PlacePresetMarkers() {
-  const QRect slider = Slider_Volume->geometry();
-  const double scale = static_cast<double>(slider.height() - kMarkerHeight) / (0 - kSliderMin);
-  for (int n = 0; n < 3; ++n) {
-    QToolButton* marker = PresetMarkers[static_cast<size_t>(n)];
-    const int top = static_cast<int>(std::lround(slider.top() - GetPresetLevel(n) * scale));
-    marker->move(slider.right() + 6, top);
-    std::string text;
-    FormatPresetLevel(n, text);
-    PresetEdits[static_cast<size_t>(n)]->setText(QString::fromStdString(text));
-  }
-}
-
-void TFormQELMain::RebuildGroupTree() {}
-void TFormQELMain::TreeView_MainExpanded(QTreeWidgetItem*) {}
-void TFormQELMain::Solo() {}
-void TFormQELMain::Mute() {}
-void TFormQELMain::UpdateLevelWindow() { ++levelWindowUpdates_; }
-void TFormQELMain::AskSaveChanges(int&) {}
-void TFormQELMain::LoadPowermateSettings() {}
 
 void TFormQELMain::Help() {
   const std::string manual = GetDataFolder() + "Manual.pdf";
@@ -742,41 +746,60 @@ void TFormQELMain::Help() {
   }
 }
 
+void TFormQELMain::ManualForMainWindow() { ShowHelpForWindow("TFormQELMain"); }
+
+void TFormQELMain::ShowAbout() { ShowPlaceholderDialog(this, "TFormQELAbout"); }
+
+// --- group tree and channel strips -------------------------------------------------------
+
+void TFormQELMain::RebuildGroupTree() { tree_->Rebuild(); }
+void TFormQELMain::AddGroupNodes(QTreeWidgetItem* root) { tree_->AddGroupNodes(root); }
+void TFormQELMain::AddChannelNodes(QTreeWidgetItem* group) { tree_->AddChannelNodes(group); }
+void TFormQELMain::SetNodeImage(QTreeWidgetItem* node, int image) { GroupTree::SetNodeImage(node, image); }
+void TFormQELMain::Activegroup1Click() { tree_->ActivateSelected(); }
+void TFormQELMain::ResetSoloMuteClick() { tree_->PlayAll(); }
+void TFormQELMain::Solo() { strips_->Solo(); }
+void TFormQELMain::Mute() { strips_->Mute(); }
+void TFormQELMain::TreeView_MainClick(bool withSender, QTreeWidgetItem* hit) { tree_->Click(withSender, hit); }
+bool TFormQELMain::TreeView_MainKeyDown(QKeyEvent& event) { return tree_->KeyDown(event); }
+void TFormQELMain::TreeView_MainExpanded(QTreeWidgetItem* node) { strips_->Place(node); }
+void TFormQELMain::ScrollBar_GroupsChange() { strips_->Align(); }
+void TFormQELMain::StepActiveGroup(int direction) { tree_->StepActiveGroup(direction); }
+void TFormQELMain::ChangeChannelOrder1Click() { tree_->ChangeChannelOrder(); }
+
 // --- setups ----------------------------------------------------------------------------
 
-void TFormQELMain::OpenSetupFileByName(const std::string& path) {
-  std::error_code ec;
-  if (path.empty() || !std::filesystem::exists(path, ec)) {
-    ShowErrorMessage(5122);
-    return;
-  }
-  if (!std::filesystem::is_regular_file(path, ec) || !IsSetupFile(path)) {
-    ShowErrorMessage(5128, "\n" + path);
-    return;
-  }
-  if (!IsPageInstance(CurrentForm, PageClass::WizardConnectionResult) &&
-      !IsPageInstance(CurrentForm, PageClass::WizardGroups)) {
-    ResetSoloMuteClick();
-  }
-  // The engine reads the current path; a refused file puts the previous one back.
-  SetSetupFilePath(path);
-  if (!LoadSetupFile(true)) {
-    ShowErrorMessage(5128, "\n" + path);
-    return;
-  }
-  setWindowTitle(Str(576) + QStringLiteral(" [ ") + QString::fromStdString(GetSetupFileBaseName()) +
-                 QStringLiteral(".qel ]"));
-  if (!ShiftShortcutActive) PushRecentFile();
-  if (IsOffline()) {
-    RebuildNodeTable();
-  } else {
-    Timer_Race->stop();
-    ScanNetwork();
-    Timer_Race->start();
-  }
-  PlacePresetMarkers();
-  Slider_Volume->setValue(GetStartupVolume());
-}
+void TFormQELMain::OpenFile() { files_->OpenFile(std::nullopt); }
+void TFormQELMain::OpenSetupFileByName(const std::string& path) { files_->OpenSetupFileByName(path); }
+void TFormQELMain::OpenedFileClick(int n) { files_->OpenedFileClick(n); }
+void TFormQELMain::UpdateRecentFilesMenu() { files_->UpdateRecentFilesMenu(); }
+void TFormQELMain::MakeNewSetup() { files_->MakeNewSetup(); }
+void TFormQELMain::SaveFile(bool saveAs) { files_->SaveFile(saveAs); }
+bool TFormQELMain::SaveSetup(bool passwordCheck) { return files_->SaveSetup(passwordCheck); }
+bool TFormQELMain::SaveSetupAs() { return files_->SaveSetupAs(); }
+void TFormQELMain::AskSaveChanges(int& out) { out = files_->AskSaveChanges(); }
+void TFormQELMain::Exit() { close(); }
+void TFormQELMain::SaveLevelWindowSettings() { files_->SaveLevelWindowSettings(); }
+void TFormQELMain::LoadLevelWindowSettings() { files_->LoadLevelWindowSettings(); }
+void TFormQELMain::LoadPowermateSettings() { files_->LoadPowermateSettings(); }
+void TFormQELMain::SetPasswordClick() { setupMenu_->SetPasswordClick(); }
+void TFormQELMain::RemovePassword1Click() { setupMenu_->RemovePasswordClick(); }
+
+// --- Setup menu ---------------------------------------------------------------------------
+
+void TFormQELMain::SetStartupVolume() { setupMenu_->SetStartupVolume(); }
+void TFormQELMain::CalibrateSPLlevel1Click() { setupMenu_->CalibrateReferenceLevel(); }
+void TFormQELMain::ConfirmAndStoreAcousticSettings(uint8_t node) { setupMenu_->ConfirmAndStore(node); }
+bool TFormQELMain::ConfirmAndRecallAcousticSettings(uint8_t node) { return setupMenu_->ConfirmAndRecall(node); }
+void TFormQELMain::StoreAcousticSettingtoNVRAM1Click() { setupMenu_->ConfirmAndStore(kBroadcastAddress); }
+void TFormQELMain::StoreAcousticSettingsCurrentLevelClick() { setupMenu_->StoreAtCurrentLevel(); }
+void TFormQELMain::RecallAcousticSettingsfromAllOnlineLoudspeakers1Click() { setupMenu_->RecallFromAll(); }
+void TFormQELMain::Profile1Click(int n) { setupMenu_->ApplyProfile(n); }
+void TFormQELMain::ZerogainHFShelve2used1Click() { setupMenu_->RemoveProfile(); }
+void TFormQELMain::UQXSleepClick(uint8_t minutes) { setupMenu_->UqxSleep(minutes); }
+void TFormQELMain::ExtraGainClick(int32_t db) { setupMenu_->ExtraGain(db); }
+void TFormQELMain::ConfigurePowermateControls1Click() { setupMenu_->ConfigureKnob(); }
+void TFormQELMain::CheckProfileItems(int32_t index) { setupMenu_->CheckProfileItems(index); }
 
 // --- window events -----------------------------------------------------------------------
 
@@ -787,15 +810,17 @@ void TFormQELMain::FormShow() {
                               IsPageInstance(current, PageClass::QELSPLCalibration) ||
                               IsPageInstance(current, PageClass::QELLoadList) ||
                               IsPageInstance(current, PageClass::WizardToAcoustic);
-  if (!pageKeepsSetup && IsWizardFlowActive()) OpenSetupFileByName(GetSetupFilePath());
+  // A wizard left before any setup was saved has nothing to open again.
+  if (!pageKeepsSetup && IsWizardFlowActive() && !GetSetupFilePath().empty()) {
+    OpenSetupFileByName(GetSetupFilePath());
+    UpdateRecentFilesMenu();
+  }
   SetWizardFlowActive(false);
   if (!current || current != FormQELVolume.data()) {
     RebuildGroupTree();
     TreeView_MainExpanded(ActiveGroupNode);
   }
-  int32_t videoDelayMs = 0;
-  SetVideoDelay(false, videoDelayMs);
-  StatusPanelVDC->setText(Str(601) + QLatin1Char(':') + QString::number(videoDelayMs) + Str(1285));
+  ShowVideoDelay();
 }
 
 void TFormQELMain::showEvent(QShowEvent* event) {
@@ -804,13 +829,9 @@ void TFormQELMain::showEvent(QShowEvent* event) {
 }
 
 void TFormQELMain::closeEvent(QCloseEvent* event) {
-  if (!closed_ && !SessionEnding && isVisible() && IsSetupModified()) {
-    int out = 1;
-    AskSaveChanges(out);
-    if (out == 0) {
-      event->ignore();
-      return;
-    }
+  if (!closed_ && !files_->CloseQuery()) {
+    event->ignore();
+    return;
   }
   FormClose();
   event->accept();
@@ -819,14 +840,7 @@ void TFormQELMain::closeEvent(QCloseEvent* event) {
 void TFormQELMain::FormClose() {
   if (closed_) return;
   closed_ = true;
-  if (FormQELSystemSetup) FormQELSystemSetup->close();
-  Timer_Race->stop();
-  int32_t lost = 0;
-  ForgetVanishedNodes(lost);
-  ForgetVanishedNodes(lost);
-  EndEngineSession();
-  // The last frames reach the nodes before the program ends.
-  GetEngineClock().SleepMs(200);
+  files_->Close();
   // A session that ends under the start window or a message box ends their
   // loops too: quit() reaches only the main loop.
   for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -842,17 +856,29 @@ void TFormQELMain::resizeEvent(QResizeEvent* event) {
 }
 
 void TFormQELMain::FormResize() {
-  // A narrow window stacks the presets over the reference level and buttons.
-  topRow_->setDirection(width() < kNarrowWidth ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
-}
-
-void TFormQELMain::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_F1 && !(event->modifiers() & Qt::ShiftModifier)) {
-    if (isVisible()) {
-      ShowHelpForWindow("TFormQELMain");
-      event->accept();
-      return;
+  // Below 517 pixels the groups box moves under the presets and spans to the right edge.
+  const bool narrow = width() < kNarrowWidth;
+  if (narrow != narrow_) {
+    narrow_ = narrow;
+    for (QWidget* w : {static_cast<QWidget*>(GroupBoxLevel), static_cast<QWidget*>(GroupBoxPresets), sidePanel_,
+                       static_cast<QWidget*>(GroupBoxGroups)}) {
+      grid_->removeWidget(w);
     }
+    grid_->addWidget(GroupBoxLevel, 0, 0, 2, 1);
+    grid_->addWidget(GroupBoxPresets, 0, 1, Qt::AlignTop);
+    if (narrow) {
+      grid_->addWidget(sidePanel_, 0, 2);
+      grid_->addWidget(GroupBoxGroups, 1, 1, 1, 2);
+      grid_->setColumnStretch(1, 0);
+      grid_->setColumnStretch(2, 1);
+    } else {
+      grid_->addWidget(sidePanel_, 1, 1);
+      grid_->addWidget(GroupBoxGroups, 0, 2, 2, 1);
+      grid_->setColumnStretch(1, 0);
+      grid_->setColumnStretch(2, 1);
+    }
+    grid_->setRowStretch(0, 0);
+    grid_->setRowStretch(1, 1);
   }
-  QMainWindow::keyPressEvent(event);
+  ScrollBar_GroupsChange();
 }

@@ -3,6 +3,10 @@
 // Its constructor prepares the data folders and reads the command line; its
 // race timer polls the Network Interface and drives the start window; its
 // routers and message boxes serve every page; it answers the companion.
+//
+// The handlers keep their names and stay thin: the level controls, the group
+// tree with its channel strips, the File menu and the Setup menu each live
+// in a unit of their own, and the handlers call into them.
 
 #include <QMainWindow>
 #include <QPointer>
@@ -10,30 +14,40 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "shell/page_routers.h"
+#include "shell/setup_files_actions.h"
 #include "shell/tray_status.h"
 
 class QAction;
-class QBoxLayout;
 class QCheckBox;
 class QFrame;
+class QGridLayout;
 class QGroupBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QMouseEvent;
 class QPushButton;
 class QScrollBar;
-class QSlider;
 class QStatusBar;
 class QTimer;
-class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
-class TFormQELStart;
+class ChannelStrips;
+class GroupTree;
+class LevelControls;
 class LevelScale;
+class LevelSlider;
+class MainKeyPreview;
+class PresetMarker;
+class SetupMenu;
+class TFormQELStart;
 
 // What a tick does for windows built later: one hook each, empty until then.
 struct TickHooks {
@@ -56,8 +70,30 @@ struct TickHooks {
   std::function<void()> ReopenKnob;
 };
 
+// What the main window's controls hand to windows built later.
+struct LaterWindowHooks {
+  // The compact volume window follows the level, the bypass and its enabled state.
+  std::function<void(int level)> MirrorLevel;
+  std::function<void(bool down)> MirrorBypass;
+  std::function<void(bool enabled)> EnableCompactBypass;
+  // Mute All changed: the open acoustic editor's Solo button runs again.
+  std::function<void()> EditorSolo;
+  // The level display's settings file of the current setup.
+  std::function<LevelWindowSettings()> ReadLevelWindowSettings;
+  std::function<void(const LevelWindowSettings&)> WriteLevelWindowSettings;
+  // The knob settings file of the current setup, handed to the knob reader.
+  std::function<void()> ReadKnobSettings;
+  // The knob reader thread: started while a knob is present, stopped and joined on close.
+  std::function<void()> StartKnobReader;
+  std::function<void()> StopKnobReader;
+  // New: the recent-setups page's Run Wizard without a sender.
+  std::function<void()> RunSetupWizard;
+};
+
 class TFormQELMain : public QMainWindow {
   Q_OBJECT
+  friend class LevelControls;
+
  public:
   struct Options {
     std::string home;                    // the user's home folder
@@ -86,19 +122,21 @@ class TFormQELMain : public QMainWindow {
   // Set for a whole tick; the knob reader stays off the knob meanwhile.
   std::atomic<bool> MainThreadBusy{false};
   TickHooks Hooks;
+  LaterWindowHooks Later;
 
   // --- controls -------------------------------------------------------------
   QTimer* Timer_Race = nullptr;
-  QSlider* Slider_Volume = nullptr;
+  LevelScale* Scale = nullptr;
+  LevelSlider* Slider_Volume = nullptr;
   QLineEdit* Edit_Volume = nullptr;
   QLabel* Label_Volume = nullptr;
   std::array<QLabel*, 8> ScaleLabels{};  // Label_1 .. Label_8
   QPushButton* ButtonMute = nullptr;
   QPushButton* ButtonDim = nullptr;
   QPushButton* ButtonBypass = nullptr;
-  std::array<QPushButton*, 3> PresetButtons{};      // ButtonP1 .. ButtonP3
-  std::array<QToolButton*, 3> PresetMarkers{};      // SpeedButtonP1 .. SpeedButtonP3
-  std::array<QLineEdit*, 3> PresetEdits{};          // EditP1 .. EditP3
+  std::array<QPushButton*, 3> PresetButtons{};    // ButtonP1 .. ButtonP3
+  std::array<PresetMarker*, 3> PresetMarkers{};   // SpeedButtonP1 .. SpeedButtonP3
+  std::array<QLineEdit*, 3> PresetEdits{};        // EditP1 .. EditP3
   QMenu* PopupMenu_Preset = nullptr;
   QGroupBox* GroupBoxLevel = nullptr;
   QGroupBox* GroupBoxPresets = nullptr;
@@ -126,7 +164,7 @@ class TFormQELMain : public QMainWindow {
   QAction* Help3 = nullptr;
 
   // --- start ----------------------------------------------------------------
-  // Tray icon, engine session, knob handle, profile captions.
+  // Tray icon, engine session, knob handle and reader, profile captions.
   void FormCreate();
   enum class StartResult { Quit, Continue };
   // Runs the start window modally until the interface search has decided.
@@ -160,53 +198,133 @@ class TFormQELMain : public QMainWindow {
   void ShowSetupWizardPage(unsigned step) { routers_.ShowSetupWizardPage(step); }
   void ShowSetupEditorPage(unsigned step) { routers_.ShowSetupEditorPage(step); }
 
-  // --- the controls' handlers --------------------------------------------------
+  // --- level, Mute All, Dim, bypass, presets --------------------------------------
   void Volume_Change();
+  void Slider_VolumeMouseWheelUp();
+  void Slider_VolumeMouseWheelDown();
+  void Edit_VolumeKeyPress(char& key);
   void Button_Mute_Click();
+  void ButtonDimClick();
+  void Bypass();
+  void ReleaseMuteAndDim();
   void ButtonP1Click(int preset);
-  void ResetSoloMuteClick();
+  void SpeedButtonP1Click(int preset);
+  void ButtonP1MouseDown(int preset, Qt::MouseButton button);
+  void Setpresetvaluetothecurrentlevel1Click();
+  void SpeedButtonP2MouseMove(int preset, const QMouseEvent& event);
+  void EditP1KeyPress(int preset, char& key);
+  void SelectAll(QLineEdit* edit);
+  void EditExit(QLineEdit* edit);
   void PlacePresetMarkers();
-  void RebuildGroupTree();
-  void TreeView_MainExpanded(QTreeWidgetItem* node);
-  void Solo();
-  void Mute();
   void UpdateLevelWindow();
   int LevelWindowUpdates() const { return levelWindowUpdates_; }
+  void bsSkinCheckRadioBox1Click();
+  // The key table; true when the key is consumed.
+  bool FormKeyDown(QKeyEvent& event);
+  void FormKeyPress() {}
+  void ButtonFaderClick();
+  void ButtonSetupClick();
+  void RunAcousticWizard1Click();
   void Help();
+  // F1: the manual at the main window's own destination.
+  void ManualForMainWindow();
+  void ShowAbout();
+  void TrayIcon1Click() {}
+  // StatusPanelVDC from the engine's video delay.
+  void ShowVideoDelay();
+
+  // --- group tree and channel strips --------------------------------------------
+  void RebuildGroupTree();
+  void AddGroupNodes(QTreeWidgetItem* root);
+  void AddChannelNodes(QTreeWidgetItem* group);
+  void SetNodeImage(QTreeWidgetItem* node, int image);
+  void Activegroup1Click();
+  void ResetSoloMuteClick();
+  void Solo();
+  void Mute();
+  // withSender: a click on the tree, hit the node under the pointer.
+  void TreeView_MainClick(bool withSender, QTreeWidgetItem* hit);
+  bool TreeView_MainKeyDown(QKeyEvent& event);
+  void TreeView_MainExpanded(QTreeWidgetItem* node);
+  void ScrollBar_GroupsChange();
+  void StepActiveGroup(int direction);
+  void ChangeChannelOrder1Click();
 
   // --- setups ------------------------------------------------------------------
+  // The Open menu: the dialog, then the open.
+  void OpenFile();
   void OpenSetupFileByName(const std::string& path);
+  void OpenedFileClick(int n);
+  void UpdateRecentFilesMenu();
+  void MakeNewSetup();
+  void SaveFile(bool saveAs);
+  // True when the setup is in its file.
+  bool SaveSetup(bool passwordCheck);
+  bool SaveSetupAs();
   void AskSaveChanges(int& out);
+  void Exit();
+  void SaveLevelWindowSettings();
+  void LoadLevelWindowSettings();
   void LoadPowermateSettings();
+  void SetPasswordClick();
+  void RemovePassword1Click();
   // The caption the companion looks for: 'K', 'A', 'V', '[' at 0, 8, 20, 28.
   bool CaptionHasTestedForm() const;
 
+  // --- Setup menu -----------------------------------------------------------------
+  void SetStartupVolume();
+  void CalibrateSPLlevel1Click();
+  void ConfirmAndStoreAcousticSettings(uint8_t node);
+  bool ConfirmAndRecallAcousticSettings(uint8_t node);
+  void StoreAcousticSettingtoNVRAM1Click();
+  void StoreAcousticSettingsCurrentLevelClick();
+  void RecallAcousticSettingsfromAllOnlineLoudspeakers1Click();
+  void Profile1Click(int n);
+  void ZerogainHFShelve2used1Click();
+  void UQXSleepClick(uint8_t minutes);
+  void ExtraGainClick(int32_t db);
+  void ConfigurePowermateControls1Click();
+  void CheckProfileItems(int32_t index);
+
+  // --- knob reader ------------------------------------------------------------------
+  void StartKnobReader();
+  void StopKnobReader();
+
   TrayStatus& Tray() { return tray_; }
+  ChannelStrips& Strips() { return *strips_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void BuildLayout();
+  void BuildMenus();
+  void BuildStatusBar();
   void SetTexts();
   void FormShow();
   void FormClose();
   void FormResize();
-  void ShowMuteAllState();
-  void ShowTrayForMute();
   bool IsCurrent(PageClass page) const;
   bool EditorCurrentAndVisible() const;
   bool MasterLevelHeldByPage() const;
 
   PageRouters routers_;
   TrayStatus tray_;
-  LevelScale* levelScale_ = nullptr;
-  QBoxLayout* topRow_ = nullptr;
+  std::unique_ptr<ChannelStrips> strips_;
+  std::unique_ptr<GroupTree> tree_;
+  std::unique_ptr<LevelControls> level_;
+  std::unique_ptr<SetupFileActions> files_;
+  std::unique_ptr<SetupMenu> setupMenu_;
+  MainKeyPreview* keys_ = nullptr;
+  QGridLayout* grid_ = nullptr;
+  QWidget* sidePanel_ = nullptr;
+  QGridLayout* statusGrid_ = nullptr;
+  bool narrow_ = false;
   bool tickRunning_ = false;
   bool quitAtStart_ = false;
   bool closed_ = false;
+  bool knobReaderStarted_ = false;
   int levelWindowUpdates_ = 0;
 };

@@ -29,6 +29,11 @@ MessageDialogs::Answer QtMessageDialogs::Show(Kind kind, int32_t, const QString&
       box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
       escape = QMessageBox::No;
       break;
+    case Kind::YesCancel:
+      box.setIcon(QMessageBox::Question);
+      box.setStandardButtons(QMessageBox::Yes | QMessageBox::Cancel);
+      escape = QMessageBox::Cancel;
+      break;
     case Kind::Question:
       box.setIcon(QMessageBox::NoIcon);
       box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
@@ -72,6 +77,10 @@ void SetDialogs(MessageDialogs* dialogs) { replaced = dialogs; }
 
 void ShowPlainMessage(const QString& caption, const QString& text, bool error) {
   Dialogs().Show(error ? MessageDialogs::Kind::Error : MessageDialogs::Kind::Information, 0, caption, text);
+}
+
+bool AskYesOrCancel(const QString& text) {
+  return Dialogs().Show(MessageDialogs::Kind::YesCancel, 0, QStringLiteral("QEL"), text) == MessageDialogs::Answer::Yes;
 }
 
 void MessageBoxes::ShowErrorMessage(int32_t id, const std::string& extra) {

@@ -14,11 +14,11 @@ QString BreakMessageLines(QString text);
 
 class MessageDialogs {
  public:
-  enum class Kind { Error, Warning, Confirmation, Information, Question };
+  enum class Kind { Error, Warning, Confirmation, Information, Question, YesCancel };
   enum class Answer { Closed, Ok, Yes, No, Cancel };
   virtual ~MessageDialogs() = default;
   // A modal box of the kind: Ok for Error, Warning, Information; Yes and No for
-  // Confirmation; Yes, No and Cancel for Question. id is the string id (0
+  // Confirmation; Yes, No and Cancel for Question; Yes and Cancel for YesCancel. id is the string id (0
   // for a plain box) and text what is shown.
   virtual Answer Show(Kind kind, int32_t id, const QString& caption, const QString& text) = 0;
 };
@@ -35,6 +35,8 @@ void SetDialogs(MessageDialogs* dialogs);
 
 // A plain box with a literal text and caption (OK only).
 void ShowPlainMessage(const QString& caption, const QString& text, bool error);
+// A plain confirmation with a literal text and the buttons Yes and Cancel; true for Yes.
+bool AskYesOrCancel(const QString& text);
 
 // The five boxes by string id.
 class MessageBoxes {

@@ -54,3 +54,7 @@ class PlaceholderPage : public QDialog {
   QStringList handlers_;
   QPushButton* button_ = nullptr;
 };
+
+// A modal stand-in for a dialog the main window opens itself (About, the
+// channel order): it names the class and closes with its button.
+void ShowPlaceholderDialog(QWidget* owner, const char* className);

@@ -52,6 +52,7 @@ class CompanionMessageTest : public ShellTest {
     SetPresetLevel(0, -20);
     SetPresetLevel(1, -60);
     SetPresetLevel(2, -100);
+    EngineState().SetupModifiedFlag = 0;  // no save question in the way
     dialogs.shown.clear();
   }
   uint32_t Send(const std::string& text) { return Main().CompanionMessage(QByteArray::fromStdString(text)); }

@@ -17,6 +17,8 @@
 #include "engine/setup_model.h"
 #include "engine/state.h"
 #include "platform/knob.h"
+#include "shell/channel_strips.h"
+#include "shell/level_scale.h"
 #include "shell/main_window.h"
 #include "shell/message_boxes.h"
 #include "shell/placeholder_page.h"
@@ -48,7 +50,7 @@ class FakeDialogs final : public MessageDialogs {
       answers.pop_front();
       return a;
     }
-    return kind == Kind::Confirmation || kind == Kind::Question ? Answer::Closed : Answer::Ok;
+    return kind == Kind::Confirmation || kind == Kind::Question || kind == Kind::YesCancel ? Answer::Closed : Answer::Ok;
   }
   std::vector<int32_t> Ids() const {
     std::vector<int32_t> ids;

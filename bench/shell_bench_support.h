@@ -1,0 +1,115 @@
+#pragma once
+// What the main window's benchmarks share: one offscreen application, a
+// private home folder, a simulated network of N loudspeakers behind a
+// counting transport, and a setup that gives them channels and groups.
+
+#include <QApplication>
+#include <QByteArray>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "bench/counting_transport.h"
+#include "engine/clock.h"
+#include "engine/discovery.h"
+#include "engine/link.h"
+#include "engine/node_params.h"
+#include "engine/records.h"
+#include "engine/setup_file.h"
+#include "engine/setup_model.h"
+#include "engine/state.h"
+#include "engine/text_field.h"
+#include "engine/groups.h"
+#include "shell/channel_strips.h"
+#include "shell/main_window.h"
+#include "sim/sim_hid.h"
+#include "sim/sim_network.h"
+
+inline QApplication& BenchApp() {
+  static int argc = 1;
+  static char name[] = "qel_bench";
+  static char* argv[] = {name, nullptr};
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
+}
+
+// A fresh folder under the temporary folder, removed when it goes.
+class BenchFolder {
+ public:
+  BenchFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "qel_bench_XXXXXX").string();
+    if (!mkdtemp(pattern.data())) std::abort();
+    path_ = pattern;
+  }
+  ~BenchFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// N two-way loudspeakers found by a start-up scan; the transport counts the
+// reports that cross it. Analog cabling, one channel per cable (at most 16),
+// the loudspeakers spread over them, `groups` groups holding every one.
+struct BenchNetwork {
+  VirtualClock clock;
+  SimNetwork network{clock};
+  SimHidBus bus{network, clock};
+  CountingTransport counting{bus};
+
+  BenchNetwork(int count, int groups, bool online) {
+    SetEngineClock(&clock);
+    SetLinkTransport(&counting);
+    ResetEngineState();
+    for (int i = 0; i < count; ++i) {
+      network.PlaceNode(0, SimNodeSpec{SimNodeKind::TwoWay, "Mirel", 100000u + static_cast<uint32_t>(i)});
+    }
+    EngineState().startupScan = 1;
+    QueryInterfaceVersion();
+    QueryInterfaceVersion();
+    PollNewNodes();
+    EndStartupScan();
+    SetupHeader& h = EngineState().header;
+    const int cables = std::min(count, 16);
+    h.cableCount = cables;
+    for (int c = 0; c < cables; ++c) {
+      SetFieldText(h.channelNamesA[c], "Channel " + std::to_string(c + 1));
+      h.channelTypeA[c] = 1;
+      h.channelOrder[c] = c + 1;
+    }
+    h.groupCount = groups;
+    for (int g = 0; g < groups; ++g) SetFieldText(h.groupNames[g], "Group " + std::to_string(g + 1));
+    int i = 0;
+    for (LoudspeakerRecord& r : EngineState().twoWay) {
+      const int cable = i++ % cables;
+      r.cableNumber = cable + 1;
+      r.channelBits = 1 << cable;
+      r.inputMode = 4;
+      r.groupMaskA = groups >= 32 ? -1 : (1 << groups) - 1;
+    }
+    for (int v = 0; v < 4; ++v) h.volumeLevels[v] = -60 - 20 * (v % 3);
+    network.SetLogging(false);
+    if (!online) SetOffline(true);
+  }
+  ~BenchNetwork() {
+    SetLinkTransport(nullptr);
+    SetEngineClock(nullptr);
+  }
+  uint64_t Reports() const { return counting.written + counting.read; }
+};
+
+// The main window over the engine as it stands, in a home folder of its own.
+inline std::unique_ptr<TFormQELMain> BenchMainWindow(const BenchFolder& home) {
+  BenchApp();
+  std::filesystem::create_directories(home.Path() / "install");
+  std::filesystem::create_directories(home.Path() / "home");
+  TFormQELMain::Options options{(home.Path() / "home").string(), (home.Path() / "install").string(), {}};
+  auto main = std::make_unique<TFormQELMain>(options);
+  main->CurrentForm = main.get();
+  return main;
+}

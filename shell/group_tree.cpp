@@ -1,0 +1,264 @@
+#include "shell/group_tree.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTreeWidget>
+
+#include "engine/cabling.h"
+#include "engine/groups.h"
+#include "shell/channel_strips.h"
+#include "shell/main_window.h"
+#include "shell/password_dialog.h"
+#include "shell/placeholder_page.h"
+#include "shell/volume_window.h"
+#include "shell/window_registry.h"
+
+namespace {
+
+constexpr int kImageRole = Qt::UserRole + 1;
+
+QIcon Paint(int image) {
+  QPixmap pixmap(16, 16);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  switch (image) {
+    case GroupTree::kImageActiveGroup:
+      p.setPen(QPen(QColor(0x5f, 0xa6, 0xcf), 1.5));
+      p.setBrush(QColor(0x2f, 0x9e, 0x73));
+      p.drawEllipse(QRectF(2.5, 2.5, 11, 11));
+      break;
+    case GroupTree::kImageGroup:
+      p.setPen(QPen(QColor(0x8a, 0x96, 0xa3), 1.5));
+      p.setBrush(Qt::NoBrush);
+      p.drawEllipse(QRectF(2.5, 2.5, 11, 11));
+      break;
+    default:
+      // A small loudspeaker: cabinet and cone.
+      p.setPen(Qt::NoPen);
+      p.setBrush(QColor(0xc2, 0xc9, 0xd1));
+      p.drawRoundedRect(QRectF(4, 2, 8, 12), 1.5, 1.5);
+      p.setBrush(QColor(0x23, 0x27, 0x2e));
+      p.drawEllipse(QPointF(8, 10), 2.5, 2.5);
+      p.drawEllipse(QPointF(8, 5), 1.2, 1.2);
+      break;
+  }
+  return QIcon(pixmap);
+}
+
+}  // namespace
+
+GroupTree::GroupTree(TFormQELMain& main) : QObject(&main), main_(main) {}
+
+void GroupTree::Attach() {
+  QTreeWidget* tree = main_.TreeView_Main;
+  TFormQELMain* m = &main_;
+  connect(tree, &QTreeWidget::itemClicked, m, [m](QTreeWidgetItem* item) { m->TreeView_MainClick(true, item); });
+  // The root cannot be selected.
+  connect(tree, &QTreeWidget::currentItemChanged, m, [tree, this](QTreeWidgetItem* current, QTreeWidgetItem* previous) {
+    if (current && Level(current) == 0 && previous && previous != current) tree->setCurrentItem(previous);
+  });
+  // The root and the active group stay expanded; any change of the rows moves the strips.
+  connect(tree, &QTreeWidget::itemCollapsed, m, [m](QTreeWidgetItem* item) {
+    if (Level(item) == 0 || item == m->ActiveGroupNode) {
+      item->setExpanded(true);
+      return;
+    }
+    m->ScrollBar_GroupsChange();
+  });
+  connect(tree, &QTreeWidget::itemExpanded, m, [m] { m->TreeView_MainExpanded(m->ActiveGroupNode); });
+  connect(tree->verticalScrollBar(), &QScrollBar::valueChanged, m, [m] { m->ScrollBar_GroupsChange(); });
+  tree->installEventFilter(this);
+  tree->viewport()->installEventFilter(this);
+  connect(main_.ButtonPlayAll, &QPushButton::clicked, m, [m] { m->ResetSoloMuteClick(); });
+}
+
+bool GroupTree::eventFilter(QObject* watched, QEvent* event) {
+  QTreeWidget* tree = main_.TreeView_Main;
+  if (watched == tree && event->type() == QEvent::KeyPress) {
+    return main_.TreeView_MainKeyDown(*static_cast<QKeyEvent*>(event));
+  }
+  if (watched == tree->viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
+    main_.ScrollBar_GroupsChange();
+  }
+  return false;
+}
+
+QTreeWidgetItem* GroupTree::Root() const { return main_.TreeView_Main->topLevelItem(0); }
+
+int GroupTree::Level(const QTreeWidgetItem* node) {
+  int level = 0;
+  for (const QTreeWidgetItem* p = node ? node->parent() : nullptr; p; p = p->parent()) ++level;
+  return level;
+}
+
+void GroupTree::SetNodeImage(QTreeWidgetItem* node, int image) {
+  if (!node) return;
+  node->setData(0, kImageRole, image);
+  static const QIcon icons[3] = {Paint(kImageActiveGroup), Paint(kImageGroup), Paint(kImageChannel)};
+  node->setIcon(0, icons[image == kImageActiveGroup ? 0 : image == kImageGroup ? 1 : 2]);
+  QFont font = node->font(0);
+  font.setBold(image == kImageActiveGroup);
+  node->setFont(0, font);
+}
+
+int GroupTree::NodeImage(const QTreeWidgetItem* node) { return node ? node->data(0, kImageRole).toInt() : -1; }
+
+void GroupTree::Rebuild() {
+  QTreeWidget* tree = main_.TreeView_Main;
+  main_.Strips().HideAll();
+  // The nodes go with clear(): nothing may point at them afterwards.
+  main_.ActiveGroupNode = nullptr;
+  tree->setUpdatesEnabled(false);
+  const QSignalBlocker blocker(tree);
+  tree->clear();
+  auto* root = new QTreeWidgetItem(tree, QStringList{QStringLiteral("Groups")});
+  root->setFlags(Qt::ItemIsEnabled);
+  AddGroupNodes(root);
+  tree->setUpdatesEnabled(true);
+  root->setExpanded(true);
+}
+
+void GroupTree::AddGroupNodes(QTreeWidgetItem* root) {
+  main_.ActiveGroupNode = nullptr;
+  const int32_t count = GetGroupCount();
+  for (int32_t i = 1; i <= count; ++i) {
+    SetCurrentGroup(i);
+    std::string name;
+    GetGroupName("Group ", name);
+    auto* node = new QTreeWidgetItem(root, QStringList{QString::fromStdString(name)});
+    if (i == GetActiveGroupIndex()) {
+      main_.PanelCaption->setText(QString::fromStdString(name));
+      SetNodeImage(node, kImageActiveGroup);
+      main_.ActiveGroupNode = node;
+    } else {
+      SetNodeImage(node, kImageGroup);
+    }
+    AddChannelNodes(node);
+  }
+  if (QTreeWidgetItem* active = main_.ActiveGroupNode) {
+    main_.TreeView_Main->setCurrentItem(active);
+    active->setExpanded(true);
+    main_.Activegroup1Click();
+  }
+}
+
+void GroupTree::AddChannelNodes(QTreeWidgetItem* group) {
+  int32_t position = 0;
+  int32_t index = 0;
+  while (NextChannelIndex(position, index)) {
+    std::string name;
+    if (!FormatChannelName(index, name)) continue;
+    // A channel is listed once, for the first member of the group that plays it.
+    std::string row;
+    bool member = false;
+    bool listed = false;
+    int32_t address = 2;
+    while (!listed && NextSubwooferOnChannel(index, row, member, false, address)) listed = member;
+    address = 2;
+    while (!listed && NextLoudspeakerOnChannel(index, row, member, false, address)) listed = member;
+    if (!listed) continue;
+    auto* node = new QTreeWidgetItem(group, QStringList{QString::fromStdString(name)});
+    node->setToolTip(0, node->text(0));
+    SetNodeImage(node, kImageChannel);
+  }
+}
+
+void GroupTree::ActivateSelected() {
+  QTreeWidget* tree = main_.TreeView_Main;
+  QTreeWidgetItem* root = Root();
+  if (!main_.ActiveGroupNode && root && root->childCount() > 0) tree->setCurrentItem(root->child(0));
+  QTreeWidgetItem* selected = tree->currentItem();
+  if (selected && Level(selected) == 2) selected = selected->parent();
+  if (!selected || Level(selected) != 1) return;
+  SetNodeImage(main_.ActiveGroupNode, kImageGroup);
+  main_.ActiveGroupNode = selected;
+  SetNodeImage(selected, kImageActiveGroup);
+  const int index = root->indexOfChild(selected);
+  std::string name;
+  GetGroupNameByIndex(name, index);
+  main_.PanelCaption->setText(QString::fromStdString(name));
+  SetActiveGroupIndex(index + 1);
+  const bool bassManaged = ActivateGroup();
+  main_.ButtonBypass->setEnabled(bassManaged);
+  if (main_.Later.EnableCompactBypass) main_.Later.EnableCompactBypass(bassManaged);
+}
+
+void GroupTree::PlayAll() {
+  main_.Strips().ReleaseAll();
+  main_.Activegroup1Click();
+}
+
+void GroupTree::Click(bool withSender, const QTreeWidgetItem* hit) {
+  if (withSender && !hit) return;
+  QTreeWidgetItem* selected = main_.TreeView_Main->currentItem();
+  if (!selected || Level(selected) != 1 || selected == main_.ActiveGroupNode) return;
+  QTreeWidgetItem* old = main_.ActiveGroupNode;
+  main_.Activegroup1Click();
+  main_.ResetSoloMuteClick();
+  if (old) old->setExpanded(false);
+  main_.ScrollBar_Groups->setValue(0);
+  selected->setExpanded(true);
+  main_.ActiveGroupNode = selected;
+  main_.TreeView_MainExpanded(selected);
+}
+
+bool GroupTree::KeyDown(QKeyEvent& event) {
+  QTreeWidget* tree = main_.TreeView_Main;
+  QTreeWidgetItem* current = tree->currentItem();
+  const auto move = [tree](QTreeWidgetItem* to) {
+    if (to && Level(to) != 0) tree->setCurrentItem(to);
+  };
+  switch (event.key()) {
+    case Qt::Key_Left:
+      if (current) move(tree->itemAbove(current));
+      return true;
+    case Qt::Key_Right:
+      if (current && NodeImage(current) == kImageGroup) {
+        main_.TreeView_MainClick(false, nullptr);
+      } else if (current) {
+        move(tree->itemBelow(current));
+      }
+      return true;
+    default: return false;
+  }
+}
+
+void GroupTree::StepActiveGroup(int direction) {
+  const QWidget* current = main_.CurrentForm.data();
+  if (!current || (current != &main_ && current != FormQELVolume.data())) return;
+  int32_t index = GetActiveGroupIndex();
+  if (direction == -1 && index > 1) {
+    --index;
+  } else if (direction == 1 && index < GetGroupCount()) {
+    ++index;
+  } else {
+    return;
+  }
+  SetActiveGroupIndex(index);
+  QTreeWidgetItem* root = Root();
+  QTreeWidgetItem* next = root ? root->child(index - 1) : nullptr;
+  if (!next) return;
+  QTreeWidgetItem* old = main_.ActiveGroupNode;
+  SetNodeImage(old, kImageGroup);
+  main_.ActiveGroupNode = next;
+  next->setExpanded(true);
+  if (old && old != next) old->setExpanded(false);
+  SetNodeImage(next, kImageActiveGroup);
+  main_.TreeView_Main->setCurrentItem(next);
+  main_.TreeView_MainExpanded(next);
+  main_.ResetSoloMuteClick();
+}
+
+void GroupTree::ChangeChannelOrder() {
+  if (!PassPasswordGate(WrongPassword::Silent)) return;
+  main_.ResetSoloMuteClick();
+  ShowPlaceholderDialog(&main_, "TFormQELOrder");
+  main_.RebuildGroupTree();
+  main_.TreeView_MainExpanded(main_.ActiveGroupNode);
+}

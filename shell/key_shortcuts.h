@@ -1,0 +1,35 @@
+#pragma once
+// The main window's key preview: every key pressed in the window passes its
+// key table before the focused control sees it (levels, Mute All, manual,
+// and with Shift the recent setups and the presets). The Shift state the
+// level edits ask for comes from the keyboard, through a replaceable source.
+
+#include <QObject>
+#include <functional>
+
+class QKeyEvent;
+class TFormQELMain;
+
+// Whether Shift is held now (not what an event says).
+bool ShiftKeyHeld();
+// Replaces the source; an empty function restores the keyboard's.
+void SetShiftKeySource(std::function<bool()> source);
+
+// 1, 2 or 3 for the keys that carry those digits on the main row, whatever
+// symbol the layout and Shift make of them; 0 for any other key.
+int DigitRowKey(const QKeyEvent& event);
+
+class MainKeyPreview final : public QObject {
+  Q_OBJECT
+ public:
+  explicit MainKeyPreview(TFormQELMain& main);
+  // The key table; true when the key is consumed.
+  bool KeyDown(QKeyEvent& event);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  bool ShiftRows(QKeyEvent& event);
+  TFormQELMain& main_;
+};

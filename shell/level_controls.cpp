@@ -1,0 +1,315 @@
+#include "shell/level_controls.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFocusEvent>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+
+#include "engine/monitoring.h"
+#include "engine/setup_model.h"
+#include "engine/strings.h"
+#include "shell/channel_strips.h"
+#include "shell/key_shortcuts.h"
+#include "shell/level_scale.h"
+#include "shell/level_window.h"
+#include "shell/main_window.h"
+#include "shell/volume_window.h"
+#include "shell/window_registry.h"
+
+namespace {
+
+QString Str(int32_t id) { return QString::fromStdString(LoadStr(id)); }
+
+// The character an edit's key-press handler sees, 0 for keys that are no
+// character (arrows, function keys, Tab).
+char KeyChar(const QKeyEvent& event) {
+  switch (event.key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return '\r';
+    case Qt::Key_Backspace: return '\b';
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Escape: return 0;
+    default: break;
+  }
+  const QString text = event.text();
+  if (text.size() != 1 || text[0].unicode() < 0x20 || text[0].unicode() > 0x7E) return 0;
+  return static_cast<char>(text[0].unicode());
+}
+
+}  // namespace
+
+LevelControls::LevelControls(TFormQELMain& main) : QObject(&main), main_(main) {}
+
+void LevelControls::Attach() {
+  TFormQELMain& m = main_;
+  connect(m.Slider_Volume, &QSlider::valueChanged, &m, [&m] { m.Volume_Change(); });
+  m.Slider_Volume->onWheelNotch = [&m](int direction) {
+    if (direction > 0) {
+      m.Slider_VolumeMouseWheelUp();
+    } else {
+      m.Slider_VolumeMouseWheelDown();
+    }
+  };
+  connect(m.ButtonMute, &QPushButton::clicked, &m, [&m] { m.Button_Mute_Click(); });
+  connect(m.ButtonDim, &QPushButton::clicked, &m, [&m] { m.ButtonDimClick(); });
+  connect(m.ButtonBypass, &QPushButton::clicked, &m, [&m] { m.Bypass(); });
+  connect(m.bsSkinCheckRadioBox1, &QCheckBox::clicked, &m, [&m] { m.bsSkinCheckRadioBox1Click(); });
+  for (int n = 0; n < 3; ++n) {
+    QPushButton* button = m.PresetButtons[static_cast<size_t>(n)];
+    PresetMarker* marker = m.PresetMarkers[static_cast<size_t>(n)];
+    connect(button, &QPushButton::clicked, &m, [&m, n] { m.ButtonP1Click(n); });
+    connect(marker, &QToolButton::clicked, &m, [&m, n] { m.SpeedButtonP1Click(n); });
+    button->installEventFilter(this);
+    marker->installEventFilter(this);
+    m.PresetEdits[static_cast<size_t>(n)]->installEventFilter(this);
+  }
+  m.Edit_Volume->installEventFilter(this);
+  for (QAction* action : m.PopupMenu_Preset->actions()) {
+    if (action->objectName() == QLatin1String("Setpresetvaluetothecurrentlevel1")) {
+      connect(action, &QAction::triggered, &m, [&m] { m.Setpresetvaluetothecurrentlevel1Click(); });
+    }
+  }
+  m.Scale->onGeometryChanged = [&m] { m.PlacePresetMarkers(); };
+}
+
+int LevelControls::PresetOf(const QObject* control) const {
+  for (int n = 0; n < 3; ++n) {
+    const size_t i = static_cast<size_t>(n);
+    if (control == main_.PresetButtons[i] || control == main_.PresetMarkers[i] || control == main_.PresetEdits[i]) {
+      return n;
+    }
+  }
+  return -1;
+}
+
+bool LevelControls::eventFilter(QObject* watched, QEvent* event) {
+  auto* edit = qobject_cast<QLineEdit*>(watched);
+  switch (event->type()) {
+    case QEvent::KeyPress:
+      return edit && EditKeyPress(edit, *static_cast<QKeyEvent*>(event));
+    case QEvent::FocusIn:
+      if (edit) main_.SelectAll(edit);
+      return false;
+    case QEvent::FocusOut: {
+      // Leaving for another window or a popup is not leaving the field.
+      const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+      if (edit && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) main_.EditExit(edit);
+      return false;
+    }
+    case QEvent::MouseButtonPress: {
+      const int n = PresetOf(watched);
+      const auto* mouse = static_cast<QMouseEvent*>(event);
+      if (edit || n < 0) return false;
+      main_.ButtonP1MouseDown(n, mouse->button());
+      if (mouse->button() == Qt::RightButton) {
+        main_.PopupMenu_Preset->popup(mouse->globalPosition().toPoint());
+        return true;
+      }
+      return false;
+    }
+    case QEvent::MouseMove: {
+      const int n = PresetOf(watched);
+      if (n >= 0 && watched == main_.PresetMarkers[static_cast<size_t>(n)]) {
+        main_.SpeedButtonP2MouseMove(n, *static_cast<QMouseEvent*>(event));
+      }
+      return false;
+    }
+    default: return false;
+  }
+}
+
+bool LevelControls::EditKeyPress(QLineEdit* edit, QKeyEvent& event) {
+  const char typed = KeyChar(event);
+  if (typed == 0) return false;
+  // Shift is asked from the keyboard: with it held the key enters nothing.
+  if (ShiftKeyHeld()) return true;
+  char key = typed;
+  EditKey(edit, key);
+  if (key == typed) return false;
+  if (key == '.') edit->insert(QStringLiteral("."));
+  return true;
+}
+
+void LevelControls::EditKey(QLineEdit* edit, char& key) {
+  if (edit == main_.Edit_Volume) {
+    main_.Edit_VolumeKeyPress(key);
+  } else if (const int n = PresetOf(edit); n >= 0) {
+    main_.EditP1KeyPress(n, key);
+  }
+}
+
+void LevelControls::VolumeChange() {
+  TFormQELMain& m = main_;
+  const int level = m.Slider_Volume->value();
+  if (m.isVisible() && m.CurrentForm.data() == &m) m.SliderTag = level;
+  std::string levelText, splText;
+  // Recorded only: the next tick sends the level.
+  FormatVolumeTexts(level, levelText, splText, false);
+  m.Edit_Volume->setText(QString::fromStdString(levelText));
+  if (splText != "-") {
+    m.GroupBoxReference->show();
+    m.LabelRL->setText(QString::fromStdString(splText) + QLatin1Char(' ') + Str(1284));
+  } else {
+    m.GroupBoxReference->hide();
+  }
+  if (FormQELVolume && FormQELVolume->isVisible() && m.Later.MirrorLevel) m.Later.MirrorLevel(level);
+  m.UpdateLevelWindow();
+}
+
+void LevelControls::WheelNotch(int direction) {
+  main_.Slider_Volume->setValue(main_.Slider_Volume->value() + direction);
+}
+
+void LevelControls::VolumeKey(char& key) {
+  TFormQELMain& m = main_;
+  const int32_t level = HandleVolumeKey(m.Edit_Volume->text().toStdString(), key);
+  if (key != 0) return;
+  if (level != kNoLevel) m.Slider_Volume->setValue(level);
+  m.Volume_Change();
+  m.Edit_Volume->selectAll();
+}
+
+void LevelControls::PresetKey(int n, char& key) {
+  QLineEdit* edit = main_.PresetEdits[static_cast<size_t>(n)];
+  EnterPresetLevel(edit->text().toStdString(), key, n);
+  if (key != 0) return;
+  main_.PlacePresetMarkers();
+  edit->selectAll();
+}
+
+void LevelControls::ShowTrayForMute() {
+  if (main_.ButtonMute->isChecked()) {
+    main_.Tray().Set(TrayStatus::kImageMuted, Str(623));
+  } else {
+    main_.Tray().Set(TrayStatus::kImageNormal, Str(624));
+  }
+}
+
+void LevelControls::ShowMuteAllState() {
+  main_.ButtonMute->setText(Str(main_.ButtonMute->isChecked() ? 162 : 161));
+  ShowTrayForMute();
+  main_.Strips().ResendAfterMuteAll();
+  if (main_.Hooks.MirrorMuteAll) main_.Hooks.MirrorMuteAll(main_.ButtonMute->isChecked());
+}
+
+void LevelControls::MuteClick() {
+  TFormQELMain& m = main_;
+  uint8_t state = 0;
+  ToggleMute(state);
+  if (m.ButtonMute->isChecked()) {
+    m.ButtonMute->setText(Str(162));
+  } else {
+    m.ButtonMute->setText(Str(161));
+    m.Volume_Change();
+  }
+  ShowTrayForMute();
+  // The node modes follow Mute All: the strips send every node's state again.
+  m.Strips().ResendAfterMuteAll();
+  if (FormQELVolume && FormQELVolume->isVisible() && m.Hooks.MirrorMuteAll) {
+    m.Hooks.MirrorMuteAll(m.ButtonMute->isChecked());
+  }
+  if (m.Later.EditorSolo) m.Later.EditorSolo();
+  m.UpdateLevelWindow();
+}
+
+void LevelControls::DimClick() { SetDim(main_.ButtonDim->isChecked(), main_.Slider_Volume->value()); }
+
+void LevelControls::BypassClick() {
+  ToggleBypass();
+  const bool down = main_.ButtonBypass->isChecked();
+  main_.ButtonBypass->setText(Str(down ? 599 : 598));
+  if (FormQELVolume && FormQELVolume->isVisible() && main_.Later.MirrorBypass) main_.Later.MirrorBypass(down);
+}
+
+void LevelControls::ReleaseMuteAndDim() {
+  if (main_.ButtonMute->isChecked()) {
+    main_.ButtonMute->setChecked(false);
+    main_.Button_Mute_Click();
+  }
+  if (main_.ButtonDim->isChecked()) {
+    main_.ButtonDim->setChecked(false);
+    main_.ButtonDimClick();
+  }
+}
+
+void LevelControls::PresetClick(int n) { main_.Slider_Volume->setValue(GetPresetLevel(n)); }
+
+void LevelControls::MarkerClick(int n) {
+  main_.PresetButtons[static_cast<size_t>(n)]->setFocus(Qt::OtherFocusReason);
+  main_.Slider_Volume->setValue(GetPresetLevel(n));
+}
+
+void LevelControls::PresetMouseDown(int n, Qt::MouseButton button) {
+  if (button == Qt::RightButton) main_.RightClickedPreset = n;
+}
+
+void LevelControls::SetPresetToCurrentLevel() {
+  SetPresetLevel(main_.RightClickedPreset, main_.Slider_Volume->value());
+  main_.PlacePresetMarkers();
+}
+
+void LevelControls::MarkerDrag(int n, const QMouseEvent& event) {
+  if (!(event.buttons() & Qt::LeftButton) || !(event.modifiers() & Qt::ShiftModifier)) return;
+  const PresetMarker* marker = main_.PresetMarkers[static_cast<size_t>(n)];
+  const int top = marker->y() + static_cast<int>(event.position().y()) - PresetMarker::kHeight / 2;
+  main_.Slider_Volume->setValue(main_.Scale->LevelForMarkerTop(top));
+  SetPresetLevel(n, main_.Slider_Volume->value());
+  main_.PlacePresetMarkers();
+}
+
+void LevelControls::SelectAll(QLineEdit* edit) { edit->selectAll(); }
+
+void LevelControls::EditExit(QLineEdit* edit) {
+  char key = '\r';
+  EditKey(edit, key);
+}
+
+void LevelControls::PlaceMarkers() {
+  // Without a setup there are no presets: an empty block would offer 0 dB, full level.
+  const bool setup = !GetSetupFilePath().empty();
+  for (int n = 0; n < 3; ++n) {
+    const size_t i = static_cast<size_t>(n);
+    PresetMarker* marker = main_.PresetMarkers[i];
+    marker->move(marker->x(), main_.Scale->MarkerTopForLevel(GetPresetLevel(n)));
+    marker->setVisible(setup);
+    std::string text = "--";
+    if (setup) FormatPresetLevel(n, text);
+    main_.PresetEdits[i]->setText(QString::fromStdString(text));
+    main_.PresetEdits[i]->setEnabled(setup);
+    main_.PresetButtons[i]->setEnabled(setup);
+  }
+}
+
+void LevelControls::UpdateLevelWindow() {
+  TFormQELMain& m = main_;
+  ++m.levelWindowUpdates_;
+  if (!FormLevel) return;
+  const QWidget* current = m.CurrentForm.data();
+  const bool pageOfOurs = current && (current == &m || current == FormQELVolume.data());
+  if (!pageOfOurs || !m.bsSkinCheckRadioBox1->isChecked()) {
+    FormLevel->hide();
+    return;
+  }
+  FormLevel->show();
+  FormLevel->raise();
+  // Only while our application is active: under X11 activating a window
+  // on every tick would take the focus from whatever the user works in.
+  if (QGuiApplication::applicationState() == Qt::ApplicationActive && QApplication::activeWindow() == FormLevel.data()) {
+    QWidget* back = current == FormQELVolume.data() && FormQELVolume->isVisible() ? static_cast<QWidget*>(FormQELVolume.data())
+                                                                                   : static_cast<QWidget*>(&m);
+    back->activateWindow();
+  }
+}
+
+void LevelControls::LevelDisplayClick() {
+  if (FormLevel) FormLevel->setVisible(main_.bsSkinCheckRadioBox1->isChecked());
+  main_.UpdateLevelWindow();
+}

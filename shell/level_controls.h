@@ -1,0 +1,56 @@
+#pragma once
+// The main window's level controls: the slider with its edit, wheel and
+// markers, Mute All, Dim, the bass-management bypass, the three presets
+// (buttons, markers, edits and their popup) and the always-on-top level
+// display. The engine keeps the level law and the states; the slider only
+// records the level, the next race-timer tick sends it.
+
+#include <QObject>
+
+class QKeyEvent;
+class QLineEdit;
+class QMouseEvent;
+class TFormQELMain;
+
+class LevelControls final : public QObject {
+  Q_OBJECT
+ public:
+  explicit LevelControls(TFormQELMain& main);
+  // Binds the controls' signals and key filters to the window's handlers.
+  void Attach();
+
+  void VolumeChange();
+  void WheelNotch(int direction);
+  // The edits' key handlers; key in and out as the engine's key functions take it.
+  void VolumeKey(char& key);
+  void PresetKey(int n, char& key);
+  void MuteClick();
+  // Texts, tray, strips and the compact window as Mute All shows its state.
+  void ShowMuteAllState();
+  // The tray icon and its hint follow Mute All.
+  void ShowTrayForMute();
+  void DimClick();
+  void BypassClick();
+  void ReleaseMuteAndDim();
+  void PresetClick(int n);
+  void MarkerClick(int n);
+  void PresetMouseDown(int n, Qt::MouseButton button);
+  void SetPresetToCurrentLevel();
+  void MarkerDrag(int n, const QMouseEvent& event);
+  void SelectAll(QLineEdit* edit);
+  void EditExit(QLineEdit* edit);
+  void PlaceMarkers();
+  void UpdateLevelWindow();
+  void LevelDisplayClick();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // Runs the edit's key handler for a typed character; false leaves the key to the edit.
+  bool EditKeyPress(QLineEdit* edit, QKeyEvent& event);
+  void EditKey(QLineEdit* edit, char& key);
+  int PresetOf(const QObject* control) const;
+
+  TFormQELMain& main_;
+};

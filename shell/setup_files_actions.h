@@ -1,0 +1,77 @@
+#pragma once
+// The File menu and everything that opens, saves or closes a setup from the
+// main window: Open, a named setup (start, recent menu, companion, the show
+// handler's reload), the recent-files menu, New, Save, Save As with the
+// setup's own folder, the save question, closing, and the per-setup settings
+// read after every open.
+//
+// A setup is replaced only by a file the engine has read whole: the path,
+// the caption and the network follow a successful load. A save is one
+// engine call that changes the file, the path and the flags only when the
+// file is in place; a Yes to the save question whose save did not happen
+// stops what asked it.
+
+#include <QObject>
+#include <QPoint>
+#include <QRect>
+#include <optional>
+#include <string>
+
+class TFormQELMain;
+
+// The level display's settings of the current setup.
+struct LevelWindowSettings {
+  bool visible = false;
+  int transparency = 255;
+  int x = 0;
+  int y = 0;
+};
+
+// A position left of, right of, above or below the whole virtual desktop
+// comes back as 0 on that axis (a monitor no longer attached).
+QPoint KeepOnDesktop(QPoint position, const QRect& desktop);
+
+// Why a path cannot be opened: 5122 (not there) or 5128 (not a setup file by
+// its name, its kind or its first bytes), with the engine's words for the
+// last two in reason; 0 when the engine may try it.
+int32_t RefusePathBeforeLoad(const std::string& path, std::string& reason);
+
+class SetupFileActions final : public QObject {
+  Q_OBJECT
+ public:
+  explicit SetupFileActions(TFormQELMain& main);
+  void Attach();
+
+  // named: the path of OpenSetupFileByName; none: the Open menu's dialog.
+  void OpenFile(const std::optional<std::string>& named);
+  void OpenSetupFileByName(const std::string& path);
+  void OpenedFileClick(int n);
+  void UpdateRecentFilesMenu();
+  void MakeNewSetup();
+  void SaveFile(bool saveAs);
+  bool SaveSetup(bool passwordCheck);
+  bool SaveSetupAs();
+  // 1 go on (saved, or No), 0 stop (Cancel, or a Yes whose save failed).
+  int AskSaveChanges();
+  // The save question is due: the setup is modified and the main window, or
+  // the compact volume window standing in for it, is in front.
+  bool SaveQuestionApplies() const;
+  // False keeps the program running.
+  bool CloseQuery();
+  void Close();
+  void SaveLevelWindowSettings();
+  void LoadLevelWindowSettings();
+  void LoadPowermateSettings();
+  void SetCaption();
+  // A save that failed: the reason and the path.
+  static void ShowSaveError(const std::string& path, const std::string& reason);
+
+ private:
+  void EndSteps();
+  void RebuildTreeAndStrips();
+  // Everything an open does once the engine has read the file.
+  void OpenLoaded(bool fromMenu);
+
+  TFormQELMain& main_;
+  int transparency_ = 255;
+};

@@ -1,0 +1,50 @@
+#pragma once
+// The Setup menu's actions on the whole system: the startup level, the
+// reference-level calibration, storing the acoustic settings in the
+// loudspeakers and recalling them, the global HF tilt, the UQX sleep timer
+// and the optional sensitivity, the knob configuration, and the password
+// protection of the setup. What is asked, how long it waits and what it
+// reports; the network work is the engine's.
+
+#include <QObject>
+#include <cstdint>
+#include <string>
+
+#include "engine/network_ops.h"
+
+class TFormQELMain;
+
+// "Level sensitivity offset was [  %.1f dB   ] and Video Delay Compensation  [  %d ms   ]."
+// with '.' decimals whatever the locale.
+std::string RecallSummaryText(float levelOffsetDb, int32_t videoDelayMs);
+
+class SetupMenu final : public QObject {
+  Q_OBJECT
+ public:
+  explicit SetupMenu(TFormQELMain& main);
+  void Attach();
+
+  void SetStartupVolume();
+  void CalibrateReferenceLevel();
+  void ConfirmAndStore(uint8_t node);
+  bool ConfirmAndRecall(uint8_t node);
+  void StoreAtCurrentLevel();
+  void RecallFromAll();
+  void ApplyProfile(int n);
+  void RemoveProfile();
+  void UqxSleep(uint8_t minutes);
+  void ExtraGain(int32_t db);
+  void ConfigureKnob();
+  void SetPasswordClick();
+  void RemovePasswordClick();
+  // Profile1 .. Profile5 and the tilt submenu checked from a profile index (1..5, else none).
+  void CheckProfileItems(int32_t index);
+
+ private:
+  // The store's outcome: success only when every node answered.
+  void ReportStore(bool all, const StoreReport& report, bool stored);
+  // The new password set and saved; a failed save takes it back.
+  bool SetAndSave(const std::string& password);
+
+  TFormQELMain& main_;
+};

@@ -1,0 +1,231 @@
+// What a person sees of the main window: the demo setup opened in demo mode
+// at 600x600 and 500x600, after Mute All, and with no setup, in the
+// program's skin. The grabs go to the screenshots folder of the build.
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QStyleFactory>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "shell/group_tree.h"
+#include "tests/shell/main_window_fixture.h"
+
+namespace {
+
+class MainWindowLookTest : public MainWindowTest {
+ protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    App().setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    ApplySkin(App());
+  }
+  void TearDown() override {
+    App().setStyleSheet(QString());
+    MainWindowTest::TearDown();
+  }
+
+  // The start as the program runs it: no interface, demo mode, the setup named on the command line.
+  void StartInDemo(std::vector<std::string> arguments) {
+    bus->Unplug();
+    CreateWindows(std::move(arguments));
+    BeginStart();
+    dialogs.answers = {MessageDialogs::Answer::Yes};
+    TickStart(5);
+    ASSERT_EQ(Main().EndStartForm(), TFormQELMain::StartResult::Continue);
+  }
+
+  void Settle(int width, int height) {
+    Main().resize(width, height);
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  }
+
+  void Grab(const std::string& name) {
+    const std::filesystem::path folder = QEL_SCREENSHOT_DIR;
+    std::filesystem::create_directories(folder);
+    ASSERT_TRUE(Main().grab().save(QString::fromStdString((folder / name).string())));
+  }
+
+  // The widget's rectangle in the window.
+  QRect InWindow(const QWidget* w) { return QRect(w->mapTo(&Main(), QPoint(0, 0)), w->size()); }
+  int CentreY(const QWidget* w) { return InWindow(w).center().y(); }
+
+  // Every text fits its control, inside the window, and no two controls overlap.
+  void ExpectNothingClippedOrOverlapping(const std::string& what) {
+    TFormQELMain& m = Main();
+    std::vector<QWidget*> controls = {m.Edit_Volume, m.Label_Volume, m.ButtonMute, m.ButtonDim, m.ButtonBypass,
+                                      m.bsSkinCheckRadioBox1, m.ButtonSetup, m.ButtonFader, m.PanelCaption,
+                                      m.TreeView_Main, m.ButtonPlayAll};
+    for (int n = 0; n < 3; ++n) {
+      controls.push_back(m.PresetButtons[static_cast<size_t>(n)]);
+      controls.push_back(m.PresetEdits[static_cast<size_t>(n)]);
+    }
+    for (int k = 0; k < m.Strips().Listed(); ++k) controls.push_back(m.ChannelPanels[static_cast<size_t>(k)]);
+    std::vector<QWidget*> texts = {m.Label_Volume, m.ButtonMute, m.ButtonDim, m.ButtonBypass, m.bsSkinCheckRadioBox1,
+                                   m.ButtonSetup, m.ButtonFader, m.ButtonPlayAll, m.NetStatus, m.StatusAudio,
+                                   m.StatusOnline, m.StatusPanelVDC};
+    for (QLabel* l : m.ScaleLabels) texts.push_back(l);
+    for (QPushButton* b : m.PresetButtons) texts.push_back(b);
+    for (int k = 0; k < m.Strips().Listed(); ++k) {
+      texts.push_back(m.ChannelSoloButtons[static_cast<size_t>(k)]);
+      texts.push_back(m.ChannelMuteButtons[static_cast<size_t>(k)]);
+    }
+    const QRect window = m.rect();
+    for (QWidget* w : texts) {
+      if (w->isHidden()) continue;
+      EXPECT_GE(w->width(), w->sizeHint().width()) << what << ": " << w->objectName().toStdString() << " is cut";
+      EXPECT_GE(w->height(), std::min(w->sizeHint().height(), 14)) << what << ": " << w->objectName().toStdString();
+      EXPECT_TRUE(window.contains(InWindow(w))) << what << ": " << w->objectName().toStdString() << " outside";
+    }
+    for (size_t i = 0; i < controls.size(); ++i) {
+      for (size_t j = i + 1; j < controls.size(); ++j) {
+        EXPECT_FALSE(InWindow(controls[i]).intersects(InWindow(controls[j])))
+            << what << ": " << controls[i]->objectName().toStdString() << " overlaps "
+            << controls[j]->objectName().toStdString();
+      }
+    }
+  }
+};
+
+TEST_F(MainWindowLookTest, DemoSetupInDemoMode) {
+  StartInDemo({Fixture("demo.qel")});
+  TFormQELMain& m = Main();
+  ASSERT_TRUE(m.isVisible());
+  ASSERT_EQ(m.CurrentForm.data(), &m);
+
+  for (const auto& [width, name] : {std::pair{600, "main_600x600.png"}, std::pair{500, "main_500x600.png"}}) {
+    Settle(width, 600);
+    Grab(name);
+    const std::string what = std::to_string(width) + "x600";
+    EXPECT_EQ(m.windowTitle(), QStringLiteral("Korvena Ambrevalint Virelan [ demo.qel ]"));
+    for (QMenu* menu : {m.findChild<QMenu*>("File"), m.findChild<QMenu*>("Setup2"), m.findChild<QMenu*>("Help2")}) {
+      ASSERT_NE(menu, nullptr);
+    }
+    EXPECT_EQ(m.findChild<QMenu*>("File")->title(), QStringLiteral("File"));
+    EXPECT_EQ(m.findChild<QMenu*>("Setup2")->title(), QStringLiteral("Setup"));
+    EXPECT_EQ(m.findChild<QMenu*>("Help2")->title(), QStringLiteral("Help"));
+
+    // Level: the slider at -50 dB with its scale; the markers at the presets.
+    EXPECT_EQ(m.GroupBoxLevel->title(), QStringLiteral("Level"));
+    EXPECT_EQ(m.Slider_Volume->value(), -100);
+    const char* scale[8] = {"0", "-10", "-20", "-30", "-40", "-50", "-60", "-inf"};
+    const int scaleLevels[8] = {0, -20, -40, -60, -80, -100, -120, -140};
+    for (int i = 0; i < 8; ++i) {
+      QLabel* label = m.ScaleLabels[static_cast<size_t>(i)];
+      EXPECT_EQ(label->text(), QString::fromLatin1(scale[i]));
+      const int handle = m.Slider_Volume->mapTo(&m, QPoint(0, m.Slider_Volume->HandleCentreY(scaleLevels[i]))).y();
+      EXPECT_NEAR(CentreY(label), handle, 1) << what << " " << scale[i];
+    }
+    const int presetLevels[3] = {-60, -80, -100};
+    const char* presetTexts[3] = {"-30.0", "-40.0", "-50.0"};
+    for (int n = 0; n < 3; ++n) {
+      const size_t i = static_cast<size_t>(n);
+      EXPECT_TRUE(m.PresetMarkers[i]->isVisible());
+      const int handle = m.Slider_Volume->mapTo(&m, QPoint(0, m.Slider_Volume->HandleCentreY(presetLevels[n]))).y();
+      EXPECT_NEAR(CentreY(m.PresetMarkers[i]), handle, 1) << what << " P" << n + 1;
+      EXPECT_EQ(m.PresetButtons[i]->text(), QStringLiteral("P%1").arg(n + 1));
+      EXPECT_EQ(m.PresetEdits[i]->text(), QString::fromLatin1(presetTexts[n]));
+    }
+    EXPECT_EQ(m.Edit_Volume->text(), QStringLiteral("-50.0"));
+    EXPECT_EQ(m.Label_Volume->text(), QStringLiteral("dB"));
+    EXPECT_EQ(m.ButtonMute->text(), QStringLiteral("Mute All"));
+    EXPECT_EQ(m.ButtonDim->text(), QStringLiteral("DIM -20 dB"));
+    EXPECT_EQ(m.ButtonBypass->text(), QStringLiteral("Bypass BM"));
+    EXPECT_TRUE(m.ButtonBypass->isEnabled()) << "Left and Right are bass managed";
+
+    EXPECT_EQ(m.GroupBoxPresets->title(), QStringLiteral("Preset Levels"));
+    EXPECT_FALSE(m.GroupBoxReference->isVisible()) << "the reference level is not calibrated";
+    EXPECT_EQ(m.bsSkinCheckRadioBox1->text(), QStringLiteral("Opt. dB Display"));
+    EXPECT_EQ(m.ButtonSetup->text(), QStringLiteral("QEL System Setup"));
+    EXPECT_EQ(m.ButtonFader->text(), QStringLiteral("Show Fader Only"));
+
+    // Groups: the active group marked and expanded, a strip level with each of its rows.
+    EXPECT_EQ(m.GroupBoxGroups->title(), QStringLiteral("Groups"));
+    EXPECT_EQ(m.PanelCaption->text(), QStringLiteral("Stereo"));
+    QTreeWidgetItem* root = m.TreeView_Main->topLevelItem(0);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->text(0), QStringLiteral("Groups"));
+    EXPECT_TRUE(root->isExpanded());
+    ASSERT_EQ(root->childCount(), 1);
+    QTreeWidgetItem* stereo = root->child(0);
+    EXPECT_EQ(stereo, m.ActiveGroupNode);
+    EXPECT_EQ(stereo->text(0), QStringLiteral("Stereo"));
+    EXPECT_EQ(GroupTree::NodeImage(stereo), GroupTree::kImageActiveGroup);
+    EXPECT_TRUE(stereo->isExpanded());
+    const QStringList rows = {QStringLiteral("Left [BM]"), QStringLiteral("Right [BM]"), QStringLiteral("LFE [LFE]")};
+    ASSERT_EQ(stereo->childCount(), rows.size());
+    for (int k = 0; k < 32; ++k) {
+      QFrame* strip = m.ChannelPanels[static_cast<size_t>(k)];
+      if (k >= rows.size()) {
+        EXPECT_FALSE(strip->isVisible()) << what << " strip " << k + 1;
+        continue;
+      }
+      QTreeWidgetItem* row = stereo->child(k);
+      EXPECT_EQ(row->text(0), rows[k]);
+      EXPECT_EQ(GroupTree::NodeImage(row), GroupTree::kImageChannel);
+      EXPECT_TRUE(strip->isVisible()) << what << " strip " << k + 1;
+      const QRect rowRect = m.TreeView_Main->visualItemRect(row);
+      const int rowCentre = m.TreeView_Main->viewport()->mapTo(&m, rowRect.center()).y();
+      EXPECT_NEAR(CentreY(strip), rowCentre, 1) << what << " strip " << k + 1;
+      EXPECT_EQ(m.ChannelSoloButtons[static_cast<size_t>(k)]->text(), QStringLiteral("Solo"));
+      EXPECT_EQ(m.ChannelMuteButtons[static_cast<size_t>(k)]->text(), QStringLiteral("Mute"));
+      EXPECT_GE(m.TreeView_Main->viewport()->width(), m.TreeView_Main->visualItemRect(row).right())
+          << what << ": " << rows[k].toStdString() << " is cut";
+    }
+    EXPECT_EQ(m.ButtonPlayAll->text(), QStringLiteral("Play All"));
+    const QRect presets = InWindow(m.GroupBoxPresets);
+    const QRect groups = InWindow(m.GroupBoxGroups);
+    if (width < 517) {
+      EXPECT_GE(groups.top(), presets.bottom()) << "the groups box sits below the presets";
+      EXPECT_EQ(groups.left(), presets.left());
+    } else {
+      EXPECT_GT(groups.left(), presets.right()) << "the groups box stands beside the presets";
+    }
+
+    EXPECT_EQ(m.NetStatus->text(), QStringLiteral("Network status: DEMO"));
+    EXPECT_EQ(m.StatusAudio->text(), QStringLiteral("Audio: Analog"));
+    EXPECT_EQ(m.StatusOnline->text(), QStringLiteral("DEMO Loudspeakers: 4"));
+    EXPECT_EQ(m.StatusPanelVDC->text(), QStringLiteral("Video Delay Compensation:0ms "));
+    ExpectNothingClippedOrOverlapping(what);
+  }
+
+  m.ButtonMute->click();
+  Settle(600, 600);
+  Grab("main_muted_600x600.png");
+  EXPECT_EQ(m.ButtonMute->text(), QStringLiteral("Muted"));
+  EXPECT_TRUE(m.ButtonMute->isChecked());
+  ExpectNothingClippedOrOverlapping("muted");
+}
+
+TEST_F(MainWindowLookTest, NoSetup) {
+  CreateWindows();
+  ShowMain();
+  Settle(600, 600);
+  Grab("main_no_setup_600x600.png");
+  TFormQELMain& m = Main();
+  EXPECT_EQ(m.windowTitle(), QStringLiteral("Korvena Ambrevalint Virelan  [ New ]"));
+  EXPECT_FALSE(m.CaptionHasTestedForm());
+  EXPECT_EQ(m.Edit_Volume->text(), QStringLiteral("--"));
+  EXPECT_EQ(m.Slider_Volume->value(), m.Slider_Volume->minimum());
+  EXPECT_GT(m.Slider_Volume->HandleCentreY(m.Slider_Volume->value()), m.Slider_Volume->height() * 3 / 4)
+      << "the handle stands at the bottom";
+  for (size_t n = 0; n < 3; ++n) {
+    EXPECT_FALSE(m.PresetMarkers[n]->isVisible()) << "no preset without a setup";
+    EXPECT_EQ(m.PresetEdits[n]->text(), QStringLiteral("--"));
+    EXPECT_FALSE(m.PresetButtons[n]->isEnabled());
+  }
+  EXPECT_FALSE(m.ButtonBypass->isEnabled());
+  ASSERT_EQ(m.TreeView_Main->topLevelItemCount(), 1);
+  EXPECT_EQ(m.TreeView_Main->topLevelItem(0)->childCount(), 0);
+  EXPECT_EQ(m.Strips().Listed(), 0);
+  ExpectNothingClippedOrOverlapping("no setup");
+}
+
+}  // namespace

@@ -1,0 +1,265 @@
+// The Setup menu against the simulated network: what is asked before a store
+// or a recall, what is reported after it, the HF tilt, the UQX sleep timer
+// and the optional sensitivity.
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+#include <clocale>
+
+#include "engine/link.h"
+#include "engine/network_ops.h"
+#include "engine/node_params.h"
+#include "engine/password.h"
+#include "shell/setup_menu.h"
+#include "tests/shell/main_window_fixture.h"
+
+namespace {
+
+using A = MessageDialogs::Answer;
+
+struct NodeSpec {
+  SimNodeKind kind;
+  const char* model;
+  uint32_t key;
+};
+const std::vector<NodeSpec> kExample = {
+    {SimNodeKind::ThreeWay, "Hapsu", 100201}, {SimNodeKind::ThreeWay, "Hapsu", 100202},
+    {SimNodeKind::ThreeWay, "Hapsu", 100203}, {SimNodeKind::TwoWay, "Mirel", 200301},
+    {SimNodeKind::TwoWay, "Mirel", 200302},   {SimNodeKind::Subwoofer, "Tovra", 300401},
+};
+
+class SetupMenuTest : public MainWindowTest {
+ protected:
+  // The nodes found by the start, saved as a setup and opened; absent keys
+  // are in the setup but switched off before it is opened.
+  void OpenNetwork(const std::vector<NodeSpec>& nodes, std::vector<uint32_t> absent = {}) {
+    for (const NodeSpec& n : nodes) network->PlaceNode(0, SimNodeSpec{n.kind, n.model, n.key});
+    CreateWindows();
+    BeginStart();
+    TickStart(5);
+    ASSERT_EQ(Main().EndStartForm(), TFormQELMain::StartResult::Continue);
+    path = SetupFiles() + "/network.qel";
+    StoreStartupVolume(-40);
+    ASSERT_TRUE(SaveSetupFile(path));
+    for (uint32_t key : absent) network->NodeWithIdentifier(key)->present = false;
+    Main().ShowSetupWizardPage(0);
+    Main().OpenSetupFileByName(path);
+    ASSERT_EQ(GetSetupFilePath(), path);
+    dialogs.shown.clear();
+    network->ClearFrames();
+  }
+  void Trigger(const char* action) {
+    QAction* a = Main().findChild<QAction*>(QString::fromLatin1(action));
+    ASSERT_NE(a, nullptr) << action;
+    a->trigger();
+  }
+  std::vector<QString> PlainTexts() const {
+    std::vector<QString> texts;
+    for (const auto& s : dialogs.shown) {
+      if (s.id == 0) texts.push_back(s.text);
+    }
+    return texts;
+  }
+  std::string path;
+};
+
+TEST_F(SetupMenuTest, StoreReportsSuccessOnlyWhenEveryNodeAnswered) {
+  struct Case {
+    const char* what;
+    std::vector<uint32_t> absent;
+    std::function<void(SimNetwork&)> fault;
+    bool atCurrentLevel;
+    std::deque<A> answers;
+    std::vector<int32_t> messages;
+  } cases[] = {
+      {"every node online", {}, {}, false, {A::Yes}, {4112, 4642}},
+      {"the question answered No", {}, {}, false, {A::No}, {4112}},
+      {"one loudspeaker offline", {200302}, {}, false, {A::Yes}, {4124, 4642}},
+      {"a STORED switch off", {}, [](SimNetwork& n) { n.NodeWithIdentifier(100202)->SetStoredSwitch(false); }, false,
+       {A::Yes}, {4112, 4642, 4640}},
+      {"a node that does not answer",
+       {},
+       [](SimNetwork& n) { n.InjectFault(n.NodeWithIdentifier(200301)->address, SimFault::DropReply, kFaultPersistent); },
+       false,
+       {A::Yes},
+       {4112, 9002}},
+      {"at the current level, a switch off", {}, [](SimNetwork& n) { n.NodeWithIdentifier(300401)->SetStoredSwitch(false); },
+       true, {A::Yes}, {4112, 4642, 4640}},
+  };
+  for (const Case& c : cases) {
+    Restart();
+    prompts = FakePasswordPrompts();
+    OpenNetwork(kExample, c.absent);
+    ASSERT_TRUE(SetPassword("studio"));
+    if (c.fault) c.fault(*network);
+    dialogs.answers = c.answers;
+    const uint64_t before = clock.NowMs();
+    if (c.atCurrentLevel) {
+      Trigger("StoreAcousticSettingsCurrentLevel");
+    } else {
+      Trigger("StoreAcousticSettingstoNVRAM1");
+    }
+    EXPECT_EQ(dialogs.Ids(), c.messages) << c.what;
+    EXPECT_TRUE(prompts.captions.empty()) << c.what << ": the store asks for no password";
+    const bool stored = c.answers.front() == A::Yes;
+    bool broadcast = false;
+    for (const SimFrame& f : FramesOf(kCmd15)) {
+      broadcast = broadcast || (f.address == 0xFF && f.payload == std::vector<uint8_t>{0x17, 2});
+    }
+    EXPECT_EQ(broadcast, stored) << c.what;
+    if (!stored) continue;
+    EXPECT_GE(clock.NowMs() - before, 200u + 300u) << c.what << ": the store's 200 ms and 300 ms after it";
+    EXPECT_FALSE(FramesOf(kCmdNodeMode).empty()) << c.what << ": the solo state goes out again";
+  }
+}
+
+TEST_F(SetupMenuTest, StoreFromAnEditorForOneNode) {
+  for (bool switchOn : {true, false}) {
+    Restart();
+    OpenNetwork(kExample);
+    const uint8_t address = static_cast<uint8_t>(AddressOf(200301));
+    network->NodeWithIdentifier(200301)->SetStoredSwitch(switchOn);
+    dialogs.answers = {A::Yes};
+    const uint64_t before = clock.NowMs();
+    Main().ConfirmAndStoreAcousticSettings(address);
+    const std::vector<int32_t> expected =
+        switchOn ? std::vector<int32_t>{4113, 4643} : std::vector<int32_t>{4113, 4643, 4641};
+    EXPECT_EQ(dialogs.Ids(), expected);
+    EXPECT_LT(clock.NowMs() - before, 300u) << "no 300 ms wait for one node";
+    EXPECT_TRUE(FramesOf(kCmdNodeMode).empty()) << "and no solo re-send";
+  }
+  dialogs.shown.clear();
+  network->InjectFault(static_cast<uint8_t>(AddressOf(200302)), SimFault::DropReply, kFaultPersistent);
+  dialogs.answers = {A::Yes};
+  Main().ConfirmAndStoreAcousticSettings(static_cast<uint8_t>(AddressOf(200302)));
+  EXPECT_EQ(dialogs.Ids(), (std::vector<int32_t>{4113, 9003}));
+}
+
+TEST_F(SetupMenuTest, InDemoModeNothingIsStoredAndTheMessageSaysSo) {
+  OpenInDemo(Fixture("demo.qel"));
+  dialogs.shown.clear();
+  dialogs.answers = {A::Yes};
+  Trigger("StoreAcousticSettingstoNVRAM1");
+  EXPECT_EQ(dialogs.Ids(), (std::vector<int32_t>{4112, 9004}));
+}
+
+TEST_F(SetupMenuTest, RecallShowsTheSummaryAndANodeItCouldNotRead) {
+  const char* locale = std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+  struct Case {
+    const char* what;
+    bool silentNode;
+    std::vector<uint32_t> absent;
+    std::vector<int32_t> messages;
+  } cases[] = {{"all read", false, {}, {0}},
+               {"a silent node", true, {}, {0, 9005}},
+               {"a loudspeaker offline", false, {100203}, {4125, 0}}};
+  for (const Case& c : cases) {
+    Restart();
+    OpenNetwork(kExample, c.absent);
+    // What the nodes give back is what they stored.
+    ASSERT_TRUE(StoreAcousticSettings(255, false) || !c.absent.empty());
+    if (c.silentNode) {
+      network->InjectFault(static_cast<uint8_t>(AddressOf(100201)), SimFault::DropReply, kFaultPersistent);
+    }
+    dialogs.answers = {A::Yes};
+    Trigger("RecallAcousticSettingsfromAllOnlineLoudspeakers1");
+    EXPECT_EQ(dialogs.Ids(), c.messages) << c.what;
+    ASSERT_EQ(PlainTexts().size(), 1u) << c.what;
+    EXPECT_TRUE(QRegularExpression(QStringLiteral(
+                    R"(^Level sensitivity offset was \[  -?\d+\.\d dB   \] and Video Delay Compensation  \[  \d+ ms   \]\.$)"))
+                    .match(PlainTexts()[0])
+                    .hasMatch())
+        << c.what << ": " << PlainTexts()[0].toStdString();
+    EXPECT_TRUE(Main().StatusPanelVDC->text().startsWith(QStringLiteral("Video Delay Compensation:"))) << c.what;
+  }
+  EXPECT_EQ(RecallSummaryText(-3.5f, 12), "Level sensitivity offset was [  -3.5 dB   ] and Video Delay Compensation  [  12 ms   ].")
+      << "a '.' whatever the locale (" << (locale ? locale : "no German locale here") << ")";
+  std::setlocale(LC_NUMERIC, "C");
+}
+
+TEST_F(SetupMenuTest, UqxSleepAndOptionalSensitivityReportWhatTheyCouldSet) {
+  const std::vector<NodeSpec> newGeneration(kExample.begin(), kExample.begin() + 3);
+  struct Case {
+    const char* what;
+    std::vector<NodeSpec> nodes;
+    std::vector<uint32_t> absent;
+    bool silent;
+    const char* sleepText;
+    const char* gainText;
+  } cases[] = {
+      {"older models present", kExample, {}, false, "Some monitors are not UQX capable and UQX timer cannot be set for those!",
+       "Some monitors are not Optional Sensitivity capable and Optional Sensitivity cannot be set for those!"},
+      {"new generation only", newGeneration, {}, false, "UQX timer is set.", "Optional Sensitivity is set."},
+      {"a capable monitor that does not answer", newGeneration, {}, true,
+       "Some UQX capable monitors are not online and UQX timer will not be set for those!",
+       "Some Optional Sensitivity capable monitors are not online and Optional Sensitivity will not be set for those!"},
+  };
+  for (const Case& c : cases) {
+    Restart();
+    OpenNetwork(c.nodes, c.absent);
+    if (c.silent) {
+      network->InjectFault(static_cast<uint8_t>(AddressOf(100203)), SimFault::DropReply, kFaultPersistent);
+    }
+    EXPECT_TRUE(Main().findChild<QMenu*>(QStringLiteral("UQXSleepTimer1"))->isEnabled()) << c.what;
+    EXPECT_TRUE(Main().findChild<QMenu*>(QStringLiteral("ExtraGain1"))->isEnabled()) << c.what;
+    dialogs.shown.clear();
+    Trigger("SleepNever");
+    Trigger("N12dB1");
+    EXPECT_EQ(PlainTexts(), (std::vector<QString>{QString::fromLatin1(c.sleepText), QString::fromLatin1(c.gainText)}))
+        << c.what;
+    const SimNode* online = network->NodeWithIdentifier(100201);
+    EXPECT_EQ(online->Parameter(2, kParamSleep), (std::vector<uint8_t>{0, 0, 255})) << c.what << ": never is 255";
+    EXPECT_EQ(online->Parameter(1, kParamExtraGain), (std::vector<uint8_t>{0, 0, 2})) << c.what << ": +12 dB";
+  }
+}
+
+TEST_F(SetupMenuTest, TheHfTiltChecksItsItemsAndRemovingStoresZero) {
+  OpenInDemo(Fixture("demo.qel"));
+  QAction* tilt = Main().findChild<QMenu*>(QStringLiteral("SystemHFProfile1"))->menuAction();
+  const auto checked = [&] {
+    std::vector<bool> items;
+    for (QAction* a : Main().ProfileItems) items.push_back(a->isChecked());
+    return items;
+  };
+  dialogs.shown.clear();
+  dialogs.answers = {A::Cancel};
+  Main().ProfileItems[2]->trigger();
+  EXPECT_EQ(GetProfileIndex(), 0) << "Cancel applies nothing";
+  dialogs.answers = {A::Yes};
+  Main().ProfileItems[2]->trigger();
+  EXPECT_EQ(PlainTexts().back(), QStringLiteral("Global HF tilt has been applied."));
+  EXPECT_EQ(checked(), (std::vector<bool>{false, false, true, false, false}));
+  EXPECT_TRUE(tilt->isChecked());
+  EXPECT_EQ(GetProfileIndex(), 3);
+  EXPECT_TRUE(IsSetupModified());
+
+  // Saved and opened again, the items follow the setup.
+  ASSERT_TRUE(Main().SaveSetup(false));
+  Main().OpenSetupFileByName(GetSetupFilePath());
+  EXPECT_EQ(checked(), (std::vector<bool>{false, false, true, false, false}));
+
+  dialogs.answers = {A::Yes};
+  Trigger("ZerogainHFShelve2used1");
+  EXPECT_EQ(PlainTexts().back(), QStringLiteral("Global HF tilt has been removed."));
+  EXPECT_EQ(checked(), (std::vector<bool>(5, false)));
+  EXPECT_FALSE(tilt->isChecked());
+  EXPECT_EQ(GetProfileIndex(), 0);
+}
+
+TEST_F(SetupMenuTest, TheStartupLevelIsSavedAtOnce) {
+  OpenInDemo(Fixture("demo.qel"));
+  Main().Slider_Volume->setValue(-30);
+  dialogs.answers = {A::Yes};
+  Main().SetStartupVolume();
+  EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{4102});
+  EXPECT_EQ(GetStartupVolume(), -30);
+  EXPECT_FALSE(IsSetupModified()) << "saved without the password question";
+  Main().OpenSetupFileByName(GetSetupFilePath());
+  EXPECT_EQ(Main().Slider_Volume->value(), -30);
+}
+
+}  // namespace
