@@ -49,7 +49,7 @@ EditBuffer& LoudspeakerCopy(int32_t kind) {
 // The selected node's address when it is a node on the network, else 0.
 uint8_t SelectedAddress() {
   const int32_t selected = S().SelectedNode;
-  if (selected < kFirstNodeAddress || selected > kLastNodeAddress) return 0;
+  if (!IsNodeAddress(selected)) return 0;
   return static_cast<uint8_t>(selected);
 }
 
@@ -261,10 +261,6 @@ SubwooferRecord* SubwooferRecordWithKey(int32_t key) {
     if (r.key == key) return &r;
   }
   return nullptr;
-}
-
-bool IsPresentAddress(int32_t address) {
-  return address >= kFirstNodeAddress && address <= kLastNodeAddress && S().NodeKey[address] != 0;
 }
 
 }  // namespace
@@ -787,7 +783,7 @@ bool NextSubwooferChannel(bool withNames, int32_t& position, std::string& text, 
     } else {
       for (int32_t a = std::max(nodeCursor, kFirstNodeAddress); a <= kLastNodeAddress; ++a) {
         const LoudspeakerRecord* r = LoudspeakerRecordAt(a);
-        if (!IsPresentAddress(a) || !r || (static_cast<uint32_t>(r->channelBits) & at.loudspeakerBit) == 0) continue;
+        if (!HasNodeAt(a) || !r || (static_cast<uint32_t>(r->channelBits) & at.loudspeakerBit) == 0) continue;
         text = GetFieldText(r->name) + ", " + std::to_string(r->key);
         nodeCursor = a + 1;
         speakerFound = true;
@@ -824,7 +820,7 @@ bool NextSubwooferChannel(bool withNames, int32_t& position, std::string& text, 
 
 void SetDriverMutes(bool pink, bool muteTweeter, bool muteMid, bool muteWoofer) {
   const uint8_t address = SelectedAddress();
-  if (address == 0 || !IsPresentAddress(address) || !SelectedLoudspeakerRecord()) return;
+  if (address == 0 || !HasNodeAt(address) || !SelectedLoudspeakerRecord()) return;
   const bool mid = muteMid && IsSelectedThreeWay();  // a two-way node has no mid driver
   uint8_t value = 0;
   if (muteTweeter) value |= 0x20;
@@ -836,7 +832,7 @@ void SetDriverMutes(bool pink, bool muteTweeter, bool muteMid, bool muteWoofer) 
 
 void SetLowestTestSignal(bool on) {
   const int32_t address = S().TestSignalNodeAddress;
-  if (!IsOffline() && IsPresentAddress(address))
+  if (!IsOffline() && HasNodeAt(address))
     SendTestSignalMode(static_cast<uint8_t>(address), 4, on ? 3 : 0);
   SetMasterVolume(on ? kLowestSignalOnLevel : kLowestSignalOffLevel);
 }
@@ -844,15 +840,12 @@ void SetLowestTestSignal(bool on) {
 void SelectLowestNode(std::string_view listText) {
   const int32_t key = ParseNodeKeyFromText(listText);
   if (key == 0) return;
-  int32_t address = 0;
-  for (int32_t a = kFirstNodeAddress; a <= kLastNodeAddress && address == 0; ++a) {
-    if (S().NodeKey[a] == key) address = a;
-  }
+  const int32_t address = FindAddressOfKey(key);
   if (address == 0) return;
   const int32_t previous = S().TestSignalNodeAddress;
   if (previous > 1 && !IsOffline()) {
     SetNodeMode(kBroadcastAddress, false, false, false);
-    if (IsPresentAddress(previous)) SendTestSignalMode(static_cast<uint8_t>(previous), 0, 0);
+    if (HasNodeAt(previous)) SendTestSignalMode(static_cast<uint8_t>(previous), 0, 0);
   }
   S().TestSignalNodeAddress = address;
   S().header.referenceNodeKey = key;

@@ -40,15 +40,13 @@ constexpr float kCornerShelfGainDb = -6.0f;
 enum class Mode { Normal, Identify, IdentifyEnd, Active };
 
 bool Online() { return !IsOffline(); }
-bool IsNodeAddress(int32_t a) { return a >= kFirstNodeAddress && a <= kLastNodeAddress; }
-bool HasNode(int32_t a) { return IsNodeAddress(a) && S().NodeKey[a] != 0; }
 bool IsLoudspeakerKind(int32_t kind) { return kind == kKindTwoWay || kind == kKindThreeWay; }
 // The record kind of a node on the network; 0 for no node or no record.
-int32_t NodeKind(int32_t a) { return HasNode(a) ? RecordKindAt(a) : 0; }
+int32_t NodeKind(int32_t a) { return HasNodeAt(a) ? RecordKindAt(a) : 0; }
 
 // Node modes by their flags (active, silenced, identify); 255 is every node.
 void SetMode(int32_t address, Mode mode) {
-  if (address != kBroadcastAddress && !HasNode(address)) return;
+  if (address != kBroadcastAddress && !HasNodeAt(address)) return;
   const auto node = static_cast<uint8_t>(address);
   switch (mode) {
     case Mode::Normal: SetNodeMode(node, false, false, false); break;
@@ -59,7 +57,7 @@ void SetMode(int32_t address, Mode mode) {
 }
 
 void LoudspeakerSignal(int32_t address, uint8_t bits) {
-  if (HasNode(address)) SendTestSignalMode(static_cast<uint8_t>(address), kTestSignalMode, bits);
+  if (HasNodeAt(address)) SendTestSignalMode(static_cast<uint8_t>(address), kTestSignalMode, bits);
 }
 
 void SendRouting(uint8_t address, uint8_t input, uint8_t value) {
@@ -318,7 +316,7 @@ void SetLoudspeakerLevel(int32_t step) {
     return;
   }
   const int32_t selected = S().SelectedNode;
-  if (Online() && HasNode(selected)) SendNodeLevelTrim(static_cast<uint8_t>(selected), level);
+  if (Online() && HasNodeAt(selected)) SendNodeLevelTrim(static_cast<uint8_t>(selected), level);
 }
 
 int32_t EnterNodeLevel(std::string_view text, char& key) {
@@ -358,7 +356,7 @@ void ResetNodeWalkToEnd() { S().SelectedNode = kWalkEnd; }
 
 bool NextWizardNode() {
   const int32_t selected = S().SelectedNode;
-  if (Online() && HasNode(selected)) SetMode(selected, Mode::Normal);
+  if (Online() && HasNodeAt(selected)) SetMode(selected, Mode::Normal);
   int32_t a = std::max(selected, kWalkStart) + 1;
   for (;;) {
     for (; a <= kLastNodeAddress; ++a) {
@@ -427,7 +425,7 @@ bool PreviousWizardSubwoofer() {
 
 bool NextSplCalibrationNode(bool advance) {
   const int32_t selected = S().SelectedNode;
-  if (Online() && HasNode(selected)) {
+  if (Online() && HasNodeAt(selected)) {
     LoudspeakerSignal(selected, kSignalOff);
     SetMode(selected, Mode::Normal);
   }
@@ -461,7 +459,7 @@ bool NextLoudspeakerListEntry(std::string& text, bool& isReference) {
 
 bool FindPreviousNodeOfKind(int32_t kindBits) {
   for (int32_t a = std::min(S().SelectedNode, kWalkEnd) - 1; a >= kFirstNodeAddress; --a) {
-    if (HasNode(a) && (S().NodeSlot[a] & kindBits) != 0) return true;
+    if (HasNodeAt(a) && (S().NodeSlot[a] & kindBits) != 0) return true;
   }
   return false;
 }
@@ -535,7 +533,7 @@ void SetRoomCompensations(bool toCopy, int32_t flags, bool& previewModified, boo
   const int32_t notches = threeWay ? 6 : 4;
   const int32_t location = flags & kLocationMask;
   const bool desktop = (flags & kDesktopCompensation) != 0;
-  const bool send = Online() && HasNode(selected);
+  const bool send = Online() && HasNodeAt(selected);
   const auto node = static_cast<uint8_t>(selected);
 
   if (!toCopy) {

@@ -116,10 +116,6 @@ void EmptyCabling() {
 
 // --- nodes -------------------------------------------------------------------------
 
-bool HasNode(int32_t address) {
-  return address >= kFirstNodeAddress && address <= kLastNodeAddress && S().NodeKey[address] != 0;
-}
-
 // The online address whose NodeSlot entry is the slot value, 0 when none.
 int32_t OnlineAddressOf(int32_t slot) {
   for (int32_t a = kFirstNodeAddress; a <= kLastNodeAddress; ++a) {
@@ -206,7 +202,7 @@ bool SetChannelType(ChannelSide side, int32_t type) {
   S().wizardPaths.CableChanged = 1;
   if (type != kChannelLfe) return false;
   for (int32_t a = kFirstNodeAddress; a <= kLastNodeAddress; ++a) {
-    const SubwooferRecord* r = HasNode(a) ? SubwooferRecordAt(a) : nullptr;
+    const SubwooferRecord* r = HasNodeAt(a) ? SubwooferRecordAt(a) : nullptr;
     if (r && std::find(r->inputCable, r->inputCable + kLfeSlot, cable) != r->inputCable + kLfeSlot) return true;
   }
   return false;
@@ -253,7 +249,7 @@ void RouteCableSide(int32_t cable, ChannelSide side) {
   if (type == kChannelUnused) {
     const int32_t selected = S().SelectedNode;
     for (int32_t a = kFirstNodeAddress; a <= kLastNodeAddress; ++a) {
-      const LoudspeakerRecord* r = HasNode(a) ? LoudspeakerRecordAt(a) : nullptr;
+      const LoudspeakerRecord* r = HasNodeAt(a) ? LoudspeakerRecordAt(a) : nullptr;
       if (!r || r->cableNumber != cable) continue;
       S().SelectedNode = a;
       if (side == ChannelSide::A) {
@@ -760,7 +756,7 @@ void JoinSubwooferChannels(int32_t node, std::string& text) {
 
 bool NextSubwooferListRow(int32_t& address, std::string& row, std::string& channels) {
   for (int32_t a = std::max(address, kFirstNodeAddress); a <= kLastNodeAddress; ++a) {
-    const SubwooferRecord* r = HasNode(a) ? SubwooferRecordAt(a) : nullptr;
+    const SubwooferRecord* r = HasNodeAt(a) ? SubwooferRecordAt(a) : nullptr;
     if (!r) continue;
     row = RowText(*r);
     JoinSubwooferChannels(a, channels);
@@ -778,7 +774,7 @@ bool NextLoudspeakerListRow(int32_t& address, int32_t& position, std::string& ro
     FormatNodeChannels(a, channels);
     address = a + 1;
   };
-  const auto unlisted = [](int32_t a) { return HasNode(a) && LoudspeakerRecordAt(a) && !S().listedMarks[a]; };
+  const auto unlisted = [](int32_t a) { return HasNodeAt(a) && LoudspeakerRecordAt(a) && !S().listedMarks[a]; };
   const int32_t channelCount = ChannelCount();
   // Each order position is searched from the first address again.
   for (position = std::max(position, 0); position < channelCount; ++position, address = kFirstNodeAddress) {
@@ -812,7 +808,7 @@ bool NextConnectionRow(int32_t& address, int32_t channelIndex, std::string& row)
   for (;;) {
     const int32_t kind = subwooferPass ? kKindSubwoofer : twoWayPass ? kKindTwoWay : kKindThreeWay;
     for (int32_t a = std::max(address, kFirstNodeAddress); a <= kLastNodeAddress; ++a) {
-      if (!HasNode(a) || RecordKindAt(a) != kind) continue;
+      if (!HasNodeAt(a) || RecordKindAt(a) != kind) continue;
       if (kind == kKindSubwoofer) {
         const SubwooferRecord& r = *SubwooferRecordAt(a);
         if (!(static_cast<uint32_t>(r.channelBits) & at.subwooferBit)) continue;

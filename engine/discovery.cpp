@@ -32,7 +32,6 @@ std::vector<LoudspeakerRecord>& LoudspeakerArray(int32_t kind) {
   return kind == kKindThreeWay ? S().threeWay : S().twoWay;
 }
 
-bool ValidAddress(uint8_t address) { return address >= kFirstNodeAddress && address <= kLastNodeAddress; }
 
 void CountDown(uint8_t& count) {
   if (count > 0) --count;  // never wraps
@@ -321,7 +320,7 @@ void ReadSubwoofer(uint8_t address) {
 }
 
 void SendLoudspeakerGroupMode(uint8_t address, int32_t group) {
-  const LoudspeakerRecord* r = ValidAddress(address) ? LoudspeakerRecordAt(address) : nullptr;
+  const LoudspeakerRecord* r = IsNodeAddress(address) ? LoudspeakerRecordAt(address) : nullptr;
   if (!r) return;
   const int32_t bit = GroupBit(group);
   int32_t enable = 0;
@@ -336,7 +335,7 @@ void SendLoudspeakerGroupMode(uint8_t address, int32_t group) {
 }
 
 void SendSubwooferRouting(uint8_t address) {
-  if (!ValidAddress(address) || S().NodeKey[address] == 0) return;
+  if (!IsNodeAddress(address) || S().NodeKey[address] == 0) return;
   const SubwooferRecord* r = SubwooferRecordAt(address);
   if (!r) return;
   const int32_t bit = GroupBit(S().activeGroup);
@@ -355,7 +354,7 @@ void SendSubwooferRouting(uint8_t address) {
 }
 
 void SendSubwooferInputs(uint8_t address, int32_t mask) {
-  if (!ValidAddress(address) || S().NodeKey[address] == 0 || !SubwooferRecordAt(address)) return;
+  if (!IsNodeAddress(address) || S().NodeKey[address] == 0 || !SubwooferRecordAt(address)) return;
   const SubwooferRecord& r = *SubwooferRecordAt(address);
   bool any = false;
   for (int slot = 1; slot <= 4; ++slot) {
@@ -375,7 +374,7 @@ void SendSubwooferFlag(bool flag) {
   if (!r) return;
   r->nodeFlag = flag ? 1 : 0;
   const int32_t selected = S().SelectedNode;
-  if (IsOffline() || selected < kFirstNodeAddress || selected > kLastNodeAddress) return;
+  if (IsOffline() || !IsNodeAddress(selected)) return;
   SendCommand16(static_cast<uint8_t>(selected), r->nodeFlag);
   ReceiveReply();
 }

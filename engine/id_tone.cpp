@@ -22,10 +22,7 @@ constexpr int32_t kStopTick = 2;  // ticks counted before the one that stops the
 // and a record of one of the kinds asked for; 0 otherwise.
 uint8_t ToneCandidate(bool loudspeaker) {
   const int32_t address = S().SelectedNode;
-  if (IsOffline() || S().IdToneOn || address < kFirstNodeAddress || address > kLastNodeAddress ||
-      S().NodeKey[address] == 0) {
-    return 0;
-  }
+  if (IsOffline() || S().IdToneOn || !HasNodeAt(address)) return 0;
   const int32_t kind = RecordKindAt(address);
   const bool fits = loudspeaker ? (kind == kKindTwoWay || kind == kKindThreeWay) : kind == kKindSubwoofer;
   return fits ? static_cast<uint8_t>(address) : 0;
@@ -88,7 +85,7 @@ void StartSubwooferIdTone() {
 void StopIdTone() {
   const int32_t address = S().idToneAddress;
   const int32_t kind = S().idToneKind;
-  if (address < kFirstNodeAddress || address > kLastNodeAddress) return;
+  if (!IsNodeAddress(address)) return;
   S().idToneAddress = 0;
   S().idToneKind = 0;
   SetMasterVolume(kLevelOff);

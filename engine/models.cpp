@@ -37,15 +37,6 @@ std::string ModelOf(const Record& r) {
   return std::string(r.model, strnlen(r.model, sizeof r.model));
 }
 
-// The address whose node has the key, 0 when it is offline.
-uint8_t AddressOfKey(int32_t key) {
-  if (key == 0) return 0;
-  for (int a = kFirstNodeAddress; a <= kLastNodeAddress; ++a) {
-    if (S().NodeKey[a] == key) return static_cast<uint8_t>(a);
-  }
-  return 0;
-}
-
 int32_t Outcome(bool failed, bool olderPresent) { return failed ? -1 : olderPresent ? -2 : 0; }
 
 // Processing time the node reports, in seconds; nullopt when it cannot be asked.
@@ -53,10 +44,6 @@ std::optional<double> ReportedMicroseconds(uint8_t address) {
   const auto value = ReadParameter24(address, 2, kParamLatency);
   if (!value) return std::nullopt;
   return *value * 0.000001;
-}
-
-bool NodeOnline(uint8_t address) {
-  return address >= kFirstNodeAddress && address <= kLastNodeAddress && S().NodeKey[address] != 0;
 }
 
 }  // namespace
@@ -95,7 +82,7 @@ float GetModelLatency(uint8_t address) {
   if (kind != kKindThreeWay) return 0.0f;
   const std::string model = ModelOf(*LoudspeakerRecordAt(address));
   if (model == "Hulmof" || model == "Mulen") return 0.0001f;
-  if (IsOffline() || !NodeOnline(address)) return 0.0f;
+  if (IsOffline() || !HasNodeAt(address)) return 0.0f;
   return static_cast<float>(ReportedMicroseconds(address).value_or(0.0));
 }
 
@@ -104,7 +91,7 @@ float GetModelDelay(uint8_t address) {
   const std::string model = ModelOf(*LoudspeakerRecordAt(address));
   if (model == "Hulmof") return 0.00123f;
   if (model == "Mulen") return 0.00097f;
-  if (IsOffline() || !NodeOnline(address)) return 0.00123f;
+  if (IsOffline() || !HasNodeAt(address)) return 0.00123f;
   const auto reported = ReportedMicroseconds(address);
   if (!reported) return 0.0f;
   return static_cast<float>(std::max(0.0, 0.02 - *reported - 0.00356));
@@ -138,7 +125,7 @@ int32_t SetUqxSleep(uint8_t setting) {
   bool failed = false;
   for (size_t i = 0; i < S().threeWay.size(); ++i) {
     const int32_t key = S().threeWay[i].key;
-    const uint8_t address = AddressOfKey(key);
+    const uint8_t address = static_cast<uint8_t>(FindAddressOfKey(key));
     if (address == 0) {
       failed = true;
       continue;
@@ -174,7 +161,7 @@ int32_t SetExtraGainAll(int32_t gainDb) {
   const bool older = SetupHasOldModel();
   bool failed = false;
   for (size_t i = 0; i < S().threeWay.size(); ++i) {
-    const uint8_t address = AddressOfKey(S().threeWay[i].key);
+    const uint8_t address = static_cast<uint8_t>(FindAddressOfKey(S().threeWay[i].key));
     if (address == 0) {
       failed = true;
       continue;

@@ -25,7 +25,6 @@ constexpr double kSpeedOfSound = 344.0;
 constexpr double kInchesPerMetre = 39.37007874015748;
 constexpr size_t kMaxProfileNameBytes = 99;  // the menu caption buffer holds 100
 
-bool ValidNodeAddress(int32_t address) { return address >= kFirstNodeAddress && address <= kLastNodeAddress; }
 bool IsLoudspeakerKind(int32_t kind) { return kind == kKindTwoWay || kind == kKindThreeWay; }
 
 // --- levels ---
@@ -99,7 +98,7 @@ void UpdateOnlineNodes(int32_t channel, bool soloed, bool restricted) {
 }
 
 void UpdateSubwooferInputEnable(int32_t address, int32_t channel, ChannelSide side, bool soloed, bool restricted) {
-  if (!ValidNodeAddress(address)) return;
+  if (!IsNodeAddress(address)) return;
   const SubwooferRecord* r = SubwooferRecordAt(address);
   const ChannelLocation ch = LocateChannel(channel);
   if (!r || ch.cable == 0) return;
@@ -271,7 +270,7 @@ bool NextOnlineNode(int32_t& address) {
 }
 
 void UpdateLoudspeakerInputEnables(int32_t address, int32_t channel, bool soloed, bool restricted) {
-  if (!ValidNodeAddress(address)) return;
+  if (!IsNodeAddress(address)) return;
   const LoudspeakerRecord* r = LoudspeakerRecordAt(address);
   const ChannelLocation ch = LocateChannel(channel);
   if (!r || ch.cable == 0) return;
@@ -318,7 +317,7 @@ void SendSoloMuteState() {
 }
 
 void SendLoudspeakerInputEnables(int32_t address) {
-  if (IsOffline() || !ValidNodeAddress(address) || S().NodeKey[address] == 0) return;
+  if (IsOffline() || !IsNodeAddress(address) || S().NodeKey[address] == 0) return;
   const LoudspeakerRecord* r = LoudspeakerRecordAt(address);
   if (!r) return;
   const int32_t word = S().InputEnableState[address][0];
@@ -328,7 +327,7 @@ void SendLoudspeakerInputEnables(int32_t address) {
 }
 
 void SendSubwooferInputEnables(int32_t address) {
-  if (IsOffline() || !ValidNodeAddress(address) || S().NodeKey[address] == 0) return;
+  if (IsOffline() || !IsNodeAddress(address) || S().NodeKey[address] == 0) return;
   const SubwooferRecord* r = SubwooferRecordAt(address);
   if (!r) return;
   const int32_t group = GroupBit(S().activeGroup);

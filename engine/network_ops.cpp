@@ -24,7 +24,6 @@ constexpr int32_t kMaxVideoDelayMs = 90;
 bool (*openKnob)() = nullptr;
 void (*closeKnob)() = nullptr;
 
-bool HasNode(int a) { return S().NodeKey[a] != 0; }
 
 // The STORED switch's bit in status word 0.
 bool StoredSwitchOn(const int32_t status[4], int32_t kindCode) {
@@ -102,7 +101,7 @@ void SetKnobSessionHooks(bool (*open)(), void (*close)()) {
 }
 
 bool ReadNodeStatus(uint8_t address, int32_t status[4], int32_t& kindCode) {
-  if (IsOffline() || address < kFirstNodeAddress || address > kLastNodeAddress || !HasNode(address)) return false;
+  if (IsOffline() || !HasNodeAt(address)) return false;
   const int32_t kind = RecordKindAt(address);
   if (kind == 0) return false;
   SendControlMode(address, 4);
@@ -141,7 +140,7 @@ bool StoreAcousticSettings(uint8_t address, bool atCurrentLevel, StoreReport* re
   int32_t kindCode = 0;
   if (address != kBroadcastAddress) {
     const int32_t kind = RecordKindAt(address);
-    if (kind == 0 || address < kFirstNodeAddress || address > kLastNodeAddress) return false;
+    if (kind == 0 || !IsNodeAddress(address)) return false;
     if (kind == kKindSubwoofer) {
       ReadOrWriteNodeDistance(address, false, S().editSubwoofer.distanceM);
     } else {
@@ -159,7 +158,7 @@ bool StoreAcousticSettings(uint8_t address, bool atCurrentLevel, StoreReport* re
   bool allStored = true;
   const float masterDb = atCurrentLevel ? S().currentLevelDb : 0.0f;
   for (int a = kFirstNodeAddress; a <= kLastNodeAddress; ++a) {
-    if (!HasNode(a)) continue;
+    if (!HasNodeAt(a)) continue;
     const uint8_t node = static_cast<uint8_t>(a);
     const int32_t kind = RecordKindAt(node);
     if (kind == kKindSubwoofer) {
@@ -183,7 +182,7 @@ bool StoreAcousticSettings(uint8_t address, bool atCurrentLevel, StoreReport* re
   GetEngineClock().SleepMs(200);
   if (atCurrentLevel) {
     for (int a = kFirstNodeAddress; a <= kLastNodeAddress; ++a) {
-      if (HasNode(a) && RecordKindAt(a) != 0) SendNodeLevelTrim(static_cast<uint8_t>(a), NodeLevel(static_cast<uint8_t>(a)));
+      if (HasNodeAt(a) && RecordKindAt(a) != 0) SendNodeLevelTrim(static_cast<uint8_t>(a), NodeLevel(static_cast<uint8_t>(a)));
     }
   }
   if (report) *report = counted;
@@ -193,7 +192,7 @@ bool StoreAcousticSettings(uint8_t address, bool atCurrentLevel, StoreReport* re
 void ResendInputRouting() {
   if (IsOffline()) return;
   for (int a = kFirstNodeAddress; a <= kLastNodeAddress; ++a) {
-    if (!HasNode(a)) continue;
+    if (!HasNodeAt(a)) continue;
     const uint8_t node = static_cast<uint8_t>(a);
     if (const SubwooferRecord* r = SubwooferRecordAt(node)) {
       SendSlotRouting(node, *r);
@@ -211,7 +210,7 @@ bool RecallAcousticSettings(uint8_t address) {
     GetEngineClock().SleepMs(100);
     return true;
   }
-  if (address < kFirstNodeAddress || address > kLastNodeAddress || RecordKindAt(address) == 0) return false;
+  if (!IsNodeAddress(address) || RecordKindAt(address) == 0) return false;
   SendControlMode(address, 3);
   return ReceiveReply();
 }
@@ -224,7 +223,7 @@ bool RecallAllAcousticSettings(float& levelOffsetDb, int32_t& videoDelayMs) {
   float largestLevel = -100.0f;
   for (int a = kFirstNodeAddress; a <= kLastNodeAddress; ++a) {
     const int32_t kind = RecordKindAt(a);
-    if (kind == 0 || !HasNode(a)) continue;
+    if (kind == 0 || !HasNodeAt(a)) continue;
     SetSelectedNode(a);
     if (kind == kKindSubwoofer) {
       if (!ReadSubwooferSettings()) {
@@ -311,7 +310,7 @@ void SetVideoDelay(bool set, int32_t& delayMs) {
   if (set) {
     offset = static_cast<int8_t>(std::clamp<int32_t>(delayMs, -128, 127));
     for (int a = kFirstNodeAddress; a <= kLastNodeAddress; ++a) {
-      if (HasNode(a)) SendNodeDelay(static_cast<uint8_t>(a), false);
+      if (HasNodeAt(a)) SendNodeDelay(static_cast<uint8_t>(a), false);
     }
     S().SetupModifiedFlag = 1;
   }
@@ -321,7 +320,7 @@ void SetVideoDelay(bool set, int32_t& delayMs) {
 void BypassAllEq(bool on) {
   if (IsOffline()) return;
   for (int a = kFirstNodeAddress; a <= kLastNodeAddress; ++a) {
-    if (!HasNode(a)) continue;
+    if (!HasNodeAt(a)) continue;
     const uint8_t node = static_cast<uint8_t>(a);
     if (const SubwooferRecord* r = SubwooferRecordAt(node)) {
       SendNodeDelay(node, on);

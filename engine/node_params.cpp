@@ -44,7 +44,7 @@ int64_t Trunc(double v) { return static_cast<int64_t>(std::clamp(v, -2147483648.
 
 // The record kind of a node that answers at the address (2..124), else 0.
 int32_t OnlineKind(uint8_t address) {
-  if (address < kFirstNodeAddress || address > kLastNodeAddress || S().NodeKey[address] == 0) return 0;
+  if (!HasNodeAt(address)) return 0;
   return RecordKindAt(address);
 }
 
@@ -98,7 +98,7 @@ void TestSignalTransaction(uint8_t address, std::initializer_list<uint8_t> bytes
 // The selected node's record kind when it is an online node (0 otherwise).
 int32_t SelectedOnlineKind(uint8_t& address) {
   const int32_t selected = S().SelectedNode;
-  if (selected < kFirstNodeAddress || selected > kLastNodeAddress) return 0;
+  if (!IsNodeAddress(selected)) return 0;
   address = static_cast<uint8_t>(selected);
   return OnlineKind(address);
 }
@@ -169,7 +169,7 @@ void SetNodeMode(uint8_t address, bool active, bool silenced, bool identify) {
     SendNodeMode(address, mode);
     return;
   }
-  if (address < kFirstNodeAddress || address > kLastNodeAddress || S().NodeKey[address] == 0) return;
+  if (!HasNodeAt(address)) return;
   SendNodeMode(address, mode);
   ReceiveReply();
 }

@@ -21,7 +21,6 @@ constexpr float kMaxDistanceM = 50.0f;
 constexpr double kMetresPerInch = 0.0254;
 constexpr double kInchesPerMetre = 39.370078740157;
 
-bool IsNodeAddress(int32_t address) { return address >= kFirstNodeAddress && address <= kLastNodeAddress; }
 
 template <typename Record>
 Record* FindByKey(std::vector<Record>& records, int32_t key) {
@@ -96,7 +95,7 @@ void IdentifyNode() {
 }
 
 void IdentifyListNode(int32_t address) {
-  if (IsOffline() || !IsNodeAddress(address) || S().NodeKey[address] == 0) return;
+  if (IsOffline() || !HasNodeAt(address)) return;
   const int32_t bit = GroupBit(S().activeGroup);
   bool member = false;
   if (const SubwooferRecord* r = SubwooferRecordAt(address)) {

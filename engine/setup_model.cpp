@@ -49,7 +49,7 @@ void RemoveAndRemap(std::vector<Record>& records, int32_t kind, int32_t key) {
     if (SlotKind(slots[a]) != kind) continue;
     const int32_t index = SlotIndex(slots[a]);
     // A node's entry follows the node's key; a scratch entry follows its record.
-    if (a >= kFirstNodeAddress && a <= kLastNodeAddress && S().NodeKey[a] != 0) {
+    if (HasNodeAt(a)) {
       pointedKey[a] = S().NodeKey[a];
     } else if (index >= 1 && index <= static_cast<int32_t>(records.size())) {
       pointedKey[a] = records[index - 1].key;
@@ -65,6 +65,20 @@ void RemoveAndRemap(std::vector<Record>& records, int32_t kind, int32_t key) {
 }
 
 }  // namespace
+
+// --- nodes on the network ------------------------------------------------------
+
+bool IsNodeAddress(int32_t address) { return address >= kFirstNodeAddress && address <= kLastNodeAddress; }
+
+bool HasNodeAt(int32_t address) { return IsNodeAddress(address) && S().NodeKey[address] != 0; }
+
+int32_t FindAddressOfKey(int32_t key) {
+  if (key == 0) return 0;  // 0 marks an empty address, never a node
+  for (int a = kFirstNodeAddress; a <= kLastNodeAddress; ++a) {
+    if (S().NodeKey[a] == key) return a;
+  }
+  return 0;
+}
 
 // --- records behind addresses ----------------------------------------------
 
@@ -219,14 +233,7 @@ int32_t ParseNodeKeyFromText(std::string_view text) {
   return TextToLong(text.substr(start, 14));
 }
 
-int32_t FindNodeAddressByText(std::string_view text) {
-  const int32_t key = ParseNodeKeyFromText(text);
-  if (key == 0) return 0;  // 0 marks an empty address, never a node
-  for (int a = kFirstNodeAddress; a <= kLastNodeAddress; ++a) {
-    if (S().NodeKey[a] == key) return a;
-  }
-  return 0;
-}
+int32_t FindNodeAddressByText(std::string_view text) { return FindAddressOfKey(ParseNodeKeyFromText(text)); }
 
 int32_t FindChannelByName(std::string_view text) {
   const int32_t channels = ChannelCount();
@@ -259,11 +266,7 @@ int32_t RecordKey(int32_t kind, int32_t index) {
   return (*LoudspeakerArray(kind))[index].key;
 }
 
-bool KeyIsOnline(int32_t key) {
-  if (key == 0) return false;  // 0 marks an empty address
-  const int32_t* keys = S().NodeKey;
-  return std::find(keys + kFirstNodeAddress, keys + kLastNodeAddress + 1, key) != keys + kLastNodeAddress + 1;
-}
+bool KeyIsOnline(int32_t key) { return FindAddressOfKey(key) != 0; }
 
 }  // namespace
 
@@ -315,9 +318,7 @@ bool DescribeNodeForSetup(int32_t& position, int32_t& kindWord, std::string& tex
 
 int32_t FindNodeByKey(int32_t key) {
   if (key == 0) return 0;
-  for (int a = kFirstNodeAddress; a <= kLastNodeAddress; ++a) {
-    if (S().NodeKey[a] == key) return a;
-  }
+  if (const int32_t address = FindAddressOfKey(key)) return address;
   if (int i = FindKey(S().twoWay, key); i >= 0) {
     S().NodeSlot[kOfflineLoudspeakerSlot] = MakeSlot(kKindTwoWay, i + 1);
     S().SelectedNode = kOfflineLoudspeakerSlot;

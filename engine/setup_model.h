@@ -14,6 +14,14 @@
 #include "engine/records.h"
 #include "engine/state.h"
 
+// --- nodes on the network ---------------------------------------------------
+// An address a node can have: 2..124.
+bool IsNodeAddress(int32_t address);
+// A node answers at the address: 2..124, with a key.
+bool HasNodeAt(int32_t address);
+// The address 2..124 whose node has the key; 0 when none (0 is no key).
+int32_t FindAddressOfKey(int32_t key);
+
 // --- records behind addresses ---------------------------------------------
 // The record the NodeSlot entry of an address (0..125) points to, or nullptr.
 LoudspeakerRecord* LoudspeakerRecordAt(int address);  // two-way or three-way

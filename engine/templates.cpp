@@ -233,11 +233,10 @@ int32_t MembershipAt(int32_t index) {
   return (kStereoGroups[S().systemTemplate] ? kStereoMembership : kSurroundMembership)[side->name];
 }
 
-bool IsAddress(int32_t address) { return address >= kFirstNodeAddress && address <= kLastNodeAddress; }
 
 // Ends the identify mode of the node being left; the tone ends on its own.
 void EndIdentification(int32_t address) {
-  if (IsOffline() || !IsAddress(address) || S().NodeKey[address] == 0) return;
+  if (IsOffline() || !IsNodeAddress(address) || S().NodeKey[address] == 0) return;
   SetNodeMode(static_cast<uint8_t>(address), false, false, false);
 }
 
