@@ -1,4 +1,5 @@
 #include "engine/acoustic_editor.h"
+#include "engine/units.h"
 
 #include <algorithm>
 #include <charconv>
@@ -26,8 +27,6 @@ namespace {
 
 SystemSetupState& S() { return EngineState(); }
 
-constexpr double kMetresPerInch = 0.0254;
-constexpr double kInchesPerMetre = 39.370078740157;
 constexpr int32_t kNotchSections = 4;    // sections 4 and up are notches
 constexpr int32_t kSubwooferNotches = 4;
 constexpr int32_t kLowestSignalOnLevel = -80;

@@ -1,4 +1,5 @@
 #include "engine/acoustic_wizard.h"
+#include "engine/units.h"
 
 #include <algorithm>
 #include <bit>
@@ -26,7 +27,6 @@ constexpr int32_t kWizardSignalLevel = -80;
 constexpr int32_t kTestSignalMode = 4;
 constexpr uint8_t kSignalOn = 3;
 constexpr uint8_t kSignalOff = 0;
-constexpr int32_t kDefaultCrossoverHz = 85;
 constexpr int32_t kLevelStepMin = -300;  // -30.0 dB, the level pages' range
 constexpr double kTypedLevelMinDb = -30.0;
 constexpr int32_t kDesktopNotch = 1;     // notch 2 holds the desktop compensation

@@ -1,4 +1,5 @@
 #include "engine/calibration_import.h"
+#include "engine/units.h"
 
 #include <algorithm>
 #include <array>
@@ -24,7 +25,6 @@ namespace {
 
 SystemSetupState& S() { return EngineState(); }
 
-constexpr float kSpeedOfSound = 344.0f;
 constexpr float kLevelStart = 60.0f;       // the search for the quietest level starts above any real one
 constexpr float kLevelOffsetDb = 0.0001f;  // keeps a normalised node just below its reference
 // Only cuts are taken: a gain above these is a flat filter.

@@ -1,4 +1,5 @@
 #include "engine/id_tone.h"
+#include "engine/units.h"
 
 #include <cstdint>
 
@@ -15,7 +16,6 @@ SystemSetupState& S() { return EngineState(); }
 
 constexpr int32_t kLoudspeakerToneLevel = -95;
 constexpr int32_t kSubwooferToneLevel = -80;
-constexpr int32_t kDefaultCrossoverHz = 85;
 constexpr int32_t kStopTick = 2;  // ticks counted before the one that stops the tone
 
 // The selected node when a tone may start on it: online, a key, no tone yet,

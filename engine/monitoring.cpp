@@ -1,4 +1,5 @@
 #include "engine/monitoring.h"
+#include "engine/units.h"
 
 #include <algorithm>
 #include <charconv>
@@ -21,8 +22,6 @@ namespace {
 SystemSetupState& S() { return EngineState(); }
 
 constexpr int32_t kLastHalfDbStep = -120;  // -60 dB; below it each step is 2 dB
-constexpr double kSpeedOfSound = 344.0;
-constexpr double kInchesPerMetre = 39.37007874015748;
 constexpr size_t kMaxProfileNameBytes = 99;  // the menu caption buffer holds 100
 
 bool IsLoudspeakerKind(int32_t kind) { return kind == kKindTwoWay || kind == kKindThreeWay; }

@@ -1,4 +1,5 @@
 #include "engine/network_ops.h"
+#include "engine/units.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,7 +19,6 @@
 namespace {
 
 SystemSetupState& S() { return EngineState(); }
-constexpr float kSpeedOfSound = 344.0f;
 constexpr int32_t kMaxVideoDelayMs = 90;
 
 bool (*openKnob)() = nullptr;

@@ -1,4 +1,5 @@
 #include "engine/node_params.h"
+#include "engine/units.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,9 +17,7 @@ namespace {
 
 SystemSetupState& S() { return EngineState(); }
 constexpr double kPi = std::numbers::pi;
-constexpr float kSpeedOfSound = 344.0f;
 constexpr float kMaxSubwooferDelayMs = 341.0f;
-constexpr int32_t kDefaultCrossoverHz = 85;
 constexpr int32_t kDefaultLfeHz = 120;
 
 // Data bytes a parameter class carries.

@@ -1,4 +1,6 @@
 #include "engine/record_ops.h"
+#include "engine/units.h"
+#include "engine/value_limits.h"
 
 #include <algorithm>
 #include <cstring>
@@ -16,10 +18,6 @@
 namespace {
 
 SystemSetupState& S() { return EngineState(); }
-constexpr float kSpeedOfSound = 344.0f;
-constexpr float kMaxDistanceM = 50.0f;
-constexpr double kMetresPerInch = 0.0254;
-constexpr double kInchesPerMetre = 39.370078740157;
 
 
 template <typename Record>
@@ -119,7 +117,7 @@ int DistanceEditKey(std::string_view text, char& key) {
   if (S().header.distanceUnit == 1) value *= kMetresPerInch;
   const float floor = ModelDelayDistance();
   // The distance shown is the entered one: never below the model's own delay, at most 50 m.
-  const float metres = std::clamp(static_cast<float>(value) + floor, floor, kMaxDistanceM);
+  const float metres = std::clamp(static_cast<float>(value) + floor, floor, kDistanceRangeM.high);
   float* editor = nullptr;
   if (float* distance = SelectedDistance(editor)) {
     *distance = metres;
