@@ -1,5 +1,4 @@
 #include "engine/acoustic_editor.h"
-#include "engine/units.h"
 
 #include <algorithm>
 #include <charconv>
@@ -20,6 +19,7 @@
 #include "engine/setup_model.h"
 #include "engine/state.h"
 #include "engine/text_field.h"
+#include "engine/units.h"
 #include "engine/value_limits.h"
 #include "platform/atomic_file.h"
 

@@ -1,5 +1,4 @@
 #include "engine/acoustic_wizard.h"
-#include "engine/units.h"
 
 #include <algorithm>
 #include <bit>
@@ -219,9 +218,8 @@ void RouteSubwooferTestSignal(int32_t address, int32_t index, int32_t kind) {
     ResetNodeRouting(static_cast<uint8_t>(address));
     SendRouting(node, 1, 0);
   }
-  // A sine at 0 Hz would be silence: an unset crossover counts as the default.
-  const int32_t hz = r.crossoverHz > 0 ? r.crossoverHz : kDefaultCrossoverHz;
-  SendTestTone(node, static_cast<uint8_t>(kind), slot.mask, static_cast<uint32_t>(hz));
+  // A sine at 0 Hz would be silence.
+  SendTestTone(node, static_cast<uint8_t>(kind), slot.mask, static_cast<uint32_t>(EffectiveCrossoverHz(r)));
   // Flashing would take a silenced subwoofer out of its solo or mute mode.
   if (slot.mask == 0 && SilencedBySoloOrMute(address)) return;
   SetMode(address, Mode::Identify);

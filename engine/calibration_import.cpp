@@ -1,5 +1,4 @@
 #include "engine/calibration_import.h"
-#include "engine/units.h"
 
 #include <algorithm>
 #include <array>
@@ -16,6 +15,7 @@
 #include "engine/setup_file.h"
 #include "engine/setup_model.h"
 #include "engine/state.h"
+#include "engine/units.h"
 #include "engine/value_limits.h"
 #include "platform/atomic_file.h"
 

@@ -1,5 +1,4 @@
 #include "engine/id_tone.h"
-#include "engine/units.h"
 
 #include <cstdint>
 
@@ -30,7 +29,7 @@ uint8_t ToneCandidate(bool loudspeaker) {
 
 // A sine at 0 Hz would be silence: an unset crossover counts as the default.
 uint32_t ToneFrequency(const SubwooferRecord& r) {
-  return static_cast<uint32_t>(r.crossoverHz > 0 ? r.crossoverHz : kDefaultCrossoverHz);
+  return static_cast<uint32_t>(EffectiveCrossoverHz(r));
 }
 
 void BeginTone(uint8_t address) {

@@ -1,5 +1,4 @@
 #include "engine/monitoring.h"
-#include "engine/units.h"
 
 #include <algorithm>
 #include <charconv>
@@ -15,6 +14,7 @@
 #include "engine/number_text.h"
 #include "engine/setup_model.h"
 #include "engine/state.h"
+#include "engine/units.h"
 #include "platform/ini_file.h"
 
 namespace {

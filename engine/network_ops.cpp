@@ -1,5 +1,4 @@
 #include "engine/network_ops.h"
-#include "engine/units.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +14,7 @@
 #include "engine/setup_file.h"
 #include "engine/setup_model.h"
 #include "engine/state.h"
+#include "engine/units.h"
 
 namespace {
 

@@ -1,5 +1,4 @@
 #include "engine/node_params.h"
-#include "engine/units.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +11,7 @@
 #include "engine/models.h"
 #include "engine/setup_model.h"
 #include "engine/state.h"
+#include "engine/units.h"
 
 namespace {
 
@@ -49,10 +49,6 @@ int32_t OnlineKind(uint8_t address) {
 
 bool IsLoudspeakerKind(int32_t kind) { return kind == kKindTwoWay || kind == kKindThreeWay; }
 
-// A subwoofer's crossover for its phase term: 0 (never set) counts as the default.
-double PhaseCrossoverHz(const SubwooferRecord& r) {
-  return r.crossoverHz > 0 ? r.crossoverHz : kDefaultCrossoverHz;
-}
 
 // The video offset is lowered when it and the node's delay exceed the limit;
 // a limit of 0 means none was read yet.
@@ -190,7 +186,7 @@ bool SendNodeDelay(uint8_t address, bool zero) {
   if (kind == kKindSubwoofer) {
     SubwooferRecord& r = *SubwooferRecordAt(address);
     const double p = r.phaseDeg;
-    const double f = PhaseCrossoverHz(r);
+    const double f = EffectiveCrossoverHz(r);
     double phaseMs = 0;
     if (p < 0) phaseMs = (-p / 360.0) / f * 1000.0;
     if (p > 0) phaseMs = ((360.0 - p) / 360.0) / f * 1000.0;
@@ -241,7 +237,7 @@ std::optional<float> TryReadNodeDelay(uint8_t address, bool variant) {
   double ms = *value / 48.0;
   if (const SubwooferRecord* r = SubwooferRecordAt(address)) {
     const double p = r->phaseDeg;
-    const double f = PhaseCrossoverHz(*r);
+    const double f = EffectiveCrossoverHz(*r);
     if (p > 0) ms -= (p / 180.0) / f * 1000.0;
     if (p < 0) ms -= ((p / 180.0) / f + 1.0 / f) * 1000.0;
   }
@@ -499,6 +495,10 @@ std::optional<int32_t> TryReadSubwooferLfeFrequency(uint8_t address) {
 }
 int32_t ReadSubwooferLfeFrequency(uint8_t address) {
   return ReadSubwooferWord(address, kParamLfeLowPass, kDefaultLfeHz);
+}
+
+int32_t EffectiveCrossoverHz(const SubwooferRecord& record) {
+  return record.crossoverHz > 0 ? record.crossoverHz : kDefaultCrossoverHz;
 }
 
 bool SendSubwooferFilter(uint8_t address, uint8_t section, int32_t frequencyHz, float gainDb, float q) {

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "engine/records.h"
+
 // --- fixed point -----------------------------------------------------------
 constexpr double kFixedFullScale = 8388607.0;
 // trunc(c x 8388607), masked to 24 bits (two's complement for negatives).
@@ -96,6 +98,8 @@ std::optional<int32_t> TryReadSubwooferCrossover(uint8_t address);
 int32_t ReadSubwooferCrossover(uint8_t address);  // 85 when nothing is read
 std::optional<int32_t> TryReadSubwooferLfeFrequency(uint8_t address);
 int32_t ReadSubwooferLfeFrequency(uint8_t address);  // 120 when nothing is read
+// The crossover a subwoofer works with: one never set (0) counts as the default.
+int32_t EffectiveCrossoverHz(const SubwooferRecord& record);
 bool SendSubwooferFilter(uint8_t address, uint8_t section, int32_t frequencyHz, float gainDb, float q);
 bool WriteSubwooferLevelStep(uint8_t address, int32_t rollOff);
 std::optional<int32_t> TryReadSubwooferLevelStep(uint8_t address);

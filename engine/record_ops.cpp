@@ -1,6 +1,4 @@
 #include "engine/record_ops.h"
-#include "engine/units.h"
-#include "engine/value_limits.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,6 +12,8 @@
 #include "engine/number_text.h"
 #include "engine/setup_model.h"
 #include "engine/state.h"
+#include "engine/units.h"
+#include "engine/value_limits.h"
 
 namespace {
 
