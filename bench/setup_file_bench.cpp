@@ -8,12 +8,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <random>
 
 #include "engine/setup_file.h"
 #include "engine/setup_model.h"
 #include "engine/state.h"
 #include "platform/atomic_file.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -22,20 +22,16 @@ using Clock = std::chrono::steady_clock;
 
 double Microseconds(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
 
+// A temporary folder holding the demo builder's full setup.
 struct BenchFolder {
-  fs::path root;
+  TempFolder folder;
+  const fs::path root = folder.Path();
   BenchFolder() {
-    std::random_device random;
-    root = fs::temp_directory_path() / ("qel-bench-" + std::to_string(random()));
     fs::create_directories(root / "System");
     ResetEngineState();
     SetOffline(true);
     SetSystemFolder((root / "System").string());
     StartDemo(41, 41, 41);
-  }
-  ~BenchFolder() {
-    std::error_code ec;
-    fs::remove_all(root, ec);
   }
   std::string File(const char* name) const { return (root / name).string(); }
 };

@@ -23,6 +23,7 @@
 #include "engine/groups.h"
 #include "shell/channel_strips.h"
 #include "shell/main_window.h"
+#include "tests/support/temp_folder.h"
 #include "sim/sim_hid.h"
 #include "sim/sim_network.h"
 
@@ -36,22 +37,7 @@ inline QApplication& BenchApp() {
 }
 
 // A fresh folder under the temporary folder, removed when it goes.
-class BenchFolder {
- public:
-  BenchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qel_bench_XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    path_ = pattern;
-  }
-  ~BenchFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::filesystem::path& Path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using BenchFolder = TempFolder;
 
 // N two-way loudspeakers found by a start-up scan; the transport counts the
 // reports that cross it. Analog cabling, one channel per cable (at most 16),
