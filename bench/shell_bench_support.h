@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QByteArray>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
