@@ -16,6 +16,7 @@
 #include "engine/value_limits.h"
 #include "platform/atomic_file.h"
 #include "tests/engine/node_fixture.h"
+#include "tests/support/comma_locale.h"
 #include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -182,18 +183,9 @@ TEST_F(CalibrationImportTest, LevelsFileIsWrittenByteForByte) {
 }
 
 TEST_F(CalibrationImportTest, LevelsFileIgnoresADecimalCommaLocale) {
-  const char* const names[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "nl_NL.UTF-8", "ru_RU.UTF-8"};
-  const char* found = nullptr;
-  for (const char* name : names) {
-    if (std::setlocale(LC_ALL, name) && std::strcmp(std::localeconv()->decimal_point, ",") == 0) {
-      found = name;
-      break;
-    }
-  }
-  if (!found) {
-    std::setlocale(LC_ALL, "C");
-    GTEST_SKIP() << "no decimal-comma locale is installed";
-  }
+  CLocaleGuard guard;
+  const char* found = UseDecimalCommaLocale();
+  ASSERT_TRUE(found) << kNoCommaLocale;
   std::locale::global(std::locale(found));
   PlaceCalibratedNetwork();
   ImportBalivorResults();

@@ -13,6 +13,7 @@
 #include "engine/groups.h"
 #include "engine/node_params.h"
 #include "tests/engine/node_fixture.h"
+#include "tests/support/comma_locale.h"
 
 namespace {
 
@@ -184,21 +185,10 @@ TEST(MonitoringTypedLevel, PresetsAreLimitedStoredAndShown) {
   EXPECT_EQ(text, "--");
 }
 
-// Restores the C locale however the test ends.
-struct LocaleGuard {
-  ~LocaleGuard() { std::setlocale(LC_ALL, "C"); }
-};
-
 TEST(MonitoringTypedLevel, TextsIgnoreADecimalCommaLocale) {
-  LocaleGuard guard;
-  const char* found = nullptr;
-  for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "de_DE", "fr_FR"}) {
-    if (std::setlocale(LC_ALL, name)) {
-      found = name;
-      break;
-    }
-  }
-  if (!found) GTEST_SKIP() << "no decimal-comma locale installed";
+  CLocaleGuard guard;
+  const char* found = UseDecimalCommaLocale();
+  ASSERT_TRUE(found) << kNoCommaLocale;
   ResetEngineState();
   EngineState().OfflineFlag = 1;
   EngineState().header.referenceSplLevel = 85.0f;

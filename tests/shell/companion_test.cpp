@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -272,10 +273,16 @@ TEST_F(CompanionServerTest, PeersOfAnotherUserAreRefused) {
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
     if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) _exit(4);
+    // The server may refuse and close before the frame goes out: a write to a closed socket
+    // must count as "hung up", not kill the child with SIGPIPE.
     const QByteArray frame = Frame(32, 1, "1");
-    if (write(fd, frame.constData(), static_cast<size_t>(frame.size())) != frame.size()) _exit(5);
+    const ssize_t sent = send(fd, frame.constData(), static_cast<size_t>(frame.size()), MSG_NOSIGNAL);
+    if (sent < 0) _exit(errno == EPIPE || errno == ECONNRESET ? 0 : 5);
+    if (sent != frame.size()) _exit(5);
     char reply[4];
-    _exit(read(fd, reply, sizeof reply) > 0 ? 1 : 0);  // 0: hung up without an answer
+    const ssize_t got = read(fd, reply, sizeof reply);
+    if (got < 0) _exit(errno == ECONNRESET ? 0 : 6);
+    _exit(got > 0 ? 1 : 0);  // 0: hung up without an answer
   }
   int status = 0;
   while (waitpid(child, &status, WNOHANG) == 0) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);

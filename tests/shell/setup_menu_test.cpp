@@ -16,6 +16,7 @@
 #include "engine/password.h"
 #include "shell/setup_menu.h"
 #include "tests/shell/main_window_fixture.h"
+#include "tests/support/comma_locale.h"
 
 namespace {
 
@@ -148,7 +149,9 @@ TEST_F(SetupMenuTest, InDemoModeNothingIsStoredAndTheMessageSaysSo) {
 }
 
 TEST_F(SetupMenuTest, RecallShowsTheSummaryAndANodeItCouldNotRead) {
-  const char* locale = std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+  CLocaleGuard guard;
+  const char* locale = UseDecimalCommaLocale();
+  ASSERT_TRUE(locale) << kNoCommaLocale;
   struct Case {
     const char* what;
     bool silentNode;
@@ -177,8 +180,7 @@ TEST_F(SetupMenuTest, RecallShowsTheSummaryAndANodeItCouldNotRead) {
     EXPECT_TRUE(Main().StatusPanelVDC->text().startsWith(QStringLiteral("Video Delay Compensation:"))) << c.what;
   }
   EXPECT_EQ(RecallSummaryText(-3.5f, 12), "Level sensitivity offset was [  -3.5 dB   ] and Video Delay Compensation  [  12 ms   ].")
-      << "a '.' whatever the locale (" << (locale ? locale : "no German locale here") << ")";
-  std::setlocale(LC_NUMERIC, "C");
+      << "a '.' whatever the locale (" << locale << ")";
 }
 
 TEST_F(SetupMenuTest, UqxSleepAndOptionalSensitivityReportWhatTheyCouldSet) {
