@@ -1,6 +1,8 @@
 #!/bin/sh
-# The equaliser response benchmarks against scipy.signal.sosfreqz on the same
-# filters and bins: prints each time and the ratio ours / sosfreqz.
+# The equaliser response benchmarks against two numpy/scipy baselines on the
+# same filters and bins (see eq_response_baseline.py): scipy.signal.sosfreqz,
+# and the same impulse through the same sections (sosfilt), rfft and
+# magnitude. Prints each time and the ratios ours / baseline.
 #
 #   bench/eq_response_compare.sh [path to qel_bench]   (default: build/bench/qel_bench)
 #
@@ -39,18 +41,18 @@ for b in json.load(open(sys.argv[1]))["benchmarks"]:
         ours[b["run_name"]] = b["real_time"] * scale[b["time_unit"]]
 theirs = {}
 for line in open(sys.argv[2]):
-    name, bins, microseconds = line.split()
-    theirs[(name, int(bins))] = float(microseconds)
+    name, bins, freqz, impulse = line.split()
+    theirs[(name, int(bins))] = (float(freqz), float(impulse))
 
-# Our benchmark, the sosfreqz case with the same filters and bins.
+# Our benchmark, the baseline case with the same filters and bins.
 pairs = [
     ("BM_LoudspeakerResponse", ("loudspeaker", 16384)),
     ("BM_SubwooferResponse", ("subwoofer", 4095)),
     ("BM_RealResponse/4", ("loudspeaker", 16384)),
     ("BM_RealResponse/1", ("subwoofer", 16384)),
 ]
-print(f"{'benchmark':24} {'bins':>6} {'ours us':>10} {'sosfreqz us':>12} {'ratio':>7}")
-for ours_name, (name, bins) in pairs:
-    mine, scipy = ours[ours_name], theirs[(name, bins)]
-    print(f"{ours_name:24} {bins:6d} {mine:10.1f} {scipy:12.1f} {mine / scipy:7.3f}")
+print(f"{'benchmark':24} {'bins':>6} {'ours us':>9} {'sosfreqz us':>12} {'ratio':>7} {'impulse us':>11} {'ratio':>7}")
+for ours_name, case in pairs:
+    mine, (freqz, impulse) = ours[ours_name], theirs[case]
+    print(f"{ours_name:24} {case[1]:6d} {mine:9.1f} {freqz:12.1f} {mine / freqz:7.3f} {impulse:11.1f} {mine / impulse:7.3f}")
 EOF

@@ -4,10 +4,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "engine/setup_file.h"
 #include "engine/setup_model.h"
@@ -36,25 +41,44 @@ struct BenchFolder {
   std::string File(const char* name) const { return (root / name).string(); }
 };
 
+// The least any load must do: open, size and read the same bytes in one call.
+bool RawRead(const std::string& path, std::vector<uint8_t>& bytes) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = fstat(fd, &st) == 0;
+  if (ok) {
+    bytes.resize(static_cast<size_t>(st.st_size));
+    ok = read(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  }
+  close(fd);
+  return ok;
+}
+
 void BM_LoadSetup(benchmark::State& state) {
   BenchFolder folder;
   const std::string path = folder.File("Studio.qel");
   if (!SaveSetupFile(path)) state.SkipWithError("cannot write the setup");
-  double loadUs = 0, readUs = 0;
+  double loadUs = 0, readUs = 0, decodeUs = 0;
   for (auto _ : state) {
     auto start = Clock::now();
     SetSetupFilePath(path);
     if (!LoadSetupFile(false)) state.SkipWithError("load failed");
     loadUs += Microseconds(Clock::now() - start);
     start = Clock::now();
-    std::ifstream in(path, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+    std::vector<uint8_t> bytes;
+    if (!RawRead(path, bytes)) state.SkipWithError("raw read failed");
     benchmark::DoNotOptimize(bytes.data());
     readUs += Microseconds(Clock::now() - start);
+    // The decoding on its own, from bytes already in memory.
+    start = Clock::now();
+    if (LoadSetupImage(bytes, false) != SetupLoadError::None) state.SkipWithError("decode failed");
+    decodeUs += Microseconds(Clock::now() - start);
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["load_us"] = loadUs / n;
-  state.counters["plain_read_us"] = readUs / n;
+  state.counters["raw_read_us"] = readUs / n;
+  state.counters["decode_us"] = decodeUs / n;
   state.counters["ratio"] = loadUs / readUs;
 }
 BENCHMARK(BM_LoadSetup)->Unit(benchmark::kMicrosecond);

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <concepts>
+#include <cstring>
 #include <type_traits>
 
 namespace {
@@ -9,7 +10,13 @@ namespace {
 // Each record's fields are listed once, in file order, and walked by a
 // visitor: Reader fills a record from an image, Writer fills an image from a
 // record, Tally only counts bytes so the lists can be checked at compile time.
-// Arrays are walked element by element, so a visitor sees only scalars.
+// Arrays are walked element by element, so a visitor sees only scalars;
+// Reader and Writer copy an array of scalars whole where its bytes already
+// are in file order (bytes always, words on a little-endian host).
+
+// True for an array whose bytes in memory are the file's bytes.
+template <typename T>
+constexpr bool kSameBytes = std::is_arithmetic_v<T> && (sizeof(T) == 1 || std::endian::native == std::endian::little);
 
 class Reader {
  public:
@@ -17,7 +24,12 @@ class Reader {
 
   template <typename T, size_t N>
   void operator()(T (&field)[N]) {
-    for (T& element : field) (*this)(element);
+    if constexpr (kSameBytes<T>) {
+      std::memcpy(field, file_ + at_, sizeof field);
+      at_ += sizeof field;
+    } else {
+      for (T& element : field) (*this)(element);
+    }
   }
   // Byte fields, texts, gaps and reserved bytes come over as they are.
   void operator()(char& v) { v = std::bit_cast<char>(file_[at_++]); }
@@ -45,7 +57,12 @@ class Writer {
 
   template <typename T, size_t N>
   void operator()(const T (&field)[N]) {
-    for (const T& element : field) (*this)(element);
+    if constexpr (kSameBytes<T>) {
+      std::memcpy(file_ + at_, field, sizeof field);
+      at_ += sizeof field;
+    } else {
+      for (const T& element : field) (*this)(element);
+    }
   }
   void operator()(char v) { file_[at_++] = std::bit_cast<uint8_t>(v); }
   void operator()(int8_t v) { file_[at_++] = std::bit_cast<uint8_t>(v); }

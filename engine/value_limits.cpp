@@ -11,12 +11,9 @@ namespace {
 // Entries in use are held to their range; entries no filter uses only lose
 // what is not a number, so their bytes stay as written.
 void LimitUsed(float* values, int count, int used, FloatRange range) {
-  for (int i = 0; i < count; ++i) {
-    if (i < used) {
-      values[i] = LimitFloat(values[i], range);
-    } else if (!std::isfinite(values[i])) {
-      values[i] = 0.0f;
-    }
+  for (int i = 0; i < used; ++i) values[i] = LimitFloat(values[i], range);
+  for (int i = used; i < count; ++i) {
+    if (!std::isfinite(values[i])) values[i] = 0.0f;
   }
 }
 

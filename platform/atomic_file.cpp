@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <mutex>
 #include <system_error>
 #include <utility>
@@ -257,20 +258,25 @@ bool ReadRegularFile(const std::string& path, size_t maxBytes, std::vector<uint8
   if (st.st_size < 0 || static_cast<uint64_t>(st.st_size) > maxBytes) return tooLarge();
 
   // The size is only a hint: the file may grow while it is read, and some
-  // (those in /proc) report zero, so read to the end but never past the bound.
-  std::vector<uint8_t> content;
-  content.reserve(static_cast<size_t>(st.st_size));
-  uint8_t buffer[64 * 1024];
+  // (those in /proc) report zero, so read to the end but never past the
+  // bound. Room for one byte more than reported lets a file that kept its
+  // size come in one read, straight into the result; a byte past the bound
+  // shows a file that is too large.
+  const size_t bound = std::min(maxBytes, SIZE_MAX - 1) + 1;
+  std::vector<uint8_t> content(static_cast<size_t>(st.st_size) + 1);
+  size_t used = 0;
   for (;;) {
-    const ssize_t got = read(fd.Get(), buffer, sizeof buffer);
+    if (used == content.size()) content.resize(std::min(bound, std::max<size_t>(2 * used, 64 * 1024)));
+    const ssize_t got = read(fd.Get(), content.data() + used, content.size() - used);
     if (got < 0) {
       if (errno == EINTR) continue;
       return Fail(error, "cannot read " + path, errno);
     }
     if (got == 0) break;
-    if (static_cast<size_t>(got) > maxBytes - content.size()) return tooLarge();
-    content.insert(content.end(), buffer, buffer + got);
+    used += static_cast<size_t>(got);
+    if (used > maxBytes) return tooLarge();
   }
+  content.resize(used);
   bytes = std::move(content);
   return true;
 }
