@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/atomic_file.h"
 #include "engine/setup_file.h"
 #include "engine/setup_model.h"
 #include "engine/state.h"
-#include "platform/atomic_file.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

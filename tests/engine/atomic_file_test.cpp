@@ -1,4 +1,4 @@
-#include "platform/atomic_file.h"
+#include "engine/atomic_file.h"
 
 #include <gtest/gtest.h>
 
