@@ -4,6 +4,8 @@
 // Files it reads are bounded, regular files only (never a FIFO or a device).
 // Plain C++ over POSIX; no Qt.
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -14,8 +16,14 @@
 // Writes the bytes to path through "<name>.tmp.XXXXXX" in the same folder:
 // every write checked, fsync, the old file's mode kept (0666 & ~umask for a
 // new file), renamed over the target (a symlink is resolved first, so the
-// link stays a link), then the folder synced. On failure the temporary is
-// removed, the target is untouched and error says what failed and why.
+// link stays a link), then the folder synced. The old file keeps a second
+// name (a hard link, or a copy where the file system has none) until the
+// folder is synced, so a failed sync can put it back.
+// False: the target holds its old bytes (or is still absent), no temporary is
+// left and error says what failed and why. True: the target holds the new
+// bytes; should the folder sync fail and the old file not go back, the new
+// bytes stand and the old ones stay in "<name>.tmp.XXXXXX.old", never deleted
+// by this call (the next save of the target removes it).
 bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes, std::string* error = nullptr);
 
 // Reads a regular file of at most maxBytes. False, with the reason in error,
@@ -27,3 +35,21 @@ bool ReadRegularFile(const std::string& path, size_t maxBytes, std::vector<uint8
 // errno value makes that step fail with it. Null restores normal operation.
 enum class AtomicWriteStep { CreateTemporary, Write, Sync, SetMode, Rename, SyncFolder };
 void SetAtomicWriteFailHook(std::function<int(AtomicWriteStep)> hook);
+
+// Test seam: the system calls WriteFileAtomically makes, so that a test can
+// fail any one of them (and any pair) and see what is left on disk.
+struct AtomicFileCalls {
+  int (*mkostemp)(char* pattern, int flags);
+  int (*open)(const char* path, int flags, mode_t mode);
+  ssize_t (*read)(int fd, void* buffer, size_t count);
+  ssize_t (*write)(int fd, const void* buffer, size_t count);
+  int (*fsync)(int fd);
+  int (*fchmod)(int fd, mode_t mode);
+  int (*close)(int fd);
+  int (*link)(const char* from, const char* to);
+  int (*rename)(const char* from, const char* to);
+  int (*unlink)(const char* path);
+};
+const AtomicFileCalls& SystemAtomicFileCalls();
+// The table must outlive its use; null restores the system's calls.
+void SetAtomicFileCalls(const AtomicFileCalls* calls);
