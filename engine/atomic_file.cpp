@@ -1,5 +1,6 @@
 #include "engine/atomic_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <charconv>
 #include <mutex>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -193,6 +195,35 @@ int SyncFolder(const AtomicFileCalls& sys, const std::string& folder) {
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
+// The six characters mkostemp puts in place of XXXXXX.
+bool IsTemporarySuffix(std::string_view text) {
+  return text.size() == 6 && std::all_of(text.begin(), text.end(), [](char c) {
+           return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+         });
+}
+
+// A save killed half-way leaves "<name>.tmp.XXXXXX" and its ".old" beside
+// the target; the target itself is whole (old or new), so they can go. Only
+// regular files of ours with exactly that name are touched.
+void RemoveStaleTemporaries(const AtomicFileCalls& sys, const std::string& folder, const std::string& name) {
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return;
+  const std::string prefix = name + ".tmp.";
+  std::vector<std::string> stale;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string_view entryName(entry->d_name);
+    if (!entryName.starts_with(prefix)) continue;
+    std::string_view suffix = entryName.substr(prefix.size());
+    if (suffix.ends_with(".old")) suffix.remove_suffix(4);
+    if (!IsTemporarySuffix(suffix)) continue;
+    struct stat st;
+    if (fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISREG(st.st_mode) && st.st_uid == geteuid()) stale.emplace_back(entryName);
+  }
+  closedir(dir);
+  for (const std::string& entryName : stale) sys.unlink((folder + "/" + entryName).c_str());
+}
+
 }  // namespace
 
 void SetAtomicWriteFailHook(std::function<int(AtomicWriteStep)> hook) {
@@ -222,6 +253,7 @@ bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes
     return Fail(error, "cannot write " + path, errno);
   }
 
+  RemoveStaleTemporaries(sys, folder, NameOf(target));
   std::string temporary = folder + "/" + NameOf(target) + ".tmp.XXXXXX";
   int err = InjectedError(AtomicWriteStep::CreateTemporary);
   int rawFd = -1;

@@ -23,7 +23,8 @@
 // left and error says what failed and why. True: the target holds the new
 // bytes; should the folder sync fail and the old file not go back, the new
 // bytes stand and the old ones stay in "<name>.tmp.XXXXXX.old", never deleted
-// by this call (the next save of the target removes it).
+// by this call. Each save first removes the temporaries and backups that an
+// earlier save of the same target left (killed, or unable to drop them).
 bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes, std::string* error = nullptr);
 
 // Reads a regular file of at most maxBytes. False, with the reason in error,

@@ -322,6 +322,55 @@ INSTANTIATE_TEST_SUITE_P(
         CallCase{"new_file_sync_folder_and_unlink", {Call::SyncFolder, Call::Unlink}, false, true, Holds::New, false}),
     [](const testing::TestParamInfo<CallCase>& info) { return std::string(info.param.name); });
 
+TEST_F(AtomicFileTest, ASaveRemovesTheTemporariesAKilledSaveLeft) {
+  const fs::path target = dir_ / "setup.qel";
+  Put(target, "old");
+  // What a save killed before or after its rename leaves behind.
+  const std::vector<std::string> stale = {"setup.qel.tmp.a1B2c3", "setup.qel.tmp.Zz09Yx.old"};
+  // Names that only look alike, other files' temporaries and what is not a
+  // regular file stay.
+  const std::vector<std::string> others = {"setup.qel.tmp.a1B2c", "setup.qel.tmp.a1B2c34", "setup.qel.tmp.a1-2c3",
+                                           "setup.qel.tmp.a1B2c3.bak", "setup.qel.tmp.a1B2c3.old.old",
+                                           "other.qel.tmp.a1B2c3", "xsetup.qel.tmp.a1B2c3", "setup.qel.tmp.A1B2C3.OLD"};
+  for (const std::string& name : stale) Put(dir_ / name, "partial");
+  for (const std::string& name : others) Put(dir_ / name, "keep");
+  fs::create_directory(dir_ / "setup.qel.tmp.Folder");
+  fs::create_symlink("setup.qel.tmp.a1B2c", dir_ / "setup.qel.tmp.Link00");
+  // A file of another user is not ours to remove (only root can make one).
+  const bool foreign = geteuid() == 0;
+  if (foreign) {
+    Put(dir_ / "setup.qel.tmp.Other1", "theirs");
+    ASSERT_EQ(chown((dir_ / "setup.qel.tmp.Other1").c_str(), 4242, 4242), 0);
+  }
+
+  std::string error;
+  ASSERT_TRUE(Write(target, "new", &error)) << error;
+  EXPECT_EQ(Contents(target), "new");
+  for (const std::string& name : stale) EXPECT_FALSE(fs::exists(dir_ / name)) << name;
+  for (const std::string& name : others) EXPECT_EQ(Contents(dir_ / name), "keep") << name;
+  EXPECT_TRUE(fs::is_directory(dir_ / "setup.qel.tmp.Folder"));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "setup.qel.tmp.Link00"));
+  if (foreign) {
+    EXPECT_EQ(Contents(dir_ / "setup.qel.tmp.Other1"), "theirs");
+  }
+}
+
+TEST_F(AtomicFileTest, TheNextSaveRemovesABackupASaveCouldNotDrop) {
+  const fs::path target = dir_ / "setup.qel";
+  Put(target, "old");
+  failingCalls = {Call::Unlink};
+  SetAtomicFileCalls(&faultyCalls);
+  const bool first = Write(target, "new");
+  SetAtomicFileCalls(nullptr);
+  failingCalls.clear();
+  ASSERT_TRUE(first);
+  ASSERT_EQ(Temporaries(dir_).size(), 1u);
+
+  ASSERT_TRUE(Write(target, "newer"));
+  EXPECT_EQ(Contents(target), "newer");
+  EXPECT_EQ(Temporaries(dir_), std::vector<std::string>());
+}
+
 class ReadRegularFileTest : public AtomicFileTest {};
 
 TEST_F(ReadRegularFileTest, ReadsEmptyAndNormalFiles) {
