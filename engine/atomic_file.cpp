@@ -160,7 +160,7 @@ int WriteAll(const AtomicFileCalls& sys, int fd, const uint8_t* data, size_t siz
 // Copies the old file to backup, synced and with its mode, for a file system
 // without hard links; 0 or the errno that stopped it (no partial copy left).
 int CopyFile(const AtomicFileCalls& sys, const std::string& from, const std::string& backup, mode_t mode) {
-  const int inFd = sys.open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY, 0);
+  const int inFd = sys.open(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0);
   if (inFd < 0) return errno;
   FdCloser in(inFd, sys.close);
   const int outFd = sys.open(backup.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
