@@ -14,10 +14,10 @@
 #include <fstream>
 #include <vector>
 
+#include "engine/atomic_file.h"
 #include "engine/setup_file.h"
 #include "engine/setup_model.h"
 #include "engine/state.h"
-#include "platform/atomic_file.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

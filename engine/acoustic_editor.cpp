@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/atomic_file.h"
 #include "engine/byte_order.h"
 #include "engine/channels.h"
 #include "engine/discovery.h"
@@ -21,7 +22,6 @@
 #include "engine/text_field.h"
 #include "engine/units.h"
 #include "engine/value_limits.h"
-#include "platform/atomic_file.h"
 
 namespace {
 

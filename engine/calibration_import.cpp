@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "engine/acoustic_wizard.h"
+#include "engine/atomic_file.h"
 #include "engine/models.h"
 #include "engine/number_text.h"
 #include "engine/result_files.h"
@@ -17,7 +18,6 @@
 #include "engine/state.h"
 #include "engine/units.h"
 #include "engine/value_limits.h"
-#include "platform/atomic_file.h"
 
 namespace fs = std::filesystem;
 

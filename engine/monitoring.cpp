@@ -8,6 +8,7 @@
 
 #include "engine/channels.h"
 #include "engine/discovery.h"
+#include "engine/ini_file.h"
 #include "engine/link.h"
 #include "engine/models.h"
 #include "engine/node_params.h"
@@ -15,7 +16,6 @@
 #include "engine/setup_model.h"
 #include "engine/state.h"
 #include "engine/units.h"
-#include "platform/ini_file.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "engine/atomic_file.h"
 #include "engine/byte_order.h"
 #include "engine/discovery.h"
 #include "engine/id_tone.h"
@@ -14,7 +15,6 @@
 #include "engine/setup_model.h"
 #include "engine/state.h"
 #include "engine/value_limits.h"
-#include "platform/atomic_file.h"
 
 namespace {
 

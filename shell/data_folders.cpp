@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "engine/ini_file.h"
 #include "engine/setup_file.h"
-#include "platform/ini_file.h"
 
 #ifndef QEL_INSTALL_DATA_DIR
 #define QEL_INSTALL_DATA_DIR "/usr/share/qel"

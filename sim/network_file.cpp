@@ -1,18 +1,19 @@
 #include "sim/network_file.h"
 
 #include <charconv>
-#include <fstream>
 #include <iterator>
 #include <set>
 #include <sstream>
 #include <vector>
+
+#include "engine/atomic_file.h"
 
 namespace {
 
 constexpr size_t kMaxNodes = 123;
 constexpr size_t kMaxFieldLength = 8;
 constexpr uint32_t kMaxIdentifier = 0xFFFFFF;
-constexpr std::streamsize kMaxFileBytes = 1 << 20;
+constexpr size_t kMaxFileBytes = 1 << 20;
 
 bool ValidField(const std::string& field) {
   if (field.empty() || field.size() > kMaxFieldLength) return false;
@@ -91,19 +92,18 @@ NetworkFileResult ParseNetworkText(const std::string& text, const std::string& f
 }
 
 NetworkFileResult LoadNetworkFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  // Read as every other file is: a FIFO or a device must not block the start,
+  // and a folder is an error, not an empty network.
+  std::vector<uint8_t> bytes;
+  std::string error;
+  if (!ReadRegularFile(path, kMaxFileBytes, bytes, &error)) {
+    // The reason already names the path; the prefix names it once.
+    if (const size_t at = error.find(path); !path.empty() && at != std::string::npos) {
+      error.replace(at, path.size(), "the file");
+    }
     NetworkFileResult result;
-    result.error = path + ":0: cannot read the file";
+    result.error = path + ":0: " + error;
     return result;
   }
-  std::string text(static_cast<size_t>(kMaxFileBytes) + 1, '\0');
-  in.read(text.data(), kMaxFileBytes + 1);
-  text.resize(static_cast<size_t>(in.gcount()));
-  if (static_cast<std::streamsize>(text.size()) > kMaxFileBytes) {
-    NetworkFileResult result;
-    result.error = path + ":0: the file is larger than 1 MiB";
-    return result;
-  }
-  return ParseNetworkText(text, path);
+  return ParseNetworkText(std::string(bytes.begin(), bytes.end()), path);
 }

@@ -20,4 +20,6 @@ struct NetworkFileResult {
 };
 
 NetworkFileResult ParseNetworkText(const std::string& text, const std::string& fileName);
+// Reads a regular file of at most 1 MiB (never waits on a FIFO or a device);
+// a file it cannot take gives "file:0: reason".
 NetworkFileResult LoadNetworkFile(const std::string& path);

@@ -11,10 +11,10 @@
 #include <locale>
 #include <sstream>
 
+#include "engine/atomic_file.h"
 #include "engine/result_files.h"
 #include "engine/setup_file.h"
 #include "engine/value_limits.h"
-#include "platform/atomic_file.h"
 #include "tests/engine/node_fixture.h"
 #include "tests/support/comma_locale.h"
 #include "tests/support/temp_folder.h"

@@ -11,10 +11,10 @@
 #include <fstream>
 
 #include "engine/acoustic_editor.h"
+#include "engine/atomic_file.h"
 #include "engine/password.h"
 #include "engine/setup_model.h"
 #include "engine/state.h"
-#include "platform/atomic_file.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <sys/stat.h>
 
+#include "engine/ini_file.h"
 #include "engine/setup_file.h"
-#include "platform/ini_file.h"
 #include "tests/shell/shell_fixture.h"
 
 namespace fs = std::filesystem;

@@ -10,11 +10,11 @@
 
 #include <sys/stat.h>
 
+#include "engine/atomic_file.h"
 #include "engine/groups.h"
 #include "engine/password.h"
 #include "engine/strings.h"
 #include "engine/text_field.h"
-#include "platform/atomic_file.h"
 #include "shell/setup_folder.h"
 #include "shell/level_window.h"
 #include "shell/volume_window.h"

@@ -2,9 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
 #include <string>
+#include <system_error>
+#include <thread>
+
+#include "tests/support/temp_folder.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 TEST(NetworkFile, GoodFiles) {
   const NetworkFileResult r = ParseNetworkText(
@@ -72,10 +86,39 @@ TEST(NetworkFile, ShippedExampleLoads) {
   EXPECT_EQ(r.spec.nodes.size(), 6u);
 }
 
-TEST(NetworkFile, MissingFile) {
-  const NetworkFileResult r = LoadNetworkFile("/nonexistent/qel-network.txt");
-  EXPECT_FALSE(r.ok);
-  EXPECT_EQ(r.error, "/nonexistent/qel-network.txt:0: cannot read the file");
+TEST(NetworkFile, OnlyARegularFileIsRead) {
+  TempFolder folder;
+  const std::string fifo = folder / "fifo.txt";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_directory(folder / "folder.txt");
+  std::ofstream(folder / "large.txt") << std::string((1 << 20) + 1, '#');
+  struct Case {
+    std::string path;
+    std::string reason;
+  } cases[] = {
+      {folder / "missing.txt", "cannot open the file: " + std::generic_category().message(ENOENT)},
+      {folder / "folder.txt", "the file is not a regular file"},
+      {fifo, "the file is not a regular file"},
+      {folder / "large.txt", "the file is larger than 1048576 bytes"},
+  };
+
+  // Should opening the FIFO wait for a writer, a late one releases it, so the
+  // fault shows as a failed expectation instead of a hung run.
+  std::promise<void> done;
+  std::thread release([&fifo, finished = done.get_future()] {
+    if (finished.wait_for(std::chrono::seconds(10)) == std::future_status::timeout) {
+      const int fd = open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+      if (fd >= 0) close(fd);
+    }
+  });
+  for (const Case& c : cases) {
+    const NetworkFileResult r = LoadNetworkFile(c.path);
+    EXPECT_FALSE(r.ok) << c.path;
+    EXPECT_EQ(r.error, c.path + ":0: " + c.reason);
+    EXPECT_TRUE(r.spec.nodes.empty());
+  }
+  done.set_value();
+  release.join();
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
-#include "platform/ini_file.h"
+#include "engine/ini_file.h"
 
 #include <charconv>
 #include <span>
 #include <string_view>
 #include <utility>
 
-#include "platform/atomic_file.h"
+#include "engine/atomic_file.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/atomic_file.h"
+#include "engine/atomic_file.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <set>
 #include <iterator>
 #include <ostream>
 #include <string>
@@ -177,6 +178,198 @@ INSTANTIATE_TEST_SUITE_P(Steps, AtomicFileStepTest,
                                          StepCase{"Rename", AtomicWriteStep::Rename},
                                          StepCase{"SyncFolder", AtomicWriteStep::SyncFolder}),
                          [](const testing::TestParamInfo<StepCase>& info) { return std::string(info.param.name); });
+
+// The system calls of a save, told apart by what they act on, so that a
+// table can fail any of them.
+enum class Call {
+  CreateTemporary, Write, SyncFile, SetMode, Close, Link, OpenOld, CreateCopy, ReadOld,
+  Rename, Restore, OpenFolder, SyncFolder, Unlink
+};
+
+// Function pointers carry no state, so the faults live at namespace scope.
+std::set<Call> failingCalls;
+
+bool Fails(Call call) {
+  if (!failingCalls.count(call)) return false;
+  errno = EIO;
+  return true;
+}
+
+bool EndsWith(const char* text, const std::string& suffix) {
+  const std::string s(text);
+  return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+bool IsFolder(int fd) {
+  struct stat st {};
+  return fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+const AtomicFileCalls& Real() { return SystemAtomicFileCalls(); }
+
+const AtomicFileCalls faultyCalls = {
+    [](char* pattern, int flags) { return Fails(Call::CreateTemporary) ? -1 : Real().mkostemp(pattern, flags); },
+    [](const char* path, int flags, mode_t mode) {
+      const Call call = (flags & O_DIRECTORY) ? Call::OpenFolder : (flags & O_CREAT) ? Call::CreateCopy : Call::OpenOld;
+      return Fails(call) ? -1 : Real().open(path, flags, mode);
+    },
+    [](int fd, void* buffer, size_t count) { return Fails(Call::ReadOld) ? ssize_t{-1} : Real().read(fd, buffer, count); },
+    [](int fd, const void* buffer, size_t count) {
+      return Fails(Call::Write) ? ssize_t{-1} : Real().write(fd, buffer, count);
+    },
+    [](int fd) { return Fails(IsFolder(fd) ? Call::SyncFolder : Call::SyncFile) ? -1 : Real().fsync(fd); },
+    [](int fd, mode_t mode) { return Fails(Call::SetMode) ? -1 : Real().fchmod(fd, mode); },
+    // A failed close still releases the descriptor, as the kernel's does.
+    [](int fd) {
+      const int result = Real().close(fd);
+      return Fails(Call::Close) ? -1 : result;
+    },
+    [](const char* from, const char* to) { return Fails(Call::Link) ? -1 : Real().link(from, to); },
+    [](const char* from, const char* to) {
+      return Fails(EndsWith(from, ".old") ? Call::Restore : Call::Rename) ? -1 : Real().rename(from, to);
+    },
+    [](const char* path) { return Fails(Call::Unlink) ? -1 : Real().unlink(path); },
+};
+
+enum class Holds { Old, New, Nothing };
+
+struct CallCase {
+  const char* name;
+  std::set<Call> failing;
+  bool existed;     // whether the target held old bytes before the save
+  bool returns;
+  Holds target;
+  bool oldKept;     // the old bytes survive in a backup beside the target
+};
+
+void PrintTo(const CallCase& c, std::ostream* os) { *os << c.name; }
+
+class AtomicFileCallTest : public AtomicFileTest, public testing::WithParamInterface<CallCase> {
+ protected:
+  void TearDown() override {
+    SetAtomicFileCalls(nullptr);
+    failingCalls.clear();
+  }
+};
+
+TEST_P(AtomicFileCallTest, FalseMeansTheOldBytesAndNothingIsLost) {
+  const CallCase& c = GetParam();
+  const fs::path target = dir_ / "setup.qel";
+  const std::string oldBytes = "old bytes, longer than the new";
+  if (c.existed) {
+    Put(target, oldBytes);
+    ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+  }
+  failingCalls = c.failing;
+  SetAtomicFileCalls(&faultyCalls);
+  std::string error;
+  const bool returned = Write(target, "new bytes", &error);
+  SetAtomicFileCalls(nullptr);
+
+  ASSERT_EQ(returned, c.returns) << error;
+  if (!returned) {
+    EXPECT_NE(error.find(std::generic_category().message(EIO)), std::string::npos) << error;
+  }
+  switch (c.target) {
+    case Holds::Old:
+      EXPECT_EQ(Contents(target), oldBytes);
+      EXPECT_EQ(ModeOf(target), 0640u);
+      break;
+    case Holds::New:
+      EXPECT_EQ(Contents(target), "new bytes");
+      if (c.existed) {
+        EXPECT_EQ(ModeOf(target), 0640u);
+      }
+      break;
+    case Holds::Nothing:
+      EXPECT_FALSE(fs::exists(target));
+      break;
+  }
+  // Beside the target only a backup of the old bytes may stay, and only when
+  // the save went through without being able to drop or restore it.
+  std::vector<std::string> kept;
+  for (const std::string& name : Temporaries(dir_)) {
+    EXPECT_TRUE(EndsWith(name.c_str(), ".old")) << name;
+    EXPECT_EQ(Contents(dir_ / name), oldBytes) << name;
+    kept.push_back(name);
+  }
+  EXPECT_EQ(kept.size(), c.oldKept ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, AtomicFileCallTest,
+    testing::Values(
+        CallCase{"create_temporary", {Call::CreateTemporary}, true, false, Holds::Old, false},
+        CallCase{"write", {Call::Write}, true, false, Holds::Old, false},
+        CallCase{"sync_file", {Call::SyncFile}, true, false, Holds::Old, false},
+        CallCase{"set_mode", {Call::SetMode}, true, false, Holds::Old, false},
+        CallCase{"close", {Call::Close}, true, false, Holds::Old, false},
+        // No hard links (a FAT stick): the backup is a copy.
+        CallCase{"link", {Call::Link}, true, true, Holds::New, false},
+        CallCase{"link_and_open_old", {Call::Link, Call::OpenOld}, true, false, Holds::Old, false},
+        CallCase{"link_and_create_copy", {Call::Link, Call::CreateCopy}, true, false, Holds::Old, false},
+        CallCase{"link_and_read_old", {Call::Link, Call::ReadOld}, true, false, Holds::Old, false},
+        CallCase{"rename", {Call::Rename}, true, false, Holds::Old, false},
+        CallCase{"open_folder", {Call::OpenFolder}, true, false, Holds::Old, false},
+        CallCase{"sync_folder", {Call::SyncFolder}, true, false, Holds::Old, false},
+        CallCase{"link_and_sync_folder", {Call::Link, Call::SyncFolder}, true, false, Holds::Old, false},
+        // Neither undo nor a false return is possible: the new bytes stand.
+        CallCase{"sync_folder_and_restore", {Call::SyncFolder, Call::Restore}, true, true, Holds::New, true},
+        CallCase{"unlink", {Call::Unlink}, true, true, Holds::New, true},
+        CallCase{"new_file_create_temporary", {Call::CreateTemporary}, false, false, Holds::Nothing, false},
+        CallCase{"new_file_rename", {Call::Rename}, false, false, Holds::Nothing, false},
+        CallCase{"new_file_sync_folder", {Call::SyncFolder}, false, false, Holds::Nothing, false},
+        CallCase{"new_file_sync_folder_and_unlink", {Call::SyncFolder, Call::Unlink}, false, true, Holds::New, false}),
+    [](const testing::TestParamInfo<CallCase>& info) { return std::string(info.param.name); });
+
+TEST_F(AtomicFileTest, ASaveRemovesTheTemporariesAKilledSaveLeft) {
+  const fs::path target = dir_ / "setup.qel";
+  Put(target, "old");
+  // What a save killed before or after its rename leaves behind.
+  const std::vector<std::string> stale = {"setup.qel.tmp.a1B2c3", "setup.qel.tmp.Zz09Yx.old"};
+  // Names that only look alike, other files' temporaries and what is not a
+  // regular file stay.
+  const std::vector<std::string> others = {"setup.qel.tmp.a1B2c", "setup.qel.tmp.a1B2c34", "setup.qel.tmp.a1-2c3",
+                                           "setup.qel.tmp.a1B2c3.bak", "setup.qel.tmp.a1B2c3.old.old",
+                                           "other.qel.tmp.a1B2c3", "xsetup.qel.tmp.a1B2c3", "setup.qel.tmp.A1B2C3.OLD"};
+  for (const std::string& name : stale) Put(dir_ / name, "partial");
+  for (const std::string& name : others) Put(dir_ / name, "keep");
+  fs::create_directory(dir_ / "setup.qel.tmp.Folder");
+  fs::create_symlink("setup.qel.tmp.a1B2c", dir_ / "setup.qel.tmp.Link00");
+  // A file of another user is not ours to remove (only root can make one).
+  const bool foreign = geteuid() == 0;
+  if (foreign) {
+    Put(dir_ / "setup.qel.tmp.Other1", "theirs");
+    ASSERT_EQ(chown((dir_ / "setup.qel.tmp.Other1").c_str(), 4242, 4242), 0);
+  }
+
+  std::string error;
+  ASSERT_TRUE(Write(target, "new", &error)) << error;
+  EXPECT_EQ(Contents(target), "new");
+  for (const std::string& name : stale) EXPECT_FALSE(fs::exists(dir_ / name)) << name;
+  for (const std::string& name : others) EXPECT_EQ(Contents(dir_ / name), "keep") << name;
+  EXPECT_TRUE(fs::is_directory(dir_ / "setup.qel.tmp.Folder"));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "setup.qel.tmp.Link00"));
+  if (foreign) {
+    EXPECT_EQ(Contents(dir_ / "setup.qel.tmp.Other1"), "theirs");
+  }
+}
+
+TEST_F(AtomicFileTest, TheNextSaveRemovesABackupASaveCouldNotDrop) {
+  const fs::path target = dir_ / "setup.qel";
+  Put(target, "old");
+  failingCalls = {Call::Unlink};
+  SetAtomicFileCalls(&faultyCalls);
+  const bool first = Write(target, "new");
+  SetAtomicFileCalls(nullptr);
+  failingCalls.clear();
+  ASSERT_TRUE(first);
+  ASSERT_EQ(Temporaries(dir_).size(), 1u);
+
+  ASSERT_TRUE(Write(target, "newer"));
+  EXPECT_EQ(Contents(target), "newer");
+  EXPECT_EQ(Temporaries(dir_), std::vector<std::string>());
+}
 
 class ReadRegularFileTest : public AtomicFileTest {};
 

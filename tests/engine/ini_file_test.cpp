@@ -1,4 +1,4 @@
-#include "platform/ini_file.h"
+#include "engine/ini_file.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include <ostream>
 #include <string>
 
-#include "platform/atomic_file.h"
+#include "engine/atomic_file.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
-#include "platform/atomic_file.h"
+#include "engine/atomic_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
@@ -7,10 +8,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <mutex>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -100,28 +103,126 @@ bool ResolveTarget(const std::string& path, std::string& target, std::string* er
 
 class FdCloser {
  public:
-  explicit FdCloser(int fd) : fd_(fd) {}
+  explicit FdCloser(int fd, int (*closeCall)(int) = ::close) : fd_(fd), close_(closeCall) {}
   ~FdCloser() {
-    if (fd_ >= 0) close(fd_);
+    if (fd_ >= 0) close_(fd_);
   }
   FdCloser(const FdCloser&) = delete;
   FdCloser& operator=(const FdCloser&) = delete;
   int Get() const { return fd_; }
   // Closes now so the error of close can be reported.
   int Close() {
-    const int result = close(std::exchange(fd_, -1));
+    const int result = close_(std::exchange(fd_, -1));
     return result == 0 ? 0 : errno;
   }
 
  private:
   int fd_;
+  int (*close_)(int);
 };
 
-int SyncFd(int fd) {
-  while (fsync(fd) != 0) {
+const AtomicFileCalls systemCalls = {
+    ::mkostemp,
+    [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); },
+    ::read,
+    ::write,
+    ::fsync,
+    ::fchmod,
+    ::close,
+    ::link,
+    ::rename,
+    ::unlink,
+};
+std::atomic<const AtomicFileCalls*> activeCalls{&systemCalls};
+
+int SyncFd(const AtomicFileCalls& sys, int fd) {
+  while (sys.fsync(fd) != 0) {
     if (errno != EINTR) return errno;
   }
   return 0;
+}
+
+// Writes all of bytes to fd; 0 or the errno that stopped it.
+int WriteAll(const AtomicFileCalls& sys, int fd, const uint8_t* data, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    const size_t chunk = std::min<size_t>(size - done, SSIZE_MAX);
+    const ssize_t written = sys.write(fd, data + done, chunk);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (written == 0) return EIO;  // a regular file never takes zero bytes; avoid spinning
+    done += static_cast<size_t>(written);
+  }
+  return 0;
+}
+
+// Copies the old file to backup, synced and with its mode, for a file system
+// without hard links; 0 or the errno that stopped it (no partial copy left).
+int CopyFile(const AtomicFileCalls& sys, const std::string& from, const std::string& backup, mode_t mode) {
+  const int inFd = sys.open(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0);
+  if (inFd < 0) return errno;
+  FdCloser in(inFd, sys.close);
+  const int outFd = sys.open(backup.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (outFd < 0) return errno;
+  FdCloser out(outFd, sys.close);
+  int err = 0;
+  uint8_t buffer[64 * 1024];
+  for (;;) {
+    const ssize_t got = sys.read(in.Get(), buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      err = errno;
+      break;
+    }
+    if (got == 0) break;
+    err = WriteAll(sys, out.Get(), buffer, static_cast<size_t>(got));
+    if (err != 0) break;
+  }
+  if (err == 0 && sys.fchmod(out.Get(), mode) != 0) err = errno;
+  if (err == 0) err = SyncFd(sys, out.Get());
+  if (const int closed = out.Close(); err == 0) err = closed;
+  if (err != 0) sys.unlink(backup.c_str());
+  return err;
+}
+
+int SyncFolder(const AtomicFileCalls& sys, const std::string& folder) {
+  const int fd = sys.open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (fd < 0) return errno;
+  FdCloser closer(fd, sys.close);
+  return SyncFd(sys, fd);
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// The six characters mkostemp puts in place of XXXXXX.
+bool IsTemporarySuffix(std::string_view text) {
+  return text.size() == 6 && std::all_of(text.begin(), text.end(), [](char c) {
+           return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+         });
+}
+
+// A save killed half-way leaves "<name>.tmp.XXXXXX" and its ".old" beside
+// the target; the target itself is whole (old or new), so they can go. Only
+// regular files of ours with exactly that name are touched.
+void RemoveStaleTemporaries(const AtomicFileCalls& sys, const std::string& folder, const std::string& name) {
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return;
+  const std::string prefix = name + ".tmp.";
+  std::vector<std::string> stale;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string_view entryName(entry->d_name);
+    if (!entryName.starts_with(prefix)) continue;
+    std::string_view suffix = entryName.substr(prefix.size());
+    if (suffix.ends_with(".old")) suffix.remove_suffix(4);
+    if (!IsTemporarySuffix(suffix)) continue;
+    struct stat st;
+    if (fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISREG(st.st_mode) && st.st_uid == geteuid()) stale.emplace_back(entryName);
+  }
+  closedir(dir);
+  for (const std::string& entryName : stale) sys.unlink((folder + "/" + entryName).c_str());
 }
 
 }  // namespace
@@ -131,16 +232,21 @@ void SetAtomicWriteFailHook(std::function<int(AtomicWriteStep)> hook) {
   failHook = std::move(hook);
 }
 
+const AtomicFileCalls& SystemAtomicFileCalls() { return systemCalls; }
+
+void SetAtomicFileCalls(const AtomicFileCalls* calls) { activeCalls.store(calls ? calls : &systemCalls); }
+
 bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes, std::string* error) {
+  const AtomicFileCalls& sys = *activeCalls.load();
   std::string target;
   if (!ResolveTarget(path, target, error)) return false;
   const std::string folder = FolderOf(target);
 
   mode_t mode;
   bool existed = true;
-  struct stat st;
-  if (stat(target.c_str(), &st) == 0) {
-    mode = st.st_mode & 07777;
+  struct stat old;
+  if (stat(target.c_str(), &old) == 0) {
+    mode = old.st_mode & 07777;
   } else if (errno == ENOENT) {
     existed = false;
     mode = 0666 & ~CurrentUmask();
@@ -148,93 +254,74 @@ bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes
     return Fail(error, "cannot write " + path, errno);
   }
 
+  RemoveStaleTemporaries(sys, folder, NameOf(target));
   std::string temporary = folder + "/" + NameOf(target) + ".tmp.XXXXXX";
   int err = InjectedError(AtomicWriteStep::CreateTemporary);
   int rawFd = -1;
   if (err == 0) {
-    rawFd = mkostemp(temporary.data(), O_CLOEXEC);
+    rawFd = sys.mkostemp(temporary.data(), O_CLOEXEC);
     if (rawFd < 0) err = errno;
   }
   if (err != 0) return Fail(error, "cannot create a temporary file in " + folder, err);
-  FdCloser fd(rawFd);
+  FdCloser fd(rawFd, sys.close);
 
   // From here on a failure must not leave the temporary behind.
   auto failAndRemove = [&](const std::string& what, int code) {
     if (fd.Get() >= 0) fd.Close();
-    unlink(temporary.c_str());
+    sys.unlink(temporary.c_str());
     return Fail(error, what, code);
   };
 
-  // An empty file still passes the Write step once, so every step is reached.
-  size_t done = 0;
-  do {
-    err = InjectedError(AtomicWriteStep::Write);
-    if (err == 0) {
-      if (done == bytes.size()) break;
-      const size_t chunk = std::min<size_t>(bytes.size() - done, SSIZE_MAX);
-      const ssize_t written = write(fd.Get(), bytes.data() + done, chunk);
-      if (written < 0) {
-        if (errno == EINTR) continue;
-        err = errno;
-      } else if (written == 0) {
-        err = EIO;  // a regular file never takes zero bytes; avoid spinning
-      } else {
-        done += static_cast<size_t>(written);
-      }
-    }
-    if (err != 0) return failAndRemove("cannot write " + path, err);
-  } while (done < bytes.size());
+  err = InjectedError(AtomicWriteStep::Write);
+  if (err == 0) err = WriteAll(sys, fd.Get(), bytes.data(), bytes.size());
+  if (err != 0) return failAndRemove("cannot write " + path, err);
 
   err = InjectedError(AtomicWriteStep::Sync);
-  if (err == 0) err = SyncFd(fd.Get());
+  if (err == 0) err = SyncFd(sys, fd.Get());
   if (err != 0) return failAndRemove("cannot write " + path, err);
 
   err = InjectedError(AtomicWriteStep::SetMode);
-  if (err == 0 && fchmod(fd.Get(), mode) != 0) err = errno;
+  if (err == 0 && sys.fchmod(fd.Get(), mode) != 0) err = errno;
   if (err != 0) return failAndRemove("cannot set the permissions of " + path, err);
 
   // Some file systems report deferred write errors only at close.
   err = fd.Close();
   if (err != 0) return failAndRemove("cannot write " + path, err);
 
-  // A second name for the old file lets a failed folder sync put it back, so
-  // a false return always means the target still holds the old bytes.
+  // A second name for the old file lets a failed folder sync put it back.
+  // Without one that promise could not be kept, so the target is left alone.
   std::string backup;
   if (existed) {
     backup = temporary + ".old";
-    if (link(target.c_str(), backup.c_str()) != 0) backup.clear();
+    if (sys.link(target.c_str(), backup.c_str()) != 0) {
+      err = CopyFile(sys, target, backup, mode);
+      if (err != 0) return failAndRemove("cannot keep a copy of " + path, err);
+    }
   }
+  // Drops the backup only while the target still holds the old file.
   auto dropBackup = [&] {
-    if (!backup.empty()) unlink(backup.c_str());
+    struct stat now;
+    if (!backup.empty() && stat(target.c_str(), &now) == 0 && SameFile(now, old)) sys.unlink(backup.c_str());
   };
 
   err = InjectedError(AtomicWriteStep::Rename);
-  if (err == 0 && rename(temporary.c_str(), target.c_str()) != 0) err = errno;
+  if (err == 0 && sys.rename(temporary.c_str(), target.c_str()) != 0) err = errno;
   if (err != 0) {
     dropBackup();
     return failAndRemove("cannot replace " + path, err);
   }
 
   err = InjectedError(AtomicWriteStep::SyncFolder);
+  if (err == 0) err = SyncFolder(sys, folder);
   if (err == 0) {
-    const int folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd < 0) {
-      err = errno;
-    } else {
-      err = SyncFd(folderFd);
-      close(folderFd);
-    }
+    // A backup left here is a stale temporary that the next save removes.
+    if (!backup.empty()) sys.unlink(backup.c_str());
+    return true;
   }
-  if (err != 0) {
-    if (!backup.empty()) {
-      if (rename(backup.c_str(), target.c_str()) != 0) unlink(backup.c_str());
-    } else if (!existed) {
-      unlink(target.c_str());
-    }
-    return Fail(error, "cannot sync the folder " + folder, err);
-  }
-  dropBackup();
-  return true;
+  // The rename may not last: put the old state back so that false means it.
+  const bool undone = existed ? sys.rename(backup.c_str(), target.c_str()) == 0 : sys.unlink(target.c_str()) == 0;
+  if (!undone) return true;  // the new bytes stand; the old ones stay in the backup
+  return Fail(error, "cannot sync the folder " + folder, err);
 }
 
 bool ReadRegularFile(const std::string& path, size_t maxBytes, std::vector<uint8_t>& bytes, std::string* error) {
