@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -427,26 +428,26 @@ TEST_F(ReadRegularFileTest, ReadsToTheEndWhenTheSizeIsNotKnown) {
 TEST_F(ReadRegularFileTest, RefusesAFifoWithoutWaitingForAWriter) {
   const fs::path fifo = dir_ / "pipe";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  // Should the open block, a late writer releases it, so the fault shows as
-  // a failure here instead of a hung test run.
+  // Should the open block, a writer releases it and says so, so the fault
+  // shows as a failure here instead of a hung test run.
   std::promise<void> done;
-  std::thread release([&fifo, finished = done.get_future()] {
-    if (finished.wait_for(5s) == std::future_status::timeout) {
+  std::atomic<bool> released{false};
+  std::thread release([&fifo, &released, finished = done.get_future()] {
+    if (finished.wait_for(30s) == std::future_status::timeout) {
+      released = true;
       const int fd = open(fifo.c_str(), O_RDWR | O_CLOEXEC);
       if (fd >= 0) close(fd);
     }
   });
-  const auto start = std::chrono::steady_clock::now();
   std::vector<uint8_t> bytes;
   std::string error;
   const bool read = ReadRegularFile(fifo.string(), 100, bytes, &error);
-  const auto elapsed = std::chrono::steady_clock::now() - start;
   done.set_value();
   release.join();
 
   EXPECT_FALSE(read);
   EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
-  EXPECT_LT(elapsed, 5s);
+  EXPECT_FALSE(released) << "the open waited for a writer";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -105,8 +106,10 @@ TEST(NetworkFile, OnlyARegularFileIsRead) {
   // Should opening the FIFO wait for a writer, a late one releases it, so the
   // fault shows as a failed expectation instead of a hung run.
   std::promise<void> done;
-  std::thread release([&fifo, finished = done.get_future()] {
-    if (finished.wait_for(std::chrono::seconds(10)) == std::future_status::timeout) {
+  std::atomic<bool> released{false};
+  std::thread release([&fifo, &released, finished = done.get_future()] {
+    if (finished.wait_for(std::chrono::seconds(30)) == std::future_status::timeout) {
+      released = true;
       const int fd = open(fifo.c_str(), O_RDWR | O_CLOEXEC);
       if (fd >= 0) close(fd);
     }
@@ -119,6 +122,7 @@ TEST(NetworkFile, OnlyARegularFileIsRead) {
   }
   done.set_value();
   release.join();
+  EXPECT_FALSE(released) << "opening the FIFO waited for a writer";
 }
 
 }  // namespace
