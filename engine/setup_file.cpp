@@ -400,25 +400,21 @@ void ClearSetupModel(bool keepNetwork) {
 
 void ResetForNewSetup() {
   SystemSetupState& s = S();
-  s.header = SetupHeader{};
+  // Never a zeroed header: its presets and start-up volume would read as full level.
+  s.header = NewSetupHeader();
+  // The setup that was open keeps its file; this one has none until Save As names it.
+  s.currentSetupFile.clear();
+  s.previousSetupFile.clear();
   std::fill(std::begin(s.NodeSlot), std::end(s.NodeSlot), 0);
   ClearSetupModel(false);
   std::fill(std::begin(s.NodeKey), std::end(s.NodeKey), 0);
   s.WizardFlowActive = 1;
   s.MainWindowAvailable = 1;
-  s.header.referenceSplLevel = 70.0f;
-  s.header.splNotCalibrated = 1;
   s.NodeCount = 1;
 }
 
 void ResetVolumeDefaults() {
-  SetupHeader& h = S().header;
-  h.volumeLevels[0] = -60;
-  h.volumeLevels[1] = -80;
-  h.volumeLevels[2] = -100;
-  h.volumeLevels[3] = -100;
-  h.referenceSplLevel = 70.0f;
-  h.splNotCalibrated = 1;
+  ApplyNewSetupLevels(S().header);
   S().setupSaved = 0;
 }
 

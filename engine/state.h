@@ -78,6 +78,12 @@ struct ConnectionScratch {
   uint8_t nodeFlag = 0;
 };
 
+// The volume presets, the start-up volume and the reference level of a new
+// setup (nothing calibrated) written into the header.
+void ApplyNewSetupLevels(SetupHeader& header);
+// A header no file or calibration has filled: zeros and the new setup's levels.
+SetupHeader NewSetupHeader();
+
 struct SystemSetupState {
   LinkState link;
   int32_t discoveredIdentifier = 0;
@@ -89,7 +95,7 @@ struct SystemSetupState {
   char unsupportedModels[10][20] = {};
   std::string recentFiles[5];
 
-  SetupHeader header = {};
+  SetupHeader header = NewSetupHeader();
   // Record arrays in the order the nodes were added; the header's counts
   // always equal their sizes.
   std::vector<LoudspeakerRecord> twoWay;

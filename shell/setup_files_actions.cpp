@@ -103,8 +103,11 @@ void SetupFileActions::Attach() {
 }
 
 void SetupFileActions::SetCaption() {
-  main_.setWindowTitle(Str(576) + QStringLiteral(" [ ") + QString::fromStdString(GetSetupFileBaseName()) +
-                       QStringLiteral(".qel ]"));
+  // A setup without a file yet is called New until Save As names it.
+  const QString name = GetSetupFilePath().empty()
+                           ? QStringLiteral("New")
+                           : QString::fromStdString(GetSetupFileBaseName()) + QStringLiteral(".qel");
+  main_.setWindowTitle(Str(576) + QStringLiteral(" [ ") + name + QStringLiteral(" ]"));
 }
 
 bool SetupFileActions::SaveQuestionApplies() const {
@@ -283,6 +286,9 @@ void SetupFileActions::MakeNewSetup() {
   TFormQELMain& m = main_;
   if (SaveQuestionApplies() && AskSaveChanges() == 0) return;
   ResetForNewSetup();
+  SetCaption();
+  // The new setup starts at its start-up level, never above the level playing now.
+  if (GetStartupVolume() < m.Slider_Volume->value()) m.Slider_Volume->setValue(GetStartupVolume());
   if (m.Later.RunSetupWizard) {
     m.Later.RunSetupWizard();
   } else if (IsOffline()) {

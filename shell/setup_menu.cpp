@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QSlider>
 #include <charconv>
+#include <cmath>
 
 #include "engine/clock.h"
 #include "engine/models.h"
@@ -30,6 +31,8 @@ constexpr uint8_t kAllNodes = 255;
 
 std::string RecallSummaryText(float levelOffsetDb, int32_t videoDelayMs) {
   char offset[32];
+  // An offset that rounds to zero is shown as 0.0, not -0.0.
+  if (std::fabs(levelOffsetDb) < 0.05f) levelOffsetDb = 0.0f;
   const auto [end, ec] = std::to_chars(offset, offset + sizeof offset, levelOffsetDb, std::chars_format::fixed, 1);
   const std::string offsetText(offset, ec == std::errc() ? end : offset);
   return "Level sensitivity offset was [  " + offsetText + " dB   ] and Video Delay Compensation  [  " +
@@ -142,6 +145,10 @@ bool SetupMenu::ConfirmAndRecall(uint8_t node) {
 void SetupMenu::RecallFromAll() {
   if (!PassPasswordGate(WrongPassword::Silent)) return;
   if (!CheckNodeIdsPresent(true, 0) && !main_.AskConfirmation(4125)) return;
+  if (IsOffline()) {
+    main_.ShowInfoMessage(9050);
+    return;
+  }
   main_.ConfirmAndRecallAcousticSettings(kAllNodes);
   GetEngineClock().SleepMs(100);
   float offsetDb = 0;

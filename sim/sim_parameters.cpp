@@ -6,7 +6,10 @@ namespace {
 
 constexpr uint8_t kRead = 0x80;
 constexpr uint8_t kVariant = 0x40;
+constexpr uint8_t kLevel = 0x00;
 constexpr uint8_t kDelay = 0x00;
+// A fresh node plays at 0 dB: a zero level word would be silence.
+constexpr uint32_t kFactoryLevel = 0x7FFFFF;
 constexpr uint8_t kLatency = 0x84;
 constexpr uint8_t kCrossover = 0x00;
 constexpr uint8_t kLfeLowPass = 0x04;
@@ -72,6 +75,9 @@ std::optional<std::vector<uint8_t>> SimParameterStore::Saved(SimParameterKey key
 
 std::vector<uint8_t> SimParameterStore::Default(SimParameterKey key) const {
   switch (key.cls) {
+    case 1:
+      if (key.address == kLevel) return Plain(kFactoryLevel);
+      break;
     case 2:
       if (key.address == kLatency) return Plain(latencyMicroseconds_);
       break;

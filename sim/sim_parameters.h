@@ -38,7 +38,8 @@ class SimParameterStore {
 
   // data must hold the class's data bytes.
   void Write(SimParameterKey key, std::span<const uint8_t> data);
-  // What a read answers: the data written last, else the default. The variant
+  // What a read answers: the data written last, else the default (a fresh
+  // node's: level 0 dB, flat filters, crossover 85 Hz, LFE low-pass 120 Hz). The variant
   // read of class 2 address 0x00 is the delay limit, which no write changes;
   // any other variant read is the plain one.
   std::vector<uint8_t> Read(SimParameterKey key, bool variant = false) const;

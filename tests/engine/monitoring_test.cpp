@@ -192,6 +192,7 @@ TEST(MonitoringTypedLevel, TextsIgnoreADecimalCommaLocale) {
   ResetEngineState();
   EngineState().OfflineFlag = 1;
   EngineState().header.referenceSplLevel = 85.0f;
+  EngineState().header.splNotCalibrated = 0;
   std::string level, spl;
   FormatVolumeTexts(-61, level, spl);
   EXPECT_EQ(level, "-30.5") << found;

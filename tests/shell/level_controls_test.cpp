@@ -15,11 +15,6 @@
 
 namespace {
 
-uint32_t GainOf(const SimFrame& f) {
-  return f.payload.size() >= 3 ? (uint32_t{f.payload[0]} << 16) | (uint32_t{f.payload[1]} << 8) | f.payload[2]
-                               : 0xFFFFFFFF;
-}
-
 std::string LevelText(int level) {
   std::string text, spl;
   FormatVolumeTexts(level, text, spl, false);

@@ -134,15 +134,19 @@ class MainWindowTest : public ShellTest {
     network->PlaceNode(0, SimNodeSpec{SimNodeKind::Subwoofer, "Tovik", 214001});
     for (uint32_t i = 0; i < 3; ++i) network->PlaceNode(0, SimNodeSpec{SimNodeKind::TwoWay, "Mirel", 214051 + i});
   }
-  // The start over the interface until the "Loudspeakers Online" page, then
-  // the main window with the setup opened on the nodes found.
-  void OpenOnline(const std::string& path) {
+  // The start over the interface until the "Loudspeakers Online" page, then the main window.
+  void StartOnline() {
     CreateWindows();
     BeginStart();
     TickStart(5);
     ASSERT_EQ(Main().EndStartForm(), TFormQELMain::StartResult::Continue);
     Main().ShowSetupWizardPage(0);
     ASSERT_EQ(Main().CurrentForm.data(), &Main());
+  }
+  // The same with the setup opened on the nodes found.
+  void OpenOnline(const std::string& path) {
+    StartOnline();
+    if (HasFatalFailure()) return;
     Main().OpenSetupFileByName(path);
     ASSERT_EQ(GetSetupFilePath(), path);
   }

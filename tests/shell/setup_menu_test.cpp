@@ -183,6 +183,38 @@ TEST_F(SetupMenuTest, RecallShowsTheSummaryAndANodeItCouldNotRead) {
       << "a '.' whatever the locale (" << locale << ")";
 }
 
+TEST_F(SetupMenuTest, RecallOnAFreshNetworkReportsWhatTheNodesHoldWithoutAWarning) {
+  const QRegularExpression zeroOffset(QStringLiteral(
+      R"(^Level sensitivity offset was \[  0\.0 dB   \] and Video Delay Compensation  \[  \d+ ms   \]\.$)"));
+  // Nodes that never stored anything, and the same after one store.
+  for (bool storedFirst : {false, true}) {
+    Restart();
+    OpenNetwork(kExample);
+    if (storedFirst) {
+      ASSERT_TRUE(StoreAcousticSettings(255, false));
+    }
+    Trigger("RecallAcousticSettingsfromAllOnlineLoudspeakers1");
+    EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{0}) << "stored first: " << storedFirst;
+    ASSERT_EQ(PlainTexts().size(), 1u);
+    EXPECT_TRUE(zeroOffset.match(PlainTexts()[0]).hasMatch()) << PlainTexts()[0].toStdString();
+  }
+  // A figure that rounds to zero has no sign.
+  for (float offset : {-0.0f, -0.000001f, -0.04f, 0.04f}) {
+    EXPECT_EQ(RecallSummaryText(offset, 0),
+              "Level sensitivity offset was [  0.0 dB   ] and Video Delay Compensation  [  0 ms   ].")
+        << offset;
+  }
+}
+
+TEST_F(SetupMenuTest, InDemoModeRecallGivesTheDemoMessageNotAFigure) {
+  OpenInDemo(Fixture("demo.qel"));
+  dialogs.shown.clear();
+  EngineState().SetupModifiedFlag = 0;
+  Trigger("RecallAcousticSettingsfromAllOnlineLoudspeakers1");
+  EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{9050});
+  EXPECT_FALSE(IsSetupModified()) << "nothing was read, nothing changed";
+}
+
 TEST_F(SetupMenuTest, UqxSleepAndOptionalSensitivityReportWhatTheyCouldSet) {
   const std::vector<NodeSpec> newGeneration(kExample.begin(), kExample.begin() + 3);
   struct Case {

@@ -62,6 +62,12 @@ class FakeDialogs final : public MessageDialogs {
   std::function<void()> during;  // runs while a box is open (its nested loop)
 };
 
+// The master gain value of a 0x1F broadcast.
+inline uint32_t GainOf(const SimFrame& f) {
+  return f.payload.size() >= 3 ? (uint32_t{f.payload[0]} << 16) | (uint32_t{f.payload[1]} << 8) | f.payload[2]
+                               : 0xFFFFFFFF;
+}
+
 inline void WriteFile(const std::string& path, const std::string& bytes) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   std::ofstream(path, std::ios::binary) << bytes;

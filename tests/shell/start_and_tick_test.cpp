@@ -18,12 +18,6 @@ namespace {
 
 QString Str(int32_t id) { return QString::fromStdString(LoadStr(id)); }
 
-// The master gain value of a 0x1F broadcast.
-uint32_t GainOf(const SimFrame& f) {
-  return f.payload.size() >= 3 ? (uint32_t{f.payload[0]} << 16) | (uint32_t{f.payload[1]} << 8) | f.payload[2]
-                               : 0xFFFFFFFF;
-}
-
 class StartAndTickTest : public ShellTest {
  protected:
   void PlaceThreeNodes() {

@@ -74,7 +74,7 @@ TEST_F(SimParameterTest, NeverWrittenParametersReadAsTheirDefaults) {
     uint8_t parameter;
     Bytes data;
   } cases[] = {
-      {"level", kTwoWay, 0x81, 0x00, {0, 0, 0}},
+      {"level, 0 dB as a node leaves the factory", kTwoWay, 0x81, 0x00, {0x7F, 0xFF, 0xFF}},
       {"extra gain step", kThreeWay, 0x81, 0xFF, {0, 0, 0}},
       {"delay", kTwoWay, 0x82, 0x00, {0, 0, 0}},
       {"delay limit, 720 samples", kTwoWay, 0xC2, 0x00, {0x00, 0x02, 0xD0}},
