@@ -135,6 +135,7 @@ TFormQELMain::TFormQELMain(const Options& options, QWidget* parent) : QMainWindo
   const StartupFile startup = ReadCommandLine(options.arguments);
   OpenFileAtStart = startup.openFileAtStart;
   StartupFileName = startup.fileName;
+  StartupRefused = startup.refused;
 
   Hooks.ReopenKnob = [this] {
     if (PowerMateHandle >= 0) ClosePowerMate();
@@ -500,6 +501,11 @@ void TFormQELMain::StopKnobReader() {
 
 TFormQELStart* TFormQELMain::BeginStartForm() {
   quitAtStart_ = false;
+  // Before the search starts ticking: a file the user named is not silently dropped.
+  if (!StartupRefused.empty()) {
+    files_->ShowOpenRefusal(StartupRefused);
+    StartupRefused.clear();
+  }
   FormQELStart = new TFormQELStart(*this);
   FormQELStart->FormCreate();
   return FormQELStart;
@@ -710,7 +716,9 @@ bool TFormQELMain::FormKeyDown(QKeyEvent& event) { return keys_->KeyDown(event);
 void TFormQELMain::ShowVideoDelay() {
   int32_t videoDelayMs = 0;
   SetVideoDelay(false, videoDelayMs);
-  StatusPanelVDC->setText(Str(601) + QLatin1Char(':') + QString::number(videoDelayMs) + Str(1285));
+  // Blanks around the figure, as everywhere else the delay is shown.
+  StatusPanelVDC->setText(Str(601) + QStringLiteral(": ") + QString::number(videoDelayMs) + QLatin1Char(' ') +
+                          Str(1285).trimmed());
 }
 
 void TFormQELMain::ButtonFaderClick() {

@@ -116,6 +116,8 @@ class TFormQELMain : public QMainWindow {
   bool CancelModeEnabled = false;
   bool OpenFileAtStart = false;
   std::string StartupFileName;
+  // A command-line argument that named no setup file; the start says why.
+  std::string StartupRefused;
   bool ShiftShortcutActive = false;
   int RightClickedPreset = 0;
   int SliderTag = -140;  // the level kept while another page is current

@@ -189,10 +189,10 @@ TEST_F(MainWindowLookTest, DemoSetupInDemoMode) {
       EXPECT_GT(groups.left(), presets.right()) << "the groups box stands beside the presets";
     }
 
-    EXPECT_EQ(m.NetStatus->text(), QStringLiteral("Network status: DEMO"));
+    EXPECT_EQ(m.NetStatus->text(), QStringLiteral("Network Status: DEMO"));
     EXPECT_EQ(m.StatusAudio->text(), QStringLiteral("Audio: Analog"));
     EXPECT_EQ(m.StatusOnline->text(), QStringLiteral("DEMO Loudspeakers: 4"));
-    EXPECT_EQ(m.StatusPanelVDC->text(), QStringLiteral("Video Delay Compensation:0ms "));
+    EXPECT_EQ(m.StatusPanelVDC->text(), QStringLiteral("Video Delay Compensation: 0 ms"));
     ExpectNothingClippedOrOverlapping(what);
   }
 
