@@ -299,6 +299,8 @@ class TFormQELMain : public QMainWindow {
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  // Keeps the minimum size at what the layout needs whenever it changes.
+  bool event(QEvent* event) override;
 
  private:
   void BuildLayout();
@@ -308,6 +310,8 @@ class TFormQELMain : public QMainWindow {
   void FormShow();
   void FormClose();
   void FormResize();
+  // The stored 466 x 557, or more when the controls need more.
+  void KeepLayoutMinimum();
   bool IsCurrent(PageClass page) const;
   bool EditorCurrentAndVisible() const;
   bool MasterLevelHeldByPage() const;

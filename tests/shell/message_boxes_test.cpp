@@ -134,14 +134,16 @@ TEST_F(MessageBoxWindowTest, EveryBoxIsAsWideAsItsTextWithTheTextBesideTheIcon) 
   } cases[] = {
       {"the exit question", K::Question, QString::fromStdString(LoadStr(4355)), "message_exit_question.png"},
       {"a damaged file", K::Error,
-       BreakMessageLines(QString::fromStdString(LoadStr(5128) + "\n" + setups + "studio.qel\n" +
-                                                DescribeSetupLoadError(SetupLoadError::SizeMismatch))),
+       QString::fromStdString(LoadStr(5128) + "\n" + setups + "studio.qel\n" +
+                              DescribeSetupLoadError(SetupLoadError::SizeMismatch)),
        "message_damaged_file.png"},
       {"missing loudspeakers", K::Warning, BreakMessageLines(QString::fromStdString(LoadStr(4864))),
        "message_missing_loudspeakers.png"},
       {"a short confirmation", K::Confirmation, QStringLiteral("Yes?"), nullptr},
+      {"a text with markup characters", K::Information, QStringLiteral("<b>a & b</b>"), nullptr},
       {"a save error with a path and a reason", K::Error,
-       BreakMessageLines(QString::fromStdString(LoadStr(9001) + "\n'" + setups + "a.qel'\nPermission denied")),
+       BreakMessageLines(QString::fromStdString(LoadStr(9001))) +
+           QString::fromStdString("\n'" + setups + "a.qel'\nPermission denied"),
        nullptr},
   };
   for (const Case& c : cases) {
