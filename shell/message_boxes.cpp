@@ -6,6 +6,7 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QScreen>
 #include <QStyle>
 #include <algorithm>
@@ -97,6 +98,11 @@ MessageBoxWindow::MessageBoxWindow(MessageDialogs::Kind kind, const QString& cap
   buttons->setObjectName(QStringLiteral("MessageButtons"));
   buttons->setCenterButtons(true);
   grid->addWidget(buttons, 1, 0, 1, textColumn + 1);
+  // Enter answers Yes or OK, as it always has.
+  QPushButton* first = buttons->button(look.buttons.testFlag(QDialogButtonBox::Yes) ? QDialogButtonBox::Yes
+                                                                                    : QDialogButtonBox::Ok);
+  first->setDefault(true);
+  first->setFocus();
   connect(buttons, &QDialogButtonBox::clicked, this, [this, buttons](QAbstractButton* button) {
     answer_ = AnswerOf(buttons->standardButton(button));
     accept();

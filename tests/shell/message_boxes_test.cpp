@@ -222,6 +222,13 @@ TEST_F(MessageBoxWindowTest, ButtonsAndEscapeGiveTheKindsAnswers) {
       EXPECT_FALSE(box.isVisible()) << kind;
       EXPECT_EQ(box.Result(), c.escape) << kind;
     }
+    {
+      MessageBoxWindow box(c.kind, QStringLiteral("QEL"), QStringLiteral("text"));
+      box.show();
+      QTest::keyClick(box.focusWidget() ? box.focusWidget() : &box, Qt::Key_Return);
+      EXPECT_FALSE(box.isVisible()) << kind;
+      EXPECT_EQ(box.Result(), c.buttons.front()) << kind << ": Enter gives Yes or OK";
+    }
     MessageBoxWindow probe(c.kind, QStringLiteral("QEL"), QStringLiteral("text"));
     auto* buttonBox = probe.findChild<QDialogButtonBox*>();
     ASSERT_NE(buttonBox, nullptr);
