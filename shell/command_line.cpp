@@ -28,5 +28,7 @@ StartupFile ReadCommandLine(const std::vector<std::string>& arguments) {
       return startup;
     }
   }
+  // Nothing qualified: the first argument is the one the user meant.
+  if (!arguments.empty()) startup.refused = arguments.front();
   return startup;
 }

@@ -11,6 +11,8 @@ inline constexpr size_t kMaxStartupPathBytes = 299;
 struct StartupFile {
   bool openFileAtStart = false;
   std::string fileName;
+  // When no argument qualified: the first one, which the start refuses aloud.
+  std::string refused;
 };
 
 // A path of at most 299 bytes naming a regular file (a FIFO would hang the

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
+#include <string>
+#include <system_error>
 
 #include "engine/ini_file.h"
 #include "engine/setup_file.h"
@@ -21,12 +23,22 @@ constexpr const char* kTools[] = {"hollimardet1", "merovantus", "vimbra", "pavre
 constexpr const char* kToolPrograms[] = {"vimbra", "merovantus", "pavrel"};
 constexpr const char* kImages[] = {"filterlog.bmp", "Sublog.bmp", "logx.bmp"};
 
-// Creates the folder when missing; anything else at the path, or a failure, throws.
-void CreateFolder(const fs::path& folder, const char* message) {
+// "Cannot create <the whole folder> directory." and the system's reason on a
+// second line: the user has to see which folder and why.
+std::string CannotCreate(const std::string& folder, const std::string& reason) {
+  return "Cannot create " + folder + " directory." + (reason.empty() ? std::string() : "\n" + reason);
+}
+
+// Creates the folder when missing; anything else at the path, or a failure,
+// throws. The maker folder is named with its trailing '/'.
+void CreateFolder(const fs::path& folder, bool trailingSlash = false) {
   std::error_code ec;
   if (fs::is_directory(folder, ec)) return;
-  fs::create_directory(folder, ec);
-  if (!fs::is_directory(folder, ec)) throw std::runtime_error(message);
+  std::error_code made;
+  fs::create_directory(folder, made);
+  if (fs::is_directory(folder, ec)) return;
+  if (!made) made = std::make_error_code(std::errc::not_a_directory);
+  throw std::runtime_error(CannotCreate(folder.generic_string() + (trailingSlash ? "/" : ""), made.message()));
 }
 
 // A failed copy leaves the user's file as it was; the program runs without it.
@@ -81,9 +93,9 @@ std::string InstallDataFolder() {
 
 UserDataFolders PrepareUserDataFolder(const std::string& home, const std::string& installData) {
   const fs::path source(installData);
-  if (home.empty()) throw std::runtime_error("Cannot create .../Korvena/ directory.");
+  if (home.empty()) throw std::runtime_error(CannotCreate("$HOME/Korvena/", "HOME is not set"));
   const fs::path maker = fs::path(home) / "Korvena";
-  CreateFolder(maker, "Cannot create .../Korvena/ directory.");
+  CreateFolder(maker, true);
 
   UserDataFolders folders;
   const fs::path root = maker / "Ambrevalint Virelan";
@@ -96,7 +108,7 @@ UserDataFolders PrepareUserDataFolder(const std::string& home, const std::string
       WriteRevision(root);
     }
   } else {
-    CreateFolder(root, "Cannot create .../Korvena/Ambrevalint Virelan directory.");
+    CreateFolder(root);
     CopyQuietly(source / "Manual.pdf", root / "Manual.pdf");
     // Written at once, or the next start would count as an upgrade.
     WriteRevision(root);
@@ -104,18 +116,18 @@ UserDataFolders PrepareUserDataFolder(const std::string& home, const std::string
 
   const fs::path system = root / "System";
   if (!fs::is_directory(system, ec)) {
-    CreateFolder(system, "Cannot create .../Korvena/Ambrevalint Virelan/System directory.");
+    CreateFolder(system);
     CopyQuietly(source / "System" / "profile.ini", system / "profile.ini");
   }
   if (!fs::exists(system / "profile.ini", ec) || folders.upgraded) {
     CopyQuietly(source / "System" / "profile.ini", system / "profile.ini");
   }
 
-  CreateFolder(root / "Setup Files", "Cannot create .../Korvena/Ambrevalint Virelan/Setup Files directory.");
+  CreateFolder(root / "Setup Files");
 
   const fs::path images = root / "Images";
   if (!fs::is_directory(images, ec)) {
-    CreateFolder(images, "Cannot create .../Korvena/Ambrevalint Virelan/Images directory.");
+    CreateFolder(images);
     for (const char* image : kImages) CopyQuietly(source / "Images" / image, images / image);
   }
 
@@ -129,7 +141,7 @@ UserDataFolders PrepareUserDataFolder(const std::string& home, const std::string
   }
   // Created before anything is copied into it.
   const bool created = !fs::is_directory(measurement, ec);
-  CreateFolder(measurement, "Cannot create .../Korvena/Ambrevalint Virelan/DSP directory.");
+  CreateFolder(measurement);
   if (folders.upgraded) {
     for (const char* runtime : {"merovantus_mcr", "vimbra_mcr", "pavrel_mcr"}) fs::remove_all(measurement / runtime, ec);
     fs::remove(measurement / "Loopback.txt", ec);
@@ -138,7 +150,7 @@ UserDataFolders PrepareUserDataFolder(const std::string& home, const std::string
     for (const ToolFile& f : ShippedToolFiles(shippedTools)) CopyQuietly(shippedTools / f.source, measurement / f.target);
   }
 
-  CreateFolder(measurement / "Microphones", "Cannot create .../DSP/Microphones directory.");
+  CreateFolder(measurement / "Microphones");
 
   SetDataFolder(folders.root + "/");
   SetSystemFolder(folders.root + "/System/");

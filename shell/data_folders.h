@@ -21,5 +21,6 @@ std::string InstallDataFolder();
 
 // Creates and fills the folders and tells the engine its three folders.
 // Copies overwrite and their failures are ignored. Throws std::runtime_error
-// with a "Cannot create ..." text when a folder cannot be created.
+// with "Cannot create <folder> directory." and the reason when a folder
+// cannot be created.
 UserDataFolders PrepareUserDataFolder(const std::string& home, const std::string& installData);

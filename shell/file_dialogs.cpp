@@ -16,25 +16,32 @@ SetupFileDialogs* replaced = nullptr;
 
 }  // namespace
 
+std::unique_ptr<QFileDialog> MakeSetupFileDialog(bool save, const std::string& folder,
+                                                 const std::string& currentPath) {
+  auto dialog = std::make_unique<QFileDialog>(QApplication::activeWindow(), QString(), QString::fromStdString(folder),
+                                              kFilter);
+  dialog->setDefaultSuffix(QStringLiteral("qel"));
+  if (save) {
+    dialog->setObjectName(QStringLiteral("SaveDialog1"));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    if (!currentPath.empty()) dialog->selectFile(QString::fromStdString(currentPath));
+  } else {
+    dialog->setObjectName(QStringLiteral("OpenDialog1"));
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setOption(QFileDialog::ReadOnly);
+  }
+  return dialog;
+}
+
 std::optional<std::string> QtSetupFileDialogs::ChooseSetupToOpen(const std::string& folder) {
-  QFileDialog dialog(QApplication::activeWindow(), QString(), QString::fromStdString(folder), kFilter);
-  dialog.setObjectName(QStringLiteral("OpenDialog1"));
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  dialog.setFileMode(QFileDialog::ExistingFile);
-  dialog.setOption(QFileDialog::ReadOnly);
-  dialog.setDefaultSuffix(QStringLiteral("qel"));
-  return Run(dialog);
+  return Run(*MakeSetupFileDialog(false, folder));
 }
 
 std::optional<std::string> QtSetupFileDialogs::ChooseSetupToSave(const std::string& folder,
                                                                  const std::string& currentPath) {
-  QFileDialog dialog(QApplication::activeWindow(), QString(), QString::fromStdString(folder), kFilter);
-  dialog.setObjectName(QStringLiteral("SaveDialog1"));
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setDefaultSuffix(QStringLiteral("qel"));
-  if (!currentPath.empty()) dialog.selectFile(QString::fromStdString(currentPath));
-  return Run(dialog);
+  return Run(*MakeSetupFileDialog(true, folder, currentPath));
 }
 
 SetupFileDialogs& FileDialogs() {

@@ -3,8 +3,11 @@
 // Open (an existing ".qel" file) and Save As (with the overwrite question),
 // both starting in the Setup Files folder and leaving the working folder alone.
 
+#include <memory>
 #include <optional>
 #include <string>
+
+class QFileDialog;
 
 class SetupFileDialogs {
  public:
@@ -13,6 +16,10 @@ class SetupFileDialogs {
   virtual std::optional<std::string> ChooseSetupToOpen(const std::string& folder) = 0;
   virtual std::optional<std::string> ChooseSetupToSave(const std::string& folder, const std::string& currentPath) = 0;
 };
+
+// The Qt dialog as Open (save false) or Save As shows it, not yet run.
+std::unique_ptr<QFileDialog> MakeSetupFileDialog(bool save, const std::string& folder,
+                                                 const std::string& currentPath = {});
 
 class QtSetupFileDialogs final : public SetupFileDialogs {
  public:

@@ -59,6 +59,8 @@ constexpr int kFastTickMs = 500;
 constexpr int kSlowTickMs = 1000;
 constexpr int kNarrowWidth = 517;
 constexpr int kLevelBoxWidth = 140;
+// The window's stored minimum; the layout may need more (a font, a status text).
+constexpr QSize kStoredMinimum(466, 557);
 
 // The status bar's panels: one row while they fit, else two, so none is cut.
 class StatusPanels final : public QWidget {
@@ -135,6 +137,7 @@ TFormQELMain::TFormQELMain(const Options& options, QWidget* parent) : QMainWindo
   const StartupFile startup = ReadCommandLine(options.arguments);
   OpenFileAtStart = startup.openFileAtStart;
   StartupFileName = startup.fileName;
+  StartupRefused = startup.refused;
 
   Hooks.ReopenKnob = [this] {
     if (PowerMateHandle >= 0) ClosePowerMate();
@@ -239,7 +242,7 @@ void TFormQELMain::BuildMenus() {
 void TFormQELMain::BuildLayout() {
   setObjectName(QStringLiteral("TFormQELMain"));
   setWindowTitle(QStringLiteral("Korvena Ambrevalint Virelan  [ New ]"));
-  setMinimumSize(466, 557);
+  setMinimumSize(kStoredMinimum);
   resize(640, 600);
   BuildMenus();
 
@@ -500,6 +503,11 @@ void TFormQELMain::StopKnobReader() {
 
 TFormQELStart* TFormQELMain::BeginStartForm() {
   quitAtStart_ = false;
+  // Before the search starts ticking: a file the user named is not silently dropped.
+  if (!StartupRefused.empty()) {
+    files_->ShowOpenRefusal(StartupRefused);
+    StartupRefused.clear();
+  }
   FormQELStart = new TFormQELStart(*this);
   FormQELStart->FormCreate();
   return FormQELStart;
@@ -710,7 +718,9 @@ bool TFormQELMain::FormKeyDown(QKeyEvent& event) { return keys_->KeyDown(event);
 void TFormQELMain::ShowVideoDelay() {
   int32_t videoDelayMs = 0;
   SetVideoDelay(false, videoDelayMs);
-  StatusPanelVDC->setText(Str(601) + QLatin1Char(':') + QString::number(videoDelayMs) + Str(1285));
+  // Blanks around the figure, as everywhere else the delay is shown.
+  StatusPanelVDC->setText(Str(601) + QStringLiteral(": ") + QString::number(videoDelayMs) + QLatin1Char(' ') +
+                          Str(1285).trimmed());
 }
 
 void TFormQELMain::ButtonFaderClick() {
@@ -855,6 +865,18 @@ void TFormQELMain::resizeEvent(QResizeEvent* event) {
   FormResize();
 }
 
+bool TFormQELMain::event(QEvent* event) {
+  const bool handled = QMainWindow::event(event);
+  if (event->type() == QEvent::LayoutRequest) KeepLayoutMinimum();
+  return handled;
+}
+
+void TFormQELMain::KeepLayoutMinimum() {
+  // An explicit minimum stops the layout from setting its own: take the larger.
+  const QSize needed = layout()->totalMinimumSize().expandedTo(kStoredMinimum);
+  if (minimumSize() != needed) setMinimumSize(needed);
+}
+
 void TFormQELMain::FormResize() {
   // Below 517 pixels the groups box moves under the presets and spans to the right edge.
   const bool narrow = width() < kNarrowWidth;
@@ -879,6 +901,8 @@ void TFormQELMain::FormResize() {
     }
     grid_->setRowStretch(0, 0);
     grid_->setRowStretch(1, 1);
+    grid_->activate();
+    KeepLayoutMinimum();
   }
   ScrollBar_GroupsChange();
 }

@@ -116,6 +116,8 @@ class TFormQELMain : public QMainWindow {
   bool CancelModeEnabled = false;
   bool OpenFileAtStart = false;
   std::string StartupFileName;
+  // A command-line argument that named no setup file; the start says why.
+  std::string StartupRefused;
   bool ShiftShortcutActive = false;
   int RightClickedPreset = 0;
   int SliderTag = -140;  // the level kept while another page is current
@@ -297,6 +299,8 @@ class TFormQELMain : public QMainWindow {
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  // Keeps the minimum size at what the layout needs whenever it changes.
+  bool event(QEvent* event) override;
 
  private:
   void BuildLayout();
@@ -306,6 +310,8 @@ class TFormQELMain : public QMainWindow {
   void FormShow();
   void FormClose();
   void FormResize();
+  // The stored 466 x 557, or more when the controls need more.
+  void KeepLayoutMinimum();
   bool IsCurrent(PageClass page) const;
   bool EditorCurrentAndVisible() const;
   bool MasterLevelHeldByPage() const;

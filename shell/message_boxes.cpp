@@ -1,7 +1,15 @@
 #include "shell/message_boxes.h"
 
+#include <QAbstractButton>
 #include <QApplication>
-#include <QMessageBox>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <algorithm>
 
 #include "engine/strings.h"
 
@@ -15,50 +23,133 @@ QString BreakMessageLines(QString text) {
   return text;
 }
 
-MessageDialogs::Answer QtMessageDialogs::Show(Kind kind, int32_t, const QString& caption, const QString& text) {
-  QMessageBox box(QApplication::activeWindow());
-  box.setWindowTitle(caption);
-  box.setText(text);
-  QMessageBox::StandardButton escape = QMessageBox::Ok;
+namespace {
+
+struct KindLook {
+  QStyle::StandardPixmap icon;
+  bool hasIcon;
+  QDialogButtonBox::StandardButtons buttons;
+  MessageDialogs::Answer escape;
+};
+
+KindLook LookOf(MessageDialogs::Kind kind) {
+  using K = MessageDialogs::Kind;
+  using A = MessageDialogs::Answer;
+  using B = QDialogButtonBox;
   switch (kind) {
-    case Kind::Error: box.setIcon(QMessageBox::Critical); box.setStandardButtons(QMessageBox::Ok); break;
-    case Kind::Warning: box.setIcon(QMessageBox::Warning); box.setStandardButtons(QMessageBox::Ok); break;
-    case Kind::Information: box.setIcon(QMessageBox::Information); box.setStandardButtons(QMessageBox::Ok); break;
-    case Kind::Confirmation:
-      box.setIcon(QMessageBox::Question);
-      box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-      escape = QMessageBox::No;
-      break;
-    case Kind::YesCancel:
-      box.setIcon(QMessageBox::Question);
-      box.setStandardButtons(QMessageBox::Yes | QMessageBox::Cancel);
-      escape = QMessageBox::Cancel;
-      break;
-    case Kind::Question:
-      box.setIcon(QMessageBox::NoIcon);
-      box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-      escape = QMessageBox::Cancel;
-      break;
+    case K::Error: return {QStyle::SP_MessageBoxCritical, true, B::Ok, A::Ok};
+    case K::Warning: return {QStyle::SP_MessageBoxWarning, true, B::Ok, A::Ok};
+    case K::Information: return {QStyle::SP_MessageBoxInformation, true, B::Ok, A::Ok};
+    case K::Confirmation: return {QStyle::SP_MessageBoxQuestion, true, B::Yes | B::No, A::No};
+    case K::YesCancel: return {QStyle::SP_MessageBoxQuestion, true, B::Yes | B::Cancel, A::Cancel};
+    case K::Question: break;
   }
-  box.setEscapeButton(escape);
+  return {QStyle::SP_MessageBoxQuestion, false, B::Yes | B::No | B::Cancel, A::Cancel};
+}
+
+MessageDialogs::Answer AnswerOf(QDialogButtonBox::StandardButton button) {
+  switch (button) {
+    case QDialogButtonBox::Yes: return MessageDialogs::Answer::Yes;
+    case QDialogButtonBox::No: return MessageDialogs::Answer::No;
+    case QDialogButtonBox::Cancel: return MessageDialogs::Answer::Cancel;
+    case QDialogButtonBox::Ok: return MessageDialogs::Answer::Ok;
+    default: return MessageDialogs::Answer::Closed;
+  }
+}
+
+// Room a box leaves around its text on the screen it opens on.
+constexpr int kScreenMargin = 80;
+constexpr int kNarrowestText = 200;
+
+}  // namespace
+
+MessageBoxWindow::MessageBoxWindow(MessageDialogs::Kind kind, const QString& caption, const QString& text,
+                                   QWidget* parent)
+    : QDialog(parent) {
+  const KindLook look = LookOf(kind);
+  answer_ = look.escape;
+  setObjectName(QStringLiteral("MessageBox"));
+  setWindowTitle(caption);
+  setModal(true);
+
+  auto* grid = new QGridLayout(this);
+  grid->setSizeConstraint(QLayout::SetFixedSize);
+  grid->setHorizontalSpacing(12);
+  grid->setVerticalSpacing(14);
+  int textColumn = 0;
+  if (look.hasIcon) {
+    icon_ = new QLabel;
+    icon_->setObjectName(QStringLiteral("MessageIcon"));
+    const int side = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
+    icon_->setPixmap(style()->standardIcon(look.icon, nullptr, this).pixmap(side, side));
+    icon_->setFixedSize(side, side);
+    grid->addWidget(icon_, 0, 0, Qt::AlignTop);
+    textColumn = 1;
+  }
+  text_ = new QLabel(text);
+  text_->setObjectName(QStringLiteral("MessageText"));
+  // A path or a name may hold '<' or '&'; the text is never markup.
+  text_->setTextFormat(Qt::PlainText);
+  text_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  text_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  grid->addWidget(text_, 0, textColumn, Qt::AlignLeft | Qt::AlignTop);
+
+  auto* buttons = new QDialogButtonBox(look.buttons);
+  buttons->setObjectName(QStringLiteral("MessageButtons"));
+  buttons->setCenterButtons(true);
+  grid->addWidget(buttons, 1, 0, 1, textColumn + 1);
+  // Enter answers Yes or OK, as it always has.
+  QPushButton* first = buttons->button(look.buttons.testFlag(QDialogButtonBox::Yes) ? QDialogButtonBox::Yes
+                                                                                    : QDialogButtonBox::Ok);
+  first->setDefault(true);
+  first->setFocus();
+  connect(buttons, &QDialogButtonBox::clicked, this, [this, buttons](QAbstractButton* button) {
+    answer_ = AnswerOf(buttons->standardButton(button));
+    accept();
+  });
+
+  // The skin may change the font: measure with the one the text is drawn in.
+  ensurePolished();
+  text_->ensurePolished();
+  const int needed = TextWidthNeeded();
+  QRect screenArea(0, 0, 1024, 768);
+  if (const QScreen* s = parent ? parent->screen() : QGuiApplication::primaryScreen()) screenArea = s->availableGeometry();
+  const int iconRoom = icon_ ? icon_->width() + grid->horizontalSpacing() : 0;
+  const QMargins margins = grid->contentsMargins();
+  const int widest = std::max(kNarrowestText, screenArea.width() - kScreenMargin - iconRoom - margins.left() -
+                                                  margins.right());
+  if (needed <= widest) {
+    text_->setFixedSize(std::max(needed, text_->sizeHint().width()), text_->sizeHint().height());
+  } else {
+    text_->setWordWrap(true);
+    text_->setFixedSize(widest, text_->heightForWidth(widest));
+  }
+}
+
+int MessageBoxWindow::TextWidthNeeded() const {
+  const QFontMetrics metrics(text_->font());
+  int widest = 0;
+  for (const QString& line : text_->text().split(QLatin1Char('\n'))) {
+    widest = std::max(widest, metrics.horizontalAdvance(line));
+  }
+  const QMargins m = text_->contentsMargins();
+  return widest + m.left() + m.right() + 2 * text_->margin() + 1;
+}
+
+MessageDialogs::Answer QtMessageDialogs::Show(Kind kind, int32_t, const QString& caption, const QString& text) {
+  MessageBoxWindow box(kind, caption, text, QApplication::activeWindow());
   box.exec();
-  QAbstractButton* clicked = box.clickedButton();
-  if (!clicked) return Answer::Closed;
-  switch (box.standardButton(clicked)) {
-    case QMessageBox::Yes: return Answer::Yes;
-    case QMessageBox::No: return Answer::No;
-    case QMessageBox::Cancel: return Answer::Cancel;
-    case QMessageBox::Ok: return Answer::Ok;
-    default: return Answer::Closed;
-  }
+  return box.Result();
 }
 
 namespace {
 
 MessageDialogs* replaced = nullptr;
 
+// Only the string is broken: the extra text is a path or a reason on lines of
+// its own, and a break at a blank inside a path would misname the file.
 QString Compose(int32_t id, const std::string& extra) {
-  return BreakMessageLines(QString::fromStdString(LoadStr(id) + extra));
+  return BreakMessageLines(QString::fromStdString(LoadStr(id))) + QString::fromStdString(extra);
 }
 
 MessageDialogs::Answer ShowById(MessageDialogs::Kind kind, const QString& caption, int32_t id,

@@ -1,12 +1,15 @@
 #pragma once
-// The five message boxes every window uses: a string-table text, optionally
-// followed by a further text, broken into lines after 100 and 200
-// characters. All of them, and the few plain boxes with literal texts, go
+// The five message boxes every window uses: a string-table text broken into
+// lines after 100 and 200 characters, optionally followed by a further text
+// (a path, a reason) kept as it is. All of them, and the few plain boxes with literal texts, go
 // through one MessageDialogs, which tests replace with scripted answers.
 
+#include <QDialog>
 #include <QString>
 #include <cstdint>
 #include <string>
+
+class QLabel;
 
 // A blank at or after position 100 becomes a line break (the first one), and
 // likewise from position 200, each only when the text is longer than that.
@@ -21,6 +24,29 @@ class MessageDialogs {
   // Confirmation; Yes, No and Cancel for Question; Yes and Cancel for YesCancel. id is the string id (0
   // for a plain box) and text what is shown.
   virtual Answer Show(Kind kind, int32_t id, const QString& caption, const QString& text) = 0;
+};
+
+// The window a message is shown in: the kind's icon, the text beside it with
+// each line as long as the text makes it (wrapped at the box's width only
+// when a line is wider than the screen allows), the kind's buttons below. The
+// box sizes itself to its text; Escape and closing it give the kind's
+// escape answer (No, Cancel or Ok).
+class MessageBoxWindow final : public QDialog {
+  Q_OBJECT
+ public:
+  MessageBoxWindow(MessageDialogs::Kind kind, const QString& caption, const QString& text,
+                   QWidget* parent = nullptr);
+  MessageDialogs::Answer Result() const { return answer_; }
+  QLabel* TextLabel() const { return text_; }
+  // Null for the question, which shows no icon.
+  QLabel* IconLabel() const { return icon_; }
+  // The width the text needs to stand on its own lines without wrapping.
+  int TextWidthNeeded() const;
+
+ private:
+  QLabel* text_ = nullptr;
+  QLabel* icon_ = nullptr;
+  MessageDialogs::Answer answer_;
 };
 
 // Qt message boxes in the program's skin.

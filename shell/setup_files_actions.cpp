@@ -72,7 +72,10 @@ int32_t RefusePathBeforeLoad(const std::string& path, std::string& reason) {
   reason.clear();
   std::error_code ec;
   if (path.empty() || !fs::exists(path, ec)) return 5122;
-  if (!SetupExtension(path)) return 5128;
+  if (!SetupExtension(path)) {
+    reason = LoadStr(9055);
+    return 5128;
+  }
   // A FIFO or a device would block the read; only a regular file is tried.
   if (path.size() > kMaxNamedPath || !fs::is_regular_file(path, ec)) {
     reason = DescribeSetupLoadError(SetupLoadError::CannotRead);
@@ -143,6 +146,12 @@ void SetupFileActions::OpenSetupFileByName(const std::string& path) {
   OpenFile(path);
 }
 
+void SetupFileActions::ShowOpenRefusal(const std::string& path) {
+  std::string reason;
+  const int32_t refused = RefusePathBeforeLoad(path, reason);
+  main_.ShowErrorMessage(refused == 0 ? 5128 : refused, RefusalText(path, reason));
+}
+
 void SetupFileActions::OpenFile(const std::optional<std::string>& named) {
   const bool fromMenu = !named;
   if (FormLevel) FormLevel->hide();
@@ -167,8 +176,14 @@ void SetupFileActions::OpenFile(const std::optional<std::string>& named) {
   if (fromMenu) {
     const std::optional<std::string> chosen = FileDialogs().ChooseSetupToOpen(GetSetupFilesFolder());
     path = chosen.value_or(std::string());
-    if (!chosen || !SetupExtension(path) || path.size() > kMaxDialogPath) {
+    if (!chosen || path.size() > kMaxDialogPath) {
       if (path.size() > kMaxDialogPath) Plain("Root + File name is too long (max 200).");
+      giveUp();
+      return;
+    }
+    // A name typed into the dialog can end in anything: say why it is not opened.
+    if (!SetupExtension(path)) {
+      main_.ShowErrorMessage(5128, RefusalText(path, LoadStr(9055)));
       giveUp();
       return;
     }
@@ -350,8 +365,12 @@ bool SetupFileActions::SaveSetupAs() {
   const std::optional<std::string> chosen = FileDialogs().ChooseSetupToSave(GetSetupFilesFolder(), GetSetupFilePath());
   if (!chosen) return false;
   const std::string& path = *chosen;
-  if (!SetupExtension(path) || path.size() > kMaxDialogPath) {
-    if (path.size() > kMaxDialogPath) Plain("You root + file were too long (max 200).");
+  if (path.size() > kMaxDialogPath) {
+    Plain("You root + file were too long (max 200).");
+    return false;
+  }
+  if (!SetupExtension(path)) {
+    ShowSaveError(path, LoadStr(9055));
     return false;
   }
   if (FileNameLength(path) > kMaxFileName) {

@@ -32,8 +32,8 @@ struct LevelWindowSettings {
 QPoint KeepOnDesktop(QPoint position, const QRect& desktop);
 
 // Why a path cannot be opened: 5122 (not there) or 5128 (not a setup file by
-// its name, its kind or its first bytes), with the engine's words for the
-// last two in reason; 0 when the engine may try it.
+// its name, its kind or its first bytes) with why in reason; 0 when the
+// engine may try it.
 int32_t RefusePathBeforeLoad(const std::string& path, std::string& reason);
 
 class SetupFileActions final : public QObject {
@@ -45,6 +45,9 @@ class SetupFileActions final : public QObject {
   // named: the path of OpenSetupFileByName; none: the Open menu's dialog.
   void OpenFile(const std::optional<std::string>& named);
   void OpenSetupFileByName(const std::string& path);
+  // Why the path is not opened: "File not found." or the unreadable-file
+  // text, each with the path (and the reason).
+  void ShowOpenRefusal(const std::string& path);
   void OpenedFileClick(int n);
   void UpdateRecentFilesMenu();
   void MakeNewSetup();

@@ -90,7 +90,11 @@ void SetupMenu::CalibrateReferenceLevel() {
   if (!PassPasswordGate(WrongPassword::Silent)) return;
   int32_t twoWay = 0, threeWay = 0, subwoofers = 0;
   GetNodeCounts(twoWay, threeWay, subwoofers);
-  if (twoWay + threeWay == 0) return;
+  // The calibration measures a loudspeaker: without one it is refused, aloud.
+  if (twoWay + threeWay == 0) {
+    main_.ShowInfoMessage(IsOffline() ? 9056 : 9057);
+    return;
+  }
   main_.SliderTag = main_.Slider_Volume->value();
   main_.ShowSetupEditorPage(16);
 }

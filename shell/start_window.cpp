@@ -118,7 +118,8 @@ void TFormQELStart::EnterDemoMode() {
   } else {
     main_.ShowSetupWizardPage(IsWizardCompleted() ? 8 : 20);
   }
-  main_.NetStatus->setText(QStringLiteral("Network status: DEMO"));
+  // The panel keeps one label in every state, the one the ticks write.
+  main_.NetStatus->setText(Str(612) + QStringLiteral("DEMO"));
   main_.Tray().Set(TrayStatus::kImageNormal, QStringLiteral("QEL in DEMO mode"));
   Close();
 }

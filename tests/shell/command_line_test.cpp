@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "engine/setup_file.h"
+#include "engine/strings.h"
 #include "shell/data_folders.h"
 #include "tests/shell/shell_fixture.h"
 
@@ -61,6 +62,7 @@ TEST_F(CommandLineTest, TheFirstArgumentThatIsASetupFileIsOpened) {
     if (c.open) {
       EXPECT_EQ(s.fileName, c.file) << what;
     }
+    EXPECT_EQ(s.refused, c.open || c.arguments.empty() ? std::string() : c.arguments.front()) << what;
   }
 }
 
@@ -82,6 +84,38 @@ TEST_F(CommandLineTest, LastTakesTheMostRecentSetupWhenItStillExists) {
   const StartupFile s = ReadCommandLine({"last"});
   EXPECT_TRUE(s.openFileAtStart);
   EXPECT_EQ(s.fileName, At("upper.QEL"));
+}
+
+// A file named on the command line that cannot be opened is not dropped
+// silently: the start says which and why before the search begins.
+TEST_F(CommandLineTest, ARefusedFileIsNamedWithTheReasonWhenTheStartBegins) {
+  struct Case {
+    std::string argument;
+    int32_t message;
+    std::string reason;
+  } cases[] = {
+      {At("missing.qel"), 5122, ""},
+      {At("mixed.Qel"), 5128, LoadStr(9055)},
+      {At("nomagic.qel"), 5128, DescribeSetupLoadError(SetupLoadError::BadMagic)},
+      {At("pipe.qel"), 5128, DescribeSetupLoadError(SetupLoadError::CannotRead)},
+  };
+  for (const Case& c : cases) {
+    Restart();
+    CreateWindows({c.argument});
+    EXPECT_FALSE(Main().OpenFileAtStart) << c.argument;
+    EXPECT_TRUE(dialogs.shown.empty()) << "nothing before the start";
+    BeginStart();
+    ASSERT_EQ(dialogs.Ids(), std::vector<int32_t>{c.message}) << c.argument;
+    EXPECT_EQ(dialogs.shown[0].kind, MessageDialogs::Kind::Error);
+    const std::string after = "\n" + c.argument + (c.reason.empty() ? "" : "\n" + c.reason);
+    EXPECT_EQ(dialogs.shown[0].text, QString::fromStdString(LoadStr(c.message) + after)) << c.argument;
+    Main().EndStartForm();
+  }
+  Restart();
+  CreateWindows({At("lower.qel")});
+  BeginStart();
+  EXPECT_TRUE(dialogs.shown.empty()) << "a file that qualifies is opened, not refused";
+  Main().EndStartForm();
 }
 
 TEST_F(CommandLineTest, TheMainWindowRemembersTheNamedSetup) {

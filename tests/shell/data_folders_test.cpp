@@ -127,23 +127,22 @@ TEST_F(DataFoldersTest, WithoutShippedToolsNoToolIsLookedFor) {
   EXPECT_TRUE(fs::exists(Measurement() / "Loopback.txt"));
 }
 
-TEST_F(DataFoldersTest, AFolderThatCannotBeMadeStopsTheStartWithItsText) {
+TEST_F(DataFoldersTest, AFolderThatCannotBeMadeStopsTheStartNamingTheWholeFolderAndWhy) {
   struct Case {
     const char* what;
     std::function<void()> block;
-    const char* message;
+    std::string folder;  // as the text names it
   } cases[] = {
       // A file where a folder must go fails for every user, root included.
       {"home is a file", [&] { fs::remove_all(home); WriteFile(home.string(), "x"); },
-       "Cannot create .../Korvena/ directory."},
-      {"root is a file", [&] { WriteFile((home / "Korvena" / "Ambrevalint Virelan").string(), "x"); },
-       "Cannot create .../Korvena/Ambrevalint Virelan directory."},
+       (home / "Korvena").generic_string() + "/"},
+      {"root is a file", [&] { WriteFile(Root().string(), "x"); }, Root().generic_string()},
       {"measurement folder is a file",
        [&] { Prepare(); fs::remove_all(Measurement()); WriteFile(Measurement().string(), "x"); },
-       "Cannot create .../Korvena/Ambrevalint Virelan/DSP directory."},
+       Measurement().generic_string()},
       {"microphones is a file",
        [&] { Prepare(); fs::remove_all(Measurement() / "Microphones"); WriteFile((Measurement() / "Microphones").string(), "x"); },
-       "Cannot create .../DSP/Microphones directory."},
+       (Measurement() / "Microphones").generic_string()},
   };
   for (const Case& c : cases) {
     fs::remove_all(home);
@@ -153,8 +152,17 @@ TEST_F(DataFoldersTest, AFolderThatCannotBeMadeStopsTheStartWithItsText) {
       Prepare();
       ADD_FAILURE() << c.what << ": no error";
     } catch (const std::runtime_error& e) {
-      EXPECT_STREQ(e.what(), c.message) << c.what;
+      const std::string text = e.what();
+      const std::string head = "Cannot create " + c.folder + " directory.\n";
+      EXPECT_EQ(text.substr(0, head.size()), head) << c.what;
+      EXPECT_GT(text.size(), head.size()) << c.what << ": the reason follows";
     }
+  }
+  try {
+    PrepareUserDataFolder("", install.string());
+    ADD_FAILURE() << "no home: no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "Cannot create $HOME/Korvena/ directory.\nHOME is not set");
   }
 }
 

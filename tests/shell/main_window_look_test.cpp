@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -189,10 +190,10 @@ TEST_F(MainWindowLookTest, DemoSetupInDemoMode) {
       EXPECT_GT(groups.left(), presets.right()) << "the groups box stands beside the presets";
     }
 
-    EXPECT_EQ(m.NetStatus->text(), QStringLiteral("Network status: DEMO"));
+    EXPECT_EQ(m.NetStatus->text(), QStringLiteral("Network Status: DEMO"));
     EXPECT_EQ(m.StatusAudio->text(), QStringLiteral("Audio: Analog"));
     EXPECT_EQ(m.StatusOnline->text(), QStringLiteral("DEMO Loudspeakers: 4"));
-    EXPECT_EQ(m.StatusPanelVDC->text(), QStringLiteral("Video Delay Compensation:0ms "));
+    EXPECT_EQ(m.StatusPanelVDC->text(), QStringLiteral("Video Delay Compensation: 0 ms"));
     ExpectNothingClippedOrOverlapping(what);
   }
 
@@ -226,6 +227,41 @@ TEST_F(MainWindowLookTest, NoSetup) {
   EXPECT_EQ(m.TreeView_Main->topLevelItem(0)->childCount(), 0);
   EXPECT_EQ(m.Strips().Listed(), 0);
   ExpectNothingClippedOrOverlapping("no setup");
+}
+
+}  // namespace
+
+namespace {
+
+// Asked for less room than it needs (400 x 300), the window keeps the size
+// its layout needs, and nothing is cut or overlaps there; a control that
+// needs more raises the minimum with it.
+TEST_F(MainWindowLookTest, TheMinimumSizeIsWhatTheLayoutNeeds) {
+  StartInDemo({Fixture("demo.qel")});
+  TFormQELMain& m = Main();
+  const auto expectLayoutFits = [&](const std::string& what) {
+    const QSize needed = m.layout()->totalMinimumSize();
+    EXPECT_GE(m.minimumWidth(), needed.width()) << what;
+    EXPECT_GE(m.minimumHeight(), needed.height()) << what;
+    EXPECT_GE(m.width(), needed.width()) << what;
+    EXPECT_GE(m.height(), needed.height()) << what;
+  };
+  // The first step narrows the window into the narrow arrangement, which needs less.
+  Settle(400, 300);
+  Settle(400, 300);
+  EXPECT_EQ(m.size(), m.minimumSize());
+  EXPECT_GE(m.minimumWidth(), 466);
+  EXPECT_GE(m.minimumHeight(), 557);
+  expectLayoutFits("the minimum size");
+  ExpectNothingClippedOrOverlapping("the minimum size");
+  Grab("main_minimum.png");
+
+  // A control that needs more room than the stored minimum leaves.
+  m.TreeView_Main->setMinimumHeight(700);
+  Settle(400, 300);
+  EXPECT_GT(m.minimumHeight(), 700) << "the tree's room is part of the minimum";
+  expectLayoutFits("a taller tree");
+  ExpectNothingClippedOrOverlapping("a taller tree");
 }
 
 }  // namespace

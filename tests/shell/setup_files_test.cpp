@@ -159,14 +159,14 @@ TEST_F(SetupFilesTest, FilesTheEngineRefusesChangeNothing) {
   struct Case {
     const char* name;
     int32_t message;
-    int32_t menuMessage;  // the Open dialog takes only ".qel" names and says nothing of others
-    const char* reason;   // the engine's, after the path
+    int32_t menuMessage;
+    std::string reason;  // after the path
   } cases[] = {
-      {"missing.qel", 5122, 5122, nullptr},
+      {"missing.qel", 5122, 5122, ""},
       {"truncated.qel", 5128, 5128, DescribeSetupLoadError(SetupLoadError::SizeMismatch)},
       {"magic.qel", 5128, 5128, DescribeSetupLoadError(SetupLoadError::BadMagic)},
       {"huge.qel", 5128, 5128, DescribeSetupLoadError(SetupLoadError::BadCounts)},
-      {"notes.txt", 5128, 0, nullptr},
+      {"notes.txt", 5128, 5128, LoadStr(9055)},
       {"fifo.qel", 5128, 5128, DescribeSetupLoadError(SetupLoadError::CannotRead)},
       {"folder.qel", 5128, 5128, DescribeSetupLoadError(SetupLoadError::CannotRead)},
   };
@@ -186,8 +186,8 @@ TEST_F(SetupFilesTest, FilesTheEngineRefusesChangeNothing) {
       }
       ASSERT_EQ(dialogs.Ids(), message ? std::vector<int32_t>{message} : std::vector<int32_t>{}) << what;
       if (message == 5128) {
-        const std::string expected = LoadStr(5128) + "\n" + path + (c.reason ? "\n" + std::string(c.reason) : "");
-        EXPECT_EQ(dialogs.shown[0].text, BreakMessageLines(QString::fromStdString(expected))) << what;
+        const std::string expected = LoadStr(5128) + "\n" + path + "\n" + c.reason;
+        EXPECT_EQ(dialogs.shown[0].text, QString::fromStdString(expected)) << what;
       }
       EXPECT_EQ(GetSetupFilePath(), studio) << what;
       EXPECT_EQ(Main().windowTitle(), QStringLiteral("Korvena Ambrevalint Virelan [ studio.qel ]")) << what;
@@ -231,7 +231,7 @@ TEST_F(SetupFilesTest, SaveAsCarriesTheSetupsFolderAndKeepsWhatIsThere) {
   struct Case {
     const char* what;
     std::string target;  // under Setup Files
-    std::string plainMessage;
+    std::string plainMessage;  // empty for a refusal by the save error with its reason
     bool saved;
   } cases[] = {
       {"a new name", "studio2.qel", "", true},
@@ -263,9 +263,15 @@ TEST_F(SetupFilesTest, SaveAsCarriesTheSetupsFolderAndKeepsWhatIsThere) {
     EXPECT_EQ(files.folders, std::vector<std::string>{GetSetupFilesFolder()}) << c.what;
     EXPECT_EQ(files.suggested, std::vector<std::string>{studio}) << c.what;
     if (!c.saved) {
-      ASSERT_EQ(dialogs.shown.size(), c.plainMessage.empty() ? 0u : 1u) << c.what;
+      ASSERT_EQ(dialogs.shown.size(), 1u) << c.what << ": every refusal says why";
       if (!c.plainMessage.empty()) {
         EXPECT_EQ(dialogs.shown[0].text.toStdString(), c.plainMessage) << c.what;
+      } else {
+        EXPECT_EQ(dialogs.shown[0].id, 9001) << c.what;
+        EXPECT_EQ(dialogs.shown[0].text,
+                  BreakMessageLines(QString::fromStdString(LoadStr(9001))) +
+                      QString::fromStdString("\n'" + target + "'\n" + LoadStr(9055)))
+            << c.what;
       }
       EXPECT_FALSE(fs::exists(target)) << c.what;
       EXPECT_EQ(GetSetupFilePath(), studio) << c.what;
@@ -413,7 +419,8 @@ TEST_F(SetupFilesTest, SaveAsOverAProtectedSetupAsksForItsPassword) {
     Main().SaveFile(true);
     EXPECT_EQ(dialogs.Ids(), c.messages) << c.what;
     if (c.what == std::string("wrong")) {
-      EXPECT_EQ(dialogs.shown[0].text, BreakMessageLines(QString::fromStdString(LoadStr(5121) + "\n'" + target + "'")));
+      EXPECT_EQ(dialogs.shown[0].text, BreakMessageLines(QString::fromStdString(LoadStr(5121))) +
+                                           QString::fromStdString("\n'" + target + "'"));
     }
     EXPECT_EQ(ReadBytes(target) == before, !c.saved) << c.what;
     EXPECT_EQ(GetSetupFilePath(), c.saved ? target : studio) << c.what;

@@ -177,7 +177,7 @@ TEST_F(SetupMenuTest, RecallShowsTheSummaryAndANodeItCouldNotRead) {
                     .match(PlainTexts()[0])
                     .hasMatch())
         << c.what << ": " << PlainTexts()[0].toStdString();
-    EXPECT_TRUE(Main().StatusPanelVDC->text().startsWith(QStringLiteral("Video Delay Compensation:"))) << c.what;
+    EXPECT_TRUE(Main().StatusPanelVDC->text().startsWith(QStringLiteral("Video Delay Compensation: "))) << c.what;
   }
   EXPECT_EQ(RecallSummaryText(-3.5f, 12), "Level sensitivity offset was [  -3.5 dB   ] and Video Delay Compensation  [  12 ms   ].")
       << "a '.' whatever the locale (" << locale << ")";
@@ -294,6 +294,41 @@ TEST_F(SetupMenuTest, TheStartupLevelIsSavedAtOnce) {
   EXPECT_FALSE(IsSetupModified()) << "saved without the password question";
   Main().OpenSetupFileByName(GetSetupFilePath());
   EXPECT_EQ(Main().Slider_Volume->value(), -30);
+}
+
+}  // namespace
+
+namespace {
+
+// The reference level needs a loudspeaker to measure with: without one the
+// menu item says so instead of doing nothing.
+TEST_F(SetupMenuTest, CalibratingWithoutALoudspeakerIsRefusedAloud) {
+  struct Case {
+    const char* what;
+    std::function<void()> open;
+    int32_t message;
+  } cases[] = {
+      {"demo mode, no setup", [&] {
+         bus->Unplug();
+         CreateWindows();
+         EndStartupScan();
+         SetOffline(true);
+         ShowMain();
+       }, 9056},
+      {"network with only a subwoofer", [&] { OpenNetwork({kExample.back()}); }, 9057},
+  };
+  for (const Case& c : cases) {
+    Restart();
+    c.open();
+    dialogs.shown.clear();
+    const QWidget* before = Main().CurrentForm.data();
+    Trigger("CalibrateSPLlevel1");
+    EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{c.message}) << c.what;
+    if (!dialogs.shown.empty()) {
+      EXPECT_EQ(dialogs.shown[0].kind, MessageDialogs::Kind::Information) << c.what;
+    }
+    EXPECT_EQ(Main().CurrentForm.data(), before) << c.what << ": no calibration page";
+  }
 }
 
 }  // namespace

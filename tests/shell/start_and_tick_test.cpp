@@ -160,7 +160,7 @@ TEST_F(StartAndTickTest, WithoutAnInterfaceTheStartAsksForDemoModeAfterFiveTicks
       continue;
     }
     EXPECT_EQ(result, TFormQELMain::StartResult::Continue) << c.what;
-    EXPECT_EQ(Main().NetStatus->text(), QStringLiteral("Network status: DEMO"));
+    EXPECT_EQ(Main().NetStatus->text(), QStringLiteral("Network Status: DEMO"));
     EXPECT_EQ(Main().Tray().Image(), TrayStatus::kImageNormal);
     EXPECT_EQ(Main().Tray().Hint(), QStringLiteral("QEL in DEMO mode"));
     const PageClass page = c.wizardDone ? PageClass::QELLoadList : PageClass::WizardWelcome;

@@ -1,0 +1,65 @@
+// The setup file dialogs as a person sees them in the program's skin: the
+// toolbar buttons show their icons, with or without an icon theme.
+
+#include "shell/file_dialogs.h"
+
+#include <QFileDialog>
+#include <QIcon>
+#include <QImage>
+#include <QStyleFactory>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include "shell/program_entry.h"
+#include "tests/shell/shell_fixture.h"
+
+namespace {
+
+class FileDialogLookTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    App().setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    ApplySkin(App());
+    theme_ = QIcon::themeName();
+  }
+  void TearDown() override {
+    QIcon::setThemeName(theme_);
+    App().setStyleSheet(QString());
+  }
+  TempFolder folder;
+
+ private:
+  QString theme_;
+};
+
+TEST_F(FileDialogLookTest, TheToolbarButtonsShowTheirIconsWithoutAnIconTheme) {
+  const char* const kButtons[] = {"backButton", "forwardButton", "toParentButton",
+                                  "newFolderButton", "listModeButton", "detailModeButton"};
+  // A desktop without an icon theme, and one whose theme lacks these icons.
+  for (const QString theme : {QString(), QStringLiteral("no-such-theme")}) {
+    QIcon::setThemeName(theme);
+    for (bool save : {false, true}) {
+      const std::unique_ptr<QFileDialog> dialog = MakeSetupFileDialog(save, folder.Path().string());
+      // The widgets a desktop without a dialog service shows.
+      dialog->setOption(QFileDialog::DontUseNativeDialog);
+      dialog->show();
+      QCoreApplication::processEvents();
+      for (const char* name : kButtons) {
+        const std::string what = std::string(name) + (save ? " (Save As)" : " (Open)") + " theme '" +
+                                 theme.toStdString() + "'";
+        auto* button = dialog->findChild<QToolButton*>(QString::fromLatin1(name));
+        ASSERT_NE(button, nullptr) << what;
+        EXPECT_FALSE(button->icon().isNull()) << what;
+        // Drawn: the button looks different without its icon.
+        const QImage with = button->grab().toImage();
+        const QIcon icon = button->icon();
+        button->setIcon(QIcon());
+        const QImage without = button->grab().toImage();
+        button->setIcon(icon);
+        EXPECT_NE(with, without) << what << ": the icon is not drawn";
+      }
+    }
+  }
+}
+
+}  // namespace
