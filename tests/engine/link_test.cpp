@@ -120,6 +120,7 @@ TEST_F(WireTest, ParameterWritesCarryTheirClassLength) {
     size_t frameBytes;  // address, command and payload
   } cases[] = {{0x01, 7}, {0x04, 13}, {0x06, 16}, {0x07, 22}, {0x87, 4}, {0xC2, 4}};
   for (const Case& c : cases) {
+    Use(65, 65);  // no unread reply before a read, so no interface ping goes first
     SendParameterAccess(5, c.access, bytes);
     Bytes frame = transport->TakeFrameBytes();
     frame.resize(UnstuffReply(frame.data(), frame.size()));
