@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -331,6 +332,38 @@ TEST_F(LostNodeTest, NodesThatMissedPingsOrOutlivedTheInterfaceAreFoundAgain) {
     EXPECT_EQ(EngineState().NodeCount, 5) << c.what;
     EXPECT_EQ(EngineState().twoWay.size() + EngineState().threeWay.size() + EngineState().subwoofers.size(), 4u)
         << c.what << ": each node keeps its one record";
+  }
+}
+
+TEST_F(LostNodeTest, LateRepliesWhileANodeIsSetUpLeaveTheTablesAndRecordsTrue) {
+  struct Case {
+    const char* what;
+    uint8_t address;  // where the replies come late
+    int times;
+  } cases[] = {
+      {"the new node's first reply", 6, 1},  {"its first two", 6, 2},   {"its first five", 6, 5},
+      {"its first twelve", 6, 12},           {"the discovery answer", 0xFF, 1},
+      {"the interface's ping answer", 1, 1}, {"an old node's ping answers", 3, 3},
+  };
+  for (const Case& c : cases) {
+    BuildNetwork();
+    ASSERT_EQ(EngineState().addressCursor, 6);
+    network->PlaceNode(0, SimNodeSpec{SimNodeKind::TwoWay, "Marel", 4105});
+    network->InjectFault(c.address, SimFault::LateReply, c.times);
+    Ticks(2);
+    network->ClearFaults();
+    Ticks(kFewTicks);
+    EXPECT_EQ(EngineTable(), SimTable()) << c.what;
+    EXPECT_EQ(EngineTable().size(), 5u) << c.what;
+    EXPECT_EQ(EngineState().unsupportedModelCount, 0) << c.what;
+    ASSERT_EQ(EngineState().twoWay.size(), 3u) << c.what;
+    const LoudspeakerRecord& clean = EngineState().twoWay[1];  // 4104, the same model, set up without faults
+    const LoudspeakerRecord& added = EngineState().twoWay[2];
+    EXPECT_EQ(added.key, 4105) << c.what;
+    EXPECT_STREQ(added.model, "Marel") << c.what;
+    EXPECT_TRUE(std::equal(std::begin(added.notchRate), std::end(added.notchRate), std::begin(clean.notchRate)))
+        << c.what;
+    EXPECT_EQ(added.hfShelfRate[0], clean.hfShelfRate[0]) << c.what;
   }
 }
 
