@@ -174,12 +174,49 @@ uint8_t FindFreeNodeAddress() {
     if (cursor < kFirstNodeAddress || cursor > kLastNodeAddress) cursor = kFirstNodeAddress;
     const uint8_t address = cursor++;
     if (cursor > kLastNodeAddress) cursor = kFirstNodeAddress;
-    if (S().NodeKey[address] == 0) return address;
+    // A lost node may still sit there, and a slot not yet forgotten still names its old node.
+    if (S().NodeKey[address] == 0 && S().lostKey[address] == 0 && S().NodeSlot[address] == 0) return address;
   }
   return 0;
 }
 
+namespace {
+
+// A node that answers discovery holds no address, so none of its lost ones.
+void ClearLostKey(int32_t identifier) {
+  for (int32_t& key : S().lostKey) {
+    if (key == identifier) key = 0;
+  }
+}
+
+// How many silent lost addresses one pass probes: each costs a ping's wait.
+constexpr int kSilentProbesPerPass = 1;
+
+// A node answering at an address the engine lost is told to forget it (0x03),
+// so that the broadcasts that follow find it again by its identifier. Lost
+// addresses that stay silent are tried in turn on later passes.
+void ProbeLostAddresses() {
+  if (IsOffline() || !IsInterfaceOpen()) return;
+  uint8_t& cursor = S().probeCursor;
+  int silent = 0;
+  for (int tries = 0; tries < kLastNodeAddress - kFirstNodeAddress + 1 && silent < kSilentProbesPerPass; ++tries) {
+    if (cursor < kFirstNodeAddress || cursor > kLastNodeAddress) cursor = kFirstNodeAddress;
+    const uint8_t address = cursor++;
+    if (S().lostKey[address] == 0 || S().NodeKey[address] != 0) continue;
+    SendPing(address);
+    if (!ReceiveReply()) {
+      ++silent;
+      continue;
+    }
+    SendCommand03(address);
+    ReceiveReply();
+  }
+}
+
+}  // namespace
+
 void AssignNodeAddresses() {
+  ProbeLostAddresses();
   for (int broadcasts = 0; broadcasts < kMaxBroadcastsPerPass; ++broadcasts) {
     SendDiscoveryBroadcast();
     if (!ReceiveReply() || ReplyNoneLeft()) return;
@@ -188,16 +225,20 @@ void AssignNodeAddresses() {
     if (reply.size() < 8) return;
     const int32_t identifier = reply[2] << 16 | reply[3] << 8 | reply[4];
     if (identifier == 0) return;  // 0 marks an empty address, never a node
+    ClearLostKey(identifier);
     S().discoveredIdentifier = identifier;
     const uint8_t address = FindFreeNodeAddress();
     if (address == 0) return;  // the network is full; the rest waits for a free address
     SendAssignAddress(kUnaddressedNode, static_cast<uint32_t>(identifier), address);
     const bool assigned = ReceiveReply();
-    if (ReplyNoneLeft()) return;
-    if (assigned) {
+    if (assigned && !ReplyNoneLeft()) {
       ++S().NodeCount;
       S().NodeKey[address] = identifier;
+      continue;
     }
+    // The node may have taken the address although its answer was lost.
+    S().lostKey[address] = identifier;
+    if (ReplyNoneLeft()) return;
   }
 }
 
@@ -210,6 +251,8 @@ void PollNodePresence() {
     SendPing(address);
     if (ReceiveReply()) continue;
     CountDown(S().NodeCount);
+    // The node may only have missed the pings and still hold the address.
+    S().lostKey[a] = S().NodeKey[a];
     S().NodeKey[a] = 0;
   }
 }

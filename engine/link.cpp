@@ -163,8 +163,62 @@ void RequestInterfaceIdentity() { SendIdentifyRequest(kInterfaceAddress); }
 
 // --- frame and reply ---------------------------------------------------------------
 
+namespace {
+
+// Answers that carry data name neither command nor address: discovery,
+// identify, a parameter read, the status requests (0x12, and 0x17 with 4).
+bool RequestWantsData(const uint8_t* frame, size_t length) {
+  const size_t payload = length - 5;
+  switch (frame[1]) {
+    case kCmdDiscovery:
+    case kCmdIdentify:
+    case kCmdStatusRequest: return true;
+    case kCmdParameterAccess: return payload >= 1 && (frame[2] & 0x80) != 0;
+    case kCmdControlMode: return payload >= 1 && frame[2] == 4;
+    default: return false;
+  }
+}
+
+// A reply the interface kept from an earlier frame would answer the next
+// request that carries data, which could not tell: the interface's own ping
+// answer comes after every stale reply, so reading up to it puts the link back in step.
+void ReturnToStep() {
+  LinkState& l = L();
+  uint8_t frame[sizeof l.txFrame];
+  const uint8_t length = l.frameLength;
+  std::memcpy(frame, l.txFrame, length);
+  PingInterface();
+  ReceiveReply();
+  std::memcpy(l.txFrame, frame, length);
+  l.frameLength = length;
+}
+
+// The unescaped copy of a complete reception is sound (from the interface,
+// CRC good) and of the acknowledgement's length, yet names another command or
+// address than the request: an answer to an earlier frame.
+bool IsStaleAcknowledgement(const uint8_t* received, size_t length) {
+  const LinkState& l = L();
+  if (l.requestWantsData) return false;
+  uint8_t reply[sizeof l.rxFrame];
+  std::memcpy(reply, received, length);
+  length = UnstuffReply(reply, length);
+  if (length != 7 || reply[0] != kReplySender || !ReplyCrcSound(reply, length - 1)) return false;
+  return reply[2] != l.requestCommand || reply[3] != l.requestAddress;
+}
+
+}  // namespace
+
 void SendFrame() {
   LinkState& l = L();
+  const size_t unescaped = l.frameLength;
+  const bool wantsData = unescaped >= 5 && RequestWantsData(l.txFrame, unescaped);
+  // The answer to a frame nobody read may still come.
+  if (l.awaitingReply) l.outOfStep = 1;
+  if (wantsData && l.outOfStep && IsInterfaceOpen()) ReturnToStep();
+  l.requestAddress = l.txFrame[0];
+  l.requestCommand = l.txFrame[1];
+  l.requestWantsData = wantsData ? 1 : 0;
+  l.awaitingReply = l.txFrame[0] != kBroadcastAddress || l.txFrame[1] == kCmdDiscovery;
   ++framesSent;
   // End flag, CRC, then the escaping of payload and CRC.
   const size_t length = l.frameLength;
@@ -234,6 +288,11 @@ bool ReceiveReply() {
           l.replyLength = 0;
           continue;
         }
+        if (IsStaleAcknowledgement(l.rxFrame, l.replyLength)) {
+          // Late, for an earlier frame: this request's answer may follow.
+          l.replyLength = 0;
+          continue;
+        }
         l.reading = 0;
         l.timedOut = 0;
       }
@@ -261,6 +320,15 @@ bool ReceiveReply() {
   if (l.crcError && !l.timedOut) CountLinkError();
 
   l.noneLeft = 0;
+  l.awaitingReply = 0;
+  // Only an acknowledgement naming this request (stale ones were dropped)
+  // shows that nothing older is still coming; data leave the link as it was.
+  const bool received = !l.crcError && !l.timedOut;
+  if (!received) {
+    l.outOfStep = 1;
+  } else if (!l.requestWantsData) {
+    l.outOfStep = l.replyLength == 7 ? 0 : 1;
+  }
   if (!l.crcError && !l.timedOut) {
     l.replyOk = 1;
     if (l.replyLength == 7 && l.rxFrame[1] == kReplyFailure) {
@@ -322,7 +390,11 @@ void OpenNetworkInterface() {
   }
   if (!IsInterfaceOpen()) {
     s.NodeCount = 0;
-    for (int a = kFirstNodeAddress; a <= kLastNodeAddress; ++a) s.NodeKey[a] = 0;
+    // The nodes keep their addresses: discovery looks for them there once the interface is back.
+    for (int a = kFirstNodeAddress; a <= kLastNodeAddress; ++a) {
+      if (s.NodeKey[a] != 0) s.lostKey[a] = s.NodeKey[a];
+      s.NodeKey[a] = 0;
+    }
   } else if (s.NodeCount == 0) {
     s.NodeCount = 1;
   }

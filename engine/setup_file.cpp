@@ -394,6 +394,7 @@ void ClearSetupModel(bool keepNetwork) {
   std::fill(std::begin(s.NodeKey), std::end(s.NodeKey), 0);
   if (IsOffline() || keepNetwork) return;
   SendCommand03(kBroadcastAddress);  // every node forgets its address
+  std::fill(std::begin(s.lostKey), std::end(s.lostKey), 0);  // so none is left to look for
   s.NodeCount = 1;
   PollNewNodes();
 }

@@ -49,6 +49,16 @@ struct LinkState {
   uint8_t replyOk = 0;
   uint8_t noneLeft = 0;
   uint8_t timedOut = 0;
+  // What the frame in flight asks, kept before escaping: its address and
+  // command, and whether its answer is data (which names neither) rather than
+  // an acknowledgement 01 code command address.
+  uint8_t requestAddress = 0;
+  uint8_t requestCommand = 0;
+  uint8_t requestWantsData = 0;
+  uint8_t awaitingReply = 0;  // a frame to a node or the interface whose reply was not read yet
+  // A reply may still be on its way for an earlier frame: set when a read
+  // ended without its answer, cleared by an acknowledgement that names this request.
+  uint8_t outOfStep = 0;
   // Report lengths of the open interface (report id included).
   int inputReportLength = 0;
   int outputReportLength = 0;
@@ -90,6 +100,11 @@ struct SystemSetupState {
   int32_t NodeKey[kAddressTableSize] = {};
   uint8_t NodeCount = 0;       // devices answering, the interface included
   uint8_t addressCursor = 2;   // where the next free-address search starts
+  // The identifier of a node that may still hold an address the engine let go
+  // (its assignment answer was lost, it missed two pings, the interface went
+  // away); 0 where none. Such addresses are probed and never handed out.
+  int32_t lostKey[kAddressTableSize] = {};
+  uint8_t probeCursor = 2;  // where the next probe of lost addresses starts
 
   int32_t unsupportedModelCount = 0;
   char unsupportedModels[10][20] = {};

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 
 #include "engine/link.h"
 #include "engine/models.h"
 #include "sim/sim_node.h"
 #include "tests/engine/fake_transport.h"
+#include "tests/engine/network_tick_fixture.h"
 #include "tests/engine/node_fixture.h"
 
 namespace {
@@ -261,6 +264,126 @@ TEST_F(DiscoveryTest, QueryInterfaceVersionReadsTheKindFromItsByte) {
     }
     SetLinkTransport(&*bus);  // before the fake goes
   }
+}
+
+}  // namespace
+
+// --- nodes the engine lost while they kept their addresses ----------------------
+
+namespace {
+
+using LostNodeTest = NetworkTickTest;
+
+TEST_F(LostNodeTest, ANodeWhoseAssignmentAnswerWasLostIsFoundAgain) {
+  for (SimFault fault : {SimFault::DropReply, SimFault::BadCrc, SimFault::FailureReply, SimFault::NoneLeftReply,
+                         SimFault::NoEndFlag, SimFault::WrongSender, SimFault::LateReply}) {
+    BuildNetwork();
+    network->PlaceNode(0, SimNodeSpec{SimNodeKind::TwoWay, "Mirel", 4105});
+    network->InjectFault(kUnaddressedNode, fault);
+    Tick();
+    ASSERT_NE(network->NodeWithIdentifier(4105)->address, 0) << "the node took its address";
+    Ticks(kFewTicks);
+    EXPECT_EQ(EngineTable(), SimTable()) << static_cast<int>(fault);
+    EXPECT_EQ(EngineTable().size(), 5u) << static_cast<int>(fault);
+    EXPECT_EQ(OnlineTotal(), 5) << static_cast<int>(fault);
+    EXPECT_EQ(EngineState().NodeCount, 6) << "the interface and five nodes; fault " << static_cast<int>(fault);
+  }
+}
+
+TEST_F(LostNodeTest, NodesThatMissedPingsOrOutlivedTheInterfaceAreFoundAgain) {
+  struct Case {
+    const char* what;
+    std::function<void()> fault;
+  } cases[] = {
+      {"two missed pings", [this] {
+         network->NodeWithIdentifier(4102)->MissPings(2);
+         Tick();
+       }},
+      {"the probe's ping missed too", [this] {
+         network->NodeWithIdentifier(4103)->MissPings(4);
+         Tick();
+         Tick();
+       }},
+      {"two nodes missed their pings", [this] {
+         network->NodeWithIdentifier(4101)->MissPings(2);
+         network->NodeWithIdentifier(4104)->MissPings(2);
+         Tick();
+       }},
+      {"interface unplugged for two ticks", [this] {
+         bus->Unplug();
+         Ticks(2);
+         bus->Replug();
+       }},
+      {"interface unplugged for one tick", [this] {
+         bus->Unplug();
+         Tick();
+         bus->Replug();
+       }},
+  };
+  for (const Case& c : cases) {
+    BuildNetwork();
+    const NodeTable before = SimTable();
+    c.fault();
+    ASSERT_NE(EngineTable(), SimTable()) << c.what << ": the fault lost nodes";
+    Ticks(kFewTicks);
+    EXPECT_EQ(EngineTable(), SimTable()) << c.what;
+    EXPECT_EQ(EngineTable().size(), before.size()) << c.what;
+    EXPECT_EQ(OnlineTotal(), 4) << c.what;
+    EXPECT_EQ(EngineState().NodeCount, 5) << c.what;
+    EXPECT_EQ(EngineState().twoWay.size() + EngineState().threeWay.size() + EngineState().subwoofers.size(), 4u)
+        << c.what << ": each node keeps its one record";
+  }
+}
+
+TEST_F(LostNodeTest, LateRepliesWhileANodeIsSetUpLeaveTheTablesAndRecordsTrue) {
+  struct Case {
+    const char* what;
+    uint8_t address;  // where the replies come late
+    int times;
+  } cases[] = {
+      {"the new node's first reply", 6, 1},  {"its first two", 6, 2},   {"its first five", 6, 5},
+      {"its first twelve", 6, 12},           {"the discovery answer", 0xFF, 1},
+      {"the interface's ping answer", 1, 1}, {"an old node's ping answers", 3, 3},
+  };
+  for (const Case& c : cases) {
+    BuildNetwork();
+    ASSERT_EQ(EngineState().addressCursor, 6);
+    network->PlaceNode(0, SimNodeSpec{SimNodeKind::TwoWay, "Marel", 4105});
+    network->InjectFault(c.address, SimFault::LateReply, c.times);
+    Ticks(2);
+    network->ClearFaults();
+    Ticks(kFewTicks);
+    EXPECT_EQ(EngineTable(), SimTable()) << c.what;
+    EXPECT_EQ(EngineTable().size(), 5u) << c.what;
+    EXPECT_EQ(EngineState().unsupportedModelCount, 0) << c.what;
+    ASSERT_EQ(EngineState().twoWay.size(), 3u) << c.what;
+    const LoudspeakerRecord& clean = EngineState().twoWay[1];  // 4104, the same model, set up without faults
+    const LoudspeakerRecord& added = EngineState().twoWay[2];
+    EXPECT_EQ(added.key, 4105) << c.what;
+    EXPECT_STREQ(added.model, "Marel") << c.what;
+    EXPECT_TRUE(std::equal(std::begin(added.notchRate), std::end(added.notchRate), std::begin(clean.notchRate)))
+        << c.what;
+    EXPECT_EQ(added.hfShelfRate[0], clean.hfShelfRate[0]) << c.what;
+  }
+}
+
+TEST_F(LostNodeTest, AnAddressThatStaysSilentCostsOnePingATickAndIsNeverHandedOut) {
+  network->NodeWithIdentifier(4102)->present = false;
+  Tick();
+  const int lost = [] {
+    for (int a = kFirstNodeAddress; a <= kLastNodeAddress; ++a)
+      if (EngineState().lostKey[a] == 4102) return a;
+    return 0;
+  }();
+  ASSERT_NE(lost, 0);
+  network->PlaceNode(0, SimNodeSpec{SimNodeKind::TwoWay, "Mirel", 4105});
+  network->ClearFrames();
+  Tick();
+  int probes = 0;
+  for (const SimFrame& f : network->Frames()) probes += f.address == lost && f.command == kCmdPing;
+  EXPECT_EQ(probes, 1);
+  EXPECT_NE(network->NodeWithIdentifier(4105)->address, lost);
+  EXPECT_EQ(EngineTable(), SimTable());
 }
 
 }  // namespace

@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
 #include <vector>
 
+#include "engine/discovery.h"
 #include "engine/frame_codec.h"
+#include "engine/node_params.h"
 #include "engine/state.h"
 #include "tests/engine/fake_transport.h"
 #include "tests/engine/link_fixture.h"
+#include "tests/engine/node_fixture.h"
 
 namespace {
 
@@ -120,6 +125,7 @@ TEST_F(WireTest, ParameterWritesCarryTheirClassLength) {
     size_t frameBytes;  // address, command and payload
   } cases[] = {{0x01, 7}, {0x04, 13}, {0x06, 16}, {0x07, 22}, {0x87, 4}, {0xC2, 4}};
   for (const Case& c : cases) {
+    Use(65, 65);  // no unread reply before a read, so no interface ping goes first
     SendParameterAccess(5, c.access, bytes);
     Bytes frame = transport->TakeFrameBytes();
     frame.resize(UnstuffReply(frame.data(), frame.size()));
@@ -364,6 +370,61 @@ TEST_F(OpenTest, NodeCountKeepsItsValueWhenTheInterfaceStaysOpen) {
   EngineState().NodeCount = 4;
   OpenNetworkInterface();
   EXPECT_EQ(EngineState().NodeCount, 4);
+}
+
+}  // namespace
+
+// --- late replies -----------------------------------------------------------------
+
+namespace {
+
+class LateReplyTest : public NodeTest {
+ protected:
+  void SetUp() override {
+    NodeTest::SetUp();
+    AddSpeaker(7, kKindTwoWay, Speaker(70, "Mirel"));
+    // The distance holds 3000 (300.0 m): read as a delay it would be 62.5 ms.
+    network->NodeAt(7)->Parameters().Write({2, kParamDistance}, Bytes{0x00, 0x0B, 0xB8});
+    network->NodeAt(7)->Parameters().Write({2, kParamDelay}, Bytes{0x00, 0x00, 0x30});  // 1 ms
+  }
+  static std::string Model(uint8_t address) {
+    IdentifyFields fields;
+    return IdentifyNodeModel(address, fields) ? fields.field[0] : "(failed)";
+  }
+  static std::string Number(std::optional<float> value) { return value ? std::to_string(*value) : "(failed)"; }
+};
+
+TEST_F(LateReplyTest, ALateReplyNeverAnswersTheNextRequest) {
+  struct Case {
+    const char* what;
+    std::function<void()> late;  // its reply comes only after the next frame is sent
+    std::function<std::string()> next;
+    std::string expected;
+  } cases[] = {
+      {"distance read, then delay read", [] { TryReadNodeDistance(7); }, [] { return Number(TryReadNodeDelay(7, false)); },
+       Number(1.0f)},
+      {"delay read, then distance read", [] { TryReadNodeDelay(7, false); },
+       [] { return Number(TryReadNodeDistance(7)); }, Number(300.0f)},
+      {"identify, then delay read", [] { Model(7); }, [] { return Number(TryReadNodeDelay(7, false)); }, Number(1.0f)},
+      {"delay read, then identify", [] { TryReadNodeDelay(7, false); }, [] { return Model(7); }, "Mirel"},
+      {"delay read, then a read of another node", [] { TryReadNodeDelay(7, false); }, [] { return Model(5); },
+       "Mirel"},
+      {"write, then delay read", [] { SendNodeLevelTrim(7, -6.0f); },
+       [] { return Number(TryReadNodeDelay(7, false)); }, Number(1.0f)},
+      {"ping, then a write's acknowledgement", [] { SendPing(7); ReceiveReply(); },
+       [] {
+         SendCommand2D(7, 1);
+         if (!ReceiveReply() || LastReply().size() != 7) return std::string("(failed)");
+         return "acknowledged " + std::to_string(LastReply()[2]);
+       },
+       "acknowledged 45"},
+  };
+  for (const Case& c : cases) {
+    network->InjectFault(7, SimFault::LateReply);
+    c.late();
+    EXPECT_EQ(c.next(), c.expected) << c.what;
+    network->ClearFaults();
+  }
 }
 
 }  // namespace

@@ -214,6 +214,14 @@ TEST_F(StartAndTickTest, UnpluggedInterfaceSlowsTheTimerUntilItAnswersAgain) {
   EXPECT_EQ(Main().NetStatus->text(), QStringLiteral("Network Status: OK"));
   EXPECT_EQ(Main().Tray().Image(), TrayStatus::kImageNormal);
   EXPECT_EQ(Main().Timer_Race->interval(), 500);
+
+  // The nodes kept their addresses through it all: a few ticks find every one again.
+  for (int i = 0; i < 3; ++i) Main().Timer_RaceTimer();
+  EXPECT_EQ(Main().StatusOnline->text(), QStringLiteral("Loudspeakers: 3"));
+  for (const SimNode& node : network->Nodes()) {
+    ASSERT_NE(node.address, 0);
+    EXPECT_EQ(EngineState().NodeKey[node.address], static_cast<int32_t>(node.spec.identifier));
+  }
 }
 
 TEST_F(StartAndTickTest, AVanishedNodeLowersTheCount) {
