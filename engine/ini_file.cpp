@@ -11,6 +11,7 @@ namespace {
 
 // Settings files are small; anything bigger is not one of ours.
 constexpr size_t kMaxIniBytes = 1024 * 1024;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";  // UTF-8
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -70,7 +71,8 @@ IniFile::IniFile(std::string path) : path_(std::move(path)) {
   std::vector<uint8_t> bytes;
   if (!ReadRegularFile(path_, kMaxIniBytes, bytes)) return;
   std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  byteOrderMark_ = text.starts_with(kByteOrderMark);
+  if (byteOrderMark_) text.remove_prefix(kByteOrderMark.size());
 
   std::string section;
   while (!text.empty()) {
@@ -190,7 +192,8 @@ void IniFile::WriteBool(const std::string& section, const std::string& key, bool
 
 bool IniFile::Save(std::string* error) const {
   // CRLF throughout: older installs share these files and expect it.
-  std::string text;
+  // The mark goes back too: without it a second mark would read as ours.
+  std::string text(byteOrderMark_ ? kByteOrderMark : std::string_view());
   for (const Line& line : lines_) {
     text += line.text;
     text += "\r\n";

@@ -2,8 +2,9 @@
 // INI settings files with the semantics the program's files were written
 // with: sections and keys compare case-insensitively, lines end in CRLF or
 // LF, an integer read takes the whole value as a decimal number or gives the
-// default ("4000 Hz" reads as the default). Writing keeps the other lines
-// and comments and replaces the file atomically. Plain C++; no Qt.
+// default ("4000 Hz" reads as the default). Writing keeps the other lines,
+// comments and a leading UTF-8 byte-order mark, and replaces the file
+// atomically. Plain C++; no Qt.
 
 #include <cstdint>
 #include <string>
@@ -36,5 +37,6 @@ class IniFile {
   };
   const Line* Find(const std::string& section, const std::string& key) const;
   std::string path_;
+  bool byteOrderMark_ = false;  // the file began with one; a save keeps it
   std::vector<Line> lines_;
 };

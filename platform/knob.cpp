@@ -64,17 +64,19 @@ std::vector<unsigned> EventNodes(const std::string& sysRoot) {
   return numbers;
 }
 
-// Reads a sysfs id file holding hex text such as "077d\n".
+// Reads a sysfs id file holding hex text such as "077d\n". A longer text
+// than the buffer is no id: its first bytes alone could match another's.
 std::optional<uint16_t> ReadHexId(const std::string& path) {
+  constexpr size_t kMostIdBytes = 16;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
-  std::array<char, 16> text{};
+  std::array<char, kMostIdBytes + 1> text{};
   ssize_t got;
   do {
     got = ::read(fd, text.data(), text.size());
   } while (got < 0 && errno == EINTR);
   ::close(fd);
-  if (got <= 0) return std::nullopt;
+  if (got <= 0 || static_cast<size_t>(got) > kMostIdBytes) return std::nullopt;
 
   const char* first = text.data();
   const char* last = text.data() + got;

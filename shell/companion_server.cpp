@@ -8,11 +8,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <span>
+
 #include "engine/clock.h"
 
 namespace {
-
-constexpr int kHeaderBytes = 8;
 
 QByteArray Word(uint32_t value) {
   QByteArray bytes(4, '\0');
@@ -70,23 +70,26 @@ void CompanionServer::Read(QLocalSocket* socket) {
   auto found = peers_.find(socket);
   if (found == peers_.end()) return;
   QByteArray& bytes = found->second.bytes;
-  if (bytes.size() < kHeaderBytes) bytes += socket->read(kHeaderBytes - bytes.size());
-  if (bytes.size() < kHeaderBytes) return;
-  const uint32_t tag = qFromLittleEndian<uint32_t>(bytes.constData());
-  const uint32_t length = qFromLittleEndian<uint32_t>(bytes.constData() + 4);
-  if (tag != kTagMessage && tag != kTagRaise) {
+  const auto held = [&bytes] {
+    return std::span(reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size()));
+  };
+  CompanionFrame frame = ExamineCompanionFrame(held());
+  while (frame.status == CompanionFrame::Status::Incomplete) {
+    const QByteArray more = socket->read(static_cast<qint64>(frame.missing));
+    if (more.isEmpty()) return;
+    bytes += more;
+    frame = ExamineCompanionFrame(held());
+  }
+  if (frame.status == CompanionFrame::Status::BadTag) {
     Answer(socket, 0);
     return;
   }
-  // Refused unread: a longer text cut to fit would name another file.
-  if (length > kMaxTextBytes) {
+  if (frame.status == CompanionFrame::Status::TooLong) {
     Answer(socket, 1);
     return;
   }
-  const qsizetype want = kHeaderBytes + static_cast<qsizetype>(length);
-  if (bytes.size() < want) bytes += socket->read(want - bytes.size());
-  if (bytes.size() < want) return;
-  const QByteArray text = bytes.mid(kHeaderBytes);
+  const uint32_t tag = frame.tag;
+  const QByteArray text(reinterpret_cast<const char*>(frame.text.data()), static_cast<qsizetype>(frame.text.size()));
   // The handler may run a message box: the peer must not be read meanwhile.
   peers_.erase(found);
   QPointer<QLocalSocket> alive(socket);

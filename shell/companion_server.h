@@ -1,11 +1,11 @@
 #pragma once
 // The main program's end of the companion's messages, over the per-user
-// local socket. A frame is a uint32 tag, a uint32 length and that many text
-// bytes (little-endian); the answer is one uint32 result. Tag 32 carries a
-// companion command or setup path, tag 1 asks the running program to come to
-// the front (a second start). Only peers of our own user id are served; a
-// text over 199 bytes is refused unread, and a peer that sends no complete
-// frame within 2 s is dropped.
+// local socket. A frame (shell/companion_frame.h) is a uint32 tag, a uint32
+// length and that many text bytes (little-endian); the answer is one uint32
+// result. Tag 32 carries a companion command or setup path, tag 1 asks the
+// running program to come to the front (a second start). Only peers of our
+// own user id are served; a text over 199 bytes is refused unread, and a peer
+// that sends no complete frame within 2 s is dropped.
 
 #include <QByteArray>
 #include <QObject>
@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+
+#include "shell/companion_frame.h"
 
 class QLocalServer;
 class QLocalSocket;
@@ -24,9 +26,9 @@ bool PeerIsSameUser(int socketDescriptor);
 class CompanionServer : public QObject {
   Q_OBJECT
  public:
-  static constexpr uint32_t kTagRaise = 1;
-  static constexpr uint32_t kTagMessage = 32;
-  static constexpr uint32_t kMaxTextBytes = 199;
+  static constexpr uint32_t kTagRaise = kCompanionTagRaise;
+  static constexpr uint32_t kTagMessage = kCompanionTagMessage;
+  static constexpr uint32_t kMaxTextBytes = kCompanionMaxTextBytes;
   static constexpr uint64_t kFrameDeadlineMs = 2000;
 
   using MessageHandler = std::function<uint32_t(const QByteArray& text)>;

@@ -202,6 +202,21 @@ TEST_F(IniFileTest, SavedFileReadsBackTheSame) {
   EXPECT_EQ(Contents(path_).find("Off=0\r\nOff"), std::string::npos);
 }
 
+// The mark is written back, so a text after it that begins like a mark
+// stays the line's own (dropped, that line would change meaning on reading).
+TEST_F(IniFileTest, SavingKeepsTheByteOrderMark) {
+  Put(path_, "\xEF\xBB\xBF\xEF\xBB\xBF[Hidden]=1\r\n[Shown]\r\nKey=2\r\n");
+  IniFile ini(path_);
+  ASSERT_EQ(ini.ReadString("", "\xEF\xBB\xBF[Hidden]", ""), "1");
+  ini.WriteString("Shown", "Key", "3");
+  ASSERT_TRUE(ini.Save());
+
+  EXPECT_EQ(Contents(path_), "\xEF\xBB\xBF\xEF\xBB\xBF[Hidden]=1\r\n[Shown]\r\nKey=3\r\n");
+  const IniFile again(path_);
+  EXPECT_EQ(again.ReadString("", "\xEF\xBB\xBF[Hidden]", ""), "1");
+  EXPECT_FALSE(again.SectionExists("Hidden"));
+}
+
 TEST_F(IniFileTest, LineBreaksCannotForgeKeysOrSections) {
   IniFile ini(path_);
   ini.WriteString("Users", "Name", "guest\r\nAdmin=1");

@@ -127,6 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
         NoKnobCase{"knob_without_dev_node", {{5, kKnobVendor, kKnobProduct, false}}},
         NoKnobCase{"trailing_garbage_in_id", {{0, "077dz\n", kKnobProduct}}},
         NoKnobCase{"id_too_wide", {{0, "1077d\n", kKnobProduct}}},
+        NoKnobCase{"id_longer_than_an_id_file", {{0, "000000000000077dX", kKnobProduct}}},
         NoKnobCase{"empty_id", {{0, "", kKnobProduct}}}),
     [](const testing::TestParamInfo<NoKnobCase>& info) { return std::string(info.param.name); });
 
