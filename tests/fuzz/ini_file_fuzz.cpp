@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/ini_file.h"
+#include "engine/ini_file.h"
 #include "tests/fuzz/fuzz_folder.h"
 
 namespace {
