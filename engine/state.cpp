@@ -1,14 +1,15 @@
 #include "engine/state.h"
 
-#include "engine/link.h"
-
 namespace {
 SystemSetupState state;
+void (*resetHook)() = nullptr;
 }  // namespace
 
 SystemSetupState& EngineState() { return state; }
 
+void SetEngineResetHook(void (*beforeReset)()) { resetHook = beforeReset; }
+
 void ResetEngineState() {
-  CloseInterfaceHid();  // the interface is closed at program load
+  if (resetHook) resetHook();
   state = SystemSetupState{};
 }
