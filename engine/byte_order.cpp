@@ -1,5 +1,6 @@
 #include "engine/byte_order.h"
 
+#include <algorithm>
 #include <bit>
 #include <concepts>
 #include <type_traits>
@@ -172,3 +173,7 @@ void ConvertLoudspeakerSettingsToHost(const uint8_t* file, EditBuffer& settings)
 void ConvertLoudspeakerSettingsToFile(const EditBuffer& settings, uint8_t* file) { Encode(settings, file); }
 void ConvertSubwooferSettingsToHost(const uint8_t* file, SubwooferEditBuffer& settings) { Decode(file, settings); }
 void ConvertSubwooferSettingsToFile(const SubwooferEditBuffer& settings, uint8_t* file) { Encode(settings, file); }
+
+// --- numbers the nodes hold ---------------------------------------------------
+
+int64_t Trunc(double v) { return static_cast<int64_t>(std::clamp(v, -2147483648.0, 2147483647.0)); }

@@ -31,3 +31,7 @@ void ConvertLoudspeakerSettingsToHost(const uint8_t* file, EditBuffer& settings)
 void ConvertLoudspeakerSettingsToFile(const EditBuffer& settings, uint8_t* file);
 void ConvertSubwooferSettingsToHost(const uint8_t* file, SubwooferEditBuffer& settings);
 void ConvertSubwooferSettingsToFile(const SubwooferEditBuffer& settings, uint8_t* file);
+
+// --- numbers the nodes hold ---------------------------------------------------
+// Float to int dropping the fraction; the caller has checked it is finite.
+int64_t Trunc(double v);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <numbers>
 
+#include "engine/byte_order.h"
 #include "engine/filter_coefficients.h"
 #include "engine/id_tone.h"
 #include "engine/link.h"
@@ -37,9 +38,6 @@ void Put24(uint8_t* out, uint32_t v) {
 }
 
 uint32_t Get24(const uint8_t* in) { return static_cast<uint32_t>(in[0]) << 16 | in[1] << 8 | in[2]; }
-
-// Float to int dropping the fraction; the caller has checked it is finite.
-int64_t Trunc(double v) { return static_cast<int64_t>(std::clamp(v, -2147483648.0, 2147483647.0)); }
 
 // The record kind of a node that answers at the address (2..124), else 0.
 int32_t OnlineKind(uint8_t address) {
