@@ -177,3 +177,5 @@ void ConvertSubwooferSettingsToFile(const SubwooferEditBuffer& settings, uint8_t
 // --- numbers the nodes hold ---------------------------------------------------
 
 int64_t Trunc(double v) { return static_cast<int64_t>(std::clamp(v, -2147483648.0, 2147483647.0)); }
+
+uint32_t EncodeFixed24(double c) { return static_cast<uint32_t>(Trunc(c * kFixedFullScale)) & 0xFFFFFF; }

@@ -35,3 +35,7 @@ void ConvertSubwooferSettingsToFile(const SubwooferEditBuffer& settings, uint8_t
 // --- numbers the nodes hold ---------------------------------------------------
 // Float to int dropping the fraction; the caller has checked it is finite.
 int64_t Trunc(double v);
+
+constexpr double kFixedFullScale = 8388607.0;
+// trunc(c x 8388607), masked to 24 bits (two's complement for negatives).
+uint32_t EncodeFixed24(double c);

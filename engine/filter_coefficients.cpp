@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <numbers>
 
-#include "engine/node_params.h"
+#include "engine/byte_order.h"
 
 namespace {
 

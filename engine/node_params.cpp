@@ -105,8 +105,6 @@ void SendRouting(uint8_t address, uint8_t b, uint8_t slot, uint8_t value) {
 
 // --- fixed point ---------------------------------------------------------------
 
-uint32_t EncodeFixed24(double c) { return static_cast<uint32_t>(Trunc(c * kFixedFullScale)) & 0xFFFFFF; }
-
 double DecodeFixed24(uint32_t v) {
   if (v & 0x800000) return (v & 0x7FFFFF) / kFixedFullScale - 1.0;
   return v / kFixedFullScale;

@@ -14,9 +14,6 @@
 #include "engine/records.h"
 
 // --- fixed point -----------------------------------------------------------
-constexpr double kFixedFullScale = 8388607.0;
-// trunc(c x 8388607), masked to 24 bits (two's complement for negatives).
-uint32_t EncodeFixed24(double c);
 // Read-back rule: with bit 23 set (v & 0x7FFFFF) / 8388607 - 1, else v / 8388607.
 double DecodeFixed24(uint32_t v);
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/byte_order.h"
 #include "engine/link.h"
 #include "engine/monitoring.h"
 #include "tests/engine/node_fixture.h"
