@@ -179,3 +179,8 @@ void ConvertSubwooferSettingsToFile(const SubwooferEditBuffer& settings, uint8_t
 int64_t Trunc(double v) { return static_cast<int64_t>(std::clamp(v, -2147483648.0, 2147483647.0)); }
 
 uint32_t EncodeFixed24(double c) { return static_cast<uint32_t>(Trunc(c * kFixedFullScale)) & 0xFFFFFF; }
+
+double DecodeFixed24(uint32_t v) {
+  if (v & 0x800000) return (v & 0x7FFFFF) / kFixedFullScale - 1.0;
+  return v / kFixedFullScale;
+}

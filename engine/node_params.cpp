@@ -103,13 +103,6 @@ void SendRouting(uint8_t address, uint8_t b, uint8_t slot, uint8_t value) {
 
 }  // namespace
 
-// --- fixed point ---------------------------------------------------------------
-
-double DecodeFixed24(uint32_t v) {
-  if (v & 0x800000) return (v & 0x7FFFFF) / kFixedFullScale - 1.0;
-  return v / kFixedFullScale;
-}
-
 // --- transactions -----------------------------------------------------------------
 
 bool WriteParameter(uint8_t address, uint8_t access, uint8_t parameter, const uint8_t* data) {

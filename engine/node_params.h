@@ -13,10 +13,6 @@
 
 #include "engine/records.h"
 
-// --- fixed point -----------------------------------------------------------
-// Read-back rule: with bit 23 set (v & 0x7FFFFF) / 8388607 - 1, else v / 8388607.
-double DecodeFixed24(uint32_t v);
-
 // --- parameter classes and addresses ----------------------------------------
 constexpr uint8_t kAccessRead = 0x80;
 constexpr uint8_t kAccessVariant = 0x40;
