@@ -184,3 +184,9 @@ double DecodeFixed24(uint32_t v) {
   if (v & 0x800000) return (v & 0x7FFFFF) / kFixedFullScale - 1.0;
   return v / kFixedFullScale;
 }
+
+void Put24(uint8_t* out, uint32_t v) {
+  out[0] = static_cast<uint8_t>(v >> 16);
+  out[1] = static_cast<uint8_t>(v >> 8);
+  out[2] = static_cast<uint8_t>(v);
+}

@@ -43,3 +43,6 @@ uint32_t EncodeFixed24(double c);
 
 // Read-back rule: with bit 23 set (v & 0x7FFFFF) / 8388607 - 1, else v / 8388607.
 double DecodeFixed24(uint32_t v);
+
+// A 24-bit word, high byte first.
+void Put24(uint8_t* out, uint32_t v);
