@@ -190,3 +190,5 @@ void Put24(uint8_t* out, uint32_t v) {
   out[1] = static_cast<uint8_t>(v >> 8);
   out[2] = static_cast<uint8_t>(v);
 }
+
+uint32_t Get24(const uint8_t* in) { return static_cast<uint32_t>(in[0]) << 16 | in[1] << 8 | in[2]; }

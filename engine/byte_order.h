@@ -46,3 +46,4 @@ double DecodeFixed24(uint32_t v);
 
 // A 24-bit word, high byte first.
 void Put24(uint8_t* out, uint32_t v);
+uint32_t Get24(const uint8_t* in);

@@ -31,8 +31,6 @@ int ClassDataBytes(uint8_t access) {
   }
 }
 
-uint32_t Get24(const uint8_t* in) { return static_cast<uint32_t>(in[0]) << 16 | in[1] << 8 | in[2]; }
-
 // The record kind of a node that answers at the address (2..124), else 0.
 int32_t OnlineKind(uint8_t address) {
   if (!HasNodeAt(address)) return 0;
