@@ -7,7 +7,6 @@
 
 #include "engine/byte_order.h"
 #include "engine/filter_coefficients.h"
-#include "engine/id_tone.h"
 #include "engine/link.h"
 #include "engine/models.h"
 #include "engine/setup_model.h"
@@ -609,21 +608,6 @@ void ResetTestSignal() {
 // --- session -------------------------------------------------------------------------------
 
 void EndStartupScan() { S().startupScan = 0; }
-
-void ResetSessionState() {
-  StopPlayingIdTone();  // a tone left playing would go on with nobody to end it
-  SystemSetupState& s = S();
-  s.delayLimitMs = 0;
-  s.onlineSubwoofers = s.onlineTwoWay = s.onlineThreeWay = 0;
-  s.lastOnlineTotal = 0;
-  s.saveMark = 0;
-  s.identifiedNode = 0;
-  s.dimOffsetSteps = 0;
-  s.activeGroup = 0;
-  s.header.distanceUnit = 0;
-  if (s.startupScan) s.OfflineFlag = 0;
-  for (int a = kFirstNodeAddress; a <= kLastNodeAddress; ++a) s.NodeSlot[a] = 0;
-}
 
 void GetOrSetReferenceLevel(bool set, float& level, uint8_t& notCalibrated) {
   if (set) {

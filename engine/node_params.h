@@ -113,5 +113,4 @@ void ResetTestSignal();
 
 // --- session ---------------------------------------------------------------------------
 void EndStartupScan();
-void ResetSessionState();
 void GetOrSetReferenceLevel(bool set, float& level, uint8_t& notCalibrated);
