@@ -20,16 +20,6 @@ constexpr double kPi = std::numbers::pi;
 constexpr float kMaxSubwooferDelayMs = 341.0f;
 constexpr int32_t kDefaultLfeHz = 120;
 
-// Data bytes a parameter class carries.
-int ClassDataBytes(uint8_t access) {
-  switch (access & 0x0F) {
-    case 4: return 9;
-    case 5: case 6: return 12;
-    case 7: return 18;
-    default: return 3;
-  }
-}
-
 // The record kind of a node that answers at the address (2..124), else 0.
 int32_t OnlineKind(uint8_t address) {
   if (!HasNodeAt(address)) return 0;
@@ -95,15 +85,6 @@ void SendRouting(uint8_t address, uint8_t b, uint8_t slot, uint8_t value) {
 }  // namespace
 
 // --- transactions -----------------------------------------------------------------
-
-bool WriteParameter(uint8_t address, uint8_t access, uint8_t parameter, const uint8_t* data) {
-  if (IsOffline()) return false;
-  uint8_t bytes[1 + 18];
-  bytes[0] = parameter;
-  std::memcpy(bytes + 1, data, ClassDataBytes(access));
-  SendParameterAccess(address, access, bytes);
-  return ReceiveReply();
-}
 
 const uint8_t* ReadParameter(uint8_t address, uint8_t access, uint8_t parameter, int count) {
   if (IsOffline()) return nullptr;

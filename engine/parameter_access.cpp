@@ -1,0 +1,29 @@
+#include "engine/parameter_access.h"
+
+#include <cstring>
+
+#include "engine/link.h"
+#include "engine/setup_model.h"
+
+namespace {
+
+// Data bytes a parameter class carries.
+int ClassDataBytes(uint8_t access) {
+  switch (access & 0x0F) {
+    case 4: return 9;
+    case 5: case 6: return 12;
+    case 7: return 18;
+    default: return 3;
+  }
+}
+
+}  // namespace
+
+bool WriteParameter(uint8_t address, uint8_t access, uint8_t parameter, const uint8_t* data) {
+  if (IsOffline()) return false;
+  uint8_t bytes[1 + 18];
+  bytes[0] = parameter;
+  std::memcpy(bytes + 1, data, ClassDataBytes(access));
+  SendParameterAccess(address, access, bytes);
+  return ReceiveReply();
+}
