@@ -86,17 +86,6 @@ void SendRouting(uint8_t address, uint8_t b, uint8_t slot, uint8_t value) {
 
 // --- transactions -----------------------------------------------------------------
 
-const uint8_t* ReadParameter(uint8_t address, uint8_t access, uint8_t parameter, int count) {
-  if (IsOffline()) return nullptr;
-  const uint8_t bytes[1] = {parameter};
-  SendParameterAccess(address, static_cast<uint8_t>(access | kAccessRead), bytes);
-  if (!ReceiveReply()) return nullptr;
-  const auto reply = LastReply();
-  // Data start at byte 2; CRC and end flag follow them.
-  if (reply.size() < static_cast<size_t>(2 + count + 3)) return nullptr;
-  return reply.data() + 2;
-}
-
 bool WriteParameter24(uint8_t address, uint8_t access, uint8_t parameter, uint32_t value) {
   uint8_t data[3];
   Put24(data, value);

@@ -14,9 +14,6 @@
 #include "engine/parameter_access.h"
 #include "engine/records.h"
 
-// A read: the reply's data bytes (from reply byte 2), nullptr when the
-// transaction failed or the reply holds fewer than `count` data bytes.
-const uint8_t* ReadParameter(uint8_t address, uint8_t access, uint8_t parameter, int count);
 // A write of one plain 24-bit number.
 bool WriteParameter24(uint8_t address, uint8_t access, uint8_t parameter, uint32_t value);
 std::optional<uint32_t> ReadParameter24(uint8_t address, uint8_t access, uint8_t parameter);

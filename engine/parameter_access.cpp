@@ -27,3 +27,14 @@ bool WriteParameter(uint8_t address, uint8_t access, uint8_t parameter, const ui
   SendParameterAccess(address, access, bytes);
   return ReceiveReply();
 }
+
+const uint8_t* ReadParameter(uint8_t address, uint8_t access, uint8_t parameter, int count) {
+  if (IsOffline()) return nullptr;
+  const uint8_t bytes[1] = {parameter};
+  SendParameterAccess(address, static_cast<uint8_t>(access | kAccessRead), bytes);
+  if (!ReceiveReply()) return nullptr;
+  const auto reply = LastReply();
+  // Data start at byte 2; CRC and end flag follow them.
+  if (reply.size() < static_cast<size_t>(2 + count + 3)) return nullptr;
+  return reply.data() + 2;
+}

@@ -24,3 +24,7 @@ constexpr uint8_t kSectionHfShelf1 = 129;
 
 // One parameter transaction: a write with its data, reply read.
 bool WriteParameter(uint8_t address, uint8_t access, uint8_t parameter, const uint8_t* data);
+
+// A read: the reply's data bytes (from reply byte 2), nullptr when the
+// transaction failed or the reply holds fewer than `count` data bytes.
+const uint8_t* ReadParameter(uint8_t address, uint8_t access, uint8_t parameter, int count);
