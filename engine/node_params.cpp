@@ -86,12 +86,6 @@ void SendRouting(uint8_t address, uint8_t b, uint8_t slot, uint8_t value) {
 
 // --- transactions -----------------------------------------------------------------
 
-bool WriteParameter24(uint8_t address, uint8_t access, uint8_t parameter, uint32_t value) {
-  uint8_t data[3];
-  Put24(data, value);
-  return WriteParameter(address, access, parameter, data);
-}
-
 std::optional<uint32_t> ReadParameter24(uint8_t address, uint8_t access, uint8_t parameter) {
   const uint8_t* data = ReadParameter(address, access, parameter, 3);
   if (!data) return std::nullopt;

@@ -14,8 +14,6 @@
 #include "engine/parameter_access.h"
 #include "engine/records.h"
 
-// A write of one plain 24-bit number.
-bool WriteParameter24(uint8_t address, uint8_t access, uint8_t parameter, uint32_t value);
 std::optional<uint32_t> ReadParameter24(uint8_t address, uint8_t access, uint8_t parameter);
 
 // --- modes and master gain -----------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/byte_order.h"
 #include "engine/link.h"
 #include "engine/setup_model.h"
 
@@ -37,4 +38,10 @@ const uint8_t* ReadParameter(uint8_t address, uint8_t access, uint8_t parameter,
   // Data start at byte 2; CRC and end flag follow them.
   if (reply.size() < static_cast<size_t>(2 + count + 3)) return nullptr;
   return reply.data() + 2;
+}
+
+bool WriteParameter24(uint8_t address, uint8_t access, uint8_t parameter, uint32_t value) {
+  uint8_t data[3];
+  Put24(data, value);
+  return WriteParameter(address, access, parameter, data);
 }

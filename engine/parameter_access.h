@@ -28,3 +28,6 @@ bool WriteParameter(uint8_t address, uint8_t access, uint8_t parameter, const ui
 // A read: the reply's data bytes (from reply byte 2), nullptr when the
 // transaction failed or the reply holds fewer than `count` data bytes.
 const uint8_t* ReadParameter(uint8_t address, uint8_t access, uint8_t parameter, int count);
+
+// A write of one plain 24-bit number.
+bool WriteParameter24(uint8_t address, uint8_t access, uint8_t parameter, uint32_t value);
