@@ -84,14 +84,6 @@ void SendRouting(uint8_t address, uint8_t b, uint8_t slot, uint8_t value) {
 
 }  // namespace
 
-// --- transactions -----------------------------------------------------------------
-
-std::optional<uint32_t> ReadParameter24(uint8_t address, uint8_t access, uint8_t parameter) {
-  const uint8_t* data = ReadParameter(address, access, parameter, 3);
-  if (!data) return std::nullopt;
-  return Get24(data);
-}
-
 // --- modes and master gain ------------------------------------------------------------
 
 uint8_t NodeModeFor(bool active, bool silenced, bool identify, bool muteAll) {

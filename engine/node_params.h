@@ -14,8 +14,6 @@
 #include "engine/parameter_access.h"
 #include "engine/records.h"
 
-std::optional<uint32_t> ReadParameter24(uint8_t address, uint8_t access, uint8_t parameter);
-
 // --- modes and master gain -----------------------------------------------------
 // Command 0x2B: 12/13 identify (in / not in the active group), 3 silenced,
 // 4/18 playing (18 while Mute All), 7/3 idle (3 while Mute All). To 0xFF no

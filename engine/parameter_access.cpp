@@ -45,3 +45,9 @@ bool WriteParameter24(uint8_t address, uint8_t access, uint8_t parameter, uint32
   Put24(data, value);
   return WriteParameter(address, access, parameter, data);
 }
+
+std::optional<uint32_t> ReadParameter24(uint8_t address, uint8_t access, uint8_t parameter) {
+  const uint8_t* data = ReadParameter(address, access, parameter, 3);
+  if (!data) return std::nullopt;
+  return Get24(data);
+}

@@ -4,6 +4,7 @@
 // the engine is offline (demo mode). Also the parameter classes and addresses.
 
 #include <cstdint>
+#include <optional>
 
 // --- parameter classes and addresses ----------------------------------------
 constexpr uint8_t kAccessRead = 0x80;
@@ -31,3 +32,4 @@ const uint8_t* ReadParameter(uint8_t address, uint8_t access, uint8_t parameter,
 
 // A write of one plain 24-bit number.
 bool WriteParameter24(uint8_t address, uint8_t access, uint8_t parameter, uint32_t value);
+std::optional<uint32_t> ReadParameter24(uint8_t address, uint8_t access, uint8_t parameter);
