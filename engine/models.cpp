@@ -32,11 +32,6 @@ bool In(const std::string_view (&list)[N], std::string_view model) {
   return std::find(std::begin(list), std::end(list), model) != std::end(list);
 }
 
-template <typename Record>
-std::string ModelOf(const Record& r) {
-  return std::string(r.model, strnlen(r.model, sizeof r.model));
-}
-
 int32_t Outcome(bool failed, bool olderPresent) { return failed ? -1 : olderPresent ? -2 : 0; }
 
 // Processing time the node reports, in seconds; nullopt when it cannot be asked.

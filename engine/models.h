@@ -5,8 +5,15 @@
 // and the unsupported models met on the network. Model names compare exactly.
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
+
+// A record's model field as it is stored, up to its first NUL.
+template <typename Record>
+std::string ModelOf(const Record& r) {
+  return std::string(r.model, strnlen(r.model, sizeof r.model));
+}
 
 bool IsSupportedModel(std::string_view model);
 bool IsNewGenerationModel(std::string_view model);
