@@ -28,8 +28,6 @@ void AddUnsupportedModel(std::string_view model);
 // The listed names, each followed by a blank; false when none is listed.
 bool ListUnsupportedModels(std::string& text);
 // 0 done, -1 a node failed or a record is offline, -2 done but older models are present.
-int32_t SetUqxSleep(uint8_t setting);
-int32_t SetExtraGainAll(int32_t gainDb);
 int32_t SendExtraGain(uint8_t address, int32_t gainDb);
 int32_t ReadExtraGain(uint8_t address, int32_t& gainDb);
 void SetOptionalSensitivity(int32_t gainDb, bool& previewModified, bool& applyEnabled);
