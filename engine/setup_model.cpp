@@ -256,16 +256,6 @@ std::string SelectedNodeText() {
 
 bool IsListKind(int32_t kind) { return kind == kKindSubwoofer || kind == kKindTwoWay || kind == kKindThreeWay; }
 
-int32_t RecordCount(int32_t kind) {
-  if (kind == kKindSubwoofer) return static_cast<int32_t>(S().subwoofers.size());
-  return static_cast<int32_t>(LoudspeakerArray(kind)->size());
-}
-
-int32_t RecordKey(int32_t kind, int32_t index) {
-  if (kind == kKindSubwoofer) return S().subwoofers[index].key;
-  return (*LoudspeakerArray(kind))[index].key;
-}
-
 bool KeyIsOnline(int32_t key) { return FindAddressOfKey(key) != 0; }
 
 }  // namespace
@@ -386,3 +376,13 @@ void BeginConnectionsWizard() {
 }
 
 void MarkWizardChannelAssigned() { W().ChannelAssigned = 1; }
+
+int32_t RecordCount(int32_t kind) {
+  if (kind == kKindSubwoofer) return static_cast<int32_t>(S().subwoofers.size());
+  return static_cast<int32_t>(LoudspeakerArray(kind)->size());
+}
+
+int32_t RecordKey(int32_t kind, int32_t index) {
+  if (kind == kKindSubwoofer) return S().subwoofers[index].key;
+  return (*LoudspeakerArray(kind))[index].key;
+}

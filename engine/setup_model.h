@@ -38,6 +38,11 @@ int32_t AppendLoudspeakerRecord(int32_t kindWord, const LoudspeakerRecord& recor
 int32_t AppendSubwooferRecord(const SubwooferRecord& record);
 // Empties the three arrays (and their header counts).
 void ClearRecordArrays();
+// The record count of a kind bit, and the key of its record at a 0-based
+// index; the kind must be kKindSubwoofer, kKindTwoWay or kKindThreeWay and
+// the index within the count.
+int32_t RecordCount(int32_t kind);
+int32_t RecordKey(int32_t kind, int32_t index);
 
 // --- accessors -------------------------------------------------------------
 void SetSelectedNode(int32_t address);
