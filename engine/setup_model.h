@@ -90,16 +90,6 @@ int32_t FindNodeAddressByText(std::string_view text);
 // name (with " [BM]" or " [LFE]") is the text; -1 when none matches.
 int32_t FindChannelByName(std::string_view text);
 
-// From the position up to address 124: the next online node of the kind word
-// whose record plays no channel is selected and described ("name, model, key"
-// and its channels); position moves past it. False after address 124.
-bool DescribeNodeForReplace(std::string& text, std::string& channels, int32_t kindWord, int32_t& position);
-// The next offline record (its key at no address), subwoofers, then two-way,
-// then three-way: the kind word says which array and the position which
-// record (a kind word of 0 starts at the subwoofers). Text "name, model, key"
-// and its channels; the selection is left as it was. False at the end.
-bool DescribeNodeForSetup(int32_t& position, int32_t& kindWord, std::string& text, std::string& channels);
-
 // The address when a node with the key is online; for an offline record a
 // kind word with index 1 (0x20001, 0x40001, 0x10001), the record being
 // selected through scratch slot 0 or 125; 0 when no record has the key.
