@@ -163,11 +163,6 @@ void ReadLoudspeaker(uint8_t address, int32_t kind) {
 
 }  // namespace
 
-int32_t GroupBit(int32_t group) {
-  if (group < 1 || group > 32) return 0;
-  return static_cast<int32_t>(1u << (group - 1));
-}
-
 uint8_t FindFreeNodeAddress() {
   uint8_t& cursor = S().addressCursor;
   for (int tries = 0; tries < 125; ++tries) {

@@ -38,5 +38,3 @@ void ScanNetwork();
 bool PollNewNodes();
 bool ForgetVanishedNodes(int32_t& forgottenSelected);
 char QueryInterfaceVersion();
-// 2^(group - 1); 0 for group 0 (no active group) and groups past 32.
-int32_t GroupBit(int32_t group);

@@ -323,3 +323,8 @@ int32_t RecordKey(int32_t kind, int32_t index) {
   if (kind == kKindSubwoofer) return S().subwoofers[index].key;
   return (*LoudspeakerArray(kind))[index].key;
 }
+
+int32_t GroupBit(int32_t group) {
+  if (group < 1 || group > 32) return 0;
+  return static_cast<int32_t>(1u << (group - 1));
+}

@@ -43,6 +43,8 @@ void ClearRecordArrays();
 // the index within the count.
 int32_t RecordCount(int32_t kind);
 int32_t RecordKey(int32_t kind, int32_t index);
+// 2^(group - 1); 0 for group 0 (no active group) and groups past 32.
+int32_t GroupBit(int32_t group);
 
 // --- accessors -------------------------------------------------------------
 void SetSelectedNode(int32_t address);
