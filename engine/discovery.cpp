@@ -329,25 +329,6 @@ void SendLoudspeakerGroupMode(uint8_t address, int32_t group) {
   SetNodeMode(address, enable != 0, false, false);
 }
 
-void SendSubwooferRouting(uint8_t address) {
-  if (!IsNodeAddress(address) || S().NodeKey[address] == 0) return;
-  const SubwooferRecord* r = SubwooferRecordAt(address);
-  if (!r) return;
-  const int32_t bit = GroupBit(S().activeGroup);
-  bool any = false;
-  for (int slot = 1; slot <= 4; ++slot) {
-    const uint8_t value = static_cast<uint8_t>(((r->groupMasks[slot - 1][0] & bit) ? 1 : 0) |
-                                               ((r->groupMasks[slot - 1][1] & bit) ? 2 : 0));
-    if (!IsOffline()) {
-      SendInputRouting(address, 1, S().header.dualWire, static_cast<uint8_t>(slot), value);
-      ReceiveReply();
-    }
-    S().InputEnableState[address][slot - 1] = value;
-    any = any || value != 0;
-  }
-  SetNodeMode(address, any, false, false);
-}
-
 void SendSubwooferInputs(uint8_t address, int32_t mask) {
   if (!IsNodeAddress(address) || S().NodeKey[address] == 0 || !SubwooferRecordAt(address)) return;
   const SubwooferRecord& r = *SubwooferRecordAt(address);

@@ -89,3 +89,7 @@ void ResetTestSignal();
 // --- session ---------------------------------------------------------------------------
 void EndStartupScan();
 void GetOrSetReferenceLevel(bool set, float& level, uint8_t& notCalibrated);
+
+// --- routing by group -------------------------------------------------------------------
+// A subwoofer's input slots as its group masks give them for the active group.
+void SendSubwooferRouting(uint8_t address);
