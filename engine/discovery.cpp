@@ -329,22 +329,6 @@ void SendLoudspeakerGroupMode(uint8_t address, int32_t group) {
   SetNodeMode(address, enable != 0, false, false);
 }
 
-void SendSubwooferInputs(uint8_t address, int32_t mask) {
-  if (!IsNodeAddress(address) || S().NodeKey[address] == 0 || !SubwooferRecordAt(address)) return;
-  const SubwooferRecord& r = *SubwooferRecordAt(address);
-  bool any = false;
-  for (int slot = 1; slot <= 4; ++slot) {
-    const uint8_t value = static_cast<uint8_t>(((r.groupMasks[slot - 1][0] & mask) ? 1 : 0) |
-                                               ((r.groupMasks[slot - 1][1] & mask) ? 2 : 0));
-    if (!IsOffline()) {
-      SendInputRouting(address, 1, S().header.dualWire, static_cast<uint8_t>(slot), value);
-      ReceiveReply();
-    }
-    any = any || value != 0;
-  }
-  SetNodeMode(address, any, false, false);
-}
-
 void SendSubwooferFlag(bool flag) {
   SubwooferRecord* r = SelectedSubwooferRecord();
   if (!r) return;

@@ -30,7 +30,6 @@ void ReadLoudspeakerTwoWay(uint8_t address);
 void ReadLoudspeakerThreeWay(uint8_t address);
 void ReadSubwoofer(uint8_t address);
 void SendLoudspeakerGroupMode(uint8_t address, int32_t group);
-void SendSubwooferInputs(uint8_t address, int32_t mask);
 void SendSubwooferFlag(bool flag);
 bool ScanNode(uint8_t address);
 void ScanNetwork();

@@ -93,3 +93,5 @@ void GetOrSetReferenceLevel(bool set, float& level, uint8_t& notCalibrated);
 // --- routing by group -------------------------------------------------------------------
 // A subwoofer's input slots as its group masks give them for the active group.
 void SendSubwooferRouting(uint8_t address);
+// The same for the groups whose bits are in the mask.
+void SendSubwooferInputs(uint8_t address, int32_t mask);
