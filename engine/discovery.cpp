@@ -314,21 +314,6 @@ void ReadSubwoofer(uint8_t address) {
   SendSubwooferInputs(address, GroupBit(S().activeGroup));
 }
 
-void SendLoudspeakerGroupMode(uint8_t address, int32_t group) {
-  const LoudspeakerRecord* r = IsNodeAddress(address) ? LoudspeakerRecordAt(address) : nullptr;
-  if (!r) return;
-  const int32_t bit = GroupBit(group);
-  int32_t enable = 0;
-  if (r->inputMode < 4) {
-    enable = ((r->groupMaskA & bit) ? 1 : 0) | ((r->groupMaskB & bit) ? 2 : 0);
-  } else if (r->inputMode == 4) {
-    enable = (r->groupMaskA & bit) ? 4 : 0;
-  }
-  SendInputMode(address, enable);
-  S().InputEnableState[address][0] = enable;
-  SetNodeMode(address, enable != 0, false, false);
-}
-
 void SendSubwooferFlag(bool flag) {
   SubwooferRecord* r = SelectedSubwooferRecord();
   if (!r) return;

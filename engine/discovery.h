@@ -29,7 +29,6 @@ void AddSubwoofer(uint8_t address);
 void ReadLoudspeakerTwoWay(uint8_t address);
 void ReadLoudspeakerThreeWay(uint8_t address);
 void ReadSubwoofer(uint8_t address);
-void SendLoudspeakerGroupMode(uint8_t address, int32_t group);
 void SendSubwooferFlag(bool flag);
 bool ScanNode(uint8_t address);
 void ScanNetwork();

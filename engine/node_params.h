@@ -91,6 +91,8 @@ void EndStartupScan();
 void GetOrSetReferenceLevel(bool set, float& level, uint8_t& notCalibrated);
 
 // --- routing by group -------------------------------------------------------------------
+// A loudspeaker's input enable and node mode as its group masks give them for the group.
+void SendLoudspeakerGroupMode(uint8_t address, int32_t group);
 // A subwoofer's input slots as its group masks give them for the active group.
 void SendSubwooferRouting(uint8_t address);
 // The same for the groups whose bits are in the mask.
