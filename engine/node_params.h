@@ -2,7 +2,8 @@
 // Node parameters: every setting reaches a loudspeaker or subwoofer as a DSP
 // parameter (command 0x10) in 24-bit fixed point, and many are read back the
 // same way. Also node modes, the master gain, delays with the video offset,
-// filters as coefficient sets, subwoofer modes and test signals.
+// filters as coefficient sets, subwoofer modes, test signals and the input
+// routing each node takes from its group masks.
 //
 // While the engine is offline (demo mode) nothing is sent and reads give 0.
 // Reads report success: the Try... forms give nullopt (or false) when the
