@@ -1,5 +1,6 @@
 #include "engine/byte_order.h"
 
+#include <algorithm>
 #include <bit>
 #include <concepts>
 #include <cstring>
@@ -189,3 +190,22 @@ void ConvertLoudspeakerSettingsToHost(const uint8_t* file, EditBuffer& settings)
 void ConvertLoudspeakerSettingsToFile(const EditBuffer& settings, uint8_t* file) { Encode(settings, file); }
 void ConvertSubwooferSettingsToHost(const uint8_t* file, SubwooferEditBuffer& settings) { Decode(file, settings); }
 void ConvertSubwooferSettingsToFile(const SubwooferEditBuffer& settings, uint8_t* file) { Encode(settings, file); }
+
+// --- numbers the nodes hold ---------------------------------------------------
+
+int64_t Trunc(double v) { return static_cast<int64_t>(std::clamp(v, -2147483648.0, 2147483647.0)); }
+
+uint32_t EncodeFixed24(double c) { return static_cast<uint32_t>(Trunc(c * kFixedFullScale)) & 0xFFFFFF; }
+
+double DecodeFixed24(uint32_t v) {
+  if (v & 0x800000) return (v & 0x7FFFFF) / kFixedFullScale - 1.0;
+  return v / kFixedFullScale;
+}
+
+void Put24(uint8_t* out, uint32_t v) {
+  out[0] = static_cast<uint8_t>(v >> 16);
+  out[1] = static_cast<uint8_t>(v >> 8);
+  out[2] = static_cast<uint8_t>(v);
+}
+
+uint32_t Get24(const uint8_t* in) { return static_cast<uint32_t>(in[0]) << 16 | in[1] << 8 | in[2]; }

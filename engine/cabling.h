@@ -158,3 +158,14 @@ void ResumeSubwooferPass();
 // "name, model" of the selected node; an empty name first becomes
 // "model [key]" in its record.
 bool DescribeRapidNode(std::string& text);
+
+// --- rows of the node lists ------------------------------------------------------
+// From the position up to address 124: the next online node of the kind word
+// whose record plays no channel is selected and described ("name, model, key"
+// and its channels); position moves past it. False after address 124.
+bool DescribeNodeForReplace(std::string& text, std::string& channels, int32_t kindWord, int32_t& position);
+// The next offline record (its key at no address), subwoofers, then two-way,
+// then three-way: the kind word says which array and the position which
+// record (a kind word of 0 starts at the subwoofers). Text "name, model, key"
+// and its channels; the selection is left as it was. False at the end.
+bool DescribeNodeForSetup(int32_t& position, int32_t& kindWord, std::string& text, std::string& channels);

@@ -163,11 +163,6 @@ void ReadLoudspeaker(uint8_t address, int32_t kind) {
 
 }  // namespace
 
-int32_t GroupBit(int32_t group) {
-  if (group < 1 || group > 32) return 0;
-  return static_cast<int32_t>(1u << (group - 1));
-}
-
 uint8_t FindFreeNodeAddress() {
   uint8_t& cursor = S().addressCursor;
   for (int tries = 0; tries < 125; ++tries) {
@@ -360,56 +355,6 @@ void ReadSubwoofer(uint8_t address) {
   for (int i = 0; i < 4; ++i)
     SendSubwooferFilter(address, static_cast<uint8_t>(i + 1), r.notchFreq[i], r.notchGain[i], r.notchQ[i]);
   SendSubwooferInputs(address, GroupBit(S().activeGroup));
-}
-
-void SendLoudspeakerGroupMode(uint8_t address, int32_t group) {
-  const LoudspeakerRecord* r = IsNodeAddress(address) ? LoudspeakerRecordAt(address) : nullptr;
-  if (!r) return;
-  const int32_t bit = GroupBit(group);
-  int32_t enable = 0;
-  if (r->inputMode < 4) {
-    enable = ((r->groupMaskA & bit) ? 1 : 0) | ((r->groupMaskB & bit) ? 2 : 0);
-  } else if (r->inputMode == 4) {
-    enable = (r->groupMaskA & bit) ? 4 : 0;
-  }
-  SendInputMode(address, enable);
-  S().InputEnableState[address][0] = enable;
-  SetNodeMode(address, enable != 0, false, false);
-}
-
-void SendSubwooferRouting(uint8_t address) {
-  if (!IsNodeAddress(address) || S().NodeKey[address] == 0) return;
-  const SubwooferRecord* r = SubwooferRecordAt(address);
-  if (!r) return;
-  const int32_t bit = GroupBit(S().activeGroup);
-  bool any = false;
-  for (int slot = 1; slot <= 4; ++slot) {
-    const uint8_t value = static_cast<uint8_t>(((r->groupMasks[slot - 1][0] & bit) ? 1 : 0) |
-                                               ((r->groupMasks[slot - 1][1] & bit) ? 2 : 0));
-    if (!IsOffline()) {
-      SendInputRouting(address, 1, S().header.dualWire, static_cast<uint8_t>(slot), value);
-      ReceiveReply();
-    }
-    S().InputEnableState[address][slot - 1] = value;
-    any = any || value != 0;
-  }
-  SetNodeMode(address, any, false, false);
-}
-
-void SendSubwooferInputs(uint8_t address, int32_t mask) {
-  if (!IsNodeAddress(address) || S().NodeKey[address] == 0 || !SubwooferRecordAt(address)) return;
-  const SubwooferRecord& r = *SubwooferRecordAt(address);
-  bool any = false;
-  for (int slot = 1; slot <= 4; ++slot) {
-    const uint8_t value = static_cast<uint8_t>(((r.groupMasks[slot - 1][0] & mask) ? 1 : 0) |
-                                               ((r.groupMasks[slot - 1][1] & mask) ? 2 : 0));
-    if (!IsOffline()) {
-      SendInputRouting(address, 1, S().header.dualWire, static_cast<uint8_t>(slot), value);
-      ReceiveReply();
-    }
-    any = any || value != 0;
-  }
-  SetNodeMode(address, any, false, false);
 }
 
 void SendSubwooferFlag(bool flag) {

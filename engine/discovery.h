@@ -29,14 +29,9 @@ void AddSubwoofer(uint8_t address);
 void ReadLoudspeakerTwoWay(uint8_t address);
 void ReadLoudspeakerThreeWay(uint8_t address);
 void ReadSubwoofer(uint8_t address);
-void SendLoudspeakerGroupMode(uint8_t address, int32_t group);
-void SendSubwooferRouting(uint8_t address);
-void SendSubwooferInputs(uint8_t address, int32_t mask);
 void SendSubwooferFlag(bool flag);
 bool ScanNode(uint8_t address);
 void ScanNetwork();
 bool PollNewNodes();
 bool ForgetVanishedNodes(int32_t& forgottenSelected);
 char QueryInterfaceVersion();
-// 2^(group - 1); 0 for group 0 (no active group) and groups past 32.
-int32_t GroupBit(int32_t group);

@@ -5,17 +5,11 @@
 #include <initializer_list>
 #include <numbers>
 
-#include "engine/node_params.h"
+#include "engine/byte_order.h"
 
 namespace {
 
 constexpr double kPi = std::numbers::pi;
-
-void Put24(uint8_t* out, uint32_t v) {
-  out[0] = static_cast<uint8_t>(v >> 16);
-  out[1] = static_cast<uint8_t>(v >> 8);
-  out[2] = static_cast<uint8_t>(v);
-}
 
 bool AllFinite(std::initializer_list<double> values) {
   return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });

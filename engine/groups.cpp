@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/discovery.h"
+#include "engine/node_params.h"
 #include "engine/records.h"
 #include "engine/setup_model.h"
 #include "engine/state.h"

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 
-#include "engine/discovery.h"
 #include "engine/link.h"
 #include "engine/monitoring.h"
 #include "engine/node_params.h"

@@ -70,7 +70,10 @@ size_t ParameterDataBytes(uint8_t access) {
 
 }  // namespace
 
-void SetLinkTransport(HidTransport* t) { transport = t; }
+void SetLinkTransport(HidTransport* t) {
+  transport = t;
+  SetEngineResetHook(CloseInterfaceHid);  // a state reset closes the interface
+}
 
 HidTransport* GetLinkTransport() { return transport; }
 

@@ -5,8 +5,15 @@
 // and the unsupported models met on the network. Model names compare exactly.
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
+
+// A record's model field as it is stored, up to its first NUL.
+template <typename Record>
+std::string ModelOf(const Record& r) {
+  return std::string(r.model, strnlen(r.model, sizeof r.model));
+}
 
 bool IsSupportedModel(std::string_view model);
 bool IsNewGenerationModel(std::string_view model);
@@ -21,8 +28,6 @@ void AddUnsupportedModel(std::string_view model);
 // The listed names, each followed by a blank; false when none is listed.
 bool ListUnsupportedModels(std::string& text);
 // 0 done, -1 a node failed or a record is offline, -2 done but older models are present.
-int32_t SetUqxSleep(uint8_t setting);
-int32_t SetExtraGainAll(int32_t gainDb);
 int32_t SendExtraGain(uint8_t address, int32_t gainDb);
 int32_t ReadExtraGain(uint8_t address, int32_t& gainDb);
 void SetOptionalSensitivity(int32_t gainDb, bool& previewModified, bool& applyEnabled);

@@ -10,6 +10,7 @@
 #include "engine/discovery.h"
 #include "engine/link.h"
 #include "engine/models.h"
+#include "engine/monitoring.h"
 #include "engine/node_params.h"
 #include "engine/setup_file.h"
 #include "engine/setup_model.h"
@@ -364,4 +365,67 @@ void EndEngineSession() {
   CloseInterfaceHid();
   if (closeKnob) closeKnob();
   ClearSetupModel(true);
+}
+
+namespace {
+
+int32_t Outcome(bool failed, bool olderPresent) { return failed ? -1 : olderPresent ? -2 : 0; }
+
+}  // namespace
+
+int32_t SetUqxSleep(uint8_t setting) {
+  if (IsOffline()) return 0;
+  const bool older = SetupHasOldModel();
+  const bool muted = S().muteAll == 0;
+  uint8_t state = 0;
+  if (muted) ToggleMute(state);  // silent while the nodes recall and store
+  bool failed = false;
+  for (size_t i = 0; i < S().threeWay.size(); ++i) {
+    const int32_t key = S().threeWay[i].key;
+    const uint8_t address = static_cast<uint8_t>(FindAddressOfKey(key));
+    if (address == 0) {
+      failed = true;
+      continue;
+    }
+    if (!IsNewGenerationModel(ModelOf(S().threeWay[i]))) continue;
+    SendCommand04(kBroadcastAddress);
+    SendControlMode(address, 3);  // recall
+    const bool recalled = ReceiveReply();
+    GetEngineClock().SleepMs(100);
+    if (!recalled) {
+      failed = true;
+      continue;
+    }
+    const uint8_t data[3] = {0, 0, setting};
+    if (!WriteParameter(address, 2, kParamSleep, data)) {
+      failed = true;
+      continue;
+    }
+    SendControlMode(address, 2);  // store
+    if (!ReceiveReply()) {
+      failed = true;
+      continue;
+    }
+    ReadLoudspeakerThreeWay(address);
+  }
+  if (muted) ToggleMute(state);
+  return Outcome(failed, older);
+}
+
+int32_t SetExtraGainAll(int32_t gainDb) {
+  for (auto& r : S().threeWay) r.extraGainDb = IsNewGenerationModel(ModelOf(r)) ? static_cast<uint8_t>(gainDb) : 0;
+  if (IsOffline()) return 0;
+  const bool older = SetupHasOldModel();
+  bool failed = false;
+  for (size_t i = 0; i < S().threeWay.size(); ++i) {
+    const uint8_t address = static_cast<uint8_t>(FindAddressOfKey(S().threeWay[i].key));
+    if (address == 0) {
+      failed = true;
+      continue;
+    }
+    if (!IsNewGenerationModel(ModelOf(S().threeWay[i]))) continue;
+    // A node not yet scanned has no record behind its address: nothing reaches it.
+    if (RecordKindAt(address) == 0 || SendExtraGain(address, gainDb) == -1) failed = true;
+  }
+  return Outcome(failed, older);
 }

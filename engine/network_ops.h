@@ -34,3 +34,8 @@ void EndEngineSession();
 // The knob lives in the platform layer; the shell hands the engine its open
 // and close so the session start and end can reach it.
 void SetKnobSessionHooks(bool (*open)(), void (*close)());
+
+// The sleep setting and the extra gain of every new-generation three-way node:
+// 0 done, -1 a node failed or a record is offline, -2 done but older models are present.
+int32_t SetUqxSleep(uint8_t setting);
+int32_t SetExtraGainAll(int32_t gainDb);

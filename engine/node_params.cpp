@@ -5,8 +5,8 @@
 #include <cstring>
 #include <numbers>
 
+#include "engine/byte_order.h"
 #include "engine/filter_coefficients.h"
-#include "engine/id_tone.h"
 #include "engine/link.h"
 #include "engine/models.h"
 #include "engine/setup_model.h"
@@ -19,27 +19,6 @@ SystemSetupState& S() { return EngineState(); }
 constexpr double kPi = std::numbers::pi;
 constexpr float kMaxSubwooferDelayMs = 341.0f;
 constexpr int32_t kDefaultLfeHz = 120;
-
-// Data bytes a parameter class carries.
-int ClassDataBytes(uint8_t access) {
-  switch (access & 0x0F) {
-    case 4: return 9;
-    case 5: case 6: return 12;
-    case 7: return 18;
-    default: return 3;
-  }
-}
-
-void Put24(uint8_t* out, uint32_t v) {
-  out[0] = static_cast<uint8_t>(v >> 16);
-  out[1] = static_cast<uint8_t>(v >> 8);
-  out[2] = static_cast<uint8_t>(v);
-}
-
-uint32_t Get24(const uint8_t* in) { return static_cast<uint32_t>(in[0]) << 16 | in[1] << 8 | in[2]; }
-
-// Float to int dropping the fraction; the caller has checked it is finite.
-int64_t Trunc(double v) { return static_cast<int64_t>(std::clamp(v, -2147483648.0, 2147483647.0)); }
 
 // The record kind of a node that answers at the address (2..124), else 0.
 int32_t OnlineKind(uint8_t address) {
@@ -104,49 +83,6 @@ void SendRouting(uint8_t address, uint8_t b, uint8_t slot, uint8_t value) {
 }
 
 }  // namespace
-
-// --- fixed point ---------------------------------------------------------------
-
-uint32_t EncodeFixed24(double c) { return static_cast<uint32_t>(Trunc(c * kFixedFullScale)) & 0xFFFFFF; }
-
-double DecodeFixed24(uint32_t v) {
-  if (v & 0x800000) return (v & 0x7FFFFF) / kFixedFullScale - 1.0;
-  return v / kFixedFullScale;
-}
-
-// --- transactions -----------------------------------------------------------------
-
-bool WriteParameter(uint8_t address, uint8_t access, uint8_t parameter, const uint8_t* data) {
-  if (IsOffline()) return false;
-  uint8_t bytes[1 + 18];
-  bytes[0] = parameter;
-  std::memcpy(bytes + 1, data, ClassDataBytes(access));
-  SendParameterAccess(address, access, bytes);
-  return ReceiveReply();
-}
-
-const uint8_t* ReadParameter(uint8_t address, uint8_t access, uint8_t parameter, int count) {
-  if (IsOffline()) return nullptr;
-  const uint8_t bytes[1] = {parameter};
-  SendParameterAccess(address, static_cast<uint8_t>(access | kAccessRead), bytes);
-  if (!ReceiveReply()) return nullptr;
-  const auto reply = LastReply();
-  // Data start at byte 2; CRC and end flag follow them.
-  if (reply.size() < static_cast<size_t>(2 + count + 3)) return nullptr;
-  return reply.data() + 2;
-}
-
-bool WriteParameter24(uint8_t address, uint8_t access, uint8_t parameter, uint32_t value) {
-  uint8_t data[3];
-  Put24(data, value);
-  return WriteParameter(address, access, parameter, data);
-}
-
-std::optional<uint32_t> ReadParameter24(uint8_t address, uint8_t access, uint8_t parameter) {
-  const uint8_t* data = ReadParameter(address, access, parameter, 3);
-  if (!data) return std::nullopt;
-  return Get24(data);
-}
 
 // --- modes and master gain ------------------------------------------------------------
 
@@ -629,21 +565,6 @@ void ResetTestSignal() {
 
 void EndStartupScan() { S().startupScan = 0; }
 
-void ResetSessionState() {
-  StopPlayingIdTone();  // a tone left playing would go on with nobody to end it
-  SystemSetupState& s = S();
-  s.delayLimitMs = 0;
-  s.onlineSubwoofers = s.onlineTwoWay = s.onlineThreeWay = 0;
-  s.lastOnlineTotal = 0;
-  s.saveMark = 0;
-  s.identifiedNode = 0;
-  s.dimOffsetSteps = 0;
-  s.activeGroup = 0;
-  s.header.distanceUnit = 0;
-  if (s.startupScan) s.OfflineFlag = 0;
-  for (int a = kFirstNodeAddress; a <= kLastNodeAddress; ++a) s.NodeSlot[a] = 0;
-}
-
 void GetOrSetReferenceLevel(bool set, float& level, uint8_t& notCalibrated) {
   if (set) {
     S().header.referenceSplLevel = level;
@@ -653,4 +574,54 @@ void GetOrSetReferenceLevel(bool set, float& level, uint8_t& notCalibrated) {
     level = S().header.referenceSplLevel;
     notCalibrated = S().header.splNotCalibrated;
   }
+}
+
+void SendSubwooferRouting(uint8_t address) {
+  if (!IsNodeAddress(address) || S().NodeKey[address] == 0) return;
+  const SubwooferRecord* r = SubwooferRecordAt(address);
+  if (!r) return;
+  const int32_t bit = GroupBit(S().activeGroup);
+  bool any = false;
+  for (int slot = 1; slot <= 4; ++slot) {
+    const uint8_t value = static_cast<uint8_t>(((r->groupMasks[slot - 1][0] & bit) ? 1 : 0) |
+                                               ((r->groupMasks[slot - 1][1] & bit) ? 2 : 0));
+    if (!IsOffline()) {
+      SendInputRouting(address, 1, S().header.dualWire, static_cast<uint8_t>(slot), value);
+      ReceiveReply();
+    }
+    S().InputEnableState[address][slot - 1] = value;
+    any = any || value != 0;
+  }
+  SetNodeMode(address, any, false, false);
+}
+
+void SendSubwooferInputs(uint8_t address, int32_t mask) {
+  if (!IsNodeAddress(address) || S().NodeKey[address] == 0 || !SubwooferRecordAt(address)) return;
+  const SubwooferRecord& r = *SubwooferRecordAt(address);
+  bool any = false;
+  for (int slot = 1; slot <= 4; ++slot) {
+    const uint8_t value = static_cast<uint8_t>(((r.groupMasks[slot - 1][0] & mask) ? 1 : 0) |
+                                               ((r.groupMasks[slot - 1][1] & mask) ? 2 : 0));
+    if (!IsOffline()) {
+      SendInputRouting(address, 1, S().header.dualWire, static_cast<uint8_t>(slot), value);
+      ReceiveReply();
+    }
+    any = any || value != 0;
+  }
+  SetNodeMode(address, any, false, false);
+}
+
+void SendLoudspeakerGroupMode(uint8_t address, int32_t group) {
+  const LoudspeakerRecord* r = IsNodeAddress(address) ? LoudspeakerRecordAt(address) : nullptr;
+  if (!r) return;
+  const int32_t bit = GroupBit(group);
+  int32_t enable = 0;
+  if (r->inputMode < 4) {
+    enable = ((r->groupMaskA & bit) ? 1 : 0) | ((r->groupMaskB & bit) ? 2 : 0);
+  } else if (r->inputMode == 4) {
+    enable = (r->groupMaskA & bit) ? 4 : 0;
+  }
+  SendInputMode(address, enable);
+  S().InputEnableState[address][0] = enable;
+  SetNodeMode(address, enable != 0, false, false);
 }

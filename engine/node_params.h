@@ -2,7 +2,8 @@
 // Node parameters: every setting reaches a loudspeaker or subwoofer as a DSP
 // parameter (command 0x10) in 24-bit fixed point, and many are read back the
 // same way. Also node modes, the master gain, delays with the video offset,
-// filters as coefficient sets, subwoofer modes and test signals.
+// filters as coefficient sets, subwoofer modes, test signals and the input
+// routing each node takes from its group masks.
 //
 // While the engine is offline (demo mode) nothing is sent and reads give 0.
 // Reads report success: the Try... forms give nullopt (or false) when the
@@ -11,40 +12,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "engine/parameter_access.h"
 #include "engine/records.h"
-
-// --- fixed point -----------------------------------------------------------
-constexpr double kFixedFullScale = 8388607.0;
-// trunc(c x 8388607), masked to 24 bits (two's complement for negatives).
-uint32_t EncodeFixed24(double c);
-// Read-back rule: with bit 23 set (v & 0x7FFFFF) / 8388607 - 1, else v / 8388607.
-double DecodeFixed24(uint32_t v);
-
-// --- parameter classes and addresses ----------------------------------------
-constexpr uint8_t kAccessRead = 0x80;
-constexpr uint8_t kAccessVariant = 0x40;
-constexpr uint8_t kParamLevel = 0x00;        // class 1
-constexpr uint8_t kParamExtraGain = 0xFF;    // class 1
-constexpr uint8_t kParamDelay = 0x00;        // class 2
-constexpr uint8_t kParamAxis = 0x03;         // class 2
-constexpr uint8_t kParamDistance = 0x80;     // class 2
-constexpr uint8_t kParam81 = 0x81;           // class 2: placement, or subwoofer phase
-constexpr uint8_t kParamLatency = 0x84;      // class 2
-constexpr uint8_t kParamSleep = 0x85;        // class 2
-constexpr uint8_t kParamCrossover = 0x00;    // class 3
-constexpr uint8_t kParamLfeLowPass = 0x04;   // class 3
-constexpr uint8_t kParamRollOff = 0x00;      // class 8
-constexpr uint8_t kSectionLfShelf1 = 1;
-constexpr uint8_t kSectionHfShelf1 = 129;
-
-// One parameter transaction: a write with its data, reply read.
-bool WriteParameter(uint8_t address, uint8_t access, uint8_t parameter, const uint8_t* data);
-// A read: the reply's data bytes (from reply byte 2), nullptr when the
-// transaction failed or the reply holds fewer than `count` data bytes.
-const uint8_t* ReadParameter(uint8_t address, uint8_t access, uint8_t parameter, int count);
-// A write of one plain 24-bit number.
-bool WriteParameter24(uint8_t address, uint8_t access, uint8_t parameter, uint32_t value);
-std::optional<uint32_t> ReadParameter24(uint8_t address, uint8_t access, uint8_t parameter);
 
 // --- modes and master gain -----------------------------------------------------
 // Command 0x2B: 12/13 identify (in / not in the active group), 3 silenced,
@@ -120,5 +89,12 @@ void ResetTestSignal();
 
 // --- session ---------------------------------------------------------------------------
 void EndStartupScan();
-void ResetSessionState();
 void GetOrSetReferenceLevel(bool set, float& level, uint8_t& notCalibrated);
+
+// --- routing by group -------------------------------------------------------------------
+// A loudspeaker's input enable and node mode as its group masks give them for the group.
+void SendLoudspeakerGroupMode(uint8_t address, int32_t group);
+// A subwoofer's input slots as its group masks give them for the active group.
+void SendSubwooferRouting(uint8_t address);
+// The same for the groups whose bits are in the mask.
+void SendSubwooferInputs(uint8_t address, int32_t mask);

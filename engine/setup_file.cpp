@@ -450,3 +450,18 @@ void BuildDemoDevices() {
   std::fill(std::begin(s.NodeSlot) + kFirstNodeAddress, std::begin(s.NodeSlot) + kLastNodeAddress + 1, 0);
   RebuildNodeTable();
 }
+
+void ResetSessionState() {
+  StopPlayingIdTone();  // a tone left playing would go on with nobody to end it
+  SystemSetupState& s = S();
+  s.delayLimitMs = 0;
+  s.onlineSubwoofers = s.onlineTwoWay = s.onlineThreeWay = 0;
+  s.lastOnlineTotal = 0;
+  s.saveMark = 0;
+  s.identifiedNode = 0;
+  s.dimOffsetSteps = 0;
+  s.activeGroup = 0;
+  s.header.distanceUnit = 0;
+  if (s.startupScan) s.OfflineFlag = 0;
+  for (int a = kFirstNodeAddress; a <= kLastNodeAddress; ++a) s.NodeSlot[a] = 0;
+}

@@ -85,6 +85,9 @@ bool ReadSetupHeader(std::string& password, const std::string& path);
 // --- emptying the model, new setups, demo ---------------------------------------------
 void ClearSetupModel(bool keepNetwork);
 void ResetForNewSetup();
+// Clears what one session on the network held (a playing tone, online counts,
+// node slots, Dim, the active group) for a load or a new setup.
+void ResetSessionState();
 void ResetVolumeDefaults();
 void ResetVolumeDefaultsForNewSetup();
 bool IsSetupSaved();

@@ -5,9 +5,7 @@
 #include <climits>
 #include <vector>
 
-#include "engine/cabling.h"
 #include "engine/channels.h"
-#include "engine/discovery.h"
 
 namespace {
 
@@ -245,77 +243,6 @@ int32_t FindChannelByName(std::string_view text) {
   return -1;
 }
 
-namespace {
-
-// "name, model, key" of the selected node.
-std::string SelectedNodeText() {
-  std::string name, model, key, hardware, dsp, controller;
-  GetNodeInfoTexts(name, model, key, hardware, dsp, controller);
-  return name + ", " + model + ", " + key;
-}
-
-bool IsListKind(int32_t kind) { return kind == kKindSubwoofer || kind == kKindTwoWay || kind == kKindThreeWay; }
-
-int32_t RecordCount(int32_t kind) {
-  if (kind == kKindSubwoofer) return static_cast<int32_t>(S().subwoofers.size());
-  return static_cast<int32_t>(LoudspeakerArray(kind)->size());
-}
-
-int32_t RecordKey(int32_t kind, int32_t index) {
-  if (kind == kKindSubwoofer) return S().subwoofers[index].key;
-  return (*LoudspeakerArray(kind))[index].key;
-}
-
-bool KeyIsOnline(int32_t key) { return FindAddressOfKey(key) != 0; }
-
-}  // namespace
-
-bool DescribeNodeForReplace(std::string& text, std::string& channels, int32_t kindWord, int32_t& position) {
-  const int32_t kind = SlotKind(kindWord);
-  if (!IsListKind(kind)) return false;
-  for (int32_t a = std::max(position, kFirstNodeAddress); a <= kLastNodeAddress; ++a) {
-    if (S().NodeKey[a] == 0 || RecordKindAt(a) != kind) continue;
-    const int32_t bits = kind == kKindSubwoofer ? SubwooferRecordAt(a)->channelBits : LoudspeakerRecordAt(a)->channelBits;
-    if (bits != 0) continue;
-    S().SelectedNode = a;
-    text = SelectedNodeText();
-    FormatNodeChannels(a, channels);
-    position = a + 1;
-    return true;
-  }
-  position = kLastNodeAddress + 1;
-  return false;
-}
-
-bool DescribeNodeForSetup(int32_t& position, int32_t& kindWord, std::string& text, std::string& channels) {
-  static constexpr int32_t kKinds[] = {kKindSubwoofer, kKindTwoWay, kKindThreeWay};
-  if (kindWord == 0) position = 0;
-  const int32_t start = kindWord == 0 ? kKindSubwoofer : SlotKind(kindWord);
-  const int32_t* kind = std::find(std::begin(kKinds), std::end(kKinds), start);
-  for (; kind != std::end(kKinds); ++kind, position = 0) {
-    kindWord = *kind << 16;
-    for (int32_t i = std::max(position, 0); i < RecordCount(*kind); ++i) {
-      if (KeyIsOnline(RecordKey(*kind, i))) continue;
-      // The record is read through its scratch slot, and the selection put back.
-      const int32_t scratch = *kind == kKindSubwoofer ? kOfflineSubwooferSlot : kOfflineLoudspeakerSlot;
-      const int32_t savedSlot = S().NodeSlot[scratch];
-      const int32_t savedSelection = S().SelectedNode;
-      S().NodeSlot[scratch] = MakeSlot(*kind, i + 1);
-      S().SelectedNode = scratch;
-      text = SelectedNodeText();
-      S().NodeSlot[scratch] = savedSlot;
-      S().SelectedNode = savedSelection;
-      FormatNodeChannels(kindWord + i, channels);
-      position = i + 1;
-      return true;
-    }
-  }
-  // Stays at the end: a further call answers false again.
-  kindWord = kKindWordThreeWay;
-  position = RecordCount(kKindThreeWay);
-  return false;
-}
-
 int32_t FindNodeByKey(int32_t key) {
   if (key == 0) return 0;
   if (const int32_t address = FindAddressOfKey(key)) return address;
@@ -386,3 +313,18 @@ void BeginConnectionsWizard() {
 }
 
 void MarkWizardChannelAssigned() { W().ChannelAssigned = 1; }
+
+int32_t RecordCount(int32_t kind) {
+  if (kind == kKindSubwoofer) return static_cast<int32_t>(S().subwoofers.size());
+  return static_cast<int32_t>(LoudspeakerArray(kind)->size());
+}
+
+int32_t RecordKey(int32_t kind, int32_t index) {
+  if (kind == kKindSubwoofer) return S().subwoofers[index].key;
+  return (*LoudspeakerArray(kind))[index].key;
+}
+
+int32_t GroupBit(int32_t group) {
+  if (group < 1 || group > 32) return 0;
+  return static_cast<int32_t>(1u << (group - 1));
+}

@@ -38,6 +38,13 @@ int32_t AppendLoudspeakerRecord(int32_t kindWord, const LoudspeakerRecord& recor
 int32_t AppendSubwooferRecord(const SubwooferRecord& record);
 // Empties the three arrays (and their header counts).
 void ClearRecordArrays();
+// The record count of a kind bit, and the key of its record at a 0-based
+// index; the kind must be kKindSubwoofer, kKindTwoWay or kKindThreeWay and
+// the index within the count.
+int32_t RecordCount(int32_t kind);
+int32_t RecordKey(int32_t kind, int32_t index);
+// 2^(group - 1); 0 for group 0 (no active group) and groups past 32.
+int32_t GroupBit(int32_t group);
 
 // --- accessors -------------------------------------------------------------
 void SetSelectedNode(int32_t address);
@@ -84,16 +91,6 @@ int32_t FindNodeAddressByText(std::string_view text);
 // The channel index of the first channel, in channel order, whose display
 // name (with " [BM]" or " [LFE]") is the text; -1 when none matches.
 int32_t FindChannelByName(std::string_view text);
-
-// From the position up to address 124: the next online node of the kind word
-// whose record plays no channel is selected and described ("name, model, key"
-// and its channels); position moves past it. False after address 124.
-bool DescribeNodeForReplace(std::string& text, std::string& channels, int32_t kindWord, int32_t& position);
-// The next offline record (its key at no address), subwoofers, then two-way,
-// then three-way: the kind word says which array and the position which
-// record (a kind word of 0 starts at the subwoofers). Text "name, model, key"
-// and its channels; the selection is left as it was. False at the end.
-bool DescribeNodeForSetup(int32_t& position, int32_t& kindWord, std::string& text, std::string& channels);
 
 // The address when a node with the key is online; for an offline record a
 // kind word with index 1 (0x20001, 0x40001, 0x10001), the record being

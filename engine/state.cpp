@@ -1,7 +1,5 @@
 #include "engine/state.h"
 
-#include "engine/link.h"
-
 void ApplyNewSetupLevels(SetupHeader& header) {
   // Presets P1..P3 and the start-up volume, in volume steps: -30, -40, -50 and -50 dB.
   header.volumeLevels[0] = -60;
@@ -20,11 +18,14 @@ SetupHeader NewSetupHeader() {
 
 namespace {
 SystemSetupState state;
+void (*resetHook)() = nullptr;
 }  // namespace
 
 SystemSetupState& EngineState() { return state; }
 
+void SetEngineResetHook(void (*beforeReset)()) { resetHook = beforeReset; }
+
 void ResetEngineState() {
-  CloseInterfaceHid();  // the interface is closed at program load
+  if (resetHook) resetHook();
   state = SystemSetupState{};
 }

@@ -208,3 +208,6 @@ SystemSetupState& EngineState();
 
 // Back to the state at program load (the HID transport and the clock are kept).
 void ResetEngineState();
+// Run first by ResetEngineState: the link, which sits above the state, sets it
+// to close its interface, as it is closed at program load.
+void SetEngineResetHook(void (*beforeReset)());

@@ -10,6 +10,7 @@
 #include "engine/clock.h"
 #include "engine/models.h"
 #include "engine/monitoring.h"
+#include "engine/network_ops.h"
 #include "engine/password.h"
 #include "engine/setup_file.h"
 #include "engine/setup_model.h"

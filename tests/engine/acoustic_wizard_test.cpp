@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ostream>
 
+#include "engine/byte_order.h"
 #include "engine/groups.h"
 #include "engine/link.h"
 #include "engine/monitoring.h"

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "engine/network_ops.h"
 #include "tests/engine/node_fixture.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include "engine/channels.h"
 #include "engine/groups.h"
 #include "engine/node_params.h"
+#include "engine/setup_file.h"
 #include "tests/engine/node_fixture.h"
 #include "tests/support/comma_locale.h"
 

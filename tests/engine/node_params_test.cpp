@@ -5,8 +5,10 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/byte_order.h"
 #include "engine/link.h"
 #include "engine/monitoring.h"
+#include "engine/setup_file.h"
 #include "tests/engine/node_fixture.h"
 
 namespace {
