@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <concepts>
 #include <cstring>
 #include <type_traits>
@@ -194,6 +195,10 @@ void ConvertSubwooferSettingsToFile(const SubwooferEditBuffer& settings, uint8_t
 // --- numbers the nodes hold ---------------------------------------------------
 
 int64_t Trunc(double v) { return static_cast<int64_t>(std::clamp(v, -2147483648.0, 2147483647.0)); }
+
+bool AllFinite(std::initializer_list<double> values) {
+  return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
+}
 
 uint32_t EncodeFixed24(double c) { return static_cast<uint32_t>(Trunc(c * kFixedFullScale)) & 0xFFFFFF; }
 

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 #include "engine/records.h"
 
@@ -36,6 +37,8 @@ void ConvertSubwooferSettingsToFile(const SubwooferEditBuffer& settings, uint8_t
 // --- numbers the nodes hold ---------------------------------------------------
 // Float to int dropping the fraction; the caller has checked it is finite.
 int64_t Trunc(double v);
+// Whether every value is finite: a NaN or infinity must never reach a node.
+bool AllFinite(std::initializer_list<double> values);
 
 constexpr double kFixedFullScale = 8388607.0;
 // trunc(c x 8388607), masked to 24 bits (two's complement for negatives).

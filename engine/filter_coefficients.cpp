@@ -11,10 +11,6 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-bool AllFinite(std::initializer_list<double> values) {
-  return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
-}
-
 // trunc(10^(dB/20) x 0.5 x full scale): 0 dB sits at half scale.
 uint32_t GainWord(double gainDb) { return EncodeFixed24(std::pow(10.0, gainDb / 20.0) * 0.5); }
 

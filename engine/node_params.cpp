@@ -57,10 +57,6 @@ std::optional<float> DecodeFilterGain(uint32_t g) {
 
 bool ValidRate(int32_t rate) { return rate >= 1000 && rate <= 200000; }
 
-bool AllFinite(std::initializer_list<double> values) {
-  return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
-}
-
 // Command 0x05 with these bytes; its reply is read unless it went to every node.
 void TestSignalTransaction(uint8_t address, std::initializer_list<uint8_t> bytes) {
   uint8_t buffer[10] = {};
