@@ -1,6 +1,9 @@
 #include "shell/page_routers.h"
 
+#include <QDialog>
+
 #include "shell/main_window.h"
+#include "shell/placeholder_page.h"
 #include "shell/system_setup_window.h"
 #include "shell/volume_window.h"
 
@@ -10,7 +13,7 @@ void PageRouters::PlaceVolumeBeside(const QWidget* w) {
   FormQELVolume->move(frame.left() - FormQELVolume->frameGeometry().width(), frame.top());
 }
 
-PlaceholderPage* PageRouters::Create(PageClass page, Router router, unsigned step, bool modal) {
+RoutedPage* PageRouters::Create(PageClass page, Router router, unsigned step, bool modal) {
   auto back = [this, router] {
     switch (router) {
       case Router::SetupWizard: main_.ShowSetupWizardPage(0); break;
@@ -18,27 +21,32 @@ PlaceholderPage* PageRouters::Create(PageClass page, Router router, unsigned ste
       case Router::AcousticWizard: main_.ShowAcousticWizardPage(0); break;
     }
   };
-  auto* created = new PlaceholderPage(page, router, step, back, modal);
-  PageVariable(page) = created;
+  RoutedPage* created = CreateRegisteredPage({page, router, step, back, modal});
+  if (!created) created = new PlaceholderPage(page, router, step, back, modal);
+  QWidget* window = created->Window();
+  // How DeleteAllPages finds every page, built or not.
+  window->setProperty("qelPage", true);
+  PageVariable(page) = window;
   return created;
 }
 
-PlaceholderPage* PageRouters::Show(PageClass page, Router router, unsigned step) {
-  PlaceholderPage* p = Create(page, router, step);
-  p->show();
-  main_.CurrentForm = p;
+RoutedPage* PageRouters::Show(PageClass page, Router router, unsigned step) {
+  RoutedPage* p = Create(page, router, step);
+  p->Window()->show();
+  main_.CurrentForm = p->Window();
   return p;
 }
 
-bool PageRouters::Handler(PlaceholderPage* page, const char* name, uint64_t call) {
+bool PageRouters::Handler(RoutedPage* page, const char* name, uint64_t call) {
   page->RunHandler(name);
   return calls_ == call;
 }
 
 void PageRouters::RunModal(PageClass page, unsigned step) {
-  PlaceholderPage* p = Create(page, Router::SetupEditor, step, true);
-  p->exec();
-  delete p;
+  // A modal page is a dialog (CreateRegisteredPage refuses anything else).
+  QPointer<QDialog> dialog = static_cast<QDialog*>(Create(page, Router::SetupEditor, step, true)->Window());
+  dialog->exec();
+  delete dialog.data();
 }
 
 void PageRouters::ShowMain() {
@@ -69,7 +77,7 @@ void PageRouters::ShowSetupEditorPage(unsigned step) {
 
 void PageRouters::AcousticStep(unsigned step, uint64_t call) {
   constexpr Router r = Router::AcousticWizard;
-  PlaceholderPage* p = nullptr;
+  RoutedPage* p = nullptr;
   switch (step) {
     case 0: ShowMain(); break;
     case 2: Show(PageClass::AcuLowest, r, step); break;
@@ -77,34 +85,34 @@ void PageRouters::AcousticStep(unsigned step, uint64_t call) {
     case 4: Handler(Show(PageClass::AcuPhase, r, step), "Next", call); break;
     case 5:
       p = Create(PageClass::AcuXO, r, step);
-      p->show();
-      main_.CurrentForm = p;
+      p->Window()->show();
+      main_.CurrentForm = p->Window();
       Handler(p, "Next", call);
       break;
     case 6: Show(PageClass::AcuResult, r, step); break;
     case 7:
       p = Create(PageClass::AcuLevel, r, step);
       if (!Handler(p, "Back", call)) break;
-      main_.CurrentForm = p;
+      main_.CurrentForm = p->Window();
       if (!Handler(p, "TestSignal", call)) break;
-      p->show();
+      p->Window()->show();
       break;
     case 8:
       p = Create(PageClass::AcuPlacement, r, step);
       if (!Handler(p, "Back", call)) break;
-      main_.CurrentForm = p;
-      p->show();
+      main_.CurrentForm = p->Window();
+      p->Window()->show();
       break;
     case 9:
       p = Create(PageClass::AcuLowest, r, step);
-      main_.CurrentForm = p;
-      p->show();
+      main_.CurrentForm = p->Window();
+      p->Window()->show();
       Handler(p, "TestSignalToggle", call);
       break;
     case 10:
       p = Create(PageClass::AcuLevel, r, step);
-      main_.CurrentForm = p;
-      p->show();
+      main_.CurrentForm = p->Window();
+      p->Window()->show();
       if (!Handler(p, "TestSignal", call)) break;
       Handler(p, "Next", call);
       break;
@@ -117,73 +125,73 @@ void PageRouters::AcousticStep(unsigned step, uint64_t call) {
 
 void PageRouters::SetupWizardStep(unsigned step, uint64_t call) {
   constexpr Router r = Router::SetupWizard;
-  PlaceholderPage* p = nullptr;
+  RoutedPage* p = nullptr;
   switch (step) {
     case 0: ShowMain(); break;
     case 1: Show(PageClass::RapidSystem, r, step); break;
     case 2:
     case 4:
       p = Create(PageClass::RapidMark, r, step);
-      p->show();
-      if (Handler(p, step == 2 ? "ButtonNextClick" : "ButtonBackClick", call)) main_.CurrentForm = p;
+      p->Window()->show();
+      if (Handler(p, step == 2 ? "ButtonNextClick" : "ButtonBackClick", call)) main_.CurrentForm = p->Window();
       break;
     case 3: Show(PageClass::WizardConnectionResult, r, step); break;
     case 5: Show(PageClass::WizardDemo, r, step); break;
     case 6:
       p = Create(PageClass::WizardIntro, r, step);
-      main_.CurrentForm = p;
-      p->show();
+      main_.CurrentForm = p->Window();
+      p->Window()->show();
       break;
     case 7: Show(PageClass::WizardDemo, r, step); break;
     case 8:
       main_.CurrentForm = nullptr;
       p = Create(PageClass::QELLoadList, r, step);
-      main_.CurrentForm = p;
-      p->show();
+      main_.CurrentForm = p->Window();
+      p->Window()->show();
       break;
     case 9: Show(PageClass::WizardIntro, r, step); break;
     case 10: Show(PageClass::WizardAES, r, step); break;
     case 11:
       p = Create(PageClass::WizardCables, r, step);
-      main_.CurrentForm = p;
+      main_.CurrentForm = p->Window();
       if (!Handler(p, "NewCable", call)) break;
-      p->show();
+      p->Window()->show();
       break;
     case 12:
       p = Create(PageClass::WizardSignal, r, step);
-      p->show();
-      main_.CurrentForm = p;
+      p->Window()->show();
+      main_.CurrentForm = p->Window();
       break;
     case 13: Show(PageClass::WizardCableResult, r, step); break;
     case 14:
       p = Create(PageClass::WizardCables, r, step);
-      main_.CurrentForm = p;
-      p->show();
+      main_.CurrentForm = p->Window();
+      p->Window()->show();
       break;
     case 15:
     case 17:
       p = Create(PageClass::WizardConnections, r, step);
-      p->show();
-      if (Handler(p, step == 15 ? "Next" : "Back", call)) main_.CurrentForm = p;
+      p->Window()->show();
+      if (Handler(p, step == 15 ? "Next" : "Back", call)) main_.CurrentForm = p->Window();
       break;
     case 16: Show(PageClass::WizardConnectionResult, r, step); break;
     case 18: Show(PageClass::WizardGroups, r, step); break;
     case 19:
       p = Create(PageClass::WizardToAcoustic, r, step);
-      p->show();
-      main_.CurrentForm = p;
+      p->Window()->show();
+      main_.CurrentForm = p->Window();
       break;
     case 20: Show(PageClass::WizardWelcome, r, step); break;
     case 21:
       p = Create(PageClass::WizardNodes, r, step);
-      main_.CurrentForm = p;
-      p->show();
+      main_.CurrentForm = p->Window();
+      p->Window()->show();
       break;
     case 22: Show(PageClass::WizardSignal, r, step); break;
     case 23:
       p = Create(PageClass::Balivor, r, step);
-      p->show();
-      main_.CurrentForm = p;
+      p->Window()->show();
+      main_.CurrentForm = p->Window();
       break;
     case 24: Show(PageClass::WizardToAcoustic, r, step); break;
     default: break;
@@ -192,7 +200,7 @@ void PageRouters::SetupWizardStep(unsigned step, uint64_t call) {
 
 void PageRouters::EditorStep(unsigned step, uint64_t call) {
   constexpr Router r = Router::SetupEditor;
-  PlaceholderPage* p = nullptr;
+  RoutedPage* p = nullptr;
   switch (step) {
     case 0: ShowMain(); break;
     case 1:
@@ -203,7 +211,7 @@ void PageRouters::EditorStep(unsigned step, uint64_t call) {
                              : step == 3 ? PageClass::QELMonitorSetup
                              : step == 4 ? PageClass::QELSubwooferSetup
                                          : PageClass::WizardCables;
-      Create(page, r, step)->show();
+      Create(page, r, step)->Window()->show();
       EditorCurrent();
       break;
     }
@@ -212,13 +220,13 @@ void PageRouters::EditorStep(unsigned step, uint64_t call) {
     case 6: {
       const PageClass page = step == 5 ? PageClass::WizardCables : PageClass::WizardGroups;
       p = Create(page, r, step);
-      p->show();
+      p->Window()->show();
       const char* handler = step == 2 ? "AddGroupClick" : step == 5 ? "NewCable" : "BuildGroupTree";
       if (Handler(p, handler, call)) EditorCurrent();
       break;
     }
     case 8:
-      Create(PageClass::SystemSetupEditor, r, step)->show();
+      Create(PageClass::SystemSetupEditor, r, step)->Window()->show();
       EditorCurrent();
       // Also when those editors were never opened.
       PageVariable(PageClass::QELMonitorSetup) = nullptr;
@@ -248,12 +256,12 @@ void PageRouters::EditorStep(unsigned step, uint64_t call) {
       break;
     case 15:
     case 18:
-      Create(PageClass::SystemSetupEditor, r, step)->show();
+      Create(PageClass::SystemSetupEditor, r, step)->Window()->show();
       EditorCurrent();
       break;
     case 16: Show(PageClass::QELSPLCalibration, r, step); break;
     case 17: Show(PageClass::QELReplace, r, step); break;
-    case 19: Create(PageClass::QELRealResponse, r, step)->show(); break;
+    case 19: Create(PageClass::QELRealResponse, r, step)->Window()->show(); break;
     case 20:
       PlaceVolumeBeside(PageVariable(PageClass::WizardGroups));
       EditorCurrent();

@@ -11,7 +11,7 @@
 #include <QWidget>
 #include <cstdint>
 
-#include "shell/placeholder_page.h"
+#include "shell/routed_page.h"
 
 class TFormQELMain;
 
@@ -27,17 +27,18 @@ class PageRouters {
   static void PlaceVolumeBeside(const QWidget* w);
 
  private:
-  using Router = PlaceholderPage::Router;
+  using Router = RoutedPage::Router;
   void AcousticStep(unsigned step, uint64_t call);
   void SetupWizardStep(unsigned step, uint64_t call);
   void EditorStep(unsigned step, uint64_t call);
 
-  // A new instance of the page into its variable, not yet shown.
-  PlaceholderPage* Create(PageClass page, Router router, unsigned step, bool modal = false);
+  // A new instance of the page into its variable, not yet shown: made by the
+  // class's registered factory, else its placeholder.
+  RoutedPage* Create(PageClass page, Router router, unsigned step, bool modal = false);
   // Create, show, and make it the current page.
-  PlaceholderPage* Show(PageClass page, Router router, unsigned step);
+  RoutedPage* Show(PageClass page, Router router, unsigned step);
   // Runs a page handler; false when it handed a step to a router meanwhile.
-  bool Handler(PlaceholderPage* page, const char* name, uint64_t call);
+  bool Handler(RoutedPage* page, const char* name, uint64_t call);
   // A modal window of the editor: shown, and deleted when its loop returns.
   void RunModal(PageClass page, unsigned step);
   void ShowMain();

@@ -1,23 +1,23 @@
 #pragma once
-// Stands in for a page whose window is built later: it names the class and
-// the router step that opened it, and its button and close box lead back to
-// the main window (step 0 of the router that opened it). The router calls
-// the real page's handlers on it (Next, Back, ...); a placeholder records
-// them, and a hook lets tests act as a page that routes on.
+// Stands in for a page whose window is built later (no factory registered
+// for its class): it names the class and the router step that opened it, and
+// its button and close box lead back to the main window (step 0 of the
+// router that opened it). The router calls the real page's handlers on it
+// (Next, Back, ...); a placeholder records them, and a hook lets tests act as
+// a page that routes on.
 
 #include <QDialog>
 #include <QStringList>
 #include <functional>
 
+#include "shell/routed_page.h"
 #include "shell/window_registry.h"
 
 class QPushButton;
 
-class PlaceholderPage : public QDialog {
+class PlaceholderPage : public QDialog, public RoutedPage {
   Q_OBJECT
  public:
-  enum class Router { SetupWizard, SetupEditor, AcousticWizard };
-
   // backToMain: step 0 of the router. Modeless pages delete themselves on close.
   PlaceholderPage(PageClass page, Router router, unsigned step, std::function<void()> backToMain, bool modal);
 
@@ -27,8 +27,9 @@ class PlaceholderPage : public QDialog {
   QString ClassName() const;
   const QStringList& HandlersRun() const { return handlers_; }
 
-  // The real page's handler of that name.
-  void RunHandler(const char* name);
+  QWidget* Window() override { return this; }
+  // Records the real page's handler of that name.
+  void RunHandler(const char* name) override;
   // The button: back to the main window, then the page closes.
   void Leave();
   // Closes the page after one of its handlers handed a step to a router.

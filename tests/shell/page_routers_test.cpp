@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/setup_model.h"
+#include "shell/routed_page.h"
 #include "shell/system_setup_window.h"
 #include "shell/volume_window.h"
 #include "tests/shell/shell_fixture.h"
@@ -12,6 +13,37 @@
 namespace {
 
 enum class Current { Page, Main, Editor, Unchanged };
+
+// A built page as the library above the shell registers it: it keeps what the
+// router asked for and the handlers run on it.
+template <class Base>
+class BuiltPage : public Base, public RoutedPage {
+ public:
+  explicit BuiltPage(RoutedPageRequest r) : request(std::move(r)) {
+    if (!request.modal) this->setAttribute(Qt::WA_DeleteOnClose);
+  }
+  QWidget* Window() override { return this; }
+  void RunHandler(const char* name) override {
+    handlers << QString::fromLatin1(name);
+    if (onHandler) onHandler(name);
+  }
+  RoutedPageRequest request;
+  QStringList handlers;
+  std::function<void(const QString&)> onHandler;
+};
+using BuiltDialog = BuiltPage<QDialog>;
+
+// Registers BuiltDialog for the class; every page it made, in order.
+std::vector<QPointer<BuiltDialog>>& RegisterBuilt(PageClass page) {
+  static std::vector<QPointer<BuiltDialog>> made;
+  made.clear();
+  SetPageFactory(page, [](const RoutedPageRequest& r) {
+    auto* p = new BuiltDialog(r);
+    made.emplace_back(p);
+    return p;
+  });
+  return made;
+}
 using Router = PlaceholderPage::Router;
 
 struct Step {
@@ -26,6 +58,10 @@ class PageRoutersTest : public ShellTest {
   void SetUp() override {
     ShellTest::SetUp();
     CreateWindows();
+  }
+  void TearDown() override {
+    for (int c = 0; c < static_cast<int>(PageClass::Count); ++c) SetPageFactory(static_cast<PageClass>(c), {});
+    ShellTest::TearDown();
   }
 
   void Route(Router router, unsigned step) {
@@ -282,6 +318,142 @@ TEST_F(PageRoutersTest, TheVolumeWindowStandsLeftOfTheWindowItServes) {
   EXPECT_EQ(FormQELVolume->frameGeometry().topRight(), QPoint(499, 260));
   Main().ShowSetupEditorPage(10);  // no subwoofer editor: nothing moves
   EXPECT_EQ(FormQELVolume->frameGeometry().topRight(), QPoint(499, 260));
+}
+
+TEST_F(PageRoutersTest, ARegisteredFactoryMakesThePageAndTheRouterRunsItsHandlers) {
+  using P = PageClass;
+  struct Case {
+    Router router;
+    unsigned step;
+    PageClass page;
+    QStringList handlers;
+    Current current;
+  } cases[] = {
+      {Router::AcousticWizard, 3, P::AcuXO, {"Next"}, Current::Page},  // through Show
+      {Router::AcousticWizard, 5, P::AcuXO, {"Next"}, Current::Page},  // through Create
+      {Router::AcousticWizard, 10, P::AcuLevel, {"TestSignal", "Next"}, Current::Page},
+      {Router::SetupEditor, 3, P::QELMonitorSetup, {}, Current::Editor},
+      {Router::SetupEditor, 5, P::WizardCables, {"NewCable"}, Current::Editor},
+  };
+  for (const Case& c : cases) {
+    DeleteAllPages();
+    Main().CurrentForm = &Main();
+    std::vector<QPointer<BuiltDialog>>& made = RegisterBuilt(c.page);
+    Route(c.router, c.step);
+    const std::string what = std::string(PageClassName(c.page)) + " step " + std::to_string(c.step);
+    ASSERT_EQ(made.size(), 1u) << what;
+    BuiltDialog* page = made[0];
+    ASSERT_TRUE(page) << what;
+    EXPECT_EQ(PageVariable(c.page).data(), page) << what;
+    EXPECT_EQ(page->request.page, c.page) << what;
+    EXPECT_EQ(page->request.router, c.router) << what;
+    EXPECT_EQ(page->request.step, c.step) << what;
+    EXPECT_FALSE(page->request.modal) << what;
+    EXPECT_EQ(page->handlers, c.handlers) << what;
+    EXPECT_TRUE(page->isVisible()) << what;
+    EXPECT_EQ(Main().CurrentForm.data(), c.current == Current::Page ? page : static_cast<QWidget*>(FormQELSystemSetup))
+        << what;
+
+    // Its way back is the router's step 0.
+    Main().hide();
+    page->request.backToMain();
+    EXPECT_TRUE(Main().isVisible()) << what;
+    EXPECT_EQ(Main().CurrentForm.data(), &Main()) << what;
+
+    DeleteAllPages();
+    EXPECT_FALSE(made[0]) << what << ": the router marked it as a page";
+    SetPageFactory(c.page, {});
+  }
+}
+
+TEST_F(PageRoutersTest, OnlyTheRegisteredClassIsBuiltTheOthersKeepTheirPlaceholders) {
+  std::vector<QPointer<BuiltDialog>>& made = RegisterBuilt(PageClass::AcuXO);
+  Main().ShowAcousticWizardPage(2);
+  Main().ShowAcousticWizardPage(4);
+  EXPECT_TRUE(made.empty());
+  EXPECT_TRUE(Page(PageClass::AcuLowest));
+  ASSERT_TRUE(Page(PageClass::AcuPhase));
+  EXPECT_EQ(Page(PageClass::AcuPhase)->HandlersRun(), QStringList{"Next"});
+}
+
+TEST_F(PageRoutersTest, ABuiltPageThatRoutesOnStopsTheStep) {
+  // Step 7 runs Back, then TestSignal, then shows the page: a Back that hands
+  // a step on leaves the rest to that step.
+  std::vector<QPointer<BuiltDialog>>& made = RegisterBuilt(PageClass::AcuLevel);
+  SetPageFactory(PageClass::AcuLevel, [&made, this](const RoutedPageRequest& r) {
+    auto* p = new BuiltDialog(r);
+    p->onHandler = [this, p](const QString&) {
+      Main().ShowSetupWizardPage(20);
+      p->close();
+    };
+    made.emplace_back(p);
+    return p;
+  });
+  Main().ShowAcousticWizardPage(7);
+  ASSERT_EQ(made.size(), 1u);
+  ASSERT_TRUE(made[0]) << "deleted only later";
+  EXPECT_EQ(made[0]->handlers, QStringList{"Back"});
+  EXPECT_FALSE(made[0]->isVisible());
+  EXPECT_EQ(Main().CurrentForm.data(), Page(PageClass::WizardWelcome));
+}
+
+TEST_F(PageRoutersTest, WithoutAUsablePageTheClassKeepsItsPlaceholder) {
+  QPointer<QWidget> refused;
+  bool refusedMade = false;
+  const std::pair<const char*, RoutedPageFactory> factories[] = {
+      {"never registered", {}},
+      {"no page made", [](const RoutedPageRequest&) -> RoutedPage* { return nullptr; }},
+      // The router runs the loop of a modal page, and only a dialog has one.
+      {"modal but not a dialog",
+       [&](const RoutedPageRequest& r) -> RoutedPage* {
+         auto* p = new BuiltPage<QWidget>(r);
+         refused = p;
+         refusedMade = true;
+         return p;
+       }},
+  };
+  for (const auto& [what, factory] : factories) {
+    for (PageClass page : {PageClass::QELSubwooferSetup, PageClass::QELSetupContent}) {
+      const bool modal = page == PageClass::QELSetupContent;
+      if (!modal && std::string(what) == "modal but not a dialog") continue;  // a modeless page may be any window
+      DeleteAllPages();
+      SetPageFactory(page, factory);
+      if (!modal) {
+        Main().ShowSetupEditorPage(4);
+        EXPECT_TRUE(Page(page)) << what;
+        continue;
+      }
+      bool placeholder = false;
+      QTimer::singleShot(0, [&] {
+        placeholder = Page(page) != nullptr;
+        if (placeholder) Page(page)->Leave();
+      });
+      Main().ShowSetupEditorPage(11);
+      EXPECT_TRUE(placeholder) << what;
+      EXPECT_FALSE(refused) << what << ": a refused page is deleted";
+    }
+  }
+  EXPECT_TRUE(refusedMade);
+  // A factory removed again leaves the placeholder too.
+  std::vector<QPointer<BuiltDialog>>& made = RegisterBuilt(PageClass::QELSubwooferSetup);
+  SetPageFactory(PageClass::QELSubwooferSetup, {});
+  Main().ShowSetupEditorPage(4);
+  EXPECT_TRUE(made.empty());
+  EXPECT_TRUE(Page(PageClass::QELSubwooferSetup));
+}
+
+TEST_F(PageRoutersTest, AModalBuiltPageRunsItsLoopAndIsDeletedAfter) {
+  std::vector<QPointer<BuiltDialog>>& made = RegisterBuilt(PageClass::PowermateConfig);
+  bool wasModal = false;
+  QTimer::singleShot(0, [&] {
+    ASSERT_EQ(made.size(), 1u);
+    wasModal = made[0]->isModal() && made[0]->request.modal;
+    made[0]->accept();
+  });
+  Main().ShowSetupEditorPage(21);
+  EXPECT_TRUE(wasModal);
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_FALSE(made[0]) << "deleted by the router";
 }
 
 }  // namespace
