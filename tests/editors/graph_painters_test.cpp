@@ -1,0 +1,165 @@
+// The response graph's pictures, offscreen: the shipped grid is the
+// painter's, the curve lands on its rows in its colours, broken values draw
+// nothing.
+
+#include "editors/graph_painters.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <cmath>
+#include <limits>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/shell/shell_fixture.h"
+
+namespace {
+
+const GraphLayout& g = kLoudspeakerGraph;
+constexpr int kBins = 16384;
+
+// A curve of the given magnitudes over the empty grid.
+QImage Drawn(const std::vector<double>& magnitudes, const CurveColours& colours = {kWorkingCurve}) {
+  QImage image = PaintGrid(g);
+  QPainter painter(&image);
+  PaintResponseCurve(painter, g, magnitudes, kHzPerBin, kFirstCurveBin, colours);
+  return image;
+}
+
+// Pixels that differ from the empty grid, by colour.
+std::vector<QPoint> Changed(const QImage& image, QRgb colour) {
+  const QImage grid = PaintGrid(g);
+  std::vector<QPoint> points;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (image.pixel(x, y) != grid.pixel(x, y) && image.pixel(x, y) == colour) points.emplace_back(x, y);
+  return points;
+}
+
+int ChangedCount(const QImage& image) {
+  const QImage grid = PaintGrid(g);
+  int count = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) count += image.pixel(x, y) != grid.pixel(x, y);
+  return count;
+}
+
+TEST(GraphPainters, ShippedGridIsThePaintersGrid) {
+  const QImage shipped(QDir(QEL_SHIPPED_IMAGES).filePath("filterlog.bmp"));
+  ASSERT_FALSE(shipped.isNull());
+  const QImage painted = PaintGrid(g);
+  ASSERT_EQ(shipped.size(), QSize(317, 200));
+  int differing = 0;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 317; ++x) differing += shipped.pixel(x, y) != painted.pixel(x, y);
+  EXPECT_EQ(differing, 0);
+}
+
+TEST(GraphPainters, GridLinesAtTheFrequenciesAndRows) {
+  const QImage grid = PaintGrid(g);
+  std::set<int> columns;
+  for (int x = 0; x < grid.width(); ++x)
+    if (grid.pixel(x, 10) != kPlotBackground) columns.insert(x);
+  // 20..90 Hz, 100..900, 1k..9k, 10k, 20k: the marker's columns.
+  std::set<int> expected;
+  for (double hz : {20, 30, 40, 50, 60, 70, 80, 90, 100, 200, 300, 400, 500, 600, 700, 800, 900, 1000, 2000, 3000,
+                    4000, 5000, 6000, 7000, 8000, 9000, 10000, 20000})
+    expected.insert(MarkerColumn(g, hz) - g.plotLeft);
+  EXPECT_EQ(columns, expected);
+  EXPECT_EQ(*columns.begin(), 0);
+  EXPECT_EQ(grid.pixel(MarkerColumn(g, 1000) - g.plotLeft, 10), kMajorGridLine);
+  std::set<int> rows;
+  for (int y = 0; y < grid.height(); ++y)
+    if (grid.pixel(1, y) != kPlotBackground) rows.insert(y);
+  EXPECT_EQ(rows, (std::set<int>{49, 99, 149, 199}));
+  EXPECT_EQ(grid.pixel(1, 49), kMajorGridLine);
+}
+
+TEST(GraphPainters, FlatCurveLiesOnTheZeroDbRows) {
+  const QImage image = Drawn(std::vector<double>(kBins, 1.0));
+  const auto points = Changed(image, kWorkingCurve.rgb());
+  ASSERT_FALSE(points.empty());
+  std::set<int> columns;
+  for (const QPoint& p : points) {
+    EXPECT_GE(p.y(), 48);
+    EXPECT_LE(p.y(), 50);
+    columns.insert(p.x());
+  }
+  // From bin 10 (14.6 Hz, left of the plot) to the right edge: every column.
+  EXPECT_EQ(columns.size(), 317u);
+  EXPECT_EQ(ChangedCount(image), static_cast<int>(points.size())) << "only the curve's colour is drawn";
+}
+
+TEST(GraphPainters, CurveRowsFollowTheGain) {
+  // -10 dB everywhere: 100 rows below 0 dB.
+  const auto points = Changed(Drawn(std::vector<double>(kBins, std::pow(10.0, -0.5)), {kStoredCurve}), kStoredCurve.rgb());
+  ASSERT_FALSE(points.empty());
+  for (const QPoint& p : points) EXPECT_TRUE(p.y() >= 148 && p.y() <= 150) << p.y();
+}
+
+TEST(GraphPainters, ColourSwitchesFromItsBin) {
+  // 1 kHz is bin 682.67: from bin 683 on red.
+  const QColor red(255, 0, 0);
+  const QImage image = Drawn(std::vector<double>(kBins, 1.0), {kStoredCurve, 683, red});
+  const auto blue = Changed(image, kStoredCurve.rgb());
+  const auto reds = Changed(image, red.rgb());
+  ASSERT_FALSE(blue.empty());
+  ASSERT_FALSE(reds.empty());
+  const int switchColumn = MarkerColumn(g, 683 * kHzPerBin) - g.plotLeft;
+  for (const QPoint& p : blue) EXPECT_LE(p.x(), switchColumn + 1);
+  for (const QPoint& p : reds) EXPECT_GE(p.x(), switchColumn - 1);
+  EXPECT_EQ(ChangedCount(image), static_cast<int>(blue.size() + reds.size()));
+}
+
+TEST(GraphPainters, BrokenOrFarValuesDrawNothing) {
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  for (double m : {nan, inf, -inf, 0.0, -1.0, 1e-300, 1e300, std::numeric_limits<double>::denorm_min()}) {
+    SCOPED_TRACE(std::to_string(m));
+    EXPECT_EQ(ChangedCount(Drawn(std::vector<double>(kBins, m))), 0);
+  }
+  // A broken bin in a flat curve breaks it there and draws nothing else.
+  std::vector<double> holed(kBins, 1.0);
+  for (int bin = 600; bin < 800; ++bin) holed[bin] = bin % 2 ? nan : inf;
+  const QImage image = Drawn(holed);
+  EXPECT_TRUE(Changed(image, kWorkingCurve.rgb()).size() == static_cast<size_t>(ChangedCount(image)));
+  const int gapColumn = MarkerColumn(g, 700 * kHzPerBin) - g.plotLeft;
+  EXPECT_EQ(image.pixel(gapColumn, 49), PaintGrid(g).pixel(gapColumn, 49));
+  // Bins below the first one are never drawn, nor a buffer shorter than it.
+  EXPECT_EQ(ChangedCount(Drawn(std::vector<double>(kFirstCurveBin, 1.0))), 0);
+}
+
+TEST(GraphPainters, HandlesMarkerAndQScale) {
+  App();
+  const QImage notch = HandlePicture(g, HandleKind::Notch, false);
+  EXPECT_EQ(notch.size(), QSize(15, 15));
+  EXPECT_EQ(qAlpha(notch.pixel(0, 0)), 0) << "a disc leaves its corners clear";
+  EXPECT_EQ(notch.pixel(7, 7), 0xFFD9DEE4u);
+  EXPECT_NE(HandlePicture(g, HandleKind::Shelf, true).pixel(7, 7), notch.pixel(7, 7)) << "selected stands out";
+
+  QImage client(420, 300, QImage::Format_ARGB32_Premultiplied);
+  client.fill(Qt::transparent);
+  QPainter painter(&client);
+  PaintMarker(painter, g, 202);
+  EXPECT_EQ(MarkerLeft(g, 202), 209);
+  for (int y : {63, 264}) EXPECT_EQ(qAlpha(client.pixel(209, y)), 0);
+  for (int y : {64, 263}) EXPECT_NE(qAlpha(client.pixel(209, y)), 0);
+  EXPECT_EQ(qAlpha(client.pixel(208, 100)), 0);
+
+  // The Q handle at Q 10 (top 157) is centred on the scale's Q 10 tick.
+  const QScaleStrip strip = QScaleOf(g);
+  EXPECT_GE(strip.left, g.plotLeft + g.plotWidth + g.handleWidth);
+  EXPECT_EQ(QScaleRow(g, 10) + strip.top, QTop(g, 10) + g.handleHeight / 2);
+  QImage scale(strip.width, strip.height, QImage::Format_ARGB32_Premultiplied);
+  scale.fill(Qt::transparent);
+  QPainter scalePainter(&scale);
+  PaintQScale(scalePainter, g);
+  scalePainter.end();
+  EXPECT_NE(qAlpha(scale.pixel(g.handleWidth / 2 + 6, QScaleRow(g, 10))), 0);
+  EXPECT_EQ(qAlpha(scale.pixel(g.handleWidth / 2 + 6, QScaleRow(g, 11))), 0) << "unlabelled ticks are short";
+  EXPECT_NE(qAlpha(scale.pixel(g.handleWidth / 2, QScaleRow(g, 0))), 0);
+  EXPECT_NE(qAlpha(scale.pixel(g.handleWidth / 2, QScaleRow(g, 20))), 0);
+}
+
+}  // namespace
