@@ -7,12 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <filesystem>
 #include <cmath>
 #include <limits>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "engine/eq_response.h"
+#include "engine/setup_model.h"
+#include "engine/state.h"
 #include "tests/shell/shell_fixture.h"
 
 namespace {
@@ -160,6 +164,75 @@ TEST(GraphPainters, HandlesMarkerAndQScale) {
   EXPECT_EQ(qAlpha(scale.pixel(g.handleWidth / 2 + 6, QScaleRow(g, 11))), 0) << "unlabelled ticks are short";
   EXPECT_NE(qAlpha(scale.pixel(g.handleWidth / 2, QScaleRow(g, 0))), 0);
   EXPECT_NE(qAlpha(scale.pixel(g.handleWidth / 2, QScaleRow(g, 20))), 0);
+}
+
+// The whole graph as the editor shows it, from the engine's curves: the
+// stored flat one in blue behind a working copy with a -6 dB notch at 120 Hz
+// and a -3 dB shelf from 2 kHz. Kept for a look, as the window grabs are.
+TEST(GraphPainters, GraphPicture) {
+  App();
+  ResetEngineState();
+  const int32_t index = AppendLoudspeakerRecord(kKindThreeWay << 16, LoudspeakerRecord{});
+  EngineState().NodeSlot[2] = MakeSlot(kKindThreeWay, index);
+  SetSelectedNode(2);
+  EngineState().ResponseLength = 32768;
+  EditBuffer& copy = EngineState().editThreeWay;
+  copy.hfShelfFreq[0] = copy.hfShelfFreq[1] = 2000;
+  copy.lfShelfFreq[0] = copy.lfShelfFreq[1] = 100;
+  for (size_t i = 0; i < 6; ++i) copy.notchFreq[i] = 1000, copy.notchQ[i] = 1.0f;
+  std::vector<double> stored(kBins);
+  ASSERT_TRUE(ComputeLoudspeakerResponse(stored));
+  copy.hfShelfGain[0] = -3.0f;
+  copy.notchFreq[1] = 120, copy.notchGain[1] = -6.0f, copy.notchQ[1] = 4.0f;
+  std::vector<double> working(kBins);
+  ASSERT_TRUE(ComputeLoudspeakerResponse(working));
+  ResetEngineState();
+
+  QImage plot = PaintGrid(g);
+  {
+    QPainter painter(&plot);
+    PaintResponseCurve(painter, g, stored, kHzPerBin, kFirstCurveBin, {kStoredCurve});
+    PaintResponseCurve(painter, g, working, kHzPerBin, kFirstCurveBin, {kWorkingCurve});
+  }
+  // Green over blue where nothing changed; at the notch and the shelf green
+  // leaves blue on the 0 dB row.
+  const int notchColumn = MarkerColumn(g, 120) - g.plotLeft;
+  EXPECT_EQ(plot.pixel(notchColumn, 49 + 60), kWorkingCurve.rgb());
+  EXPECT_EQ(plot.pixel(notchColumn, 49), kStoredCurve.rgb());
+  EXPECT_EQ(plot.pixel(MarkerColumn(g, 40) - g.plotLeft, 49), kWorkingCurve.rgb()) << "green over blue";
+  int shelfRow = -1;
+  for (int y = 0; y < g.plotHeight && shelfRow < 0; ++y)
+    if (plot.pixel(MarkerColumn(g, 15000) - g.plotLeft, y) == kWorkingCurve.rgb()) shelfRow = y;
+  EXPECT_GT(shelfRow, 49 + 20) << "the shelf is below 0 dB at 15 kHz";
+  EXPECT_LE(shelfRow, 49 + 30);
+  EXPECT_EQ(plot.pixel(MarkerColumn(g, 15000) - g.plotLeft, 49), kStoredCurve.rgb());
+
+  const QScaleStrip strip = QScaleOf(g);
+  QImage client(strip.left + strip.width + 10, g.plotTop + g.plotHeight + 30, QImage::Format_ARGB32_Premultiplied);
+  client.fill(QColor(0x23, 0x27, 0x2e));
+  QPainter painter(&client);
+  painter.drawImage(g.plotLeft, g.plotTop, plot);
+  painter.translate(strip.left, strip.top);
+  PaintQScale(painter, g);
+  painter.resetTransform();
+  const struct {
+    double hz, db;
+    HandleKind kind;
+  } handles[] = {{2000, -3, HandleKind::Shelf}, {2000, 0, HandleKind::Shelf}, {20, 0, HandleKind::Shelf},
+                 {20, 0, HandleKind::Shelf},    {1000, 0, HandleKind::Notch}, {120, -6, HandleKind::Notch},
+                 {24000, 0, HandleKind::Notch}};
+  for (const auto& h : handles) {
+    const auto place = PlaceHandle(g, h.hz, h.db);
+    ASSERT_TRUE(place);
+    PaintHandle(painter, QRect(place->left, place->top, g.handleWidth, g.handleHeight), h.kind, h.hz == 120);
+  }
+  const auto pressed = PlaceHandle(g, 120, -6);
+  PaintMarker(painter, g, pressed->left);
+  PaintHandle(painter, QRect(strip.left, QTop(g, 4.0), g.handleWidth, g.handleHeight), HandleKind::Q, false);
+  painter.end();
+  const std::filesystem::path folder = QEL_SCREENSHOT_DIR;
+  std::filesystem::create_directories(folder);
+  EXPECT_TRUE(client.save(QString::fromStdString((folder / "response_graph.png").string())));
 }
 
 }  // namespace
