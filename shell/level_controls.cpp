@@ -233,8 +233,6 @@ void LevelControls::MarkerDrag(int n, const QMouseEvent& event) {
   main_.PlacePresetMarkers();
 }
 
-void LevelControls::SelectAll(QLineEdit* edit) { edit->selectAll(); }
-
 void LevelControls::EditExit(QLineEdit* edit) {
   char key = '\r';
   EditKey(edit, key);

@@ -36,7 +36,6 @@ class LevelControls final : public QObject {
   void PresetMouseDown(int n, Qt::MouseButton button);
   void SetPresetToCurrentLevel();
   void MarkerDrag(int n, const QMouseEvent& event);
-  void SelectAll(QLineEdit* edit);
   void EditExit(QLineEdit* edit);
   void PlaceMarkers();
   void UpdateLevelWindow();
