@@ -283,6 +283,21 @@ TEST_F(AcousticWizardToneTest, SelectPhaseChannelFindsTheLoudspeakersOfTheChanne
 
 // --- level and reference pages --------------------------------------------------------------------
 
+TEST_F(AcousticWizardTest, EveryTypedOneDecimalLevelGivesItsStep) {
+  LoudspeakerRecord& speaker = AddSpeaker(4, kKindTwoWay, Speaker(400, "Mirel"));
+  Select(4);
+  SetOffline(true);  // stored only: 301 levels need no network
+  std::vector<std::string> wrong;
+  for (int32_t tenths = 0; tenths <= 300; ++tenths) {
+    const std::string text = std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+    char key = kKeyEnter;
+    ASSERT_EQ(EnterNodeLevel(text, key), kKeyTaken) << text;
+    if (static_cast<int32_t>(speaker.level * 10.0f) != -tenths) wrong.push_back(text);
+  }
+  SetOffline(false);
+  EXPECT_TRUE(wrong.empty()) << wrong.size() << " texts, the first " << wrong.front();
+}
+
 TEST_F(AcousticWizardTest, EnterNodeLevelTakesTypedCuts) {
   LoudspeakerRecord& speaker = AddSpeaker(4, kKindTwoWay, Speaker(400, "Mirel"));
   SubwooferRecord& sub = AddSub(3, Sub(300, "Tovra"));
