@@ -34,6 +34,7 @@ constexpr int32_t kLowestSignalOffLevel = -140;
 constexpr int32_t kCrossoverStepKeepingDelay = 20;
 // No typed value means more; tenths of it stay well within an int32.
 constexpr FloatRange kTypedValueRange{-100000.0f, 100000.0f};
+constexpr int32_t kLevelStepMin = -300;  // -30.0 dB, the level field's track bar
 
 size_t ImageBytes(int32_t kind) {
   if (kind == kAcousticSubwoofer) return kSubwooferEditBufferBytes;
@@ -452,6 +453,15 @@ int ParseValueKeyPress(std::string_view text, char& key, double& value) {
   value = back;
   S().AcousticSettingsModified = 1;
   return 1;
+}
+
+int32_t TypedLevelStep(double value) {
+  if (!std::isfinite(value)) return 0;
+  if (value > 0) value = -value;
+  // Floored in double: a single-precision value times ten lands below the
+  // step for many one-decimal levels (0.3 as a float is 0.30000001, -0.3 is
+  // -0.30000001, and -3.0000001 floors to -4).
+  return static_cast<int32_t>(std::clamp(std::floor(value * 10.0), static_cast<double>(kLevelStepMin), 0.0));
 }
 
 std::string SetInputSensitivity(int32_t step, bool& previewModified, bool& applyEnabled) {

@@ -83,6 +83,9 @@ int EnterNotchQ(std::string_view text, int32_t section, char& key);
 // rounded to one decimal (and limited to +-100000, so that tenths of it stay
 // an integer), and the settings marked modified.
 int ParseValueKeyPress(std::string_view text, char& key, double& value);
+// The level field's step for a value ParseValueKeyPress took: a positive
+// number counts as a cut; tenths of a dB floored, limited to -300..0.
+int32_t TypedLevelStep(double value);
 // Level in tenths of a dB; returns its text "%.1f". A loudspeaker's working
 // copy holds step x 0.1 - 0.001 dB, a subwoofer's record and copy step x 0.1.
 std::string SetInputSensitivity(int32_t step, bool& previewModified, bool& applyEnabled);

@@ -574,3 +574,16 @@ void SetRoomCompensations(bool toCopy, int32_t flags, bool& previewModified, boo
   applyEnabled = true;
   S().AcousticSettingsModified = 1;
 }
+
+void ClearDesktopCompensation(bool& previewModified, bool& applyEnabled) {
+  const int32_t selected = S().SelectedNode;
+  if (!SelectedLoudspeakerRecord()) return;
+  EditBuffer& copy = RecordKindAt(selected) == kKindThreeWay ? S().editThreeWay : S().editTwoWay;
+  if ((copy.placementFlags & kDesktopCompensation) == 0) return;
+  copy.placementFlags &= ~kDesktopCompensation;
+  if (S().AcousticSettingsLoading) return;
+  if (Online() && HasNodeAt(selected)) WriteNodeParameter81(static_cast<uint8_t>(selected), copy.placementFlags);
+  previewModified = true;
+  applyEnabled = true;
+  S().AcousticSettingsModified = 1;
+}

@@ -114,3 +114,9 @@ int32_t GetRoomCompensations(bool fromCopy);
 // changes the record (wizard placement page); true the working copy (the
 // editor), which is then sent and marked modified through the two marks.
 void SetRoomCompensations(bool toCopy, int32_t flags, bool& previewModified, bool& applyEnabled);
+// Desktop Compensation unchecked in the editor after the user took over the
+// desktop notch: the selected loudspeaker's working copy loses the bit and
+// the flags go to the node whole; notch 1 and every other filter stay as
+// they are. While loading only stored; offline stored and marked. Nothing
+// when the bit was not set.
+void ClearDesktopCompensation(bool& previewModified, bool& applyEnabled);

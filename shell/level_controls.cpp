@@ -2,10 +2,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QFocusEvent>
 #include <QGroupBox>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -16,33 +14,16 @@
 #include "engine/setup_model.h"
 #include "engine/strings.h"
 #include "shell/channel_strips.h"
-#include "shell/key_shortcuts.h"
 #include "shell/level_scale.h"
 #include "shell/level_window.h"
 #include "shell/main_window.h"
+#include "shell/typed_field.h"
 #include "shell/volume_window.h"
 #include "shell/window_registry.h"
 
 namespace {
 
 QString Str(int32_t id) { return QString::fromStdString(LoadStr(id)); }
-
-// The character an edit's key-press handler sees, 0 for keys that are no
-// character (arrows, function keys, Tab).
-char KeyChar(const QKeyEvent& event) {
-  switch (event.key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter: return '\r';
-    case Qt::Key_Backspace: return '\b';
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-    case Qt::Key_Escape: return 0;
-    default: break;
-  }
-  const QString text = event.text();
-  if (text.size() != 1 || text[0].unicode() < 0x20 || text[0].unicode() > 0x7E) return 0;
-  return static_cast<char>(text[0].unicode());
-}
 
 }  // namespace
 
@@ -69,9 +50,9 @@ void LevelControls::Attach() {
     connect(marker, &QToolButton::clicked, &m, [&m, n] { m.SpeedButtonP1Click(n); });
     button->installEventFilter(this);
     marker->installEventFilter(this);
-    m.PresetEdits[static_cast<size_t>(n)]->installEventFilter(this);
+    AttachField(m.PresetEdits[static_cast<size_t>(n)]);
   }
-  m.Edit_Volume->installEventFilter(this);
+  AttachField(m.Edit_Volume);
   for (QAction* action : m.PopupMenu_Preset->actions()) {
     if (action->objectName() == QLatin1String("Setpresetvaluetothecurrentlevel1")) {
       connect(action, &QAction::triggered, &m, [&m] { m.Setpresetvaluetothecurrentlevel1Click(); });
@@ -91,23 +72,11 @@ int LevelControls::PresetOf(const QObject* control) const {
 }
 
 bool LevelControls::eventFilter(QObject* watched, QEvent* event) {
-  auto* edit = qobject_cast<QLineEdit*>(watched);
   switch (event->type()) {
-    case QEvent::KeyPress:
-      return edit && EditKeyPress(edit, *static_cast<QKeyEvent*>(event));
-    case QEvent::FocusIn:
-      if (edit) main_.SelectAll(edit);
-      return false;
-    case QEvent::FocusOut: {
-      // Leaving for another window or a popup is not leaving the field.
-      const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-      if (edit && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) main_.EditExit(edit);
-      return false;
-    }
     case QEvent::MouseButtonPress: {
       const int n = PresetOf(watched);
       const auto* mouse = static_cast<QMouseEvent*>(event);
-      if (edit || n < 0) return false;
+      if (n < 0) return false;
       main_.ButtonP1MouseDown(n, mouse->button());
       if (mouse->button() == Qt::RightButton) {
         main_.PopupMenu_Preset->popup(mouse->globalPosition().toPoint());
@@ -126,16 +95,15 @@ bool LevelControls::eventFilter(QObject* watched, QEvent* event) {
   }
 }
 
-bool LevelControls::EditKeyPress(QLineEdit* edit, QKeyEvent& event) {
-  const char typed = KeyChar(event);
-  if (typed == 0) return false;
-  // Shift is asked from the keyboard: with it held the key enters nothing.
-  if (ShiftKeyHeld()) return true;
-  char key = typed;
-  EditKey(edit, key);
-  if (key == typed) return false;
-  if (key == '.') edit->insert(QStringLiteral("."));
-  return true;
+void LevelControls::AttachField(QLineEdit* edit) {
+  // Shift with a digit belongs to the window's preset rows: the edit takes nothing then.
+  TypedField::Attach(
+      edit,
+      [this, edit](char& key) {
+        EditKey(edit, key);
+        return key == 0 ? 1 : 0;
+      },
+      {.shiftEntersNothing = true});
 }
 
 void LevelControls::EditKey(QLineEdit* edit, char& key) {
@@ -264,8 +232,6 @@ void LevelControls::MarkerDrag(int n, const QMouseEvent& event) {
   SetPresetLevel(n, main_.Slider_Volume->value());
   main_.PlacePresetMarkers();
 }
-
-void LevelControls::SelectAll(QLineEdit* edit) { edit->selectAll(); }
 
 void LevelControls::EditExit(QLineEdit* edit) {
   char key = '\r';

@@ -7,7 +7,6 @@
 
 #include <QObject>
 
-class QKeyEvent;
 class QLineEdit;
 class QMouseEvent;
 class TFormQELMain;
@@ -37,7 +36,6 @@ class LevelControls final : public QObject {
   void PresetMouseDown(int n, Qt::MouseButton button);
   void SetPresetToCurrentLevel();
   void MarkerDrag(int n, const QMouseEvent& event);
-  void SelectAll(QLineEdit* edit);
   void EditExit(QLineEdit* edit);
   void PlaceMarkers();
   void UpdateLevelWindow();
@@ -47,8 +45,8 @@ class LevelControls final : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  // Runs the edit's key handler for a typed character; false leaves the key to the edit.
-  bool EditKeyPress(QLineEdit* edit, QKeyEvent& event);
+  // The edit's typed keys, entry and exit go to its key handler.
+  void AttachField(QLineEdit* edit);
   void EditKey(QLineEdit* edit, char& key);
   int PresetOf(const QObject* control) const;
 

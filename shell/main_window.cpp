@@ -708,7 +708,6 @@ void TFormQELMain::ButtonP1MouseDown(int preset, Qt::MouseButton button) { level
 void TFormQELMain::Setpresetvaluetothecurrentlevel1Click() { level_->SetPresetToCurrentLevel(); }
 void TFormQELMain::SpeedButtonP2MouseMove(int preset, const QMouseEvent& event) { level_->MarkerDrag(preset, event); }
 void TFormQELMain::EditP1KeyPress(int preset, char& key) { level_->PresetKey(preset, key); }
-void TFormQELMain::SelectAll(QLineEdit* edit) { level_->SelectAll(edit); }
 void TFormQELMain::EditExit(QLineEdit* edit) { level_->EditExit(edit); }
 void TFormQELMain::PlacePresetMarkers() { level_->PlaceMarkers(); }
 void TFormQELMain::UpdateLevelWindow() { level_->UpdateLevelWindow(); }

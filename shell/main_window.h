@@ -215,7 +215,6 @@ class TFormQELMain : public QMainWindow {
   void Setpresetvaluetothecurrentlevel1Click();
   void SpeedButtonP2MouseMove(int preset, const QMouseEvent& event);
   void EditP1KeyPress(int preset, char& key);
-  void SelectAll(QLineEdit* edit);
   void EditExit(QLineEdit* edit);
   void PlacePresetMarkers();
   void UpdateLevelWindow();

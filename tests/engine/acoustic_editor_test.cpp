@@ -195,6 +195,26 @@ TEST_F(AcousticEditorTest, ValueFieldKeys) {
   EXPECT_EQ(point, '.');
 }
 
+TEST_F(AcousticEditorTest, EveryTypedOneDecimalLevelGivesItsStep) {
+  std::vector<std::string> wrong;
+  for (int32_t tenths = 0; tenths <= 300; ++tenths) {
+    const std::string text = std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+    for (const std::string& typed : {text, "-" + text}) {
+      char key = kEnter;
+      double value = 0;
+      ASSERT_EQ(ParseValueKeyPress(typed, key, value), 1) << typed;
+      if (TypedLevelStep(value) != -tenths) wrong.push_back(typed);
+    }
+  }
+  EXPECT_TRUE(wrong.empty()) << wrong.size() << " texts, the first " << wrong.front();
+
+  const struct {
+    double value;
+    int32_t step;
+  } cases[] = {{45.0, -300}, {-45.0, -300}, {12.0, -120}, {-0.0, 0}, {1e9, -300}, {NAN, 0}, {-INFINITY, 0}};
+  for (const auto& c : cases) EXPECT_EQ(TypedLevelStep(c.value), c.step) << c.value;
+}
+
 // --- the setters: loading, offline, online ---------------------------------------------------
 
 TEST_F(AcousticEditorTest, SettersStoreAlwaysSendOnlineMarkUnlessLoading) {

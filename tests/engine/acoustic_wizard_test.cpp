@@ -283,6 +283,21 @@ TEST_F(AcousticWizardToneTest, SelectPhaseChannelFindsTheLoudspeakersOfTheChanne
 
 // --- level and reference pages --------------------------------------------------------------------
 
+TEST_F(AcousticWizardTest, EveryTypedOneDecimalLevelGivesItsStep) {
+  LoudspeakerRecord& speaker = AddSpeaker(4, kKindTwoWay, Speaker(400, "Mirel"));
+  Select(4);
+  SetOffline(true);  // stored only: 301 levels need no network
+  std::vector<std::string> wrong;
+  for (int32_t tenths = 0; tenths <= 300; ++tenths) {
+    const std::string text = std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+    char key = kKeyEnter;
+    ASSERT_EQ(EnterNodeLevel(text, key), kKeyTaken) << text;
+    if (static_cast<int32_t>(speaker.level * 10.0f) != -tenths) wrong.push_back(text);
+  }
+  SetOffline(false);
+  EXPECT_TRUE(wrong.empty()) << wrong.size() << " texts, the first " << wrong.front();
+}
+
 TEST_F(AcousticWizardTest, EnterNodeLevelTakesTypedCuts) {
   LoudspeakerRecord& speaker = AddSpeaker(4, kKindTwoWay, Speaker(400, "Mirel"));
   SubwooferRecord& sub = AddSub(3, Sub(300, "Tovra"));
@@ -480,6 +495,65 @@ TEST_F(AcousticWizardTest, SetRoomCompensationsOnTheWorkingCopy) {
   EXPECT_TRUE(Take().empty());
   EXPECT_FALSE(modified || apply);
   EXPECT_EQ(EngineState().AcousticSettingsModified, 0);
+}
+
+TEST_F(AcousticWizardTest, ClearDesktopCompensationKeepsTheDraggedNotch) {
+  AddSpeaker(7, kKindThreeWay, ShapedSpeaker(700, "Hapsu"));
+  AddSpeaker(4, kKindTwoWay, ShapedSpeaker(400, "Mirel"));
+  AddSub(3, Sub(300, "Tovra"));
+  // The user dragged the desktop notch while the box was still checked.
+  const auto dragged = [](EditBuffer& copy, int32_t flags) {
+    copy.placementFlags = flags;
+    copy.notchFreq[1] = 120, copy.notchGain[1] = -6.0f, copy.notchQ[1] = 4.0f;
+    return copy;
+  };
+  const struct {
+    int32_t address;
+    int32_t flags;
+    bool loading, offline;
+    bool sends, marked;
+  } cases[] = {
+      {7, kDesktopCompensation | kLocationManualEq, false, false, true, true},
+      {4, kDesktopCompensation | kScreenEmulation | kLocationWall, false, false, true, true},
+      {7, kDesktopCompensation, true, false, false, false},  // loading: stored only
+      {7, kDesktopCompensation, false, true, false, true},   // demo mode: stored and marked
+      {7, kLocationCorner, false, false, false, false},      // the bit was clear: nothing to do
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "node " << c.address << " flags 0x" << std::hex << c.flags);
+    Select(c.address);
+    EditBuffer& copy = c.address == 7 ? EngineState().editThreeWay : EngineState().editTwoWay;
+    EditBuffer expected = dragged(copy, c.flags);
+    expected.placementFlags &= ~kDesktopCompensation;
+    EngineState().AcousticSettingsLoading = c.loading ? 1 : 0;
+    EngineState().AcousticSettingsModified = 0;
+    SetOffline(c.offline);
+    Take();
+    bool modified = false, apply = false;
+    ClearDesktopCompensation(modified, apply);
+    SetOffline(false);
+    EngineState().AcousticSettingsLoading = 0;
+    EXPECT_EQ(std::memcmp(&copy, &expected, sizeof copy), 0) << "only the bit goes; notch 1 stays as dragged";
+    std::vector<Frame> frames = Take();
+    const std::vector<uint8_t> flagsWord{uint8_t(expected.placementFlags >> 16), uint8_t(expected.placementFlags >> 8),
+                                         uint8_t(expected.placementFlags)};
+    EXPECT_EQ(!frames.empty(), c.sends) << testing::PrintToString(frames);
+    for (const Frame& f : frames) EXPECT_EQ(f.address, c.address) << "the flags go to the edited node alone";
+    if (c.sends) {
+      EXPECT_EQ(network->NodeAt(static_cast<uint8_t>(c.address))->Parameter(2, 0x81), flagsWord);
+      EXPECT_FALSE(network->NodeAt(static_cast<uint8_t>(c.address))->Parameter(7, 2).has_value())
+          << "notch 1 is not sent";
+    }
+    EXPECT_EQ(modified && apply, c.marked);
+    EXPECT_EQ(EngineState().AcousticSettingsModified, c.marked ? 1 : 0);
+  }
+
+  SCOPED_TRACE("a subwoofer has no placement");
+  Select(3);
+  bool modified = false, apply = false;
+  ClearDesktopCompensation(modified, apply);
+  EXPECT_TRUE(Take().empty());
+  EXPECT_FALSE(modified || apply);
 }
 
 TEST_F(AcousticWizardTest, DemoModeStoresAndSendsNothing) {

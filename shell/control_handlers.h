@@ -1,0 +1,39 @@
+#pragma once
+// Controls set from code, and when their handlers run. A window's handler
+// runs because the window calls it, never because Qt happened to emit a
+// signal while code changed a control: every setter here changes the
+// control with its signals blocked, and the "Run" setters then call the
+// handler explicitly; the "Detached" setters leave it out ("without its
+// handler"). The user's own changes reach the handler through the On...
+// connections, which listen to signals code never sends through these
+// setters.
+//
+// A preview radio button (one of a group that chooses what the node plays)
+// runs its handler only when it turns on: pressing it again, or setting it
+// on again from code, would send the same settings once more.
+
+#include <functional>
+
+class QAbstractButton;
+class QComboBox;
+class QObject;
+
+using ControlHandler = std::function<void()>;
+
+// Check boxes and radio buttons: sets the state and runs the handler, changed or not.
+void SetCheckedAndRun(QAbstractButton& button, bool checked, const ControlHandler& handler);
+void SetCheckedDetached(QAbstractButton& button, bool checked);
+// Lists: sets the item and runs the handler, changed or not.
+void SetIndexAndRun(QComboBox& list, int index, const ControlHandler& handler);
+void SetIndexDetached(QComboBox& list, int index);
+// Turns a preview radio button on; the handler runs only when it was off.
+// True when the handler ran (the caller writes its marks back only then).
+bool CheckPreviewRadio(QAbstractButton& radio, const ControlHandler& handler);
+
+// The user's changes. A click on a check box; the user's choice in a list
+// (also of the item already shown); a preview radio button turned on by the
+// user (a press on the one already on runs nothing). The handler lives as
+// long as the context.
+void OnUserClick(QAbstractButton& button, QObject* context, ControlHandler handler);
+void OnUserChoice(QComboBox& list, QObject* context, ControlHandler handler);
+void OnPreviewRadio(QAbstractButton& radio, QObject* context, ControlHandler handler);
