@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
