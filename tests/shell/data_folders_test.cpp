@@ -79,8 +79,14 @@ TEST_F(DataFoldersTest, TheSecondStartCopiesAndDeletesNothing) {
   WriteFile((Measurement() / "Loopback.txt").string(), "input level calibration");
   WriteFile((Root() / "System" / "profile.ini").string(), "[PROFILE1]\nName=Mine\n");
   fs::create_directories(Measurement() / "vimbra_mcr");
+  // The Images folder is filled only when it is made: the user's own grid
+  // stays, and a picture the user deleted stays deleted.
+  WriteFile((Root() / "Images" / "filterlog.bmp").string(), "my grid");
+  fs::remove(Root() / "Images" / "Sublog.bmp");
   const UserDataFolders again = Prepare();
   EXPECT_FALSE(again.upgraded);
+  EXPECT_EQ(Read(Root() / "Images" / "filterlog.bmp"), "my grid");
+  EXPECT_FALSE(fs::exists(Root() / "Images" / "Sublog.bmp"));
   EXPECT_EQ(Read(Measurement() / "Loopback.txt"), "input level calibration");
   EXPECT_EQ(Read(Root() / "System" / "profile.ini"), "[PROFILE1]\nName=Mine\n");
   EXPECT_TRUE(fs::is_directory(Measurement() / "vimbra_mcr"));
@@ -104,6 +110,7 @@ TEST_F(DataFoldersTest, AnUpgradeRefreshesProfilesAndToolsAndForgetsTheInputCali
     WriteFile((Root() / "System" / "profile.ini").string(), "[PROFILE1]\nName=Mine\n");
     WriteFile((Measurement() / "vimbra").string(), "old tool");
     WriteFile((Measurement() / "merovantus_mcr" / "lib" / "x").string(), "runtime");
+    WriteFile((Root() / "Images" / "filterlog.bmp").string(), "my grid");
     c.before();
 
     const UserDataFolders folders = Prepare();
@@ -117,6 +124,7 @@ TEST_F(DataFoldersTest, AnUpgradeRefreshesProfilesAndToolsAndForgetsTheInputCali
     EXPECT_EQ(Read(Measurement() / "vimbra"), "#!/bin/sh\n") << c.what;
     EXPECT_EQ(Read(Measurement() / "vimbra_component_data.c"), "c") << c.what << ": stored under its short name";
     EXPECT_TRUE(fs::exists(Measurement() / "pavrel")) << c.what;
+    EXPECT_EQ(Read(Root() / "Images" / "filterlog.bmp"), "my grid") << c.what << ": pictures are not refreshed";
   }
 }
 
