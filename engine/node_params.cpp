@@ -572,40 +572,33 @@ void GetOrSetReferenceLevel(bool set, float& level, uint8_t& notCalibrated) {
   }
 }
 
-void SendSubwooferRouting(uint8_t address) {
+namespace {
+
+// Opens each of the subwoofer's four input slots whose group masks hold a bit
+// of the mask; the active group's routing is also remembered for solo and mute.
+void RouteSubwooferSlots(uint8_t address, int32_t mask, bool rememberEnables) {
   if (!IsNodeAddress(address) || S().NodeKey[address] == 0) return;
   const SubwooferRecord* r = SubwooferRecordAt(address);
   if (!r) return;
-  const int32_t bit = GroupBit(S().activeGroup);
   bool any = false;
   for (int slot = 1; slot <= 4; ++slot) {
-    const uint8_t value = static_cast<uint8_t>(((r->groupMasks[slot - 1][0] & bit) ? 1 : 0) |
-                                               ((r->groupMasks[slot - 1][1] & bit) ? 2 : 0));
+    const uint8_t value = static_cast<uint8_t>(((r->groupMasks[slot - 1][0] & mask) ? 1 : 0) |
+                                               ((r->groupMasks[slot - 1][1] & mask) ? 2 : 0));
     if (!IsOffline()) {
       SendInputRouting(address, 1, S().header.dualWire, static_cast<uint8_t>(slot), value);
       ReceiveReply();
     }
-    S().InputEnableState[address][slot - 1] = value;
+    if (rememberEnables) S().InputEnableState[address][slot - 1] = value;
     any = any || value != 0;
   }
   SetNodeMode(address, any, false, false);
 }
 
-void SendSubwooferInputs(uint8_t address, int32_t mask) {
-  if (!IsNodeAddress(address) || S().NodeKey[address] == 0 || !SubwooferRecordAt(address)) return;
-  const SubwooferRecord& r = *SubwooferRecordAt(address);
-  bool any = false;
-  for (int slot = 1; slot <= 4; ++slot) {
-    const uint8_t value = static_cast<uint8_t>(((r.groupMasks[slot - 1][0] & mask) ? 1 : 0) |
-                                               ((r.groupMasks[slot - 1][1] & mask) ? 2 : 0));
-    if (!IsOffline()) {
-      SendInputRouting(address, 1, S().header.dualWire, static_cast<uint8_t>(slot), value);
-      ReceiveReply();
-    }
-    any = any || value != 0;
-  }
-  SetNodeMode(address, any, false, false);
-}
+}  // namespace
+
+void SendSubwooferRouting(uint8_t address) { RouteSubwooferSlots(address, GroupBit(S().activeGroup), true); }
+
+void SendSubwooferInputs(uint8_t address, int32_t mask) { RouteSubwooferSlots(address, mask, false); }
 
 void SendLoudspeakerGroupMode(uint8_t address, int32_t group) {
   const LoudspeakerRecord* r = IsNodeAddress(address) ? LoudspeakerRecordAt(address) : nullptr;
