@@ -1,0 +1,84 @@
+#pragma once
+// The loudspeaker editor over the main window: a setup with a three-way
+// "Hapsu" named "Left" (key 1001), a three-way "Mulek" (key 1003) and the
+// demo's two-way "Mirel"s, opened in demo mode or on the simulated network,
+// and the editor opened for one node through the editor router.
+
+#include <QApplication>
+#include <cstring>
+#include <string>
+
+#include "editors/editor_pages.h"
+#include "editors/loudspeaker_editor.h"
+#include "engine/setup_model.h"
+#include "engine/state.h"
+#include "shell/window_registry.h"
+#include "tests/shell/main_window_fixture.h"
+
+inline constexpr int32_t kHapsuKey = 1001;
+inline constexpr int32_t kMulekKey = 1003;
+inline constexpr int32_t kMirelKey = 214051;
+
+class EditorTest : public MainWindowTest {
+ protected:
+  void TearDown() override {
+    if (auto* e = Editor()) e->deleteLater();
+    DeleteClosedWindows();
+    MainWindowTest::TearDown();
+  }
+
+  // "editors.qel" in Setup Files: the demo setup with the two three-way nodes added.
+  std::string EditorsSetup() {
+    return DemoVariant("editors.qel", [] {
+      LoudspeakerRecord hapsu = EngineState().twoWay.at(0);
+      SetText(hapsu.model, "Hapsu");
+      SetText(hapsu.name, "Left");
+      hapsu.key = kHapsuKey;
+      hapsu.level = -10.0f;
+      hapsu.distanceM = 2.0f;
+      hapsu.placementFlags = 3;  // Manual EQ
+      const int32_t notches[6] = {3000, 120, 2000, 300, 200, 500};
+      for (int i = 0; i < 6; ++i) {
+        hapsu.notchFreq[i] = notches[i];
+        hapsu.notchGain[i] = 0.0f;
+        hapsu.notchQ[i] = 2.0f;
+      }
+      for (int i = 0; i < 2; ++i) hapsu.hfShelfGain[i] = hapsu.lfShelfGain[i] = 0.0f;
+      hapsu.hfShelfFreq[0] = 2000;
+      hapsu.hfShelfGain[0] = -3.0f;  // HF Shelve1
+      hapsu.notchGain[1] = -6.0f;    // LF Notch 1
+      hapsu.notchQ[1] = 4.0f;
+      LoudspeakerRecord mulek = hapsu;
+      SetText(mulek.model, "Mulek");
+      SetText(mulek.name, "Mulek [1003]");
+      mulek.key = kMulekKey;
+      AppendLoudspeakerRecord(kKindWordThreeWay, hapsu);
+      AppendLoudspeakerRecord(kKindWordThreeWay, mulek);
+    });
+  }
+
+  // Selects the node with the key as the System Setup editor does: its
+  // address when online, else its record through the offline slot.
+  static void SelectNode(int32_t key) {
+    const int32_t found = FindNodeByKey(key);
+    if (found >= kFirstNodeAddress && found <= kLastNodeAddress) SetSelectedNode(found);
+  }
+
+  // The editor for the node, opened through the editor router's step 3.
+  TFormQELMonitorSetup* OpenEditor(int32_t key) {
+    RegisterEditorPages(Main());
+    SelectNode(key);
+    Main().ShowSetupEditorPage(3);
+    return Editor();
+  }
+  static TFormQELMonitorSetup* Editor() {
+    return qobject_cast<TFormQELMonitorSetup*>(PageVariable(PageClass::QELMonitorSetup).data());
+  }
+
+ private:
+  template <size_t N>
+  static void SetText(char (&field)[N], const char* text) {
+    std::memset(field, 0, N);
+    std::strncpy(field, text, N - 1);
+  }
+};
