@@ -1,0 +1,403 @@
+// The loudspeaker editor's response graph: drags, typed values, the curve.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include "editors/drag_cursor.h"
+#include "editors/drag_handle.h"
+#include "editors/graph_painters.h"
+#include "engine/acoustic_editor.h"
+#include "engine/acoustic_wizard.h"
+#include "engine/filter_coefficients.h"
+#include "engine/link.h"
+#include "shell/control_handlers.h"
+#include "shell/typed_field.h"
+#include "tests/editors/editor_fixture.h"
+
+namespace {
+
+constexpr int kHfShelve1 = 0, kHfShelve2 = 1, kLfShelve1 = 2, kHfNotch1 = 4, kLfNotch1 = 5, kLfNotch2 = 7;
+constexpr QRgb kGreen = 0xFF008000;
+constexpr QRgb kBlue = 0xFF0000FF;
+
+const GraphLayout& G() { return kLoudspeakerGraph; }
+
+struct Filter {
+  int32_t hz = 0;
+  double db = 0;
+  double q = 0;
+};
+Filter FilterOf(int section) {
+  Filter f;
+  EXPECT_TRUE(GetFilterSection(section, f.hz, f.db, f.q));
+  return f;
+}
+
+QImage PlotOf(const TFormQELMonitorSetup& e) { return e.Image2->pixmap().toImage().convertToFormat(QImage::Format_RGB32); }
+
+int CountPixels(const QImage& image, QRgb colour) {
+  int n = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) n += image.pixel(x, y) == colour;
+  }
+  return n;
+}
+
+// One typed text and Enter, as the keyboard gives it to the field.
+void TypeInto(QLineEdit* field, const QString& text) {
+  field->setText(text);
+  field->findChild<TypedField*>()->Type('\r');
+}
+
+}  // namespace
+
+class GraphTest : public EditorTest {
+ protected:
+  void SetUp() override {
+    EditorTest::SetUp();
+    SetDragCursorSource([this](const QWidget&) { return cursor; });
+  }
+  void TearDown() override {
+    SetDragCursorSource({});
+    EditorTest::TearDown();
+  }
+
+  TFormQELMonitorSetup& OpenDemo(int32_t key = kHapsuKey) {
+    OpenInDemo(EditorsSetup());
+    TFormQELMonitorSetup* e = OpenEditor(key);
+    EXPECT_NE(e, nullptr);
+    return *e;
+  }
+  // Hapsu, Mulek and one Mirel answer on the simulated network.
+  TFormQELMonitorSetup* OpenOnSimulator() {
+    network->PlaceNode(0, SimNodeSpec{SimNodeKind::ThreeWay, "Hapsu", kHapsuKey});
+    network->PlaceNode(0, SimNodeSpec{SimNodeKind::ThreeWay, "Mulek", kMulekKey});
+    network->PlaceNode(0, SimNodeSpec{SimNodeKind::TwoWay, "Mirel", kMirelKey});
+    OpenOnline(EditorsSetup());
+    if (HasFatalFailure()) return nullptr;
+    return OpenEditor(kHapsuKey);
+  }
+
+  // The handle's centre on a frequency and gain, as the cursor sees it.
+  void AimAt(double hz, double db) { cursor = QPoint(MarkerColumn(G(), hz), PixelOf(GainY(G(), db))); }
+  void Tick(TFormQELMonitorSetup& e, QPoint to) {
+    cursor = to;
+    e.Timer1Timer();
+  }
+  // A filter changed as the engine stores it, its handles placed again.
+  static void SetFilter(TFormQELMonitorSetup& e, int section, Filter f) {
+    ChangeFilterSection(section, f.hz, f.db, f.q);
+    e.PlaceFilterHandles();
+    e.Button_Hi1Click(section);
+  }
+
+  std::vector<SimFrame> ClassWrites(uint8_t access) const {
+    std::vector<SimFrame> writes;
+    for (const SimFrame& f : FramesOf(kCmdParameterAccess)) {
+      if (!f.payload.empty() && f.payload[0] == access) writes.push_back(f);
+    }
+    return writes;
+  }
+
+  QPoint cursor;
+};
+
+TEST_F(GraphTest, OpeningPlacesTheHandlesAndSelectsHfShelve1) {
+  TFormQELMonitorSetup& e = OpenDemo();
+  for (int s : {kHfShelve2, kLfShelve1, kHfNotch1, kLfNotch2}) EXPECT_EQ(e.Handles[s]->y(), 106) << s;
+  EXPECT_EQ(e.Handles[kLfNotch1]->y(), 106 + 60);
+  EXPECT_EQ(e.EditF[kHfShelve1]->text(), "2000");
+  EXPECT_EQ(e.EditG[kHfShelve1]->text(), "-3.0");
+  EXPECT_EQ(e.EditQ[kLfNotch1]->text(), "4.0");
+  EXPECT_EQ(e.EditQ[kHfShelve1], nullptr);
+  EXPECT_TRUE(e.FilterButtons[kHfShelve1]->isChecked());
+  EXPECT_EQ(e.ActiveSection(), kHfShelve1);
+  EXPECT_EQ(e.ImageFilter1_1->x(), e.Handles[kHfShelve1]->x() + 7);
+  EXPECT_FALSE(e.Image_Q->isVisible());
+
+  e.FilterButtons[kLfNotch1]->click();
+  EXPECT_EQ(e.ActiveSection(), kLfNotch1);
+  EXPECT_FALSE(e.FilterButtons[kHfShelve1]->isChecked());
+  EXPECT_TRUE(e.Image_Q->isVisible());
+  EXPECT_EQ(e.Image_Q->y(), 217);  // Q 4.0
+  EXPECT_EQ(e.ImageFilter1_1->x(), e.Handles[kLfNotch1]->x() + 7);
+  // Every row lies inside its group: nothing clipped.
+  for (QPushButton* b : e.FilterButtons) EXPECT_LE(b->geometry().bottom(), e.GroupBoxRoom->height()) << b->text().toStdString();
+}
+
+TEST_F(GraphTest, TwoWayNodeHasEightRowsWithTheHighNotchesMovedUp) {
+  TFormQELMonitorSetup& e = OpenDemo(kMirelKey);
+  int shown = 0;
+  for (QPushButton* b : e.FilterButtons) shown += b->isVisible();
+  EXPECT_EQ(shown, 8);
+  for (int s : {8, 9}) {
+    EXPECT_FALSE(e.FilterButtons[s]->isVisible());
+    EXPECT_FALSE(e.Handles[s]->isVisible());
+    EXPECT_FALSE(e.EditQ[s]->isVisible());
+  }
+  const int step = e.FilterButtons[kLfNotch2]->y() - e.FilterButtons[kLfNotch1]->y();
+  EXPECT_EQ(e.FilterButtons[kHfNotch1]->y(), e.FilterButtons[kLfNotch2]->y() + step);
+  EXPECT_EQ(e.FilterButtons[6]->y(), e.FilterButtons[kLfNotch2]->y() + 2 * step);
+}
+
+TEST_F(GraphTest, NotchDragSendsOnceATickAndRedrawsAtRelease) {
+  TFormQELMonitorSetup* e = OpenOnSimulator();
+  ASSERT_NE(e, nullptr);
+  e->RadioBoxQELSettings->setChecked(true);
+  e->ButtonApply->setEnabled(false);
+  e->Handles[kLfNotch2]->onPress();
+  EXPECT_TRUE(e->RadioBoxModified->isChecked());
+  EXPECT_TRUE(e->ButtonApply->isEnabled());
+  EXPECT_TRUE(AreSettingsModified());
+  EXPECT_TRUE(e->Timer1->isActive());
+  EXPECT_EQ(e->Timer1->interval(), 50);
+  const qint64 drawn = e->Image2->pixmap().cacheKey();
+
+  const QPoint steps[] = {{150, 140}, {180, 150}, {200, 130}};
+  QString lastF;
+  for (const QPoint& p : steps) {
+    network->ClearFrames();
+    Tick(*e, p);
+    EXPECT_EQ(FramesOf(kCmdPing).size(), 3u);
+    EXPECT_EQ(ClassWrites(7).size(), 2u);
+    const Filter f = FilterOf(kLfNotch2);
+    EXPECT_EQ(e->EditF[kLfNotch2]->text(), QString::number(f.hz));
+    EXPECT_EQ(e->EditG[kLfNotch2]->text(), QString::number(f.db, 'f', 1));
+    EXPECT_NE(e->EditF[kLfNotch2]->text(), lastF);
+    lastF = e->EditF[kLfNotch2]->text();
+    EXPECT_EQ(e->ImageFilter1_1->x(), p.x());
+  }
+  EXPECT_EQ(e->Image2->pixmap().cacheKey(), drawn) << "no redraw while the handle is held";
+  EXPECT_FLOAT_EQ(static_cast<float>(FilterOf(kLfNotch2).db), -1.7f);  // cursor row 130: 17 rows below 0 dB
+
+  e->Handles[kLfNotch2]->onRelease();
+  EXPECT_FALSE(e->Timer1->isActive());
+  EXPECT_NE(e->Image2->pixmap().cacheKey(), drawn);
+  EXPECT_GT(CountPixels(PlotOf(*e), kGreen), 0);
+}
+
+TEST_F(GraphTest, HfNotch1DraggedTo18kHzInOneTickSendsItsQFloor) {
+  TFormQELMonitorSetup* e = OpenOnSimulator();
+  ASSERT_NE(e, nullptr);
+  SetFilter(*e, kHfNotch1, {1000, -6.0, 1.0});
+  e->Handles[kHfNotch1]->onPress();
+  network->ClearFrames();
+  Tick(*e, {500, e->Handles[kHfNotch1]->y() + 7});
+
+  const Filter f = FilterOf(kHfNotch1);
+  EXPECT_EQ(f.hz, 18000);
+  EXPECT_FLOAT_EQ(static_cast<float>(f.q), 4.8f);
+  EXPECT_EQ(e->EditQ[kHfNotch1]->text(), "4.8");
+  EXPECT_EQ(e->Image_Q->y(), 209);
+  const std::vector<SimFrame> writes = ClassWrites(7);
+  ASSERT_EQ(writes.size(), 2u);
+  const LoudspeakerRecord* record = LoudspeakerRecordAt(GetSelectedNode());
+  ASSERT_NE(record, nullptr);
+  const auto sent = NotchCoefficients(18000, f.db, 4.8f, record->notchRate[0], true);
+  ASSERT_TRUE(sent.has_value());
+  EXPECT_EQ(writes[1].payload[1], 1);  // the first notch
+  EXPECT_TRUE(std::equal(sent->begin(), sent->end(), writes[1].payload.begin() + 2));
+  e->Handles[kHfNotch1]->onRelease();
+
+  // A Q tick sends the section once too.
+  e->Image_Q->onPress();
+  network->ClearFrames();
+  Tick(*e, {0, 157 + 7});
+  EXPECT_EQ(FramesOf(kCmdPing).size(), 3u);
+  EXPECT_EQ(ClassWrites(7).size(), 2u);
+  EXPECT_FLOAT_EQ(static_cast<float>(FilterOf(kHfNotch1).q), 10.0f);
+}
+
+TEST_F(GraphTest, DragsStopAtTheFilterLimits) {
+  TFormQELMonitorSetup& e = OpenDemo();
+  struct Case {
+    int section;
+    QPoint cursor;
+    int32_t hz;
+    const char* gain;
+  } cases[] = {
+      {kHfShelve1, {0, 0}, 100, "0.0"},          {kHfShelve2, {600, 0}, 15000, "3.0"},
+      {kLfShelve1, {600, 400}, 6000, "-15.0"},   {kLfNotch1, {600, 0}, 1000, "0.0"},
+      {kHfNotch1, {600, 119}, 18000, "-0.6"},    {kHfNotch1, {0, 119}, 20, "-0.6"},
+  };
+  for (const Case& c : cases) {
+    e.Handles[c.section]->onPress();
+    Tick(e, c.cursor);
+    e.Handles[c.section]->onRelease();
+    const Filter f = FilterOf(c.section);
+    EXPECT_EQ(f.hz, c.hz) << c.section;
+    EXPECT_EQ(e.EditG[c.section]->text(), c.gain) << c.section;
+    if (f.db == 0) {
+      EXPECT_FALSE(std::signbit(f.db)) << c.section << ": stored as +0.0";
+    }
+    EXPECT_EQ(e.Handles[c.section]->x() + 7, MarkerColumn(G(), c.hz)) << c.section;
+  }
+}
+
+TEST_F(GraphTest, QDragStaysBetweenTheFloorAndQ13AndKeepsThePlacement) {
+  TFormQELMonitorSetup& e = OpenDemo();
+  SetIndexDetached(*e.ComboBoxMonitorLocation, 0);
+  struct Case {
+    int32_t hz;
+    int cursorY;
+    int top;
+    const char* q;
+  } cases[] = {
+      {18000, 400, 209, "4.8"}, {10000, 400, 230, "2.7"}, {1000, 400, 252, "0.5"},
+      {1000, 0, 127, "13.0"},   {1000, 157 + 7, 157, "10.0"},
+  };
+  for (const Case& c : cases) {
+    SetFilter(e, kHfNotch1, {c.hz, -3.0, 6.0});
+    e.Image_Q->onPress();
+    EXPECT_EQ(e.Timer1->interval(), 100);
+    Tick(e, {0, c.cursorY});
+    e.Image_Q->onRelease();
+    EXPECT_EQ(e.Image_Q->y(), c.top) << c.hz << " at " << c.cursorY;
+    EXPECT_EQ(e.EditQ[kHfNotch1]->text(), c.q) << c.hz << " at " << c.cursorY;
+    EXPECT_EQ(FilterOf(kHfNotch1).hz, c.hz) << "the frequency handle stays";
+  }
+  EXPECT_EQ(e.ComboBoxMonitorLocation->currentIndex(), 0) << "a Q drag keeps Free Field";
+
+  e.Handles[kHfNotch1]->onPress();
+  Tick(e, {200, 150});
+  e.Handles[kHfNotch1]->onRelease();
+  EXPECT_EQ(e.ComboBoxMonitorLocation->currentIndex(), 3) << "a frequency drag switches to Manual EQ";
+}
+
+TEST_F(GraphTest, LfNotch1DragUnderDesktopCompensationClearsTheFlag) {
+  for (int location : {0, 3}) {
+    SCOPED_TRACE(location);
+    TFormQELMonitorSetup& e = OpenDemo();
+    bool previewModified = false, applyEnabled = false;
+    SetRoomCompensations(true, 0x10000 | location, previewModified, applyEnabled);
+    SetIndexDetached(*e.ComboBoxMonitorLocation, location);
+    SetCheckedDetached(*e.RadioBoxTop, true);
+    e.PlaceFilterHandles();
+
+    e.Handles[kLfNotch1]->onPress();
+    AimAt(200, -9.0);
+    e.Timer1Timer();
+    e.Handles[kLfNotch1]->onRelease();
+
+    EXPECT_FALSE(e.RadioBoxTop->isChecked());
+    EXPECT_EQ(e.ComboBoxMonitorLocation->currentIndex(), 3);
+    EXPECT_EQ(GetRoomCompensations(true) & 0x10000, 0);
+    EXPECT_DOUBLE_EQ(FilterOf(kLfNotch1).db, -9.0f);
+    StoreThreeWayEditBuffer();
+    const LoudspeakerRecord* record = LoudspeakerRecordAt(GetSelectedNode());
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->placementFlags & 0x10000, 0);
+    EXPECT_FLOAT_EQ(record->notchGain[1], -9.0f);
+    Restart();
+  }
+}
+
+TEST_F(GraphTest, TypedValuesMoveTheHandles) {
+  TFormQELMonitorSetup& e = OpenDemo();
+  SetIndexDetached(*e.ComboBoxMonitorLocation, 0);
+  SetFilter(e, kHfNotch1, {1000, -3.0, 1.0});
+
+  TypeInto(e.EditQ[kHfNotch1], "10");
+  EXPECT_EQ(e.ComboBoxMonitorLocation->currentIndex(), 3);
+  EXPECT_EQ(e.Image_Q->y(), 157);
+  EXPECT_EQ(e.EditQ[kHfNotch1]->text(), "10.0");
+
+  TypeInto(e.EditF[kHfNotch1], "18000");
+  EXPECT_EQ(e.EditQ[kHfNotch1]->text(), "10.0") << "a Q above the floor stays";
+  SetFilter(e, kHfNotch1, {1000, -3.0, 1.0});
+  TypeInto(e.EditF[kHfNotch1], "18000");
+  EXPECT_EQ(e.EditQ[kHfNotch1]->text(), "4.7") << "the Q field follows the floor";
+  EXPECT_EQ(e.Image_Q->y(), QTop(G(), FilterOf(kHfNotch1).q));
+  EXPECT_EQ(e.ImageFilter1_1->x(), MarkerColumn(G(), 18000));
+  EXPECT_EQ(e.Handles[kHfNotch1]->x(), MarkerColumn(G(), 18000) - 7);
+
+  TypeInto(e.EditG[kHfNotch1], "-12");
+  EXPECT_EQ(e.Handles[kHfNotch1]->y(), 106 + 120);
+  EXPECT_EQ(e.EditG[kHfNotch1]->text(), "-12.0");
+
+  TypeInto(e.EditG[kHfNotch1], "abc");
+  EXPECT_EQ(e.EditG[kHfNotch1]->text(), "-12.0") << "a non-number restores the field";
+}
+
+TEST_F(GraphTest, TypedLfNotch1GainUnchecksDesktopCompensationAndKeepsTheValue) {
+  TFormQELMonitorSetup& e = OpenDemo();
+  SetCheckedDetached(*e.RadioBoxTop, true);
+  e.Button_Hi1Click(kLfNotch1);
+  TypeInto(e.EditG[kLfNotch1], "-9");
+  EXPECT_FALSE(e.RadioBoxTop->isChecked());
+  EXPECT_EQ(e.EditG[kLfNotch1]->text(), "-9.0");
+  EXPECT_DOUBLE_EQ(FilterOf(kLfNotch1).db, -9.0f);
+}
+
+TEST_F(GraphTest, CurvePixels) {
+  TFormQELMonitorSetup& e = OpenDemo();
+  {
+    const QImage opened = PlotOf(e);
+    EXPECT_GT(CountPixels(opened, kBlue), 300);
+    EXPECT_EQ(CountPixels(opened, kGreen), 0) << "the working copy is the stored one";
+  }
+  for (int s = 0; s < kLoudspeakerSections; ++s) {
+    const Filter f = FilterOf(s);
+    ChangeFilterSection(s, f.hz, 0.0, f.q);
+  }
+  e.DrawResponseCurve();
+  const QImage flat = PlotOf(e);
+  int columns = 0;
+  for (int x = 0; x < flat.width(); ++x) {
+    bool any = false;
+    for (int y = 0; y < flat.height(); ++y) {
+      if (flat.pixel(x, y) != kGreen) continue;
+      any = true;
+      EXPECT_TRUE(y >= 48 && y <= 50) << x << "," << y;
+    }
+    columns += any;
+  }
+  EXPECT_GT(columns, 300);
+}
+
+TEST_F(GraphTest, ForeignGridPictureGivesWayToThePaintersGrid) {
+  const QRgb kForeign = 0xFFFF00FF;
+  OpenInDemo(EditorsSetup());
+  QImage foreign(400, 200, QImage::Format_RGB32);
+  foreign.fill(kForeign);
+  ASSERT_TRUE(foreign.save(QString::fromStdString(GetDataFolder() + kGridPictureFile), "BMP"));
+  TFormQELMonitorSetup* e = OpenEditor(kHapsuKey);
+  ASSERT_NE(e, nullptr);
+  const QImage plot = PlotOf(*e);
+  const QImage grid = PaintGrid(G());
+  EXPECT_EQ(CountPixels(plot, kForeign), 0);
+  for (int y = 150; y < G().plotHeight; ++y) {  // below the curve
+    for (int x = 0; x < G().plotWidth; ++x) ASSERT_EQ(plot.pixel(x, y), grid.pixel(x, y)) << x << "," << y;
+  }
+  QImage saved(QString::fromStdString(GetDataFolder() + kReferencePictureFile));
+  EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32), plot);
+  const std::vector<int32_t> ids = dialogs.Ids();
+  EXPECT_EQ(std::count(ids.begin(), ids.end(), 9125), 0);
+}
+
+TEST_F(GraphTest, UnwritableReferencePictureIsReportedAndTheEditorDrawsOn) {
+  OpenInDemo(EditorsSetup());
+  const std::string target = GetDataFolder() + kReferencePictureFile;
+  std::filesystem::remove(target);
+  std::filesystem::create_directories(target + "/blocked");  // a folder where the picture goes
+  TFormQELMonitorSetup* e = OpenEditor(kHapsuKey);
+  ASSERT_NE(e, nullptr);
+  const std::vector<int32_t> ids = dialogs.Ids();
+  EXPECT_EQ(std::count(ids.begin(), ids.end(), 9125), 1);
+  EXPECT_GT(CountPixels(PlotOf(*e), kBlue), 300) << "the reference lives on in memory";
+}
