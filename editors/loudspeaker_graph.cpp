@@ -108,6 +108,15 @@ QPixmap QScalePicture(const QFont& font) {
   return QPixmap::fromImage(image);
 }
 
+// A filter's fields as the engine formats what it keeps.
+void WriteFilterFields(TFormQELMonitorSetup& w, int section) {
+  std::string fText, gText, qText;
+  if (!FormatFilterSection(section, fText, gText, qText)) return;
+  w.EditF[section]->setText(QString::fromStdString(fText));
+  w.EditG[section]->setText(QString::fromStdString(gText));
+  if (w.EditQ[section]) w.EditQ[section]->setText(QString::fromStdString(qText));
+}
+
 enum class Column { Frequency, Gain, Q };
 
 // A typed value in the focused filter's field (the three key handlers).
@@ -305,11 +314,7 @@ void TFormQELMonitorSetup::PlaceFilterHandles() {
       return;
     }
     Handles[s]->move(place->left, place->top);
-    std::string fText, gText, qText;
-    FormatFilterSection(s, fText, gText, qText);
-    EditF[s]->setText(QString::fromStdString(fText));
-    EditG[s]->setText(QString::fromStdString(gText));
-    if (EditQ[s]) EditQ[s]->setText(QString::fromStdString(qText));
+    WriteFilterFields(*this, s);
   }
 }
 
@@ -438,11 +443,7 @@ void TFormQELMonitorSetup::UpdateFilterFromHandle() {
     }
     ChangeFilterSection(s, hz, db, q);
   }
-  std::string fText, gText, qText;
-  FormatFilterSection(s, fText, gText, qText);
-  EditF[s]->setText(QString::fromStdString(fText));
-  EditG[s]->setText(QString::fromStdString(gText));
-  if (EditQ[s]) EditQ[s]->setText(QString::fromStdString(qText));
+  WriteFilterFields(*this, s);
 }
 
 void TFormQELMonitorSetup::DrawResponseCurve() {
