@@ -4,7 +4,8 @@
 // over the copy. The computation alone is timed in the same run, and the
 // redraw is set against a 60 Hz frame. Target: a redraw within 5 ms. The
 // reference rebuild (grid and blue curve from nothing), as opening and Apply
-// run it: within 20 ms. Reported, not asserted.
+// run it: within 20 ms. The window's own work of one drag tick in demo mode
+// (cursor, handle, engine store, fields): within 0.5 ms. Reported, not asserted.
 
 #include <benchmark/benchmark.h>
 
@@ -15,15 +16,20 @@
 
 #include "bench/shell_bench_support.h"
 #include "bench/three_way_record.h"
+#include "editors/drag_cursor.h"
+#include "editors/drag_handle.h"
 #include "editors/graph_painters.h"
+#include "editors/loudspeaker_editor.h"
 #include "editors/response_graph.h"
 #include "engine/eq_response.h"
+#include "shell/message_boxes.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 constexpr double kFrameMs = 1000.0 / 60.0;  // 16.7 ms
+constexpr double kTickTargetMs = 0.5;
 constexpr int kBins = 16384;
 
 double MsBetween(Clock::time_point from, Clock::time_point to) {
@@ -102,5 +108,49 @@ void BM_EditorReferenceRebuild(benchmark::State& state) {
   state.counters["frame_ratio"] = rebuildMs / n / kFrameMs;
 }
 BENCHMARK(BM_EditorReferenceRebuild)->Unit(benchmark::kMillisecond);
+
+// A box would stop the run: every message is answered at once.
+class SilentDialogs final : public MessageDialogs {
+ public:
+  Answer Show(Kind, int32_t, const QString&, const QString&) override { return Answer::Ok; }
+};
+
+// One tick of a held notch handle in demo mode (nothing sent): the cursor
+// read, the handle and marker moved, the section stored, the fields rewritten.
+void BM_EditorDragTick(benchmark::State& state) {
+  BenchApp();
+  BenchFolder home;
+  std::unique_ptr<TFormQELMain> main = BenchMainWindow(home);
+  ThreeWayAllActive();
+  SetOffline(true);
+  if (GetDataFolder().empty()) SetDataFolder((home.Path() / "home").string() + "/");
+  std::filesystem::create_directories(GetDataFolder() + "Images");
+  SilentDialogs silent;
+  SetDialogs(&silent);
+  {
+    TFormQELMonitorSetup editor(*main);
+    editor.show();
+    constexpr int kNotch = 7;  // LF Notch 2
+    editor.Handles[kNotch]->onPress();
+    // Back and forth over the notch's columns and rows, a new place every tick.
+    int step = 0;
+    SetDragCursorSource([&step](const QWidget&) { return QPoint(60 + step % 140, 110 + (step * 7) % 140); });
+    double tickMs = 0;
+    for (auto _ : state) {
+      ++step;
+      const Clock::time_point start = Clock::now();
+      editor.Timer1Timer();
+      tickMs += MsBetween(start, Clock::now());
+    }
+    editor.Handles[kNotch]->onRelease();
+    SetDragCursorSource({});
+    const double n = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["tick_ms"] = tickMs / n;
+    state.counters["target_ratio"] = tickMs / n / kTickTargetMs;
+    editor.hide();
+  }
+  SetDialogs(nullptr);
+}
+BENCHMARK(BM_EditorDragTick)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
