@@ -449,11 +449,12 @@ void TFormQELMonitorSetup::UpdateFilterFromHandle() {
 void TFormQELMonitorSetup::DrawResponseCurve() {
   if (!ResponseBuffer.empty()) {
     LoadPlotBackground();
-    if (!ComputeLoudspeakerResponse(ResponseBuffer)) ShowPlainError("Error in the filter response calculation!");
+    const bool computed = ComputeLoudspeakerResponse(ResponseBuffer);
+    if (!computed) ShowPlainError("Error in the filter response calculation!");
     if (IsSettingsLoading()) {
       DrawReferenceCurveAndCache();
-    } else {
-      // A broken magnitude breaks the line; the painter draws nothing for it.
+    } else if (computed) {
+      // A curve that could not be computed is not drawn: the old one would pass for it.
       QPainter painter(&plot_);
       PaintResponseCurve(painter, Graph(), ResponseBuffer, HzPerBin, kFirstCurveBin,
                          {plotPen_ == 0 ? kStoredCurve : kWorkingCurve});

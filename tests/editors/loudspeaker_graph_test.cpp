@@ -12,6 +12,7 @@
 #include <string>
 
 #include <QCheckBox>
+#include <QFocusEvent>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -258,7 +259,7 @@ TEST_F(GraphTest, QDragStaysBetweenTheFloorAndQ13AndKeepsThePlacement) {
     int top;
     const char* q;
   } cases[] = {
-      {18000, 400, 209, "4.8"}, {10000, 400, 230, "2.7"}, {1000, 400, 252, "0.5"},
+      {18000, 400, 209, "4.8"}, {18000, 208 + 7, 208, "4.9"}, {10000, 400, 230, "2.7"}, {1000, 400, 252, "0.5"},
       {1000, 0, 127, "13.0"},   {1000, 157 + 7, 157, "10.0"},
   };
   for (const Case& c : cases) {
@@ -332,6 +333,14 @@ TEST_F(GraphTest, TypedValuesMoveTheHandles) {
 
   TypeInto(e.EditG[kHfNotch1], "abc");
   EXPECT_EQ(e.EditG[kHfNotch1]->text(), "-12.0") << "a non-number restores the field";
+
+  // Entering a field selects its filter.
+  QFocusEvent focusIn(QEvent::FocusIn, Qt::TabFocusReason);
+  QApplication::sendEvent(e.EditG[kLfNotch2], &focusIn);
+  EXPECT_EQ(e.FocusedSection, kLfNotch2);
+  EXPECT_EQ(e.ActiveSection(), kLfNotch2);
+  EXPECT_TRUE(e.FilterButtons[kLfNotch2]->isChecked());
+  EXPECT_EQ(e.Image_Q->y(), QTop(G(), 2.0));
 }
 
 TEST_F(GraphTest, TypedLfNotch1GainUnchecksDesktopCompensationAndKeepsTheValue) {
@@ -400,4 +409,23 @@ TEST_F(GraphTest, UnwritableReferencePictureIsReportedAndTheEditorDrawsOn) {
   const std::vector<int32_t> ids = dialogs.Ids();
   EXPECT_EQ(std::count(ids.begin(), ids.end(), 9125), 1);
   EXPECT_GT(CountPixels(PlotOf(*e), kBlue), 300) << "the reference lives on in memory";
+}
+
+
+TEST_F(GraphTest, BrokenValuesAreReportedAndTheEditorCarriesOn) {
+  TFormQELMonitorSetup& e = OpenDemo();
+  dialogs.shown.clear();
+  EngineState().editThreeWay.notchFreq[0] = 0;  // HF Notch 1, past every limit
+  e.PlaceFilterHandles();
+  ASSERT_EQ(dialogs.shown.size(), 1u);
+  EXPECT_EQ(dialogs.shown[0].text, "Error in the filter track position calculation!");
+  EXPECT_EQ(e.EditF[kHfNotch1]->text(), "3000") << "placing stopped at the broken filter";
+
+  dialogs.shown.clear();
+  EngineState().ResponseLength = 1000;  // no response can be computed
+  e.DrawResponseCurve();
+  ASSERT_EQ(dialogs.shown.size(), 1u);
+  EXPECT_EQ(dialogs.shown[0].text, "Error in the filter response calculation!");
+  EXPECT_GT(CountPixels(PlotOf(e), kBlue), 300) << "the reference stays";
+  EXPECT_EQ(CountPixels(PlotOf(e), kGreen), 0) << "and no stale curve passes for the working copy";
 }
