@@ -279,10 +279,22 @@ void TFormQELMonitorSetup::BuildGraphControls() {
     EditG[s]->setGeometry(kGainLeft, top, kGainWidth, kRowHeight);
     if (EditQ[s]) EditQ[s]->setGeometry(kQLeft, top, kQWidth, kRowHeight);
   };
+  // Tab goes down the rows as they stand, field by field.
+  QWidget* previousField = nullptr;
+  const auto chainFields = [this, &previousField](int s) {
+    for (QLineEdit* f : {EditF[s], EditG[s], EditQ[s]}) {
+      if (!f) continue;
+      if (previousField) QWidget::setTabOrder(previousField, f);
+      previousField = f;
+    }
+  };
   int top = 50;
   header(top, 683, false);
   top += 20;
-  for (int s = 0; s < kFirstNotch; ++s, top += kRowStep) row(s, top);
+  for (int s = 0; s < kFirstNotch; ++s, top += kRowStep) {
+    row(s, top);
+    chainFields(s);
+  }
   top += 2;
   header(top, 684, true);
   top += 20;
@@ -298,6 +310,7 @@ void TFormQELMonitorSetup::BuildGraphControls() {
       continue;
     }
     row(s, top);
+    chainFields(s);
     top += kRowStep;
   }
 
