@@ -177,7 +177,8 @@ int TypedFilterValue(TFormQELMonitorSetup& w, Column column, char& key) {
   }
   w.DrawResponseCurve();
   field->selectAll();
-  if (!IsSettingsLoading() && w.ComboBoxMonitorLocation->currentIndex() < kManualEq) {
+  // Only a value taken leaves the placement's curve; Esc or a non-number changes nothing.
+  if (result == 1 && !IsSettingsLoading() && w.ComboBoxMonitorLocation->currentIndex() < kManualEq) {
     SetIndexAndRun(*w.ComboBoxMonitorLocation, kManualEq, [&w] { w.CompensationsClick(false); });
   }
   return 1;

@@ -331,8 +331,10 @@ TEST_F(GraphTest, TypedValuesMoveTheHandles) {
   EXPECT_EQ(e.Handles[kHfNotch1]->y(), 106 + 120);
   EXPECT_EQ(e.EditG[kHfNotch1]->text(), "-12.0");
 
+  SetIndexDetached(*e.ComboBoxMonitorLocation, 0);
   TypeInto(e.EditG[kHfNotch1], "abc");
   EXPECT_EQ(e.EditG[kHfNotch1]->text(), "-12.0") << "a non-number restores the field";
+  EXPECT_EQ(e.ComboBoxMonitorLocation->currentIndex(), 0) << "and keeps the placement";
 
   // Entering a field selects its filter.
   QFocusEvent focusIn(QEvent::FocusIn, Qt::TabFocusReason);
