@@ -17,6 +17,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QRadioButton>
 
 #include "editors/drag_cursor.h"
@@ -57,6 +58,14 @@ int CountPixels(const QImage& image, QRgb colour) {
     for (int x = 0; x < image.width(); ++x) n += image.pixel(x, y) == colour;
   }
   return n;
+}
+
+// The left button down or up on a handle, as the mouse gives it.
+void Mouse(QWidget* handle, QEvent::Type type) {
+  const QPointF centre(handle->width() / 2.0, handle->height() / 2.0);
+  QMouseEvent event(type, centre, handle->mapToGlobal(centre), Qt::LeftButton,
+                    type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(handle, &event);
 }
 
 // One typed text and Enter, as the keyboard gives it to the field.
@@ -237,9 +246,11 @@ TEST_F(GraphTest, DragsStopAtTheFilterLimits) {
       {kHfNotch1, {600, 119}, 18000, "-0.6"},    {kHfNotch1, {0, 119}, 20, "-0.6"},
   };
   for (const Case& c : cases) {
-    e.Handles[c.section]->onPress();
+    Mouse(e.Handles[c.section], QEvent::MouseButtonPress);
+    EXPECT_TRUE(e.Timer1->isActive());
     Tick(e, c.cursor);
-    e.Handles[c.section]->onRelease();
+    Mouse(e.Handles[c.section], QEvent::MouseButtonRelease);
+    EXPECT_FALSE(e.Timer1->isActive());
     const Filter f = FilterOf(c.section);
     EXPECT_EQ(f.hz, c.hz) << c.section;
     EXPECT_EQ(e.EditG[c.section]->text(), c.gain) << c.section;
@@ -264,10 +275,11 @@ TEST_F(GraphTest, QDragStaysBetweenTheFloorAndQ13AndKeepsThePlacement) {
   };
   for (const Case& c : cases) {
     SetFilter(e, kHfNotch1, {c.hz, -3.0, 6.0});
-    e.Image_Q->onPress();
+    Mouse(e.Image_Q, QEvent::MouseButtonPress);
     EXPECT_EQ(e.Timer1->interval(), 100);
     Tick(e, {0, c.cursorY});
-    e.Image_Q->onRelease();
+    Mouse(e.Image_Q, QEvent::MouseButtonRelease);
+    EXPECT_FALSE(e.DraggingQ);
     EXPECT_EQ(e.Image_Q->y(), c.top) << c.hz << " at " << c.cursorY;
     EXPECT_EQ(e.EditQ[kHfNotch1]->text(), c.q) << c.hz << " at " << c.cursorY;
     EXPECT_EQ(FilterOf(kHfNotch1).hz, c.hz) << "the frequency handle stays";
