@@ -38,21 +38,30 @@ inline QApplication& BenchApp() {
 // A fresh folder under the temporary folder, removed when it goes.
 using BenchFolder = TempFolder;
 
-// N two-way loudspeakers found by a start-up scan; the transport counts the
-// reports that cross it. Analog cabling, one channel per cable (at most 16),
-// the loudspeakers spread over them, `groups` groups holding every one.
+// What the simulated network holds: two-way nodes by default, and the
+// interface's report length each way.
+struct BenchNodes {
+  SimNodeKind kind = SimNodeKind::TwoWay;
+  int reportLength = 65;
+};
+
+// N loudspeakers found by a start-up scan; the transport counts the reports
+// that cross it. Analog cabling, one channel per cable (at most 16), the
+// loudspeakers spread over them, `groups` groups holding every one.
 struct BenchNetwork {
   VirtualClock clock;
   SimNetwork network{clock};
-  SimHidBus bus{network, clock};
+  SimHidBus bus;
   CountingTransport counting{bus};
 
-  BenchNetwork(int count, int groups, bool online) {
+  BenchNetwork(int count, int groups, bool online, BenchNodes nodes = {})
+      : bus(network, clock, {SimHidDevice{{0x0925, 0x1234}, nodes.reportLength, nodes.reportLength, true}}) {
     SetEngineClock(&clock);
     SetLinkTransport(&counting);
     ResetEngineState();
+    const bool threeWay = nodes.kind == SimNodeKind::ThreeWay;
     for (int i = 0; i < count; ++i) {
-      network.PlaceNode(0, SimNodeSpec{SimNodeKind::TwoWay, "Mirel", 100000u + static_cast<uint32_t>(i)});
+      network.PlaceNode(0, SimNodeSpec{nodes.kind, threeWay ? "Hapsu" : "Mirel", 100000u + static_cast<uint32_t>(i)});
     }
     EngineState().startupScan = 1;
     QueryInterfaceVersion();
@@ -70,7 +79,7 @@ struct BenchNetwork {
     h.groupCount = groups;
     for (int g = 0; g < groups; ++g) SetFieldText(h.groupNames[g], "Group " + std::to_string(g + 1));
     int i = 0;
-    for (LoudspeakerRecord& r : EngineState().twoWay) {
+    for (LoudspeakerRecord& r : threeWay ? EngineState().threeWay : EngineState().twoWay) {
       const int cable = i++ % cables;
       r.cableNumber = cable + 1;
       r.channelBits = 1 << cable;

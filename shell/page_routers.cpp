@@ -57,6 +57,18 @@ void PageRouters::ShowMain() {
 
 void PageRouters::EditorCurrent() { main_.CurrentForm = FormQELSystemSetup.data(); }
 
+void PageRouters::ShowEditor(unsigned step) {
+  // The stand-in a loudspeaker editor hid comes back rather than a second one.
+  QWidget* standIn = PageVariable(PageClass::SystemSetupEditor);
+  if (!standIn) standIn = Create(PageClass::SystemSetupEditor, Router::SetupEditor, step)->Window();
+  standIn->show();
+}
+
+void PageRouters::HideEditor() {
+  if (FormQELSystemSetup) FormQELSystemSetup->hide();
+  if (QWidget* standIn = PageVariable(PageClass::SystemSetupEditor)) standIn->hide();
+}
+
 void PageRouters::ShowAcousticWizardPage(unsigned step) {
   const uint64_t call = ++calls_;
   AcousticStep(step, call);
@@ -204,15 +216,21 @@ void PageRouters::EditorStep(unsigned step, uint64_t call) {
   switch (step) {
     case 0: ShowMain(); break;
     case 1:
-    case 3:
     case 4:
     case 7: {
       const PageClass page = step == 1   ? PageClass::WizardConnections
-                             : step == 3 ? PageClass::QELMonitorSetup
                              : step == 4 ? PageClass::QELSubwooferSetup
                                          : PageClass::WizardCables;
       Create(page, r, step)->Window()->show();
       EditorCurrent();
+      break;
+    }
+    case 3: {
+      QWidget* editor = Create(PageClass::QELMonitorSetup, r, step)->Window();
+      editor->show();
+      PlaceVolumeBeside(editor);
+      EditorCurrent();
+      HideEditor();
       break;
     }
     case 2:
@@ -226,7 +244,10 @@ void PageRouters::EditorStep(unsigned step, uint64_t call) {
       break;
     }
     case 8:
-      Create(PageClass::SystemSetupEditor, r, step)->Window()->show();
+      ShowEditor(step);
+      // Shown first: a hidden window's frame is not yet known.
+      if (FormQELVolume) FormQELVolume->show();
+      PlaceVolumeBeside(PageVariable(PageClass::SystemSetupEditor));
       EditorCurrent();
       // Also when those editors were never opened.
       PageVariable(PageClass::QELMonitorSetup) = nullptr;
@@ -246,7 +267,7 @@ void PageRouters::EditorStep(unsigned step, uint64_t call) {
       break;
     case 13:
       main_.CurrentForm = &main_;
-      if (FormQELSystemSetup) FormQELSystemSetup->hide();
+      HideEditor();
       if (FormQELVolume) FormQELVolume->hide();
       main_.ResetSoloMuteClick();
       break;
@@ -256,7 +277,7 @@ void PageRouters::EditorStep(unsigned step, uint64_t call) {
       break;
     case 15:
     case 18:
-      Create(PageClass::SystemSetupEditor, r, step)->Window()->show();
+      ShowEditor(step);
       EditorCurrent();
       break;
     case 16: Show(PageClass::QELSPLCalibration, r, step); break;

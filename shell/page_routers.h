@@ -43,6 +43,10 @@ class PageRouters {
   void RunModal(PageClass page, unsigned step);
   void ShowMain();
   void EditorCurrent();
+  // The System Setup editor: until its window is built, the stand-in page
+  // shows it; hiding also hides the instance made at start.
+  void ShowEditor(unsigned step);
+  void HideEditor();
 
   TFormQELMain& main_;
   uint64_t calls_ = 0;

@@ -50,10 +50,12 @@ StartWindows::~StartWindows() {
   main.reset();
 }
 
-std::unique_ptr<StartWindows> CreateStartWindows(const TFormQELMain::Options& options) {
+std::unique_ptr<StartWindows> CreateStartWindows(const TFormQELMain::Options& options,
+                                                 const MainWindowMade& mainMade) {
   auto windows = std::make_unique<StartWindows>();
   windows->main = std::make_unique<TFormQELMain>(options);
   FormQELMain = windows->main.get();
+  if (mainMade) mainMade(*windows->main);
   windows->main->FormCreate();
   windows->volume = std::make_unique<TFormQELVolume>();
   FormQELVolume = windows->volume.get();
@@ -76,7 +78,7 @@ void ApplySkin(QApplication& app) {
   if (skin.open(QIODevice::ReadOnly)) app.setStyleSheet(QString::fromUtf8(skin.readAll()));
 }
 
-int RunQel(int argc, char** argv) {
+int RunQel(int argc, char** argv, const MainWindowMade& mainMade) {
   QApplication app(argc, argv);
   // A display name would be appended to every caption.
   QApplication::setApplicationName(QStringLiteral("QEL"));
@@ -112,7 +114,7 @@ int RunQel(int argc, char** argv) {
   {
     std::unique_ptr<StartWindows> windows;
     try {
-      windows = CreateStartWindows(options);
+      windows = CreateStartWindows(options, mainMade);
     } catch (const std::exception& e) {
       ShowPlainMessage(QStringLiteral("QEL"), QString::fromStdString(e.what()), true);
       SetLinkTransport(nullptr);

@@ -4,6 +4,7 @@
 // run, the start window, the companion socket and the message loop.
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "shell/main_window.h"
@@ -25,11 +26,17 @@ struct StartWindows {
   std::unique_ptr<TFormPowermateConfig> powermateConfig;
   ~StartWindows();
 };
+// What the libraries above the shell add to the main window (their pages'
+// factories, its hooks into their windows): run once the main window is
+// made, before its creation handler, which may already use those hooks.
+using MainWindowMade = std::function<void(TFormQELMain&)>;
+
 // Throws what the main window's constructor throws ("Cannot create ...").
-std::unique_ptr<StartWindows> CreateStartWindows(const TFormQELMain::Options& options);
+std::unique_ptr<StartWindows> CreateStartWindows(const TFormQELMain::Options& options,
+                                                 const MainWindowMade& mainMade = {});
 
 // The skin on every window and dialog; yellow tooltips after 10 s.
 void ApplySkin(QApplication& app);
 
 // The whole program; returns 0.
-int RunQel(int argc, char** argv);
+int RunQel(int argc, char** argv, const MainWindowMade& mainMade = {});

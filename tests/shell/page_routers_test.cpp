@@ -320,6 +320,50 @@ TEST_F(PageRoutersTest, TheVolumeWindowStandsLeftOfTheWindowItServes) {
   EXPECT_EQ(FormQELVolume->frameGeometry().topRight(), QPoint(499, 260));
 }
 
+TEST_F(PageRoutersTest, LoudspeakerEditorStepsHideAndBringBackTheSystemSetupEditor) {
+  // Step 3 from the System Setup editor (its stand-in shown by step 15).
+  FormQELVolume->resize(140, 320);
+  for (bool built : {true, false}) {
+    DeleteAllPages();
+    SetPageFactory(PageClass::QELMonitorSetup, {});
+    std::vector<QPointer<BuiltDialog>>& made = RegisterBuilt(PageClass::QELMonitorSetup);
+    if (!built) SetPageFactory(PageClass::QELMonitorSetup, {});
+    Main().ShowSetupEditorPage(15);
+    QPointer<QWidget> standIn = PageVariable(PageClass::SystemSetupEditor);
+    ASSERT_TRUE(standIn);
+    FormQELSystemSetup->show();
+
+    Main().ShowSetupEditorPage(3);
+    const char* what = built ? "registered page" : "placeholder";
+    QWidget* editor = PageVariable(PageClass::QELMonitorSetup);
+    ASSERT_NE(editor, nullptr) << what;
+    if (built) {
+      ASSERT_EQ(made.size(), 1u);
+      EXPECT_EQ(editor, made[0].data());
+    } else {
+      EXPECT_TRUE(made.empty());
+      EXPECT_NE(Page(PageClass::QELMonitorSetup), nullptr);
+    }
+    EXPECT_TRUE(editor->isVisible()) << what;
+    EXPECT_EQ(FormQELVolume->frameGeometry().topRight() + QPoint(1, 0), editor->frameGeometry().topLeft()) << what;
+    EXPECT_EQ(Main().CurrentForm.data(), FormQELSystemSetup.data()) << what;
+    EXPECT_FALSE(FormQELSystemSetup->isVisible()) << what;
+    EXPECT_FALSE(standIn->isVisible()) << what << ": its stand-in goes out of sight too";
+
+    // Closing the loudspeaker editor: the same stand-in, with the fader beside it.
+    standIn->move(420, 150);
+    editor->hide();
+    Main().ShowSetupEditorPage(8);
+    EXPECT_EQ(PageVariable(PageClass::SystemSetupEditor).data(), standIn.data()) << what;
+    EXPECT_TRUE(standIn->isVisible()) << what;
+    EXPECT_TRUE(FormQELVolume->isVisible()) << what;
+    EXPECT_EQ(FormQELVolume->frameGeometry().topRight(), QPoint(419, 150)) << what;
+    EXPECT_EQ(Main().CurrentForm.data(), FormQELSystemSetup.data()) << what;
+    EXPECT_FALSE(PageVariable(PageClass::QELMonitorSetup)) << what;
+    FormQELVolume->hide();
+  }
+}
+
 TEST_F(PageRoutersTest, ARegisteredFactoryMakesThePageAndTheRouterRunsItsHandlers) {
   using P = PageClass;
   struct Case {

@@ -12,6 +12,9 @@
 #include "engine/node_params.h"
 #include "engine/strings.h"
 #include "shell/main_window.h"
+#include "shell/routed_page.h"
+#include "shell/system_setup_window.h"
+#include "shell/volume_window.h"
 #include "tests/shell/shell_fixture.h"
 
 namespace {
@@ -41,6 +44,29 @@ class StartAndTickTest : public ShellTest {
     ASSERT_EQ(Main().EndStartForm(), TFormQELMain::StartResult::Continue);
   }
 };
+
+TEST_F(StartAndTickTest, TheLibrariesAboveTheShellJoinOnceTheMainWindowIsMade) {
+  // What the program's entry hands in: a page factory, as the editors register theirs.
+  int calls = 0;
+  bool othersMadeYet = true;
+  QPointer<QWidget> built;
+  windows = CreateStartWindows(Options(), [&](TFormQELMain& main) {
+    ++calls;
+    EXPECT_EQ(FormQELMain.data(), &main);
+    othersMadeYet = FormQELVolume || FormQELSystemSetup;
+    SetPageFactory(PageClass::QELMonitorSetup, [&](const RoutedPageRequest&) -> RoutedPage* {
+      auto* page = new PlaceholderPage(PageClass::QELMonitorSetup, RoutedPage::Router::SetupEditor, 3, [] {}, false);
+      built = page;
+      return page;
+    });
+  });
+  EXPECT_EQ(calls, 1);
+  EXPECT_FALSE(othersMadeYet) << "it runs before the main window's creation handler";
+  Main().ShowSetupEditorPage(3);
+  EXPECT_TRUE(built);
+  EXPECT_EQ(PageVariable(PageClass::QELMonitorSetup).data(), built.data());
+  SetPageFactory(PageClass::QELMonitorSetup, {});
+}
 
 TEST_F(StartAndTickTest, TheStartFindsTheInterfaceListsTheNodesAndShowsTheOnlinePage) {
   PlaceThreeNodes();
