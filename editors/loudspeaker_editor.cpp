@@ -49,6 +49,8 @@ QString Text(const std::string& s) { return QString::fromStdString(s); }
 // Texts of ours: a settings file that could not be read or written.
 constexpr int32_t kSettingsLoadFailed = 9100;
 constexpr int32_t kSettingsSaveFailed = 9101;
+// The label of the extra gain list.
+constexpr int32_t kExtraGainLabel = 9102;
 
 constexpr int kClientWidth = 760;
 constexpr int kClientHeight = 660;
@@ -193,8 +195,9 @@ void TFormQELMonitorSetup::BuildLayout() {
 
   PanelOptionalSensitivity = new QWidget(Client);
   PanelOptionalSensitivity->setGeometry(kRightColumn, 218, kRightWidth, 28);
+  labelExtraGain_ = MakeLabel(PanelOptionalSensitivity, 10, 3, 140, 22);
   OptionalSensitivity = new QComboBox(PanelOptionalSensitivity);
-  OptionalSensitivity->setGeometry(10, 2, 96, 24);
+  OptionalSensitivity->setGeometry(154, 2, 96, 24);
   OptionalSensitivity->addItems(
       {QStringLiteral("  0dB"), QStringLiteral("+6dB"), QStringLiteral("+12dB"), QStringLiteral("+18dB")});
 
@@ -273,6 +276,7 @@ void TFormQELMonitorSetup::SetTexts() {
   labelAxis_->setText(Str(680));
   GroupBoxRoom->setTitle(Str(681));
   labelPlacement_->setText(Str(682));
+  labelExtraGain_->setText(Str(kExtraGainLabel));
   GroupBoxTest->setTitle(Str(688));
   RadioBoxPink->setText(Str(689));
   RadioBoxMuteTW->setText(Str(690));

@@ -225,4 +225,5 @@ class TFormQELMonitorSetup final : public QMainWindow, public RoutedPage {
   QLabel* labelDistance_ = nullptr;
   QLabel* labelDelay_ = nullptr;
   QLabel* labelAxis_ = nullptr;
+  QLabel* labelExtraGain_ = nullptr;
 };

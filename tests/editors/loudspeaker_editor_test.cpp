@@ -1,6 +1,7 @@
 // The loudspeaker editor's window: opening, its controls and handlers.
 
 #include <QAction>
+#include <QKeyEvent>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -29,6 +30,8 @@
 #include "engine/setup_file.h"
 #include "engine/strings.h"
 #include "shell/main_window.h"
+#include "shell/manual_opener.h"
+#include "shell/volume_window.h"
 #include "shell/system_setup_window.h"
 #include "shell/typed_field.h"
 #include "tests/editors/editor_fixture.h"
@@ -549,6 +552,39 @@ TEST_F(LoudspeakerEditorTest, ClosingReturnsToTheSystemSetupEditor) {
   EXPECT_TRUE(e->ResponseBuffer.empty());
   EXPECT_EQ(Main().CurrentForm.data(), static_cast<QWidget*>(FormQELSystemSetup.data()));
   EXPECT_NE(PageVariable(PageClass::SystemSetupEditor).data(), nullptr);
+}
+
+// A viewer that takes a destination, found wherever it is asked for.
+class RecordingLauncher final : public ManualLauncher {
+ public:
+  QString FindProgram(const QString& name) override { return QStringLiteral("/usr/bin/") + name; }
+  bool StartDetached(const QString& program, const QStringList& arguments) override {
+    started.push_back(QStringList{program} + arguments);
+    return true;
+  }
+  bool OpenUrl(const QUrl&) override { return false; }
+  std::vector<QStringList> started;
+};
+
+TEST_F(LoudspeakerEditorTest, F1OpensTheManualAtTheEditorsPageAndMovingKeepsTheVolumeWindowBeside) {
+  RecordingLauncher launcher;
+  SetManualLauncher(&launcher);
+  OpenInDemo(EditorsSetup());
+  TFormQELMonitorSetup* e = OpenEditor(kHapsuKey);
+  ASSERT_NE(e, nullptr);
+  WriteFile(GetDataFolder() + "Manual.pdf", "%PDF-1.4\n%%EOF\n");
+  QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+  QApplication::sendEvent(e, &f1);
+  SetManualLauncher(nullptr);
+  EXPECT_TRUE(f1.isAccepted());
+  ASSERT_EQ(launcher.started.size(), 1u);
+  EXPECT_TRUE(launcher.started[0].contains(QStringLiteral("--named-dest=46")));
+
+  ASSERT_TRUE(FormQELVolume);
+  e->move(e->x() + 300, e->y() + 40);
+  QCoreApplication::processEvents();  // the window system reports the move
+  EXPECT_EQ(FormQELVolume->frameGeometry().right() + 1, e->frameGeometry().left());
+  EXPECT_EQ(FormQELVolume->frameGeometry().top(), e->frameGeometry().top());
 }
 
 }  // namespace
