@@ -23,6 +23,8 @@
 #include <utility>
 
 #include "engine/acoustic_editor.h"
+#include "engine/acoustic_wizard.h"
+#include "engine/models.h"
 #include "engine/atomic_file.h"
 #include "engine/link.h"
 #include "engine/node_params.h"
@@ -231,6 +233,49 @@ TEST_F(LoudspeakerEditorTest, TypedLevelsAreCutsOnTheBarAndWrongTextsAreRewritte
     ASSERT_EQ(e->TrackBar_Sensitivity->value(), -tenths) << text;
     ASSERT_EQ(GetInputSensitivity(), -tenths) << text;
   }
+}
+
+// The user's choice in a list, as the list reports it.
+void Choose(QComboBox* list, int index) {
+  list->setCurrentIndex(index);
+  emit list->activated(index);
+}
+
+TEST_F(LoudspeakerEditorTest, TheUsersChangesReachTheWorkingCopyAndMarkIt) {
+  OpenInDemo(EditorsSetup());
+  TFormQELMonitorSetup* e = OpenEditor(kHapsuKey);
+  ASSERT_NE(e, nullptr);
+  const EditBuffer& copy = CopyOf(true);
+
+  Choose(e->OptionalSensitivity, 2);
+  EXPECT_EQ(GetOptionalSensitivity(), 12);
+  EXPECT_TRUE(e->RadioBoxModified->isChecked());
+  EXPECT_TRUE(e->ButtonApply->isEnabled());
+  EXPECT_TRUE(AreSettingsModified());
+
+  e->RadioBoxTop->click();
+  EXPECT_EQ(copy.placementFlags, kLocationManualEq | kDesktopCompensation);
+  Choose(e->ComboBoxMonitorLocation, 1);
+  EXPECT_EQ(copy.placementFlags, 1 | kDesktopCompensation);
+  e->RadioBoxTop->click();
+  EXPECT_EQ(copy.placementFlags, 1);
+
+  Type(e->EditDistance, "3");
+  EXPECT_EQ(e->EditDistance->text(), QStringLiteral("3.00"));
+  Choose(e->ComboBoxUnit, 1);
+  EXPECT_EQ(e->EditDistance->text(), QStringLiteral("118.11")) << "3 m in inches";
+  Choose(e->ComboBoxUnit, 0);
+
+  e->TrackBar_Sensitivity->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  EXPECT_EQ(e->Edit_Sensitivity->text(), QStringLiteral("-9.9")) << "a slide by the user";
+  e->TrackBar_Axis->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  EXPECT_EQ(e->Edit_Axis->text(), QStringLiteral("+4"));
+
+  // Cancel, by name as a router runs it: the changes dropped, no question.
+  e->RunHandler("Cancel");
+  EXPECT_EQ(Editor(), nullptr);
+  EXPECT_TRUE(dialogs.shown.empty());
+  EXPECT_FALSE(AreSettingsModified());
 }
 
 TEST_F(LoudspeakerEditorTest, OpeningOnATiltedFreeFieldRecordKeepsItsFilters) {
