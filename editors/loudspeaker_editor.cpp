@@ -92,6 +92,10 @@ SettingsFileChoice SettingsChoice(bool threeWay) {
 
 }  // namespace
 
+void (*TFormQELMonitorSetup::AllocateResponseBuffer)(std::vector<double>& buffer) = [](std::vector<double>& buffer) {
+  buffer.assign(kLoudspeakerResponseLength, 0.0);
+};
+
 // --- construction -------------------------------------------------------------------------
 
 TFormQELMonitorSetup::TFormQELMonitorSetup(TFormQELMain& main, QWidget* parent) : QMainWindow(parent), main_(main) {
@@ -354,7 +358,7 @@ void TFormQELMonitorSetup::RunHandler(const char* name) {
 
 void TFormQELMonitorSetup::FormShow() {
   try {
-    ResponseBuffer.assign(kLoudspeakerResponseLength, 0.0);
+    AllocateResponseBuffer(ResponseBuffer);
   } catch (const std::bad_alloc&) {
     ResponseBuffer = {};
     ShowPlainMessage(QStringLiteral("QEL"), QStringLiteral("Memory allocation error."), true);

@@ -192,6 +192,10 @@ class TFormQELMonitorSetup final : public QMainWindow, public RoutedPage {
   // The section of the active handle; -1 when none.
   int ActiveSection() const;
 
+ public:
+  // How the show allocates ResponseBuffer; tests replace it with one that fails.
+  static void (*AllocateResponseBuffer)(std::vector<double>& buffer);
+
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -630,6 +631,21 @@ TEST_F(LoudspeakerEditorTest, F1OpensTheManualAtTheEditorsPageAndMovingKeepsTheV
   QCoreApplication::processEvents();  // the window system reports the move
   EXPECT_EQ(FormQELVolume->frameGeometry().right() + 1, e->frameGeometry().left());
   EXPECT_EQ(FormQELVolume->frameGeometry().top(), e->frameGeometry().top());
+}
+
+TEST_F(LoudspeakerEditorTest, WithoutItsBufferTheEditorSaysSoAndClosesAfterTheShow) {
+  OpenInDemo(EditorsSetup());
+  const auto normal = TFormQELMonitorSetup::AllocateResponseBuffer;
+  TFormQELMonitorSetup::AllocateResponseBuffer = [](std::vector<double>&) { throw std::bad_alloc(); };
+  TFormQELMonitorSetup* e = OpenEditor(kHapsuKey);
+  TFormQELMonitorSetup::AllocateResponseBuffer = normal;
+  ASSERT_EQ(dialogs.shown.size(), 1u);
+  EXPECT_EQ(dialogs.shown[0].text, QStringLiteral("Memory allocation error."));
+  ASSERT_EQ(Editor(), e) << "not closed from inside its own show";
+  EXPECT_TRUE(e->ResponseBuffer.empty());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Editor(), nullptr);
+  EXPECT_EQ(dialogs.shown.size(), 1u) << "nothing modified: no question";
 }
 
 }  // namespace
