@@ -429,7 +429,8 @@ void TFormQELMonitorSetup::RunSetter(bool bySender, const std::function<void(boo
   bool applyEnabled = ButtonApply->isEnabled();
   setter(previewModified, applyEnabled);
   if (!bySender) return;
-  if (previewModified) SetCheckedDetached(*RadioBoxModified, true);
+  // Turned on here, the radio button's handler gives the node the whole working copy.
+  if (previewModified) CheckPreviewRadio(*RadioBoxModified, [this] { ModifiedSettings(); });
   ButtonApply->setEnabled(applyEnabled);
 }
 

@@ -341,8 +341,13 @@ TEST_F(LoudspeakerEditorTest, PreviewSwitchesBetweenStoredAndModifiedSettings) {
   TFormQELMonitorSetup* e = OpenEditor(kMirelKey);
   ASSERT_NE(e, nullptr);
   const int address = AddressOf(kMirelKey);
+  network->ClearFrames();
   Type(e->Edit_Sensitivity, "12");
   ASSERT_TRUE(e->RadioBoxModified->isChecked());
+  EXPECT_EQ(SectionsWritten(address).size(), 8u) << "a change switches the node to the whole working copy";
+  network->ClearFrames();
+  Type(e->Edit_Sensitivity, "11");
+  EXPECT_TRUE(SectionsWritten(address).empty()) << "already previewed: only the level goes";
 
   network->ClearFrames();
   e->RadioBoxQELSettings->click();
