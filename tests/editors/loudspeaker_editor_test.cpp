@@ -84,6 +84,17 @@ class LoudspeakerEditorTest : public EditorTest {
     }
     throw std::runtime_error("no record with key " + std::to_string(key));
   }
+  // "Hapsu" opened in demo mode and its level typed as 12 (-12.0 dB);
+  // the setup's path and bytes before the change kept.
+  TFormQELMonitorSetup* OpenHapsuChanged() {
+    setup = EditorsSetup();
+    OpenInDemo(setup);
+    setupBytes = ReadBytes(setup);
+    TFormQELMonitorSetup* e = OpenEditor(kHapsuKey);
+    if (e) Type(e->Edit_Sensitivity, "12");
+    return e;
+  }
+  std::string setup, setupBytes;
   // The demo's loudspeakers on the simulated network, the setup opened on them.
   void OpenOnlineEditors(const std::string& path) {
     PlaceDemoNodes();
@@ -372,15 +383,11 @@ TEST_F(LoudspeakerEditorTest, PreviewSwitchesBetweenStoredAndModifiedSettings) {
 }
 
 TEST_F(LoudspeakerEditorTest, ApplyStoresTheRecordRewritesTheFileAndShowsTheStoredSettings) {
-  const std::string path = EditorsSetup();
-  OpenInDemo(path);
-  TFormQELMonitorSetup* e = OpenEditor(kHapsuKey);
+  TFormQELMonitorSetup* e = OpenHapsuChanged();
   ASSERT_NE(e, nullptr);
-  const std::string before = ReadBytes(path);
-  Type(e->Edit_Sensitivity, "12");
   e->ButtonApply->click();
   EXPECT_FLOAT_EQ(RecordOf(kHapsuKey).level, -12.001f);
-  EXPECT_NE(ReadBytes(path), before);
+  EXPECT_NE(ReadBytes(setup), setupBytes);
   EXPECT_FALSE(IsSetupModified());
   EXPECT_FALSE(AreSettingsModified());
   EXPECT_TRUE(e->RadioBoxQELSettings->isChecked());
@@ -445,28 +452,22 @@ TEST_F(LoudspeakerEditorTest, TheCloseQuestionWritesRevertsOrKeepsTheWindowOpen)
 }
 
 TEST_F(LoudspeakerEditorTest, AYesWhoseSaveFailsSaysSoKeepsTheFileAndCloses) {
-  const std::string path = EditorsSetup();
-  OpenInDemo(path);
-  TFormQELMonitorSetup* e = OpenEditor(kHapsuKey);
+  TFormQELMonitorSetup* e = OpenHapsuChanged();
   ASSERT_NE(e, nullptr);
-  const std::string before = ReadBytes(path);
-  Type(e->Edit_Sensitivity, "12");
   dialogs.answers = {A::Yes};
   SetAtomicWriteFailHook([](AtomicWriteStep step) { return step == AtomicWriteStep::CreateTemporary ? EACCES : 0; });
   e->Button_Exit->click();
   SetAtomicWriteFailHook({});
   EXPECT_EQ(dialogs.Ids(), (std::vector<int32_t>{4353, 9001}));
-  EXPECT_NE(dialogs.shown[1].text.toStdString().find(path), std::string::npos);
-  EXPECT_EQ(ReadBytes(path), before);
+  EXPECT_NE(dialogs.shown[1].text.toStdString().find(setup), std::string::npos);
+  EXPECT_EQ(ReadBytes(setup), setupBytes);
   EXPECT_FLOAT_EQ(RecordOf(kHapsuKey).level, -12.001f);
   EXPECT_EQ(Editor(), nullptr) << "closed either way";
 }
 
 TEST_F(LoudspeakerEditorTest, WithoutASelectedNodeTheQuestionIsTheConfirmation) {
-  OpenInDemo(EditorsSetup());
-  TFormQELMonitorSetup* e = OpenEditor(kHapsuKey);
+  TFormQELMonitorSetup* e = OpenHapsuChanged();
   ASSERT_NE(e, nullptr);
-  Type(e->Edit_Sensitivity, "12");
   SetSelectedNode(0);
   dialogs.answers = {A::No};
   e->Button_Exit->click();
