@@ -116,6 +116,8 @@ TFormQELMonitorSetup::TFormQELMonitorSetup(TFormQELMain& main, QWidget* parent) 
   if (!threeWay_) {
     RadioBoxMuteM->setEnabled(false);
     RadioBoxMuteM->hide();
+    // The woofer box moves up beside the others instead of leaving a hole.
+    RadioBoxMuteW->move(RadioBoxMuteM->pos());
   }
   const auto node = static_cast<uint8_t>(GetSelectedNode());
   GroupBox1->setVisible(LacksAxisTrim(node));
