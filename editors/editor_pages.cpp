@@ -1,10 +1,38 @@
 #include "editors/editor_pages.h"
 
 #include "editors/loudspeaker_editor.h"
+#include "engine/setup_model.h"
 #include "shell/main_window.h"
 #include "shell/routed_page.h"
+#include "shell/system_setup_window.h"
+#include "shell/window_registry.h"
+
+namespace {
+
+TFormQELMonitorSetup* VisibleLoudspeakerEditor() {
+  auto* editor = qobject_cast<TFormQELMonitorSetup*>(PageVariable(PageClass::QELMonitorSetup).data());
+  return editor && editor->isVisible() ? editor : nullptr;
+}
+
+}  // namespace
 
 void RegisterEditorPages(TFormQELMain& main) {
   SetPageFactory(PageClass::QELMonitorSetup,
                  [&main](const RoutedPageRequest&) -> RoutedPage* { return new TFormQELMonitorSetup(main); });
+
+  // The edited node vanished under the hidden System Setup editor: its changes are dropped.
+  main.Hooks.EditedNodeLost = [&main] {
+    TFormQELMonitorSetup* editor = VisibleLoudspeakerEditor();
+    if (!editor) return;
+    editor->MonitorConnectionLost = 1;
+    main.ShowInfoMessage(4609);
+    editor->close();
+    if (FormQELSystemSetup) FormQELSystemSetup->show();
+    SetSelectedNode(0);
+  };
+
+  // Mute All changed: the editor's solo state goes to the nodes again.
+  main.Later.EditorSolo = [] {
+    if (TFormQELMonitorSetup* editor = VisibleLoudspeakerEditor()) editor->ButtonSoloClick(false);
+  };
 }

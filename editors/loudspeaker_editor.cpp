@@ -1,94 +1,768 @@
 #include "editors/loudspeaker_editor.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
 #include <QTimer>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <new>
+#include <string_view>
+#include <system_error>
+#include <utility>
 
 #include "calibration/response_view.h"
 #include "engine/acoustic_editor.h"
+#include "engine/acoustic_wizard.h"
+#include "engine/discovery.h"
+#include "engine/models.h"
+#include "engine/node_params.h"
+#include "engine/record_ops.h"
+#include "engine/setup_file.h"
 #include "engine/setup_model.h"
 #include "engine/state.h"
+#include "engine/strings.h"
+#include "shell/control_handlers.h"
+#include "shell/file_dialogs.h"
 #include "shell/main_window.h"
+#include "shell/manual_opener.h"
+#include "shell/message_boxes.h"
+#include "shell/typed_field.h"
+#include "shell/window_registry.h"
 
-// A first cut: the controls the graph works with, and the load on show.
+namespace {
+
+QString Str(int32_t id) { return QString::fromStdString(LoadStr(id)); }
+QString Text(const std::string& s) { return QString::fromStdString(s); }
+
+// Texts of ours: a settings file that could not be read or written.
+constexpr int32_t kSettingsLoadFailed = 9100;
+constexpr int32_t kSettingsSaveFailed = 9101;
+// The label of the extra gain list.
+constexpr int32_t kExtraGainLabel = 9102;
+
+constexpr int kClientWidth = 760;
+constexpr int kClientHeight = 660;
+constexpr int kRightColumn = 430;
+constexpr int kRightWidth = 322;
+
+QLabel* MakeLabel(QWidget* parent, int x, int y, int w, int h) {
+  auto* label = new QLabel(parent);
+  label->setGeometry(x, y, w, h);
+  return label;
+}
+
+QLineEdit* MakeField(QWidget* parent, int x, int y, int w) {
+  auto* field = new QLineEdit(parent);
+  field->setGeometry(x, y, w, 24);
+  return field;
+}
+
+QCheckBox* MakeCheck(QWidget* parent, int x, int y, int w) {
+  auto* box = new QCheckBox(parent);
+  box->setGeometry(x, y, w, 22);
+  return box;
+}
+
+// The extension test of the settings files: exact, case-sensitive, the
+// lower-case or the upper-case form only.
+bool HasSettingsExtension(const std::string& path, bool threeWay) {
+  const std::string_view lower = threeWay ? ".eq3" : ".eq2";
+  const std::string_view upper = threeWay ? ".EQ3" : ".EQ2";
+  if (path.size() < lower.size()) return false;
+  const std::string_view tail = std::string_view(path).substr(path.size() - lower.size());
+  return tail == lower || tail == upper;
+}
+
+SettingsFileChoice SettingsChoice(bool threeWay) {
+  if (threeWay) return {".eq3", "*.eq3", "*.EQ3|*.eq3"};
+  return {".eq2", "*.eq2", "*.EQ2|*.eq2"};
+}
+
+}  // namespace
+
+void (*TFormQELMonitorSetup::AllocateResponseBuffer)(std::vector<double>& buffer) = [](std::vector<double>& buffer) {
+  buffer.assign(kLoudspeakerResponseLength, 0.0);
+};
+
+// --- construction -------------------------------------------------------------------------
 
 TFormQELMonitorSetup::TFormQELMonitorSetup(TFormQELMain& main, QWidget* parent) : QMainWindow(parent), main_(main) {
+  setObjectName(QStringLiteral("FormQELMonitorSetup"));
   threeWay_ = SlotKind(EngineState().NodeSlot[GetSelectedNode()]) == kKindThreeWay;
-  Client = new QWidget(this);
-  setCentralWidget(Client);
-  Client->setFixedSize(760, 640);
-  GroupBoxRoom = new QGroupBox(Client);
-  GroupBoxRoom->setGeometry(8, 300, 410, 330);
-  ComboBoxMonitorLocation = new QComboBox(GroupBoxRoom);
-  ComboBoxMonitorLocation->addItems({"Free Field", "Wall", "Corner", "Manual EQ"});
-  RadioBoxTop = new QCheckBox(GroupBoxRoom);
-  TrackBar_Sensitivity = new QSlider(Qt::Horizontal, Client);
-  TrackBar_Sensitivity->setRange(-300, 0);
-  RadioBoxModified = new QRadioButton(Client);
-  RadioBoxQELSettings = new QRadioButton(Client);
-  ButtonApply = new QPushButton(Client);
-  Timer1 = new QTimer(this);
   PixelsPerDecade = ::PixelsPerDecade(kLoudspeakerGraph);
   ZeroDbRow = ::ZeroDbRow(kLoudspeakerGraph);
+  HzPerBin = kHzPerBin;
+  ResponseViewOpen = 0;
+  BuildMenus();
+  BuildLayout();
+  SetTexts();
+  Timer1 = new QTimer(this);
   InitMonitorEditor();
   BuildGraphControls();
+  MonitorConnectionLost = 0;
+
+  if (!threeWay_) {
+    RadioBoxMuteM->setEnabled(false);
+    RadioBoxMuteM->hide();
+    // The woofer box moves up beside the others instead of leaving a hole.
+    RadioBoxMuteW->move(RadioBoxMuteM->pos());
+  }
+  const auto node = static_cast<uint8_t>(GetSelectedNode());
+  GroupBox1->setVisible(LacksAxisTrim(node));
+  GroupBox1->raise();
+  setFixedSize(sizeHint());
 }
 
 TFormQELMonitorSetup::~TFormQELMonitorSetup() = default;
 
-void TFormQELMonitorSetup::RunHandler(const char*) {}
+void TFormQELMonitorSetup::BuildMenus() {
+  QMenuBar* bar = menuBar();
+  QMenu* file = bar->addMenu(QString());
+  file->setObjectName(QStringLiteral("File1"));
+  Load1 = file->addAction(QString());
+  SaveAs1 = file->addAction(QString());
+  file->addSeparator();
+  Exit1 = file->addAction(QString());
+  QMenu* stored = bar->addMenu(QString());
+  stored->setObjectName(QStringLiteral("StoredSettings1"));
+  ReadNVRAM1 = stored->addAction(QString());
+  WriteNVRAM1 = stored->addAction(QString());
+  QMenu* help = bar->addMenu(QString());
+  help->setObjectName(QStringLiteral("Help1"));
+  EqHelp1 = help->addAction(QString());  // has no action
 
-void TFormQELMonitorSetup::FormShow() {
-  ResponseBuffer.assign(kLoudspeakerResponseLength, 0.0);
-  BeginSettingsLoad();
-  int32_t level = 0, axis = 0, placement = 0;
-  LoadEditBuffer(0, level, axis, placement);
-  TrackBar_Sensitivity->setValue(level);
-  ShowFilterHandles();
-  ComboBoxMonitorLocation->setCurrentIndex(placement & 0xFF);
-  RadioBoxTop->setChecked((placement & 0x10000) != 0);
-  EndSettingsLoad();
+  connect(Load1, &QAction::triggered, this, [this] { Load1Click(); });
+  connect(SaveAs1, &QAction::triggered, this, [this] { SaveAs1Click(); });
+  connect(Exit1, &QAction::triggered, this, [this] { Button_ExitClick(); });
+  connect(ReadNVRAM1, &QAction::triggered, this, [this] { ReadNVRAM1Click(); });
+  connect(WriteNVRAM1, &QAction::triggered, this, [this] { WriteNVRAM1Click(); });
 }
 
-void TFormQELMonitorSetup::InputSensitivityChange(bool) {}
-int TFormQELMonitorSetup::Edit_SensitivityKeyPress(char&) { return 0; }
-void TFormQELMonitorSetup::VerticalAxisChange(bool) {}
-int TFormQELMonitorSetup::Edit_AxisKeyPress(char&) { return 0; }
-int TFormQELMonitorSetup::EditDistanceKeyPress(char&) { return 0; }
-void TFormQELMonitorSetup::DistanceUnitChange() {}
-void TFormQELMonitorSetup::CompensationsClick(bool) {}
-void TFormQELMonitorSetup::OptionalSensitivityChange(bool) {}
-void TFormQELMonitorSetup::PinkNoise() {}
-void TFormQELMonitorSetup::ComboBoxInputChange() {}
-void TFormQELMonitorSetup::ButtonSoloClick(bool) {}
-void TFormQELMonitorSetup::QELSettings() {}
-void TFormQELMonitorSetup::ModifiedSettings() {}
-void TFormQELMonitorSetup::Apply() {}
-void TFormQELMonitorSetup::Cancel() {}
-void TFormQELMonitorSetup::Button_ExitClick() { close(); }
-bool TFormQELMonitorSetup::FormCloseQuery() { return true; }
-void TFormQELMonitorSetup::FormClose() {}
-void TFormQELMonitorSetup::Load1Click() {}
-void TFormQELMonitorSetup::SaveAs1Click() {}
-void TFormQELMonitorSetup::ReadNVRAM1Click() {}
-void TFormQELMonitorSetup::WriteNVRAM1Click() {}
-void TFormQELMonitorSetup::OpenInteractiveEditor() {}
-TFormQELRealResponse* TFormQELMonitorSetup::ResponseView() const { return nullptr; }
+void TFormQELMonitorSetup::BuildLayout() {
+  Client = new QWidget(this);
+  Client->setObjectName(QStringLiteral("Client"));
+  setCentralWidget(Client);
+  Client->setFixedSize(kClientWidth, kClientHeight);
 
-void TFormQELMonitorSetup::BuildLayout() {}
-void TFormQELMonitorSetup::BuildMenus() {}
-void TFormQELMonitorSetup::SetTexts() {}
+  Panel1 = MakeLabel(Client, 8, 4, kClientWidth - 16, 24);
+  Panel1->setFrameShape(QFrame::Panel);
+  Panel1->setFrameShadow(QFrame::Sunken);
+  Panel1->setAlignment(Qt::AlignCenter);
+  Panel1->setTextFormat(Qt::PlainText);
+
+  // Left, below the plot: placement on the first line, the filter rows below it.
+  GroupBoxRoom = new QGroupBox(Client);
+  GroupBoxRoom->setGeometry(4, 300, 416, kClientHeight - 304);
+  labelPlacement_ = MakeLabel(GroupBoxRoom, 8, 18, 112, 34);
+  ComboBoxMonitorLocation = new QComboBox(GroupBoxRoom);
+  RadioBoxTop = new QCheckBox(GroupBoxRoom);
+
+  // Right column.
+  GroupBoxLevel = new QGroupBox(Client);
+  GroupBoxLevel->setGeometry(kRightColumn, 36, kRightWidth, 116);
+  labelLevel_ = MakeLabel(GroupBoxLevel, 10, 26, 66, 22);
+  TrackBar_Sensitivity = new QSlider(Qt::Horizontal, GroupBoxLevel);
+  TrackBar_Sensitivity->setGeometry(78, 26, 170, 22);
+  TrackBar_Sensitivity->setRange(-300, 0);
+  TrackBar_Sensitivity->setPageStep(10);
+  Edit_Sensitivity = MakeField(GroupBoxLevel, 254, 25, 58);
+  labelDistance_ = MakeLabel(GroupBoxLevel, 10, 56, 66, 22);
+  EditDistance = MakeField(GroupBoxLevel, 78, 55, 70);
+  ComboBoxUnit = new QComboBox(GroupBoxLevel);
+  ComboBoxUnit->setGeometry(154, 55, 94, 24);
+  ComboBoxUnit->addItems({QStringLiteral("meters"), QStringLiteral("inches")});
+  labelDelay_ = MakeLabel(GroupBoxLevel, 10, 86, 200, 22);
+  LabelDelay = MakeLabel(GroupBoxLevel, 214, 86, 98, 22);
+
+  GroupBoxAxis = new QGroupBox(Client);
+  GroupBoxAxis->setGeometry(kRightColumn, 156, kRightWidth, 58);
+  labelAxis_ = MakeLabel(GroupBoxAxis, 10, 26, 96, 22);
+  TrackBar_Axis = new QSlider(Qt::Horizontal, GroupBoxAxis);
+  TrackBar_Axis->setGeometry(108, 26, 140, 22);
+  TrackBar_Axis->setRange(-2, 5);
+  TrackBar_Axis->setPageStep(1);
+  Edit_Axis = MakeField(GroupBoxAxis, 254, 25, 58);
+  // Models without the axis parameter: an empty box over the axis controls.
+  GroupBox1 = new QGroupBox(Client);
+  GroupBox1->setGeometry(GroupBoxAxis->geometry());
+  GroupBox1->setAutoFillBackground(true);
+
+  PanelOptionalSensitivity = new QWidget(Client);
+  PanelOptionalSensitivity->setGeometry(kRightColumn, 218, kRightWidth, 28);
+  labelExtraGain_ = MakeLabel(PanelOptionalSensitivity, 10, 3, 140, 22);
+  OptionalSensitivity = new QComboBox(PanelOptionalSensitivity);
+  OptionalSensitivity->setGeometry(154, 2, 96, 24);
+  OptionalSensitivity->addItems(
+      {QStringLiteral("  0dB"), QStringLiteral("+6dB"), QStringLiteral("+12dB"), QStringLiteral("+18dB")});
+
+  GroupBoxTest = new QGroupBox(Client);
+  GroupBoxTest->setGeometry(kRightColumn, 250, kRightWidth, 78);
+  RadioBoxPink = MakeCheck(GroupBoxTest, 10, 24, 150);
+  RadioBoxMuteTW = MakeCheck(GroupBoxTest, 164, 24, 150);
+  RadioBoxMuteM = MakeCheck(GroupBoxTest, 10, 50, 150);
+  RadioBoxMuteW = MakeCheck(GroupBoxTest, 164, 50, 150);
+
+  GroupBoxInput = new QGroupBox(Client);
+  GroupBoxInput->setGeometry(kRightColumn, 332, kRightWidth, 62);
+  ComboBoxInput = new QComboBox(GroupBoxInput);
+  ComboBoxInput->setGeometry(10, 26, 170, 26);
+  ButtonSolo = new QPushButton(GroupBoxInput);
+  ButtonSolo->setGeometry(192, 24, 120, 30);
+  ButtonSolo->setCheckable(true);
+
+  GroupBoxPreview = new QGroupBox(Client);
+  GroupBoxPreview->setGeometry(kRightColumn, 398, kRightWidth, 58);
+  RadioBoxModified = new QRadioButton(GroupBoxPreview);
+  RadioBoxModified->setGeometry(10, 26, 150, 22);
+  RadioBoxQELSettings = new QRadioButton(GroupBoxPreview);
+  RadioBoxQELSettings->setGeometry(164, 26, 150, 22);
+  // Opened, the node plays what it has stored.
+  RadioBoxQELSettings->setChecked(true);
+
+  ButtonGRR = new QPushButton(Client);
+  ButtonGRR->setGeometry(kRightColumn, 466, kRightWidth, 30);
+  ButtonGRR->hide();
+
+  const int buttonsTop = kClientHeight - 40;
+  const int buttonWidth = (kRightWidth - 2 * 8) / 3;
+  ButtonCancel = new QPushButton(Client);
+  ButtonCancel->setGeometry(kRightColumn, buttonsTop, buttonWidth, 30);
+  ButtonApply = new QPushButton(Client);
+  ButtonApply->setGeometry(kRightColumn + buttonWidth + 8, buttonsTop, buttonWidth, 30);
+  ButtonApply->setEnabled(false);
+  Button_Exit = new QPushButton(Client);
+  Button_Exit->setGeometry(kRightColumn + 2 * (buttonWidth + 8), buttonsTop, buttonWidth, 30);
+
+  ConnectControls();
+}
+
+void TFormQELMonitorSetup::ConnectControls() {
+  OnUserSlide(*TrackBar_Sensitivity, this, [this] { InputSensitivityChange(true); });
+  OnUserSlide(*TrackBar_Axis, this, [this] { VerticalAxisChange(true); });
+  TypedField::Attach(Edit_Sensitivity, [this](char& key) { return Edit_SensitivityKeyPress(key); });
+  TypedField::Attach(Edit_Axis, [this](char& key) { return Edit_AxisKeyPress(key); });
+  TypedField::Attach(EditDistance, [this](char& key) { return EditDistanceKeyPress(key); });
+  OnUserChoice(*ComboBoxUnit, this, [this] { DistanceUnitChange(); });
+  OnUserChoice(*ComboBoxMonitorLocation, this, [this] { CompensationsClick(true); });
+  OnUserClick(*RadioBoxTop, this, [this] { CompensationsClick(true); });
+  OnUserChoice(*OptionalSensitivity, this, [this] { OptionalSensitivityChange(true); });
+  for (QCheckBox* box : {RadioBoxPink, RadioBoxMuteTW, RadioBoxMuteM, RadioBoxMuteW}) {
+    OnUserClick(*box, this, [this] { PinkNoise(); });
+  }
+  OnUserChoice(*ComboBoxInput, this, [this] { ComboBoxInputChange(); });
+  OnUserClick(*ButtonSolo, this, [this] { ButtonSoloClick(true); });
+  OnPreviewRadio(*RadioBoxModified, this, [this] { ModifiedSettings(); });
+  OnPreviewRadio(*RadioBoxQELSettings, this, [this] { QELSettings(); });
+  OnUserClick(*ButtonCancel, this, [this] { Cancel(); });
+  OnUserClick(*ButtonApply, this, [this] { Apply(); });
+  OnUserClick(*Button_Exit, this, [this] { Button_ExitClick(); });
+  OnUserClick(*ButtonGRR, this, [this] { OpenInteractiveEditor(); });
+}
+
+void TFormQELMonitorSetup::SetTexts() {
+  setWindowTitle(Str(672));
+  // 673 and 674 label the plot, 683..687 the filter rows: the graph sets those.
+  GroupBoxLevel->setTitle(Str(675));
+  labelLevel_->setText(Str(676));
+  labelDistance_->setText(Str(677));
+  labelDelay_->setText(Str(678));
+  GroupBoxAxis->setTitle(Str(679));
+  labelAxis_->setText(Str(680));
+  GroupBoxRoom->setTitle(Str(681));
+  labelPlacement_->setText(Str(682));
+  labelExtraGain_->setText(Str(kExtraGainLabel));
+  GroupBoxTest->setTitle(Str(688));
+  RadioBoxPink->setText(Str(689));
+  RadioBoxMuteTW->setText(Str(690));
+  RadioBoxMuteW->setText(Str(691));
+  RadioBoxMuteM->setText(QStringLiteral("Mute mid"));
+  GroupBoxInput->setTitle(Str(692));
+  for (int32_t id = 693; id <= 697; ++id) ComboBoxInput->addItem(Str(id));
+  ButtonSolo->setText(Str(698));
+  GroupBoxPreview->setTitle(Str(699));
+  RadioBoxModified->setText(Str(700));
+  RadioBoxQELSettings->setText(Str(701));
+  ButtonCancel->setText(Str(702));
+  ButtonApply->setText(Str(703));
+  Button_Exit->setText(Str(704));
+  const QList<QAction*> menus = menuBar()->actions();
+  menus.at(0)->setText(Str(705));
+  Load1->setText(Str(706));
+  SaveAs1->setText(Str(707));
+  Exit1->setText(Str(708));
+  menus.at(1)->setText(Str(709));
+  ReadNVRAM1->setText(Str(710));
+  WriteNVRAM1->setText(Str(711));
+  menus.at(2)->setText(Str(712));
+  EqHelp1->setText(Str(713));
+  ButtonGRR->setText(Str(714));
+  RadioBoxTop->setText(Str(715));
+  for (int32_t id = 378; id <= 381; ++id) ComboBoxMonitorLocation->addItem(Str(id));
+
+  // The placement line, the list and the box as wide as their texts; the
+  // label breaks into two lines to leave them room.
+  labelPlacement_->setWordWrap(true);
+  labelPlacement_->setGeometry(8, 18, 112, 34);
+  int x = labelPlacement_->x() + labelPlacement_->width() + 6;
+  ComboBoxMonitorLocation->adjustSize();
+  ComboBoxMonitorLocation->move(x, 22);
+  x += ComboBoxMonitorLocation->width() + 10;
+  RadioBoxTop->adjustSize();
+  RadioBoxTop->move(x, 22 + (ComboBoxMonitorLocation->height() - RadioBoxTop->height()) / 2);
+}
+
+// --- RoutedPage ------------------------------------------------------------------------------
+
+void TFormQELMonitorSetup::RunHandler(const char* name) {
+  static const std::pair<std::string_view, void (*)(TFormQELMonitorSetup&)> kHandlers[] = {
+      {"FormShow", [](TFormQELMonitorSetup& w) { w.FormShow(); }},
+      {"InputSensitivityChange", [](TFormQELMonitorSetup& w) { w.InputSensitivityChange(false); }},
+      {"VerticalAxisChange", [](TFormQELMonitorSetup& w) { w.VerticalAxisChange(false); }},
+      {"DistanceUnitChange", [](TFormQELMonitorSetup& w) { w.DistanceUnitChange(); }},
+      {"CompensationsClick", [](TFormQELMonitorSetup& w) { w.CompensationsClick(false); }},
+      {"OptionalSensitivityChange", [](TFormQELMonitorSetup& w) { w.OptionalSensitivityChange(false); }},
+      {"PinkNoise", [](TFormQELMonitorSetup& w) { w.PinkNoise(); }},
+      {"ComboBoxInputChange", [](TFormQELMonitorSetup& w) { w.ComboBoxInputChange(); }},
+      {"ButtonSoloClick", [](TFormQELMonitorSetup& w) { w.ButtonSoloClick(false); }},
+      {"QELSettings", [](TFormQELMonitorSetup& w) { w.QELSettings(); }},
+      {"ModifiedSettings", [](TFormQELMonitorSetup& w) { w.ModifiedSettings(); }},
+      {"Apply", [](TFormQELMonitorSetup& w) { w.Apply(); }},
+      {"Cancel", [](TFormQELMonitorSetup& w) { w.Cancel(); }},
+      {"Button_ExitClick", [](TFormQELMonitorSetup& w) { w.Button_ExitClick(); }},
+      {"Load1Click", [](TFormQELMonitorSetup& w) { w.Load1Click(); }},
+      {"SaveAs1Click", [](TFormQELMonitorSetup& w) { w.SaveAs1Click(); }},
+      {"ReadNVRAM1Click", [](TFormQELMonitorSetup& w) { w.ReadNVRAM1Click(); }},
+      {"WriteNVRAM1Click", [](TFormQELMonitorSetup& w) { w.WriteNVRAM1Click(); }},
+      {"OpenInteractiveEditor", [](TFormQELMonitorSetup& w) { w.OpenInteractiveEditor(); }},
+  };
+  if (!name) return;
+  for (const auto& [handlerName, run] : kHandlers) {
+    if (handlerName == name) {
+      run(*this);
+      return;
+    }
+  }
+}
+
+// --- show --------------------------------------------------------------------------------------
+
+void TFormQELMonitorSetup::FormShow() {
+  try {
+    AllocateResponseBuffer(ResponseBuffer);
+  } catch (const std::bad_alloc&) {
+    ResponseBuffer = {};
+    ShowPlainMessage(QStringLiteral("QEL"), QStringLiteral("Memory allocation error."), true);
+    // Not from inside the show: the close runs once the show is over.
+    QTimer::singleShot(0, this, [this] { close(); });
+    return;
+  }
+  SetIndexAndRun(*ComboBoxInput, GetLoudspeakerInputMode(), [this] { ComboBoxInputChange(); });
+
+  std::string name, model, key, hardware, dsp, controller;
+  GetNodeInfoTexts(name, model, key, hardware, dsp, controller);
+  Panel1->setText(Text(name + ", " + model + ", " + key));
+  LoudspeakerKey = static_cast<int32_t>(std::strtol(key.c_str(), nullptr, 10));
+
+  PanelOptionalSensitivity->setVisible(IsNewGenerationModel(model));
+  int32_t extraGain = 0;
+  GetExtraGain(extraGain);
+  SetIndexDetached(*OptionalSensitivity, extraGain / 6);
+
+  BeginSettingsLoad();
+  int32_t sensitivityStep = 0, axisStep = 0, placement = 0;
+  LoadEditBuffer(0, sensitivityStep, axisStep, placement);
+  // The fields show their values also when a bar already stood there.
+  if (!SetPositionAndRun(*TrackBar_Axis, axisStep, [this] { VerticalAxisChange(true); })) VerticalAxisChange(false);
+  if (!SetPositionAndRun(*TrackBar_Sensitivity, sensitivityStep, [this] { InputSensitivityChange(true); })) {
+    InputSensitivityChange(false);
+  }
+  RefreshDistanceTexts();
+  ShowFilterHandles();
+  int32_t unit = 0;
+  GetOrSetDistanceUnit(false, unit);
+  SetIndexDetached(*ComboBoxUnit, unit);
+  // Detached: the compensations would flatten the copy's filters before anything changed.
+  SetPlacementDetached(placement);
+  EndSettingsLoad();
+
+  const bool measured = MeasuredResponseExists();
+  ButtonGRR->setVisible(measured);
+  ButtonGRR->setEnabled(measured);
+}
+
+bool TFormQELMonitorSetup::MeasuredResponseExists() const {
+  const std::filesystem::path file = std::filesystem::path(GetDataFolder()) / "Setup Files" /
+                                     (GetSetupFileBaseName() + "_Balivor") /
+                                     (std::to_string(LoudspeakerKey) + ".grr");
+  std::error_code error;
+  return std::filesystem::exists(file, error);
+}
+
+void TFormQELMonitorSetup::SetPlacementDetached(int32_t placement) {
+  SetIndexDetached(*ComboBoxMonitorLocation, placement & kLocationMask);
+  SetCheckedDetached(*RadioBoxTop, (placement & kDesktopCompensation) != 0);
+}
+
+void TFormQELMonitorSetup::RefreshDistanceTexts() {
+  std::string distance, delay;
+  bool previewModified = RadioBoxModified->isChecked();
+  bool applyEnabled = ButtonApply->isEnabled();
+  FillDistanceTexts(distance, delay, previewModified, applyEnabled);
+  EditDistance->setText(Text(distance));
+  LabelDelay->setText(Text(delay) + QStringLiteral(" ms"));
+}
+
+// --- value handlers ------------------------------------------------------------------------------
+
+void TFormQELMonitorSetup::RunSetter(bool bySender, const std::function<void(bool&, bool&)>& setter) {
+  bool previewModified = RadioBoxModified->isChecked();
+  bool applyEnabled = ButtonApply->isEnabled();
+  setter(previewModified, applyEnabled);
+  if (!bySender) return;
+  // Turned on here, the radio button's handler gives the node the whole working copy.
+  if (previewModified) CheckPreviewRadio(*RadioBoxModified, [this] { ModifiedSettings(); });
+  ButtonApply->setEnabled(applyEnabled);
+}
+
+void TFormQELMonitorSetup::InputSensitivityChange(bool bySender) {
+  const int position = TrackBar_Sensitivity->value();
+  RunSetter(bySender, [this, position](bool& modified, bool& apply) {
+    Edit_Sensitivity->setText(Text(SetInputSensitivity(position, modified, apply)));
+  });
+  if (!ResponseViewOpen) return;
+  TFormQELRealResponse* view = ResponseView();
+  if (view && view->isVisible()) {
+    view->KeepFilterResponse = 1;
+    view->SensitivityOffset = position * 0.1;
+    view->RedrawResponseGraph(0);
+  } else {
+    ResponseViewOpen = 0;
+  }
+}
+
+int TFormQELMonitorSetup::Edit_SensitivityKeyPress(char& key) {
+  double value = 0;
+  const int result = ParseValueKeyPress(Edit_Sensitivity->text().toStdString(), key, value);
+  if (result == 1) {
+    // Limited first: a step beyond the bar would leave the typed text standing.
+    const int32_t step = TypedLevelStep(value);
+    if (step == TrackBar_Sensitivity->value() ||
+        !SetPositionAndRun(*TrackBar_Sensitivity, step, [this] { InputSensitivityChange(true); })) {
+      InputSensitivityChange(false);
+    }
+  } else if (result == 255) {
+    InputSensitivityChange(false);
+  }
+  return result;
+}
+
+void TFormQELMonitorSetup::VerticalAxisChange(bool bySender) {
+  const int position = TrackBar_Axis->value();
+  RunSetter(bySender, [this, position](bool& modified, bool& apply) {
+    Edit_Axis->setText(Text(SetVerticalAxis(position, modified, apply)));
+  });
+}
+
+int TFormQELMonitorSetup::Edit_AxisKeyPress(char& key) {
+  double value = 0;
+  const int result = ParseValueKeyPress(Edit_Axis->text().toStdString(), key, value);
+  if (result == 1) {
+    // Steps of 4, the typed value rounded half away from zero to the nearest.
+    const auto typed = static_cast<int32_t>(std::trunc(value));
+    const int32_t rest = typed % 4;
+    int32_t step = typed / 4;
+    if (typed >= 0 && rest >= 2) ++step;
+    if (typed < 0 && rest <= -2) --step;
+    if (step != TrackBar_Axis->value() && step >= TrackBar_Axis->minimum() && step <= TrackBar_Axis->maximum()) {
+      SetPositionAndRun(*TrackBar_Axis, step, [this] { VerticalAxisChange(true); });
+    } else {
+      VerticalAxisChange(false);
+    }
+    Edit_Axis->selectAll();
+  } else if (result == 255) {
+    VerticalAxisChange(false);
+  }
+  return result;
+}
+
+int TFormQELMonitorSetup::EditDistanceKeyPress(char& key) {
+  const int result = DistanceEditKey(EditDistance->text().toStdString(), key);
+  if (result == 1) ButtonApply->setEnabled(true);
+  if (result != 0) RefreshDistanceTexts();
+  return result;
+}
+
+void TFormQELMonitorSetup::DistanceUnitChange() {
+  int32_t unit = ComboBoxUnit->currentIndex();
+  GetOrSetDistanceUnit(true, unit);
+  RefreshDistanceTexts();
+}
+
+void TFormQELMonitorSetup::CompensationsClick(bool bySender) {
+  int32_t flags = ComboBoxMonitorLocation->currentIndex();
+  if (RadioBoxTop->isChecked()) flags += kDesktopCompensation;
+  RunSetter(bySender, [flags](bool& modified, bool& apply) { SetRoomCompensations(true, flags, modified, apply); });
+  if (IsSettingsLoading() || Timer1->isActive()) return;
+  PlaceFilterHandles();
+  DrawResponseCurve();
+}
+
+void TFormQELMonitorSetup::OptionalSensitivityChange(bool bySender) {
+  SetDriverMutes(false, true, true, true);
+  const int32_t gain = OptionalSensitivity->currentIndex() * 6;
+  RunSetter(bySender, [gain](bool& modified, bool& apply) { SetOptionalSensitivity(gain, modified, apply); });
+  PinkNoise();
+}
+
+void TFormQELMonitorSetup::PinkNoise() {
+  SetDriverMutes(RadioBoxPink->isChecked(), RadioBoxMuteTW->isChecked(), RadioBoxMuteM->isChecked(),
+                 RadioBoxMuteW->isChecked());
+}
+
+void TFormQELMonitorSetup::ComboBoxInputChange() {
+  SendInputMode(static_cast<uint8_t>(GetSelectedNode()), ComboBoxInput->currentIndex());
+}
+
+void TFormQELMonitorSetup::ButtonSoloClick(bool) {
+  if (ButtonSolo->isChecked()) {
+    IdentifyNode();
+  } else {
+    main_.RebuildGroupTree();
+    SetNodeMode(static_cast<uint8_t>(GetSelectedNode()), true, false, true);
+  }
+  ComboBoxInputChange();
+}
+
+// --- preview, Apply, Cancel, Ok --------------------------------------------------------------------
+
+void TFormQELMonitorSetup::QELSettings() {
+  SetDriverMutes(false, true, true, true);
+  SendAllAcousticSettings();
+  ButtonApply->setEnabled(false);
+  PinkNoise();
+}
+
+void TFormQELMonitorSetup::ModifiedSettings() {
+  SetDriverMutes(false, true, true, true);
+  SendModifiedAcousticSettings();
+  ButtonApply->setEnabled(AreSettingsModified());
+  PinkNoise();
+}
+
+void TFormQELMonitorSetup::StoreEditBuffer() {
+  if (threeWay_) {
+    StoreThreeWayEditBuffer();
+  } else {
+    StoreTwoWayEditBuffer();
+  }
+}
+
+void TFormQELMonitorSetup::Apply() {
+  StoreEditBuffer();
+  main_.SaveSetup(false);
+  ClearSettingsModified();
+  // The stored settings just changed: the node gets them also when they were shown already.
+  if (!CheckPreviewRadio(*RadioBoxQELSettings, [this] { QELSettings(); })) QELSettings();
+  BeginSettingsLoad();
+  LoadPlotBackground();
+  EndSettingsLoad();
+  DrawReferenceCurveAndCache();
+}
+
+void TFormQELMonitorSetup::Cancel() {
+  SendAllAcousticSettings();
+  ClearSettingsModified();
+  close();
+}
+
+void TFormQELMonitorSetup::Button_ExitClick() { close(); }
+
+// --- closing --------------------------------------------------------------------------------------
+
+bool TFormQELMonitorSetup::FormCloseQuery() {
+  if (!RadioBoxModified->isChecked() || !AreSettingsModified() || MonitorConnectionLost) return true;
+  bool write = false;
+  if (GetSelectedNode() != 0) {
+    const int answer = main_.AskYesNoCancel(4353);
+    if (answer == 0) return false;
+    write = answer == 1;
+  } else {
+    write = main_.AskConfirmation(4116);
+  }
+  if (write) {
+    StoreEditBuffer();
+    // The engine's atomic save; a failure says why and leaves the file as it was.
+    main_.SaveSetup(false);
+  } else {
+    SendAllAcousticSettings();
+  }
+  return true;
+}
+
+void TFormQELMonitorSetup::FormClose() {
+  SetDriverMutes(false, false, false, false);
+  SetIndexAndRun(*ComboBoxInput, GetLoudspeakerInputMode(), [this] { ComboBoxInputChange(); });
+  if (ResponseViewOpen) {
+    TFormQELRealResponse* view = ResponseView();
+    if (view && view->isVisible()) {
+      view->close();
+    } else {
+      ResponseViewOpen = 0;
+    }
+  }
+  ResponseBuffer = {};
+  ClearPageVariable(PageClass::QELMonitorSetup, this);
+  deleteLater();
+  main_.ShowSetupEditorPage(8);
+}
+
+// --- settings files ----------------------------------------------------------------------------------
+
+void TFormQELMonitorSetup::ShowFileError(int32_t id, const std::string& path, const std::string& reason) {
+  main_.ShowErrorMessage(id, "\n'" + path + "'\n" + reason);
+}
+
+void TFormQELMonitorSetup::Load1Click() {
+  const std::optional<std::string> path =
+      FileDialogs().ChooseSettingsFile(false, GetSetupFilesFolder(), SettingsChoice(threeWay_));
+  if (!path || !HasSettingsExtension(*path, threeWay_)) return;
+  std::string error;
+  // A refused file changes nothing, the preview choice included.
+  if (!SaveLoadAcousticFile(true, threeWay_ ? kAcousticThreeWay : kAcousticTwoWay, *path, &error)) {
+    ShowFileError(kSettingsLoadFailed, *path, error);
+    return;
+  }
+  CheckPreviewRadio(*RadioBoxModified, [this] { ModifiedSettings(); });
+  if (threeWay_ && !PanelOptionalSensitivity->isHidden()) {
+    SetIndexDetached(*OptionalSensitivity, GetOptionalSensitivity() / 6);
+  }
+  int32_t sensitivityStep = 0, axisStep = 0, placement = 0;
+  SendLoadedEditBuffer(sensitivityStep, axisStep, placement);
+  RefreshDistanceTexts();
+  SetPositionAndRun(*TrackBar_Axis, axisStep, [this] { VerticalAxisChange(true); });
+  SetPositionAndRun(*TrackBar_Sensitivity, sensitivityStep, [this] { InputSensitivityChange(true); });
+  // Both controls first, then their handler once: it applies the file's placement as a whole.
+  SetPlacementDetached(placement);
+  CompensationsClick(true);
+  ShowFilterHandles();
+  MarkSettingsModified();
+  ButtonApply->setEnabled(true);
+}
+
+void TFormQELMonitorSetup::SaveAs1Click() {
+  const std::optional<std::string> path =
+      FileDialogs().ChooseSettingsFile(true, GetSetupFilesFolder(), SettingsChoice(threeWay_));
+  if (!path || !HasSettingsExtension(*path, threeWay_)) return;
+  std::string error;
+  if (!SaveLoadAcousticFile(false, threeWay_ ? kAcousticThreeWay : kAcousticTwoWay, *path, &error)) {
+    ShowFileError(kSettingsSaveFailed, *path, error);
+  }
+}
+
+// --- stored settings in the loudspeaker ---------------------------------------------------------------
+
+void TFormQELMonitorSetup::ReadNVRAM1Click() {
+  if (!main_.ConfirmAndRecallAcousticSettings(static_cast<uint8_t>(GetSelectedNode())) || IsOffline()) return;
+  BeginSettingsLoad();
+  ReadLoudspeakerSettings();
+  RefreshDistanceTexts();
+  LabelDelay->setText(Text(FormatLoudspeakerDelay()) + QStringLiteral(" ms"));
+  SetPositionAndRun(*TrackBar_Axis, GetVerticalAxis(), [this] { VerticalAxisChange(true); });
+  SetPositionAndRun(*TrackBar_Sensitivity, GetInputSensitivity(), [this] { InputSensitivityChange(true); });
+  SetIndexDetached(*OptionalSensitivity, GetOptionalSensitivity() / 6);
+  // Detached, as at opening: the node's placement as read, the filters untouched.
+  SetPlacementDetached(GetRoomCompensations(true));
+  CheckPreviewRadio(*RadioBoxModified, [this] { ModifiedSettings(); });
+  MarkSettingsModified();
+  EndSettingsLoad();
+  ShowFilterHandles();
+  ButtonApply->setEnabled(true);
+}
+
+void TFormQELMonitorSetup::WriteNVRAM1Click() {
+  main_.ConfirmAndStoreAcousticSettings(static_cast<uint8_t>(GetSelectedNode()));
+}
+
+// --- response view ---------------------------------------------------------------------------------------
+
+TFormQELRealResponse* TFormQELMonitorSetup::ResponseView() const {
+  return dynamic_cast<TFormQELRealResponse*>(PageVariable(PageClass::QELRealResponse).data());
+}
+
+void TFormQELMonitorSetup::OpenInteractiveEditor() {
+  if (ResponseViewOpen) {
+    TFormQELRealResponse* view = ResponseView();
+    if (view && view->isVisible()) {
+      view->raise();
+      view->activateWindow();
+    } else {
+      ResponseViewOpen = 0;
+    }
+    return;
+  }
+  try {
+    main_.ShowSetupEditorPage(19);
+    ResponseViewOpen = 1;
+    TFormQELRealResponse* view = ResponseView();
+    if (view && view->isVisible()) {
+      view->KeepFilterResponse = 0;
+      view->SensitivityOffset = TrackBar_Sensitivity->value() * 0.1;
+      view->LoadMeasuredResponse(LoudspeakerKey);
+    } else {
+      ResponseViewOpen = 0;
+    }
+  } catch (const std::exception&) {
+    ResponseViewOpen = 0;
+  }
+}
+
+// --- window events -----------------------------------------------------------------------------------------
 
 void TFormQELMonitorSetup::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
-  FormShow();
+  // Restoring a minimised window is no new show.
+  if (!event->spontaneous()) FormShow();
 }
-void TFormQELMonitorSetup::closeEvent(QCloseEvent* event) { QMainWindow::closeEvent(event); }
-void TFormQELMonitorSetup::moveEvent(QMoveEvent* event) { QMainWindow::moveEvent(event); }
-void TFormQELMonitorSetup::keyPressEvent(QKeyEvent* event) { QMainWindow::keyPressEvent(event); }
+
+void TFormQELMonitorSetup::closeEvent(QCloseEvent* event) {
+  if (closing_) {
+    event->accept();
+    return;
+  }
+  if (!FormCloseQuery()) {
+    event->ignore();
+    return;
+  }
+  closing_ = true;
+  FormClose();
+  event->accept();
+}
+
+void TFormQELMonitorSetup::moveEvent(QMoveEvent* event) {
+  QMainWindow::moveEvent(event);
+  if (moving_ || !isVisible()) return;
+  moving_ = true;
+  main_.ShowSetupEditorPage(9);
+  moving_ = false;
+}
+
+void TFormQELMonitorSetup::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_F1) {
+    ShowHelpForWindow("TFormQELMonitorSetup");
+    event->accept();
+    return;
+  }
+  QMainWindow::keyPressEvent(event);
+}

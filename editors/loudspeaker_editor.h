@@ -32,6 +32,7 @@
 #include <QPointer>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -191,6 +192,10 @@ class TFormQELMonitorSetup final : public QMainWindow, public RoutedPage {
   // The section of the active handle; -1 when none.
   int ActiveSection() const;
 
+ public:
+  // How the show allocates ResponseBuffer; tests replace it with one that fails.
+  static void (*AllocateResponseBuffer)(std::vector<double>& buffer);
+
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -210,4 +215,19 @@ class TFormQELMonitorSetup final : public QMainWindow, public RoutedPage {
   int plotPen_ = 1;  // 1 green (working copy), 0 blue (stored)
   bool moving_ = false;  // keeps the volume window's docking from re-entering
   bool closing_ = false;
+  // The window's own helpers (loudspeaker_editor.cpp).
+  void ConnectControls();
+  // Runs an engine setter with the two marks; writes them back when the control ran it.
+  void RunSetter(bool bySender, const std::function<void(bool&, bool&)>& setter);
+  void RefreshDistanceTexts();
+  void SetPlacementDetached(int32_t placement);
+  bool MeasuredResponseExists() const;
+  void StoreEditBuffer();
+  void ShowFileError(int32_t id, const std::string& path, const std::string& reason);
+  QLabel* labelPlacement_ = nullptr;
+  QLabel* labelLevel_ = nullptr;
+  QLabel* labelDistance_ = nullptr;
+  QLabel* labelDelay_ = nullptr;
+  QLabel* labelAxis_ = nullptr;
+  QLabel* labelExtraGain_ = nullptr;
 };

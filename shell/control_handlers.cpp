@@ -1,6 +1,7 @@
 #include "shell/control_handlers.h"
 
 #include <QAbstractButton>
+#include <QAbstractSlider>
 #include <QComboBox>
 #include <QSignalBlocker>
 
@@ -24,6 +25,19 @@ void SetIndexDetached(QComboBox& list, int index) {
   list.setCurrentIndex(index);
 }
 
+bool SetPositionAndRun(QAbstractSlider& slider, int position, const ControlHandler& handler) {
+  const int before = slider.value();
+  SetPositionDetached(slider, position);
+  if (slider.value() == before) return false;
+  if (handler) handler();
+  return true;
+}
+
+void SetPositionDetached(QAbstractSlider& slider, int position) {
+  const QSignalBlocker blocker(&slider);
+  slider.setValue(position);
+}
+
 bool CheckPreviewRadio(QAbstractButton& radio, const ControlHandler& handler) {
   if (radio.isChecked()) return false;
   SetCheckedDetached(radio, true);
@@ -44,4 +58,9 @@ void OnPreviewRadio(QAbstractButton& radio, QObject* context, ControlHandler han
   QObject::connect(&radio, &QAbstractButton::toggled, context, [handler = std::move(handler)](bool on) {
     if (on) handler();
   });
+}
+
+void OnUserSlide(QAbstractSlider& slider, QObject* context, ControlHandler handler) {
+  // Code sets sliders only with their signals blocked, so every change seen here is the user's.
+  QObject::connect(&slider, &QAbstractSlider::valueChanged, context, [handler = std::move(handler)] { handler(); });
 }

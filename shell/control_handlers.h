@@ -15,6 +15,7 @@
 #include <functional>
 
 class QAbstractButton;
+class QAbstractSlider;
 class QComboBox;
 class QObject;
 
@@ -26,6 +27,11 @@ void SetCheckedDetached(QAbstractButton& button, bool checked);
 // Lists: sets the item and runs the handler, changed or not.
 void SetIndexAndRun(QComboBox& list, int index, const ControlHandler& handler);
 void SetIndexDetached(QComboBox& list, int index);
+// Sliders (track bars): sets the position (limited to the range); the handler
+// runs only when the position changed, as a track bar's change event did.
+// True when it ran.
+bool SetPositionAndRun(QAbstractSlider& slider, int position, const ControlHandler& handler);
+void SetPositionDetached(QAbstractSlider& slider, int position);
 // Turns a preview radio button on; the handler runs only when it was off.
 // True when the handler ran (the caller writes its marks back only then).
 bool CheckPreviewRadio(QAbstractButton& radio, const ControlHandler& handler);
@@ -37,3 +43,5 @@ bool CheckPreviewRadio(QAbstractButton& radio, const ControlHandler& handler);
 void OnUserClick(QAbstractButton& button, QObject* context, ControlHandler handler);
 void OnUserChoice(QComboBox& list, QObject* context, ControlHandler handler);
 void OnPreviewRadio(QAbstractButton& radio, QObject* context, ControlHandler handler);
+// A slider moved by the user (mouse, wheel or keys).
+void OnUserSlide(QAbstractSlider& slider, QObject* context, ControlHandler handler);

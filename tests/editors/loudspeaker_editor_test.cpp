@@ -1,8 +1,125 @@
 // The loudspeaker editor's window: opening, its controls and handlers.
 
+#include <QAction>
+#include <QKeyEvent>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <new>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "engine/acoustic_editor.h"
+#include "engine/acoustic_wizard.h"
+#include "engine/models.h"
+#include "engine/atomic_file.h"
+#include "engine/link.h"
+#include "engine/node_params.h"
+#include "engine/records.h"
+#include "engine/setup_file.h"
+#include "engine/strings.h"
+#include "shell/main_window.h"
+#include "shell/manual_opener.h"
+#include "shell/volume_window.h"
+#include "shell/system_setup_window.h"
+#include "shell/typed_field.h"
 #include "tests/editors/editor_fixture.h"
+
+namespace {
+
+using A = MessageDialogs::Answer;
+namespace fs = std::filesystem;
+
+// Typed into the field as the keyboard would, then the key (Enter unless given).
+void Type(QLineEdit* field, const char* text, char key = '\r') {
+  field->setText(QString::fromLatin1(text));
+  TypedField* typed = field->findChild<TypedField*>();
+  ASSERT_NE(typed, nullptr);
+  typed->Type(key);
+}
+
+const EditBuffer& CopyOf(bool threeWay) { return threeWay ? EngineState().editThreeWay : EngineState().editTwoWay; }
+
+// The filter set, placement and axis of the working copy against the record.
+void ExpectCopyHoldsRecord(const EditBuffer& c, const LoudspeakerRecord& r) {
+  const auto same = [](const auto& a, const auto& b) { return std::memcmp(a, b, sizeof a) == 0; };
+  EXPECT_TRUE(same(c.lfShelfFreq, r.lfShelfFreq));
+  EXPECT_TRUE(same(c.lfShelfGain, r.lfShelfGain));
+  EXPECT_TRUE(same(c.hfShelfFreq, r.hfShelfFreq));
+  EXPECT_TRUE(same(c.hfShelfGain, r.hfShelfGain)) << "HF shelf 2 gain " << c.hfShelfGain[1] << " vs " << r.hfShelfGain[1];
+  EXPECT_TRUE(same(c.notchFreq, r.notchFreq));
+  EXPECT_TRUE(same(c.notchGain, r.notchGain));
+  EXPECT_TRUE(same(c.notchQ, r.notchQ));
+}
+
+// A Free Field record tilted by its HF shelves, as the wizard leaves one.
+void TiltToFreeField(LoudspeakerRecord& r) {
+  r.placementFlags = 0;
+  r.hfShelfGain[0] = -2.0f;
+  r.hfShelfGain[1] = 1.5f;
+  r.lfShelfGain[0] = -1.0f;
+}
+
+class LoudspeakerEditorTest : public EditorTest {
+ protected:
+  static LoudspeakerRecord& RecordOf(int32_t key) {
+    for (auto* records : {&EngineState().twoWay, &EngineState().threeWay}) {
+      for (LoudspeakerRecord& r : *records) {
+        if (r.key == key) return r;
+      }
+    }
+    throw std::runtime_error("no record with key " + std::to_string(key));
+  }
+  // "Hapsu" opened in demo mode and its level typed as 12 (-12.0 dB);
+  // the setup's path and bytes before the change kept.
+  TFormQELMonitorSetup* OpenHapsuChanged() {
+    setup = EditorsSetup();
+    OpenInDemo(setup);
+    setupBytes = ReadBytes(setup);
+    TFormQELMonitorSetup* e = OpenEditor(kHapsuKey);
+    if (e) Type(e->Edit_Sensitivity, "12");
+    return e;
+  }
+  std::string setup, setupBytes;
+  // The demo's loudspeakers on the simulated network, the setup opened on them.
+  void OpenOnlineEditors(const std::string& path) {
+    PlaceDemoNodes();
+    OpenOnline(path);
+    dialogs.shown.clear();  // the setup's other loudspeakers are not on the network
+  }
+  // Parameter writes to the address: (class, parameter) in order.
+  std::vector<std::pair<uint8_t, uint8_t>> ParameterWrites(int address) const {
+    std::vector<std::pair<uint8_t, uint8_t>> writes;
+    for (const SimFrame& f : FramesOf(kCmdParameterAccess)) {
+      if (f.address == address && f.payload.size() >= 2 && (f.payload[0] & 0x80) == 0) {
+        writes.emplace_back(f.payload[0], f.payload[1]);
+      }
+    }
+    return writes;
+  }
+  // The sections written to the address (class 6 shelves, class 7 notches).
+  std::set<std::pair<uint8_t, uint8_t>> SectionsWritten(int address) const {
+    std::set<std::pair<uint8_t, uint8_t>> sections;
+    for (const auto& w : ParameterWrites(address)) {
+      if (w.first == 6 || w.first == 7) sections.insert(w);
+    }
+    return sections;
+  }
+};
 
 TEST_F(EditorTest, StepThreeOpensTheEditorForTheSelectedNodeInDemoMode) {
   OpenInDemo(EditorsSetup());
@@ -11,3 +128,530 @@ TEST_F(EditorTest, StepThreeOpensTheEditorForTheSelectedNodeInDemoMode) {
   EXPECT_TRUE(editor->isVisible());
   EXPECT_EQ(editor->ResponseBuffer.size(), size_t(32768));
 }
+
+TEST_F(LoudspeakerEditorTest, OpensShowingTheNodesValues) {
+  OpenInDemo(EditorsSetup());
+  TFormQELMonitorSetup* e = OpenEditor(kHapsuKey);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->windowTitle(), QStringLiteral("Acoustical Settings Editor - Loudspeaker"));
+  EXPECT_EQ(e->Panel1->text(), QStringLiteral("Left, Hapsu, 1001"));
+  EXPECT_EQ(e->Panel1->textFormat(), Qt::PlainText);
+  EXPECT_EQ(e->LoudspeakerKey, kHapsuKey);
+  EXPECT_EQ(e->Edit_Sensitivity->text(), QStringLiteral("-10.0"));
+  EXPECT_EQ(e->TrackBar_Sensitivity->value(), -100);
+  // The distance shown leaves out the model's own delay distance (0.42 m for this model).
+  EXPECT_EQ(e->EditDistance->text(), QStringLiteral("1.58"));
+  EXPECT_EQ(e->ComboBoxUnit->currentText(), QStringLiteral("meters"));
+  EXPECT_EQ(e->Edit_Axis->text(), QStringLiteral("0"));
+  EXPECT_EQ(e->ComboBoxMonitorLocation->currentText(), QStringLiteral("Manual EQ"));
+  EXPECT_EQ(e->RadioBoxTop->text(), QStringLiteral("Desktop Compensation"));
+  EXPECT_FALSE(e->RadioBoxTop->isChecked());
+  EXPECT_TRUE(e->RadioBoxQELSettings->isChecked()) << "the node plays its stored settings";
+  EXPECT_FALSE(e->ButtonApply->isEnabled());
+  EXPECT_FALSE(e->ButtonGRR->isVisible()) << "no .grr file";
+  EXPECT_EQ(e->MonitorConnectionLost, 0);
+  EXPECT_EQ(e->ResponseViewOpen, 0);
+
+  QStringList menus;
+  for (QAction* menu : e->menuBar()->actions()) {
+    menus << menu->text();
+    for (QAction* item : menu->menu()->actions()) {
+      if (!item->isSeparator()) menus << item->text();
+    }
+  }
+  EXPECT_EQ(menus, (QStringList{"File", "Load Settings", "Save As", "Exit", "Stored Settings",
+                                "Read Settings from Loudspeaker", "Store Settings to Loudspeaker", "Help",
+                                "Eq Help"}));
+  QStringList inputs;
+  for (int i = 0; i < e->ComboBoxInput->count(); ++i) inputs << e->ComboBoxInput->itemText(i);
+  EXPECT_EQ(inputs, (QStringList{"None", "Digital A", "Digital B", "Digital A+B", "Analog"}));
+  EXPECT_EQ(e->GroupBoxLevel->title(), QStringLiteral("Level and Distance"));
+  EXPECT_EQ(e->GroupBoxRoom->title(), QStringLiteral("Room Response Controls"));
+  EXPECT_EQ(e->ButtonGRR->text(), QStringLiteral("Interactive Response Editor"));
+}
+
+TEST_F(LoudspeakerEditorTest, EachModelShowsItsOwnControls) {
+  OpenInDemo(EditorsSetup());
+  const struct {
+    int32_t key;
+    bool midMute, extraGain, axisCovered;
+  } kCases[] = {
+      {kHapsuKey, true, true, false},   // three-way, new generation
+      {kMirelKey, false, false, false}, // two-way
+      {kMulekKey, true, true, true},    // three-way without axis trim
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.key);
+    TFormQELMonitorSetup* e = OpenEditor(c.key);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->RadioBoxMuteM->isVisible(), c.midMute);
+    EXPECT_EQ(e->RadioBoxMuteM->text(), QStringLiteral("Mute mid"));
+    EXPECT_EQ(e->PanelOptionalSensitivity->isVisible(), c.extraGain);
+    EXPECT_EQ(e->GroupBox1->isVisible(), c.axisCovered);
+    if (c.axisCovered) {
+      EXPECT_EQ(e->GroupBox1->geometry(), e->GroupBoxAxis->geometry());
+      EXPECT_GT(e->Client->children().indexOf(e->GroupBox1), e->Client->children().indexOf(e->GroupBoxAxis))
+          << "on top";
+    }
+    e->close();
+    DeleteClosedWindows();
+  }
+}
+
+TEST_F(LoudspeakerEditorTest, TypedAxisValuesGoToTheNearestStepWithinTheBar) {
+  OpenInDemo(EditorsSetup());
+  TFormQELMonitorSetup* e = OpenEditor(kHapsuKey);
+  ASSERT_NE(e, nullptr);
+  const struct {
+    const char* typed;
+    int step;
+    const char* shown;
+  } kCases[] = {{"5", 1, "+4"}, {"6", 2, "+8"}, {"-6", -2, "-8"}, {"30", -2, "-8"}, {"abc", -2, "-8"}, {"1", 0, "0"}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.typed);
+    Type(e->Edit_Axis, c.typed);
+    EXPECT_EQ(e->TrackBar_Axis->value(), c.step);
+    EXPECT_EQ(e->Edit_Axis->text(), QString::fromLatin1(c.shown));
+    EXPECT_EQ(GetVerticalAxis(), c.step);
+  }
+}
+
+TEST_F(LoudspeakerEditorTest, TypedLevelsAreCutsOnTheBarAndWrongTextsAreRewritten) {
+  OpenInDemo(EditorsSetup());
+  TFormQELMonitorSetup* e = OpenEditor(kHapsuKey);
+  ASSERT_NE(e, nullptr);
+  Type(e->Edit_Sensitivity, "12");
+  EXPECT_EQ(e->TrackBar_Sensitivity->value(), -120);
+  EXPECT_EQ(e->Edit_Sensitivity->text(), QStringLiteral("-12.0"));
+  EXPECT_TRUE(e->RadioBoxModified->isChecked()) << "a change previews the working copy";
+  EXPECT_TRUE(e->ButtonApply->isEnabled());
+
+  Type(e->Edit_Sensitivity, "abc");
+  EXPECT_EQ(e->Edit_Sensitivity->text(), QStringLiteral("-12.0"));
+  Type(e->Edit_Sensitivity, "7", 27);
+  EXPECT_EQ(e->Edit_Sensitivity->text(), QStringLiteral("-12.0")) << "Esc";
+
+  // Beyond the bar's end, once from elsewhere and once with the bar already there.
+  for (int i = 0; i < 2; ++i) {
+    Type(e->Edit_Sensitivity, "45");
+    EXPECT_EQ(e->TrackBar_Sensitivity->value(), -300);
+    EXPECT_EQ(e->Edit_Sensitivity->text(), QStringLiteral("-30.0")) << "pass " << i;
+  }
+
+  for (int tenths = 0; tenths <= 300; ++tenths) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%.1f", tenths / 10.0);
+    Type(e->Edit_Sensitivity, text);
+    ASSERT_EQ(e->TrackBar_Sensitivity->value(), -tenths) << text;
+    ASSERT_EQ(GetInputSensitivity(), -tenths) << text;
+  }
+}
+
+// The user's choice in a list, as the list reports it.
+void Choose(QComboBox* list, int index) {
+  list->setCurrentIndex(index);
+  emit list->activated(index);
+}
+
+TEST_F(LoudspeakerEditorTest, TheUsersChangesReachTheWorkingCopyAndMarkIt) {
+  OpenInDemo(EditorsSetup());
+  TFormQELMonitorSetup* e = OpenEditor(kHapsuKey);
+  ASSERT_NE(e, nullptr);
+  const EditBuffer& copy = CopyOf(true);
+
+  Choose(e->OptionalSensitivity, 2);
+  EXPECT_EQ(GetOptionalSensitivity(), 12);
+  EXPECT_TRUE(e->RadioBoxModified->isChecked());
+  EXPECT_TRUE(e->ButtonApply->isEnabled());
+  EXPECT_TRUE(AreSettingsModified());
+
+  e->RadioBoxTop->click();
+  EXPECT_EQ(copy.placementFlags, kLocationManualEq | kDesktopCompensation);
+  Choose(e->ComboBoxMonitorLocation, 1);
+  EXPECT_EQ(copy.placementFlags, 1 | kDesktopCompensation);
+  e->RadioBoxTop->click();
+  EXPECT_EQ(copy.placementFlags, 1);
+
+  Type(e->EditDistance, "3");
+  EXPECT_EQ(e->EditDistance->text(), QStringLiteral("3.00"));
+  Choose(e->ComboBoxUnit, 1);
+  EXPECT_EQ(e->EditDistance->text(), QStringLiteral("118.11")) << "3 m in inches";
+  Choose(e->ComboBoxUnit, 0);
+
+  e->TrackBar_Sensitivity->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  EXPECT_EQ(e->Edit_Sensitivity->text(), QStringLiteral("-9.9")) << "a slide by the user";
+  e->TrackBar_Axis->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  EXPECT_EQ(e->Edit_Axis->text(), QStringLiteral("+4"));
+
+  // Cancel, by name as a router runs it: the changes dropped, no question.
+  e->RunHandler("Cancel");
+  EXPECT_EQ(Editor(), nullptr);
+  EXPECT_TRUE(dialogs.shown.empty());
+  EXPECT_FALSE(AreSettingsModified());
+}
+
+TEST_F(LoudspeakerEditorTest, OpeningOnATiltedFreeFieldRecordKeepsItsFilters) {
+  OpenInDemo(EditorsSetup());
+  TiltToFreeField(RecordOf(kHapsuKey));
+  TFormQELMonitorSetup* e = OpenEditor(kHapsuKey);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->ComboBoxMonitorLocation->currentText(), QStringLiteral("Free Field"));
+  ExpectCopyHoldsRecord(CopyOf(true), RecordOf(kHapsuKey));
+  EXPECT_EQ(CopyOf(true).placementFlags, 0);
+  EXPECT_FALSE(AreSettingsModified());
+
+  // Apply stores what was opened: the tilt survives.
+  e->Apply();
+  EXPECT_EQ(RecordOf(kHapsuKey).hfShelfGain[1], 1.5f);
+  EXPECT_EQ(RecordOf(kHapsuKey).hfShelfGain[0], -2.0f);
+}
+
+TEST_F(LoudspeakerEditorTest, ReadingTheStoredSettingsKeepsWhatWasRead) {
+  OpenOnlineEditors(EditorsSetup());
+  TiltToFreeField(RecordOf(kMirelKey));
+  TFormQELMonitorSetup* e = OpenEditor(kMirelKey);
+  ASSERT_NE(e, nullptr);
+  const auto address = static_cast<uint8_t>(AddressOf(kMirelKey));
+  // The node plays the tilt and has stored Desktop Compensation with it.
+  e->RadioBoxModified->click();
+  ASSERT_TRUE(WriteNodeParameter81(address, 0x10000));
+  EngineState().editTwoWay.placementFlags = 0x10000;  // the store writes the working copy's
+  dialogs.answers = {A::Yes, A::Yes};
+  e->WriteNVRAM1Click();
+  EngineState().editTwoWay.placementFlags = 0;
+  dialogs.shown.clear();
+  ASSERT_TRUE(ReadLoudspeakerSettings());
+  const EditBuffer read = CopyOf(false);
+  ASSERT_NE(read.hfShelfGain[0], 0.0f);
+
+  dialogs.answers = {A::Yes};
+  e->ReadNVRAM1Click();
+  EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{4105});
+  const EditBuffer& c = CopyOf(false);
+  EXPECT_EQ(std::memcmp(c.lfShelfFreq, read.lfShelfFreq, offsetof(EditBuffer, extraGainDb) -
+                                                             offsetof(EditBuffer, lfShelfFreq)),
+            0)
+      << "the filters as read, HF shelf gains " << c.hfShelfGain[0] << ", " << c.hfShelfGain[1];
+  EXPECT_EQ(c.placementFlags, 0x10000);
+  EXPECT_TRUE(e->RadioBoxTop->isChecked());
+  EXPECT_EQ(e->ComboBoxMonitorLocation->currentText(), QStringLiteral("Free Field"));
+  EXPECT_TRUE(e->RadioBoxModified->isChecked());
+  EXPECT_TRUE(e->ButtonApply->isEnabled());
+  EXPECT_TRUE(AreSettingsModified());
+  EXPECT_FALSE(IsSettingsLoading());
+
+  SCOPED_TRACE("refused");
+  Type(e->Edit_Sensitivity, "3");
+  dialogs.answers = {A::No};
+  e->ReadNVRAM1Click();
+  EXPECT_EQ(e->Edit_Sensitivity->text(), QStringLiteral("-3.0")) << "nothing read";
+}
+
+TEST_F(LoudspeakerEditorTest, PreviewSwitchesBetweenStoredAndModifiedSettings) {
+  OpenOnlineEditors(EditorsSetup());
+  TFormQELMonitorSetup* e = OpenEditor(kMirelKey);
+  ASSERT_NE(e, nullptr);
+  const int address = AddressOf(kMirelKey);
+  network->ClearFrames();
+  Type(e->Edit_Sensitivity, "12");
+  ASSERT_TRUE(e->RadioBoxModified->isChecked());
+  EXPECT_EQ(SectionsWritten(address).size(), 8u) << "a change switches the node to the whole working copy";
+  network->ClearFrames();
+  Type(e->Edit_Sensitivity, "11");
+  EXPECT_TRUE(SectionsWritten(address).empty()) << "already previewed: only the level goes";
+
+  network->ClearFrames();
+  e->RadioBoxQELSettings->click();
+  const std::vector<SimFrame> frames = network->Frames();
+  std::vector<uint8_t> toNode;
+  for (const SimFrame& f : frames) {
+    if (f.address == address && f.command != kCmdPing) toNode.push_back(f.command);
+  }
+  ASSERT_GE(toNode.size(), 3u);
+  EXPECT_EQ(toNode.front(), kCmdTestSignal) << "the drivers muted first";
+  EXPECT_EQ(toNode.back(), kCmdTestSignal) << "the test boxes again last";
+  EXPECT_EQ(SectionsWritten(address).size(), 8u) << "every stored section of the two-way node";
+  EXPECT_FALSE(e->ButtonApply->isEnabled());
+
+  network->ClearFrames();
+  e->RadioBoxModified->click();
+  EXPECT_FALSE(SectionsWritten(address).empty()) << "the working copy goes to the node";
+  EXPECT_TRUE(e->ButtonApply->isEnabled());
+  network->ClearFrames();
+  e->RadioBoxModified->click();
+  EXPECT_TRUE(network->Frames().empty()) << "pressed again: nothing to resend";
+}
+
+TEST_F(LoudspeakerEditorTest, ApplyStoresTheRecordRewritesTheFileAndShowsTheStoredSettings) {
+  TFormQELMonitorSetup* e = OpenHapsuChanged();
+  ASSERT_NE(e, nullptr);
+  e->ButtonApply->click();
+  EXPECT_FLOAT_EQ(RecordOf(kHapsuKey).level, -12.001f);
+  EXPECT_NE(ReadBytes(setup), setupBytes);
+  EXPECT_FALSE(IsSetupModified());
+  EXPECT_FALSE(AreSettingsModified());
+  EXPECT_TRUE(e->RadioBoxQELSettings->isChecked());
+  EXPECT_FALSE(e->ButtonApply->isEnabled());
+  EXPECT_TRUE(dialogs.shown.empty()) << "no password question";
+}
+
+TEST_F(LoudspeakerEditorTest, NoQuestionWhenNothingIsModifiedOrTheStoredSettingsAreShown) {
+  OpenInDemo(EditorsSetup());
+  for (bool change : {false, true}) {
+    TFormQELMonitorSetup* e = OpenEditor(kHapsuKey);
+    ASSERT_NE(e, nullptr);
+    if (change) {
+      Type(e->Edit_Sensitivity, "12");
+      e->RadioBoxQELSettings->click();
+    }
+    e->Button_Exit->click();
+    EXPECT_TRUE(dialogs.shown.empty()) << change;
+    EXPECT_EQ(Editor(), nullptr);
+    DeleteClosedWindows();
+  }
+}
+
+TEST_F(LoudspeakerEditorTest, TheCloseQuestionWritesRevertsOrKeepsTheWindowOpen) {
+  const std::string path = EditorsSetup();
+  OpenOnlineEditors(path);
+  TFormQELMonitorSetup* e = OpenEditor(kMirelKey);
+  ASSERT_NE(e, nullptr);
+  const std::string before = ReadBytes(path);
+  const float stored = RecordOf(kMirelKey).level;
+  Type(e->Edit_Sensitivity, "12");
+
+  dialogs.answers = {A::Cancel};
+  e->Button_Exit->click();
+  EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{4353});
+  EXPECT_EQ(Editor(), e) << "Cancel keeps the window";
+  EXPECT_TRUE(e->isVisible());
+
+  dialogs.shown.clear();
+  dialogs.answers = {A::No};
+  network->ClearFrames();
+  e->Button_Exit->click();
+  EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{4353});
+  EXPECT_EQ(Editor(), nullptr);
+  EXPECT_EQ(SectionsWritten(AddressOf(kMirelKey)).size(), 8u) << "No sends the stored settings back";
+  EXPECT_EQ(RecordOf(kMirelKey).level, stored);
+  EXPECT_EQ(ReadBytes(path), before);
+  DeleteClosedWindows();
+
+  SCOPED_TRACE("Yes");
+  e = OpenEditor(kMirelKey);
+  ASSERT_NE(e, nullptr);
+  Type(e->Edit_Sensitivity, "12");
+  dialogs.shown.clear();
+  dialogs.answers = {A::Yes};
+  e->Button_Exit->click();
+  EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{4353});
+  EXPECT_EQ(Editor(), nullptr);
+  EXPECT_FLOAT_EQ(RecordOf(kMirelKey).level, -12.001f);
+  EXPECT_NE(ReadBytes(path), before);
+  EXPECT_FALSE(IsSetupModified());
+}
+
+TEST_F(LoudspeakerEditorTest, AYesWhoseSaveFailsSaysSoKeepsTheFileAndCloses) {
+  TFormQELMonitorSetup* e = OpenHapsuChanged();
+  ASSERT_NE(e, nullptr);
+  dialogs.answers = {A::Yes};
+  SetAtomicWriteFailHook([](AtomicWriteStep step) { return step == AtomicWriteStep::CreateTemporary ? EACCES : 0; });
+  e->Button_Exit->click();
+  SetAtomicWriteFailHook({});
+  EXPECT_EQ(dialogs.Ids(), (std::vector<int32_t>{4353, 9001}));
+  EXPECT_NE(dialogs.shown[1].text.toStdString().find(setup), std::string::npos);
+  EXPECT_EQ(ReadBytes(setup), setupBytes);
+  EXPECT_FLOAT_EQ(RecordOf(kHapsuKey).level, -12.001f);
+  EXPECT_EQ(Editor(), nullptr) << "closed either way";
+}
+
+TEST_F(LoudspeakerEditorTest, WithoutASelectedNodeTheQuestionIsTheConfirmation) {
+  TFormQELMonitorSetup* e = OpenHapsuChanged();
+  ASSERT_NE(e, nullptr);
+  SetSelectedNode(0);
+  dialogs.answers = {A::No};
+  e->Button_Exit->click();
+  EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{4116});
+  EXPECT_EQ(Editor(), nullptr);
+}
+
+TEST_F(LoudspeakerEditorTest, ALostNodeClosesTheEditorWithoutAQuestion) {
+  OpenOnlineEditors(EditorsSetup());
+  TFormQELMonitorSetup* e = OpenEditor(kMirelKey);
+  ASSERT_NE(e, nullptr);
+  Type(e->Edit_Sensitivity, "12");
+  network->SetNodePresent(static_cast<uint8_t>(AddressOf(kMirelKey)), false);
+  for (int tick = 0; tick < 20 && Editor(); ++tick) Main().Timer_RaceTimer();
+  EXPECT_EQ(Editor(), nullptr);
+  EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{4609});
+  EXPECT_EQ(GetSelectedNode(), 0);
+  EXPECT_TRUE(FormQELSystemSetup && FormQELSystemSetup->isVisible());
+}
+
+TEST_F(LoudspeakerEditorTest, MuteAllSendsTheEditorsSoloAgain) {
+  OpenOnlineEditors(EditorsSetup());
+  TFormQELMonitorSetup* e = OpenEditor(kMirelKey);
+  ASSERT_NE(e, nullptr);
+  const int address = AddressOf(kMirelKey);
+  e->ButtonSolo->click();
+  // Mute All down and up again, counting the inputs sent to the node.
+  const auto inputsSent = [&] {
+    network->ClearFrames();
+    Main().ButtonMute->click();
+    Main().ButtonMute->click();
+    int n = 0;
+    for (const SimFrame& f : FramesOf(kCmdInputRouting)) n += f.address == address;
+    return n;
+  };
+  const int withEditor = inputsSent();
+  e->hide();
+  const int hidden = inputsSent();
+  EXPECT_EQ(withEditor, hidden + 2) << "the solo handler sends the forced input again, each time";
+}
+
+TEST_F(LoudspeakerEditorTest, SettingsFilesLoadOnlyTheirOwnKind) {
+  OpenOnlineEditors(EditorsSetup());
+  TFormQELMonitorSetup* e = OpenEditor(kMirelKey);
+  ASSERT_NE(e, nullptr);
+  const int address = AddressOf(kMirelKey);
+  const std::string saved = SetupFiles() + "/mirel.eq2";
+  files.saves = {saved};
+  e->SaveAs1Click();
+  ASSERT_EQ(files.settingsChoices.size(), 1u);
+  EXPECT_EQ(files.settingsChoices[0].extension, ".eq2");
+  EXPECT_EQ(files.settingsChoices[0].fileName, "*.eq2");
+  EXPECT_EQ(files.settingsChoices[0].filter, "*.EQ2|*.eq2");
+  const std::string bytes = ReadBytes(saved);
+  ASSERT_FALSE(bytes.empty());
+
+  SCOPED_TRACE("a name whose extension mixes cases");
+  const std::string mixed = SetupFiles() + "/x.Eq2";
+  fs::copy_file(saved, mixed);
+  network->ClearFrames();
+  files.opens = {mixed};
+  e->Load1Click();
+  EXPECT_TRUE(network->Frames().empty());
+  EXPECT_FALSE(AreSettingsModified());
+
+  SCOPED_TRACE("a file of the wrong size");
+  const std::string wrong = SetupFiles() + "/short.eq2";
+  WriteFile(wrong, std::string(300, '\0'));
+  files.opens = {wrong};
+  e->Load1Click();
+  ASSERT_EQ(dialogs.Ids(), std::vector<int32_t>{9100});
+  EXPECT_NE(dialogs.shown[0].text.toStdString().find(wrong), std::string::npos);
+  EXPECT_TRUE(network->Frames().empty());
+  EXPECT_FALSE(AreSettingsModified());
+  EXPECT_TRUE(e->RadioBoxQELSettings->isChecked()) << "a refused file changes nothing";
+
+  SCOPED_TRACE("the saved file back");
+  const QString savedLevel = e->Edit_Sensitivity->text();
+  Type(e->Edit_Sensitivity, "20");
+  network->ClearFrames();
+  files.opens = {saved};
+  e->Load1Click();
+  EXPECT_EQ(SectionsWritten(address).size(), 8u) << "sections 0-7";
+  EXPECT_EQ(e->Edit_Sensitivity->text(), savedLevel) << "the file's level";
+  EXPECT_TRUE(e->RadioBoxModified->isChecked());
+  EXPECT_TRUE(e->ButtonApply->isEnabled());
+  EXPECT_TRUE(AreSettingsModified());
+  const std::string again = SetupFiles() + "/again.eq2";
+  files.saves = {again};
+  e->SaveAs1Click();
+  EXPECT_EQ(ReadBytes(again), bytes) << "save then load is byte-identical";
+}
+
+TEST_F(LoudspeakerEditorTest, ASettingsFileThatCannotBeWrittenSaysWhy) {
+  OpenInDemo(EditorsSetup());
+  TFormQELMonitorSetup* e = OpenEditor(kHapsuKey);
+  ASSERT_NE(e, nullptr);
+  const std::string path = SetupFiles() + "/no such folder/hapsu.eq3";
+  files.saves = {path};
+  e->SaveAs1Click();
+  EXPECT_EQ(files.settingsChoices.at(0).filter, "*.EQ3|*.eq3");
+  ASSERT_EQ(dialogs.Ids(), std::vector<int32_t>{9101});
+  EXPECT_NE(dialogs.shown[0].text.toStdString().find(path), std::string::npos);
+}
+
+TEST_F(LoudspeakerEditorTest, TheMeasuredResponseButtonNeedsTheNodesResultFile) {
+  const std::string setup = EditorsSetup();
+  OpenInDemo(setup);
+  const fs::path folder = fs::path(GetDataFolder()) / "Setup Files" / "editors_Balivor";
+  fs::create_directories(folder);
+  WriteFile((folder / "1003.grr").string(), "x");
+  for (int32_t key : {kHapsuKey, kMulekKey}) {
+    TFormQELMonitorSetup* e = OpenEditor(key);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->ButtonGRR->isVisible(), key == kMulekKey) << key;
+    EXPECT_EQ(e->ButtonGRR->isEnabled(), key == kMulekKey) << key;
+    if (key == kMulekKey) {
+      // The view is not built yet: its placeholder is no view to drive.
+      e->ButtonGRR->click();
+      EXPECT_EQ(e->ResponseViewOpen, 0);
+      EXPECT_EQ(e->ResponseView(), nullptr);
+    }
+    e->close();
+    DeleteClosedWindows();
+  }
+}
+
+TEST_F(LoudspeakerEditorTest, ClosingReturnsToTheSystemSetupEditor) {
+  OpenInDemo(EditorsSetup());
+  TFormQELMonitorSetup* e = OpenEditor(kHapsuKey);
+  ASSERT_NE(e, nullptr);
+  e->Exit1->trigger();
+  EXPECT_EQ(Editor(), nullptr);
+  EXPECT_TRUE(e->ResponseBuffer.empty());
+  EXPECT_EQ(Main().CurrentForm.data(), static_cast<QWidget*>(FormQELSystemSetup.data()));
+  EXPECT_NE(PageVariable(PageClass::SystemSetupEditor).data(), nullptr);
+}
+
+// A viewer that takes a destination, found wherever it is asked for.
+class RecordingLauncher final : public ManualLauncher {
+ public:
+  QString FindProgram(const QString& name) override { return QStringLiteral("/usr/bin/") + name; }
+  bool StartDetached(const QString& program, const QStringList& arguments) override {
+    started.push_back(QStringList{program} + arguments);
+    return true;
+  }
+  bool OpenUrl(const QUrl&) override { return false; }
+  std::vector<QStringList> started;
+};
+
+TEST_F(LoudspeakerEditorTest, F1OpensTheManualAtTheEditorsPageAndMovingKeepsTheVolumeWindowBeside) {
+  RecordingLauncher launcher;
+  SetManualLauncher(&launcher);
+  OpenInDemo(EditorsSetup());
+  TFormQELMonitorSetup* e = OpenEditor(kHapsuKey);
+  ASSERT_NE(e, nullptr);
+  WriteFile(GetDataFolder() + "Manual.pdf", "%PDF-1.4\n%%EOF\n");
+  QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+  QApplication::sendEvent(e, &f1);
+  SetManualLauncher(nullptr);
+  EXPECT_TRUE(f1.isAccepted());
+  ASSERT_EQ(launcher.started.size(), 1u);
+  EXPECT_TRUE(launcher.started[0].contains(QStringLiteral("--named-dest=46")));
+
+  ASSERT_TRUE(FormQELVolume);
+  e->move(e->x() + 300, e->y() + 40);
+  QCoreApplication::processEvents();  // the window system reports the move
+  EXPECT_EQ(FormQELVolume->frameGeometry().right() + 1, e->frameGeometry().left());
+  EXPECT_EQ(FormQELVolume->frameGeometry().top(), e->frameGeometry().top());
+}
+
+TEST_F(LoudspeakerEditorTest, WithoutItsBufferTheEditorSaysSoAndClosesAfterTheShow) {
+  OpenInDemo(EditorsSetup());
+  const auto normal = TFormQELMonitorSetup::AllocateResponseBuffer;
+  TFormQELMonitorSetup::AllocateResponseBuffer = [](std::vector<double>&) { throw std::bad_alloc(); };
+  TFormQELMonitorSetup* e = OpenEditor(kHapsuKey);
+  TFormQELMonitorSetup::AllocateResponseBuffer = normal;
+  ASSERT_EQ(dialogs.shown.size(), 1u);
+  EXPECT_EQ(dialogs.shown[0].text, QStringLiteral("Memory allocation error."));
+  ASSERT_EQ(Editor(), e) << "not closed from inside its own show";
+  EXPECT_TRUE(e->ResponseBuffer.empty());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Editor(), nullptr);
+  EXPECT_EQ(dialogs.shown.size(), 1u) << "nothing modified: no question";
+}
+
+}  // namespace

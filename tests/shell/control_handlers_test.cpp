@@ -6,8 +6,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QRadioButton>
+#include <QSlider>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+#include <vector>
 
 #include "shell/control_handlers.h"
 #include "tests/shell/shell_fixture.h"
@@ -86,6 +88,30 @@ TEST(PreviewRadioTest, TheHandlerRunsOnlyOnAChangeOfState) {
   modified.click();
   EXPECT_EQ(modifiedRuns, 1);
   EXPECT_EQ(storedRuns, 0) << "turning off runs nothing";
+}
+
+TEST(SliderTest, TheHandlerRunsOnlyWhenThePositionChanged) {
+  App();
+  QSlider bar(Qt::Horizontal);
+  bar.setRange(-300, 0);
+  int userRuns = 0;
+  OnUserSlide(bar, &bar, [&userRuns] { ++userRuns; });
+  QSignalSpy changed(&bar, &QSlider::valueChanged);
+
+  std::vector<int> seen;
+  const auto handler = [&seen, &bar] { seen.push_back(bar.value()); };
+  EXPECT_TRUE(SetPositionAndRun(bar, -100, handler));
+  EXPECT_FALSE(SetPositionAndRun(bar, -100, handler)) << "same position: no change event";
+  EXPECT_FALSE(SetPositionAndRun(bar, 0, handler) && SetPositionAndRun(bar, 45, handler))
+      << "limited to the range: 45 is the 0 already there";
+  SetPositionDetached(bar, -5);
+  EXPECT_EQ(seen, (std::vector<int>{-100, 0}));
+  EXPECT_EQ(bar.value(), -5);
+  EXPECT_EQ(userRuns, 0);
+  EXPECT_EQ(changed.count(), 0);
+
+  bar.triggerAction(QAbstractSlider::SliderSingleStepSub);
+  EXPECT_EQ(userRuns, 1) << "a key or wheel step is the user's";
 }
 
 }  // namespace

@@ -62,4 +62,16 @@ TEST_F(FileDialogLookTest, TheToolbarButtonsShowTheirIconsWithoutAnIconTheme) {
   }
 }
 
+TEST(SettingsFileDialogTest, OffersTheEditorsExtensionNameAndFilter) {
+  App();
+  TempFolder folder;
+  for (bool save : {false, true}) {
+    const std::unique_ptr<QFileDialog> dialog =
+        MakeSettingsFileDialog(save, folder.Path().string(), SettingsFileChoice{".eq3", "*.eq3", "*.EQ3|*.eq3"});
+    EXPECT_EQ(dialog->defaultSuffix(), QStringLiteral("eq3"));
+    EXPECT_EQ(dialog->nameFilters(), QStringList{QStringLiteral("*.EQ3 (*.eq3 *.EQ3)")});
+    EXPECT_EQ(dialog->acceptMode(), save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  }
+}
+
 }  // namespace

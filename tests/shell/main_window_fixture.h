@@ -34,8 +34,16 @@ class FakeFileDialogs final : public SetupFileDialogs {
     suggested.push_back(currentPath);
     return Next(saves);
   }
+  // Settings files take their answers from the same queues as setups.
+  std::optional<std::string> ChooseSettingsFile(bool save, const std::string& folder,
+                                                const SettingsFileChoice& choice) override {
+    folders.push_back(folder);
+    settingsChoices.push_back(choice);
+    return Next(save ? saves : opens);
+  }
   std::deque<std::optional<std::string>> opens, saves;
   std::vector<std::string> folders, suggested;
+  std::vector<SettingsFileChoice> settingsChoices;
 
  private:
   static std::optional<std::string> Next(std::deque<std::optional<std::string>>& queue) {
