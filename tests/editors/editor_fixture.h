@@ -10,7 +10,9 @@
 
 #include "editors/editor_pages.h"
 #include "editors/loudspeaker_editor.h"
+#include "engine/models.h"
 #include "engine/setup_model.h"
+#include "engine/units.h"
 #include "engine/state.h"
 #include "shell/window_registry.h"
 #include "tests/shell/main_window_fixture.h"
@@ -54,6 +56,9 @@ class EditorTest : public MainWindowTest {
       mulek.key = kMulekKey;
       AppendLoudspeakerRecord(kKindWordThreeWay, hapsu);
       AppendLoudspeakerRecord(kKindWordThreeWay, mulek);
+      // The editor shows the distance less the model's own delay distance: Hapsu shows 2.00 m.
+      FindNodeByKey(kHapsuKey);
+      EngineState().threeWay.at(0).distanceM = 2.0f + GetModelDelay(kOfflineLoudspeakerSlot) * kSpeedOfSound;
     });
   }
 

@@ -139,8 +139,8 @@ TEST_F(LoudspeakerEditorTest, OpensShowingTheNodesValues) {
   EXPECT_EQ(e->LoudspeakerKey, kHapsuKey);
   EXPECT_EQ(e->Edit_Sensitivity->text(), QStringLiteral("-10.0"));
   EXPECT_EQ(e->TrackBar_Sensitivity->value(), -100);
-  // The distance shown leaves out the model's own delay distance (0.42 m for this model).
-  EXPECT_EQ(e->EditDistance->text(), QStringLiteral("1.58"));
+  // The distance shown leaves out the model's own delay distance, which the record holds besides.
+  EXPECT_EQ(e->EditDistance->text(), QStringLiteral("2.00"));
   EXPECT_EQ(e->ComboBoxUnit->currentText(), QStringLiteral("meters"));
   EXPECT_EQ(e->Edit_Axis->text(), QStringLiteral("0"));
   EXPECT_EQ(e->ComboBoxMonitorLocation->currentText(), QStringLiteral("Manual EQ"));

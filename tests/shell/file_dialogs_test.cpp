@@ -36,7 +36,7 @@ TEST_F(FileDialogLookTest, TheToolbarButtonsShowTheirIconsWithoutAnIconTheme) {
   const char* const kButtons[] = {"backButton", "forwardButton", "toParentButton",
                                   "newFolderButton", "listModeButton", "detailModeButton"};
   // A desktop without an icon theme, and one whose theme lacks these icons.
-  for (const QString theme : {QString(), QStringLiteral("no-such-theme")}) {
+  for (const QString& theme : {QString(), QStringLiteral("no-such-theme")}) {
     QIcon::setThemeName(theme);
     for (bool save : {false, true}) {
       const std::unique_ptr<QFileDialog> dialog = MakeSetupFileDialog(save, folder.Path().string());
