@@ -37,6 +37,7 @@
 #include "shell/volume_window.h"
 #include "shell/system_setup_window.h"
 #include "shell/typed_field.h"
+#include "sim/network_file.h"
 #include "tests/editors/editor_fixture.h"
 
 namespace {
@@ -655,3 +656,24 @@ TEST_F(LoudspeakerEditorTest, WithoutItsBufferTheEditorSaysSoAndClosesAfterTheSh
 }
 
 }  // namespace
+
+// The example network of the README: the editor opens on a found three-way
+// node and what it changes reaches that node.
+TEST_F(EditorTest, OpensOnTheExampleNetwork) {
+  const NetworkFileResult file = LoadNetworkFile(std::string(QEL_SOURCE_DIR) + "/sim/networks/example.txt");
+  ASSERT_TRUE(file.ok) << file.error;
+  for (const SimNodeSpec& node : file.spec.nodes) network->PlaceNode(0, node);
+  StartOnline();
+  TFormQELMonitorSetup* e = OpenEditor(100201);
+  ASSERT_NE(e, nullptr);
+  EXPECT_TRUE(e->isVisible());
+  EXPECT_TRUE(e->Panel1->text().endsWith(QStringLiteral("Hapsu, 100201")));
+  const int address = AddressOf(100201);
+  ASSERT_NE(address, 0);
+  network->ClearFrames();
+  e->TrackBar_Sensitivity->setValue(-120);  // the user's slide
+  bool levelSent = false;
+  for (const SimFrame& f : FramesOf(kCmdParameterAccess)) levelSent = levelSent || f.address == address;
+  EXPECT_TRUE(levelSent);
+  EXPECT_EQ(e->Edit_Sensitivity->text(), QStringLiteral("-12.0"));
+}
