@@ -52,30 +52,37 @@ int Count(const QImage& image, QRgb colour) {
   return n;
 }
 
+// Either graph's grid: a missing file, or one that is not the plot's
+// (the 400 x 200 stand-in of older installs), gives the painter's grid.
 TEST_F(ReferencePictureTest, AMissingOrForeignGridGivesThePaintersGrid) {
-  const QImage painted = PaintGrid(g);
-  struct Case {
-    const char* what;
-    std::function<void()> place;
-  } cases[] = {
-      {"absent, no Images folder", [] {}},
-      {"absent", [&] { fs::create_directories(folder.Path() / "Images"); }},
-      {"not a bitmap", [&] { WriteFile(Grid(), "BM not really"); }},
-      {"a folder", [&] { fs::create_directories(Grid()); }},
-      {"400 x 200", [&] {
-         QImage wide(400, 200, QImage::Format_RGB32);
-         wide.fill(Qt::red);
-         SaveGrid(wide);
-       }},
-  };
-  for (const Case& c : cases) {
-    fs::remove_all(folder.Path() / "Images");
-    c.place();
-    EXPECT_EQ(LoadGridPicture(g, Grid()), painted) << c.what;
-    ReferencePicture picture;
-    std::string error;
-    picture.Rebuild(Data(), {}, &error);  // no curve: the grid alone
-    EXPECT_EQ(picture.Background(), painted) << c.what << " (" << error << ")";
+  for (const GraphPictures& pictures : {kLoudspeakerPictures, kSubwooferPictures}) {
+    const std::string grid = Data() + pictures.gridFile;
+    const QImage painted = PaintGrid(pictures.layout);
+    struct Case {
+      const char* what;
+      std::function<void()> place;
+    } cases[] = {
+        {"absent, no Images folder", [] {}},
+        {"absent", [&] { fs::create_directories(folder.Path() / "Images"); }},
+        {"not a bitmap", [&] { WriteFile(grid, "BM not really"); }},
+        {"a folder", [&] { fs::create_directories(grid); }},
+        {"400 x 200", [&] {
+           QImage wide(400, 200, QImage::Format_RGB32);
+           wide.fill(Qt::red);
+           fs::create_directories(folder.Path() / "Images");
+           ASSERT_TRUE(wide.save(QString::fromStdString(grid), "BMP"));
+         }},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(pictures.gridFile) + ", " + c.what);
+      fs::remove_all(folder.Path() / "Images");
+      c.place();
+      EXPECT_EQ(LoadGridPicture(pictures.layout, grid), painted);
+      ReferencePicture picture(pictures);
+      std::string error;
+      picture.Rebuild(Data(), {}, &error);  // no curve: the grid alone
+      EXPECT_EQ(picture.Background(), painted) << error;
+    }
   }
 }
 
