@@ -16,17 +16,6 @@
 
 namespace {
 
-// Four notches and the deepest roll-off, seven sections.
-void SubwooferAllActive() {
-  SelectBenchNode(kKindSubwoofer);
-  SubwooferEditBuffer& s = EngineState().editSubwoofer;
-  const int32_t freq[4] = {25, 40, 60, 120};
-  const float gain[4] = {-6.0f, -10.0f, -3.5f, -15.0f};
-  const float q[4] = {5.0f, 12.0f, 2.0f, 20.0f};
-  for (int i = 0; i < 4; ++i) s.notchFreq[i] = freq[i], s.notchGain[i] = gain[i], s.notchQ[i] = q[i];
-  s.rollOff = -14;
-}
-
 void BM_LoudspeakerResponse(benchmark::State& state) {
   ThreeWayAllActive();
   std::vector<double> out(16384);

@@ -39,7 +39,8 @@ inline QApplication& BenchApp() {
 using BenchFolder = TempFolder;
 
 // What the simulated network holds: two-way nodes by default, and the
-// interface's report length each way.
+// interface's report length each way. Only loudspeakers are given cables;
+// subwoofers are found and have their records, nothing more.
 struct BenchNodes {
   SimNodeKind kind = SimNodeKind::TwoWay;
   int reportLength = 65;
@@ -60,8 +61,9 @@ struct BenchNetwork {
     SetLinkTransport(&counting);
     ResetEngineState();
     const bool threeWay = nodes.kind == SimNodeKind::ThreeWay;
+    const char* model = nodes.kind == SimNodeKind::Subwoofer ? "Tovik" : threeWay ? "Hapsu" : "Mirel";
     for (int i = 0; i < count; ++i) {
-      network.PlaceNode(0, SimNodeSpec{nodes.kind, threeWay ? "Hapsu" : "Mirel", 100000u + static_cast<uint32_t>(i)});
+      network.PlaceNode(0, SimNodeSpec{nodes.kind, model, 100000u + static_cast<uint32_t>(i)});
     }
     EngineState().startupScan = 1;
     QueryInterfaceVersion();

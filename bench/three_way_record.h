@@ -1,6 +1,7 @@
 #pragma once
-// The three-way working copy the editor benchmarks draw: every one of the ten
-// filters active, at the loudspeaker editor's response length.
+// The working copies the editor benchmarks draw: a three-way one with every
+// one of the ten filters active, at the loudspeaker editor's response
+// length, and a subwoofer one with every notch and the whole roll-off.
 
 #include <cstdint>
 
@@ -31,4 +32,15 @@ inline void ThreeWayAllActive() {
   const float q[6] = {NotchQFloor(18000), 13.0f, 2.5f, 4.0f, 0.7f, 8.0f};
   for (int i = 0; i < 6; ++i) e.notchFreq[i] = freq[i], e.notchGain[i] = gain[i], e.notchQ[i] = q[i];
   EngineState().ResponseLength = 32768;  // the loudspeaker editor's
+}
+
+// A subwoofer with four active notches and the deepest roll-off, seven sections.
+inline void SubwooferAllActive() {
+  SelectBenchNode(kKindSubwoofer);
+  SubwooferEditBuffer& s = EngineState().editSubwoofer;
+  const int32_t freq[4] = {25, 40, 60, 120};
+  const float gain[4] = {-6.0f, -10.0f, -3.5f, -15.0f};
+  const float q[4] = {5.0f, 12.0f, 2.0f, 20.0f};
+  for (int i = 0; i < 4; ++i) s.notchFreq[i] = freq[i], s.notchGain[i] = gain[i], s.notchQ[i] = q[i];
+  s.rollOff = -14;
 }

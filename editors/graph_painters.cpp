@@ -62,7 +62,18 @@ void PaintResponseCurve(QPainter& painter, const GraphLayout& g, std::span<const
     line.clear();
   };
   const double reach = static_cast<double>(kRowReach) * g.plotHeight;
+  bool switched = false;
   for (size_t bin = static_cast<size_t>(std::max(firstBin, 0)); bin < magnitudes.size(); ++bin) {
+    if (!switched && static_cast<int64_t>(bin) >= colours.switchBin) {
+      // The line into the switch bin is already the second colour's: it
+      // goes on from the last point of the first.
+      switched = true;
+      const bool joined = !line.isEmpty();
+      const QPoint last = joined ? line.last() : QPoint();
+      flush();
+      if (joined) line << last;
+      pen.setColor(colours.switchedColour);
+    }
     const double m = magnitudes[bin];
     if (!std::isfinite(m) || !(m > 0.0)) {
       flush();
@@ -71,12 +82,6 @@ void PaintResponseCurve(QPainter& painter, const GraphLayout& g, std::span<const
     const double row = std::clamp(ZeroDbRow(g) - 200.0 * std::log10(m), -reach, g.plotHeight + reach);
     const QPoint point(PlotColumn(g, static_cast<double>(bin) * hzPerBin), PixelOf(row));
     if (line.isEmpty() || line.last() != point) line << point;
-    if (static_cast<int64_t>(bin) == colours.switchBin) {
-      // The switch bin's point ends the first colour's line and starts the next.
-      flush();
-      line << point;
-      pen.setColor(colours.switchedColour);
-    }
   }
   flush();
   painter.restore();

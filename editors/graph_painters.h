@@ -26,12 +26,15 @@ QImage PaintGrid(const GraphLayout& g);
 // The working copy's curve and the stored settings' curve.
 inline constexpr QColor kWorkingCurve{0, 128, 0};
 inline constexpr QColor kStoredCurve{0, 0, 255};
+// The subwoofer's curve above its crossover, working copy and stored alike.
+inline constexpr QColor kAboveCrossoverCurve{255, 0, 0};
 
 // The first bin a curve shows: lower bins lie left of the plot.
 inline constexpr int kFirstCurveBin = 10;
 
 // A curve's colour, and from which bin on it changes to another one (the
-// subwoofer shows its response above the crossover in a second colour).
+// subwoofer shows its response above the crossover in a second colour): the
+// line into that bin is already the second colour's.
 struct CurveColours {
   QColor colour;
   int switchBin = INT_MAX;

@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QPainter>
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -29,21 +30,29 @@ QImage LoadGridPicture(const GraphLayout& g, const std::string& path) {
   return PaintGrid(g);
 }
 
-ReferencePicture::ReferencePicture(const GraphLayout& g) : layout_(g), kept_(PaintGrid(g)) {}
+void PaintGraphCurve(QPainter& painter, const GraphPictures& pictures, std::span<const double> magnitudes,
+                     const QColor& colour, int switchBin) {
+  const size_t end = std::min(magnitudes.size(), static_cast<size_t>(std::max(pictures.endBin, 0)));
+  PaintResponseCurve(painter, pictures.layout, magnitudes.first(end), pictures.hzPerBin, pictures.firstBin,
+                     {colour, switchBin, pictures.switchedColour});
+}
+
+ReferencePicture::ReferencePicture(const GraphPictures& pictures)
+    : pictures_(pictures), kept_(PaintGrid(pictures.layout)) {}
 
 bool ReferencePicture::Rebuild(const std::string& dataFolder, std::span<const double> storedCurve,
-                               std::string* error) {
-  QImage picture = LoadGridPicture(layout_, dataFolder + kGridPictureFile);
+                               std::string* error, int switchBin) {
+  QImage picture = LoadGridPicture(pictures_.layout, dataFolder + pictures_.gridFile);
   {
     QPainter painter(&picture);
-    PaintResponseCurve(painter, layout_, storedCurve, kHzPerBin, kFirstCurveBin, {kStoredCurve});
+    PaintGraphCurve(painter, pictures_, storedCurve, kStoredCurve, switchBin);
   }
   kept_ = picture;
 
   QByteArray encoded;
   QBuffer buffer(&encoded);
   buffer.open(QIODevice::WriteOnly);
-  const std::string target = dataFolder + kReferencePictureFile;
+  const std::string target = dataFolder + pictures_.referenceFile;
   if (!kept_.save(&buffer, "BMP")) {
     if (error) *error = target + ": the picture could not be encoded";
     return false;
@@ -55,4 +64,11 @@ bool ReferencePicture::Rebuild(const std::string& dataFolder, std::span<const do
     return false;
   }
   return true;
+}
+
+QImage ReferencePicture::WithWorkingCurve(std::span<const double> workingCurve, int switchBin) const {
+  QImage picture = Background();
+  QPainter painter(&picture);
+  PaintGraphCurve(painter, pictures_, workingCurve, kWorkingCurve, switchBin);
+  return picture;
 }

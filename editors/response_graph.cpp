@@ -54,7 +54,7 @@ double QAtTop(const GraphLayout& g, int top) { return (g.qZeroTop - top) * 0.1; 
 int32_t FrequencyAtHandle(const GraphLayout& g, int left, const FilterLimits& limits) {
   // The centre column plus one: the last column reads past the maximum, hence the clamp.
   const int d = left + 1 + g.handleWidth / 2 - g.plotLeft;
-  const double hz = std::pow(10.0, std::log10(g.lowHz) + d / PixelsPerDecade(g));
+  const double hz = std::pow(10.0, std::log10(g.lowHz) + d / PixelsPerDecade(g)) + g.frequencyRounding;
   const double held = std::clamp(hz, static_cast<double>(limits.minHz), static_cast<double>(limits.maxHz));
   return static_cast<int32_t>(held);
 }
@@ -89,7 +89,21 @@ int QFloorTop(const GraphLayout& g, const FilterLimits& limits, int32_t hz) {
 }
 
 int ClampQTop(const GraphLayout& g, const FilterLimits& limits, int32_t hz, int y) {
-  return std::clamp(y - g.handleHeight / 2, QTop(g, limits.maxQ), QFloorTop(g, limits, hz));
+  return std::clamp(y - g.handleHeight / 2, QDragTops(g, limits).low, QFloorTop(g, limits, hz));
+}
+
+PixelRange QDragTops(const GraphLayout& g, const FilterLimits& limits) {
+  return {QTop(g, limits.maxQ), QTop(g, limits.minQ)};
+}
+
+int ClampQTopToLimits(const GraphLayout& g, const FilterLimits& limits, int top) {
+  const PixelRange tops = QDragTops(g, limits);
+  return std::clamp(top, tops.low, tops.high);
+}
+
+int AboveCrossoverBin(int crossoverIndex) {
+  const int index = std::clamp(crossoverIndex, 0, kCrossoverEntries - 1);
+  return static_cast<int>(std::trunc(1506.0 - (19 - index) * 52.5));
 }
 
 double NotchQAtTop(const GraphLayout& g, const FilterLimits& limits, int top) {

@@ -21,6 +21,9 @@ struct GraphLayout {
   int handleWidth;
   int handleHeight;
   int qZeroTop;  // the Q handle's top at Q 0; 10 pixels per Q unit upwards
+  // Added to a dragged handle's frequency before it is truncated to whole
+  // hertz: a graph whose columns land a hair below their frequency reads it.
+  double frequencyRounding = 0.0;
 };
 
 // The loudspeaker editor's 317 x 200 plot from 20 Hz to 24 kHz, 15-pixel
@@ -29,6 +32,21 @@ inline constexpr GraphLayout kLoudspeakerGraph{35, 64, 317, 200, 20.0, 24000.0, 
 
 // The width of one bin of the editor's 32768-point response at 48 kHz.
 inline constexpr double kHzPerBin = 48000.0 / 32768.0;
+
+// The subwoofer editor's 317 x 200 plot from 10 to 150 Hz, placed as the
+// loudspeaker's so the same Q rows line up; a dragged frequency is rounded
+// up by 0.1 Hz, so the column of 150 Hz reads 150 and not 149.
+inline constexpr GraphLayout kSubwooferGraph{35, 64, 317, 200, 10.0, 150.0, 15, 15, 257, 0.1};
+// One bin of the subwoofer's 8192-point response at 800 Hz, and the bins its
+// curve shows: 9.8 .. 147 Hz (the first lies just left of the plot).
+inline constexpr double kSubwooferHzPerBin = 800.0 / 8192.0;
+inline constexpr int kSubwooferFirstCurveBin = 100;
+inline constexpr int kSubwooferCurveEnd = 1506;  // one past the last bin drawn
+// The crossover list's entries, 50 .. 100 Hz in steps of 5.
+inline constexpr int kCrossoverEntries = 11;
+// The first bin drawn as above the crossover for an entry of that list
+// (held to 0 .. 10): 508 for 50 Hz, 876 for 85 Hz, 1033 for 100 Hz.
+int AboveCrossoverBin(int crossoverIndex);
 
 double PixelsPerDecade(const GraphLayout& g);
 // The plot row of 0 dB, a quarter of the height down (49 for 200 rows).
@@ -87,6 +105,11 @@ int ClampDragTop(const GraphLayout& g, const FilterLimits& limits, int y);
 int QFloorTop(const GraphLayout& g, const FilterLimits& limits, int32_t hz);
 // The Q handle's top for a cursor row during a Q drag: from Q max down to the floor row.
 int ClampQTop(const GraphLayout& g, const FilterLimits& limits, int32_t hz, int y);
+// The rows a Q handle may take without a floor: from Q max down to Q min.
+PixelRange QDragTops(const GraphLayout& g, const FilterLimits& limits);
+// A Q handle's top held to those rows (the subwoofer's Q drag, whose handle
+// top is the cursor row itself).
+int ClampQTopToLimits(const GraphLayout& g, const FilterLimits& limits, int top);
 // The Q a Q-handle top gives a notch: at least its minimum.
 double NotchQAtTop(const GraphLayout& g, const FilterLimits& limits, int top);
 

@@ -133,22 +133,26 @@ def log_grid(width, height, f_low, f_high, db_lines):
     return pixel
 
 
-def filter_grid():
-    """The loudspeaker graph's empty plot, 317 x 200 from 20 Hz to 24 kHz, as
-    the editors' grid painter draws it: lines at 20..90 Hz, 100..900 Hz,
-    1k..9k Hz, 10k and 20k (decades darker) over rows 49 (0 dB, darker), 99,
-    149 and 199. Columns are the marker's: truncated a thousandth above."""
+def plot_grid(f_low, f_high):
+    """A response graph's empty 317 x 200 plot from f_low to f_high, as the
+    editors' grid painter draws it: lines at every 1..9 of a decade within
+    the plot (decades darker) over rows 49 (0 dB, darker), 99, 149 and 199.
+    Columns are the marker's: truncated a thousandth above."""
     width, height, left = 317, 200, 35
-    per_decade = width / (math.log10(24000.0) - math.log10(20.0))
+    per_decade = width / (math.log10(f_high) - math.log10(f_low))
     zero_row = height // 4 - 1
     rows = {row: row == zero_row for row in range(zero_row, height, 50)}
     columns = {}
-    for decade in (10.0, 100.0, 1000.0, 10000.0):
+    decade = 10.0 ** math.floor(math.log10(f_low))
+    while decade <= f_high:
         for m in range(1, 10):
             f = decade * m
-            if 20.0 <= f <= 24000.0:
-                x = (math.log10(f) - math.log10(20.0)) * per_decade + left
-                columns[math.trunc(x + 1.0e-3) - left] = m == 1
+            if f_low <= f <= f_high:
+                x = (math.log10(f) - math.log10(f_low)) * per_decade + left
+                column = math.trunc(x + 1.0e-3) - left
+                if 0 <= column < width:
+                    columns[column] = m == 1
+        decade *= 10.0
     background, minor, major = (0xF4, 0xF6, 0xF8), (0xC8, 0xCE, 0xD4), (0x8A, 0x94, 0x9E)
 
     def pixel(x, y):
@@ -164,8 +168,9 @@ def filter_grid():
 def main():
     (ROOT / "Images").mkdir(parents=True, exist_ok=True)
     write_manual(ROOT / "Manual.pdf")
-    write_bmp(ROOT / "Images" / "filterlog.bmp", *filter_grid())
-    write_bmp(ROOT / "Images" / "Sublog.bmp", 400, 200, log_grid(400, 200, 10, 500, 8))
+    # The loudspeaker's plot, 20 Hz to 24 kHz, and the subwoofer's, 10 to 150 Hz.
+    write_bmp(ROOT / "Images" / "filterlog.bmp", *plot_grid(20.0, 24000.0))
+    write_bmp(ROOT / "Images" / "Sublog.bmp", *plot_grid(10.0, 150.0))
     write_bmp(ROOT / "Images" / "logx.bmp", 400, 24, log_grid(400, 24, 20, 20000, 1))
 
 

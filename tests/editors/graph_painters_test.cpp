@@ -50,35 +50,56 @@ int ChangedCount(const QImage& image) {
   return count;
 }
 
-TEST(GraphPainters, ShippedGridIsThePaintersGrid) {
-  const QImage shipped(QDir(QEL_SHIPPED_IMAGES).filePath("filterlog.bmp"));
-  ASSERT_FALSE(shipped.isNull());
-  const QImage painted = PaintGrid(g);
-  ASSERT_EQ(shipped.size(), QSize(317, 200));
-  int differing = 0;
-  for (int y = 0; y < 200; ++y)
-    for (int x = 0; x < 317; ++x) differing += shipped.pixel(x, y) != painted.pixel(x, y);
-  EXPECT_EQ(differing, 0);
+// The grids the install ships are the painter's, pixel for pixel, and its
+// lines lie on the marker's columns of every 1..9 of a decade.
+struct GridCase {
+  const char* file;
+  const GraphLayout& layout;
+  std::vector<double> columnsHz;
+  double decadeHz;  // one of the darker columns
+};
+
+std::vector<GridCase> GridCases() {
+  return {{"filterlog.bmp", kLoudspeakerGraph,
+           {20,   30,   40,   50,   60,   70,   80,   90,   100,  200,   300,  400, 500, 600,
+            700,  800,  900,  1000, 2000, 3000, 4000, 5000, 6000, 7000, 8000, 9000, 10000, 20000},
+           1000},
+          {"Sublog.bmp", kSubwooferGraph, {10, 20, 30, 40, 50, 60, 70, 80, 90, 100}, 100}};
+}
+
+TEST(GraphPainters, ShippedGridsAreThePaintersGrids) {
+  for (const GridCase& c : GridCases()) {
+    SCOPED_TRACE(c.file);
+    const QImage shipped(QDir(QEL_SHIPPED_IMAGES).filePath(c.file));
+    ASSERT_FALSE(shipped.isNull());
+    const QImage painted = PaintGrid(c.layout);
+    ASSERT_EQ(shipped.size(), QSize(317, 200));
+    int differing = 0;
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 317; ++x) differing += shipped.pixel(x, y) != painted.pixel(x, y);
+    EXPECT_EQ(differing, 0);
+  }
 }
 
 TEST(GraphPainters, GridLinesAtTheFrequenciesAndRows) {
-  const QImage grid = PaintGrid(g);
-  std::set<int> columns;
-  for (int x = 0; x < grid.width(); ++x)
-    if (grid.pixel(x, 10) != kPlotBackground) columns.insert(x);
-  // 20..90 Hz, 100..900, 1k..9k, 10k, 20k: the marker's columns.
-  std::set<int> expected;
-  for (double hz : {20, 30, 40, 50, 60, 70, 80, 90, 100, 200, 300, 400, 500, 600, 700, 800, 900, 1000, 2000, 3000,
-                    4000, 5000, 6000, 7000, 8000, 9000, 10000, 20000})
-    expected.insert(MarkerColumn(g, hz) - g.plotLeft);
-  EXPECT_EQ(columns, expected);
-  EXPECT_EQ(*columns.begin(), 0);
-  EXPECT_EQ(grid.pixel(MarkerColumn(g, 1000) - g.plotLeft, 10), kMajorGridLine);
-  std::set<int> rows;
-  for (int y = 0; y < grid.height(); ++y)
-    if (grid.pixel(1, y) != kPlotBackground) rows.insert(y);
-  EXPECT_EQ(rows, (std::set<int>{49, 99, 149, 199}));
-  EXPECT_EQ(grid.pixel(1, 49), kMajorGridLine);
+  for (const GridCase& c : GridCases()) {
+    SCOPED_TRACE(c.file);
+    const GraphLayout& layout = c.layout;
+    const QImage grid = PaintGrid(layout);
+    std::set<int> columns;
+    for (int x = 0; x < grid.width(); ++x)
+      if (grid.pixel(x, 10) != kPlotBackground) columns.insert(x);
+    std::set<int> expected;
+    for (double hz : c.columnsHz) expected.insert(MarkerColumn(layout, hz) - layout.plotLeft);
+    EXPECT_EQ(columns, expected);
+    EXPECT_EQ(*columns.begin(), 0);
+    EXPECT_EQ(grid.pixel(MarkerColumn(layout, c.decadeHz) - layout.plotLeft, 10), kMajorGridLine);
+    std::set<int> rows;
+    for (int y = 0; y < grid.height(); ++y)
+      if (grid.pixel(1, y) != kPlotBackground) rows.insert(y);
+    EXPECT_EQ(rows, (std::set<int>{49, 99, 149, 199}));
+    EXPECT_EQ(grid.pixel(1, 49), kMajorGridLine);
+  }
 }
 
 TEST(GraphPainters, FlatCurveLiesOnTheZeroDbRows) {
@@ -115,6 +136,12 @@ TEST(GraphPainters, ColourSwitchesFromItsBin) {
   for (const QPoint& p : blue) EXPECT_LE(p.x(), switchColumn + 1);
   for (const QPoint& p : reds) EXPECT_GE(p.x(), switchColumn - 1);
   EXPECT_EQ(ChangedCount(image), static_cast<int>(blue.size() + reds.size()));
+  // A switch at or before the first bin drawn makes the whole curve red.
+  for (int from : {0, kFirstCurveBin}) {
+    const QImage all = Drawn(std::vector<double>(kBins, 1.0), {kStoredCurve, from, red});
+    EXPECT_TRUE(Changed(all, kStoredCurve.rgb()).empty()) << from;
+    EXPECT_EQ(Changed(all, red.rgb()).size(), static_cast<size_t>(ChangedCount(all))) << from;
+  }
 }
 
 TEST(GraphPainters, BrokenOrFarValuesDrawNothing) {

@@ -201,4 +201,86 @@ TEST(ResponseGraph, BrokenValuesPlaceNoHandle) {
   EXPECT_GT(QTop(g, -inf), 1000);
 }
 
+// The subwoofer's plot: 10 .. 150 Hz on the same 317 x 200 pixels and Q rows.
+namespace sub {
+
+const GraphLayout& g = kSubwooferGraph;
+const FilterLimits& limits = kSubwooferNotchLimits;
+
+TEST(SubwooferGraph, FrequencyColumnsAndMarkers) {
+  EXPECT_NEAR(PixelsPerDecade(g), 269.54, 0.005);
+  EXPECT_EQ(ZeroDbRow(g), 49);
+  struct Case {
+    double hz, x;
+    int left;
+  } cases[] = {{10, 35.0, 28}, {20, 116.14, 109}, {50, 223.40, 216}, {100, 304.54, 297}, {150, 352.0, 345}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.hz) + " Hz");
+    EXPECT_NEAR(FrequencyX(g, c.hz), c.x, 0.005);
+    const auto place = PlaceHandle(g, c.hz, -6.0);
+    ASSERT_TRUE(place);
+    EXPECT_EQ(place->left, c.left);
+    EXPECT_EQ(place->top, 166);
+  }
+}
+
+// A drag's cursor column, held to the notch's columns, and what the marker
+// left there reads: a tenth is added before truncating (column 89 is
+// 15.998 Hz, read as 16). The last column reads 151 Hz unheld: the engine
+// keeps notches within 10 .. 150 Hz, so the drag is held to 150 too.
+TEST(SubwooferGraph, DraggedColumnsReadWholeHertzWithinTheLimits) {
+  struct Case {
+    int x, column;
+    int32_t hz;
+  } cases[] = {{-40, 35, 10}, {35, 35, 10}, {89, 89, 16}, {115, 115, 20}, {116, 116, 20}, {223, 223, 50}, {304, 304, 100},
+               {351, 351, 150}, {352, 352, 150}, {900, 352, 150}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("x " + std::to_string(c.x));
+    const int column = ClampDragColumn(g, limits, c.x);
+    EXPECT_EQ(column, c.column);
+    EXPECT_EQ(FrequencyAtHandle(g, column - g.handleWidth / 2, limits), c.hz);
+  }
+  FilterLimits open = limits;
+  open.maxHz = 1000;
+  EXPECT_EQ(FrequencyAtHandle(g, 352 - g.handleWidth / 2, open), 151) << "the last column, unheld";
+}
+
+TEST(SubwooferGraph, GainAndQRowsAtTheirLimits) {
+  EXPECT_EQ(ClampDragTop(g, limits, -100), 106);
+  EXPECT_EQ(ClampDragTop(g, limits, 900), 256);
+  EXPECT_EQ(GainAtHandle(g, 106), 0.0);
+  EXPECT_FALSE(std::signbit(GainAtHandle(g, 106))) << "never -0.0";
+  EXPECT_NEAR(GainAtHandle(g, 256), -15.0, 1e-9);
+
+  // The Q handle's top is the cursor row itself, held to Q 20 .. Q 1.
+  struct Case {
+    int y, top;
+    double q;
+  } cases[] = {{0, 57, 20.0}, {57, 57, 20.0}, {58, 58, 19.9}, {207, 207, 5.0}, {247, 247, 1.0}, {400, 247, 1.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("y " + std::to_string(c.y));
+    const int top = ClampQTopToLimits(g, limits, c.y);
+    EXPECT_EQ(top, c.top);
+    EXPECT_NEAR(QAtTop(g, top), c.q, 1e-9);
+    EXPECT_EQ(QTop(g, static_cast<float>(c.q)), top) << "a stored Q lands back on its row";
+  }
+}
+
+TEST(SubwooferGraph, CurveTurnsRedAboveTheCrossover) {
+  const int expected[kCrossoverEntries] = {508, 561, 613, 666, 718, 771, 823, 876, 928, 981, 1033};
+  for (int index = 0; index < kCrossoverEntries; ++index)
+    EXPECT_EQ(AboveCrossoverBin(index), expected[index]) << "index " << index;
+  // 85 Hz (index 7) turns red at 85.5 Hz, plot column 251.
+  EXPECT_EQ(MarkerColumn(g, 876 * kSubwooferHzPerBin) - g.plotLeft, 251);
+  // No selection or a foreign index keeps to the list's ends.
+  EXPECT_EQ(AboveCrossoverBin(-1), 508);
+  EXPECT_EQ(AboveCrossoverBin(11), 1033);
+  // The curve's bins: the first just left of the plot, the last within it.
+  EXPECT_LT(FrequencyX(g, kSubwooferFirstCurveBin * kSubwooferHzPerBin), g.plotLeft);
+  EXPECT_GT(FrequencyX(g, (kSubwooferFirstCurveBin + 3) * kSubwooferHzPerBin), g.plotLeft);
+  EXPECT_LT(FrequencyX(g, (kSubwooferCurveEnd - 1) * kSubwooferHzPerBin), g.plotLeft + g.plotWidth);
+}
+
+}  // namespace sub
+
 }  // namespace
