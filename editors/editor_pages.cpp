@@ -1,6 +1,7 @@
 #include "editors/editor_pages.h"
 
 #include "editors/loudspeaker_editor.h"
+#include "editors/subwoofer_editor.h"
 #include "engine/setup_model.h"
 #include "shell/main_window.h"
 #include "shell/routed_page.h"
@@ -19,6 +20,8 @@ TFormQELMonitorSetup* VisibleLoudspeakerEditor() {
 void RegisterEditorPages(TFormQELMain& main) {
   SetPageFactory(PageClass::QELMonitorSetup,
                  [&main](const RoutedPageRequest&) -> RoutedPage* { return new TFormQELMonitorSetup(main); });
+  SetPageFactory(PageClass::QELSubwooferSetup,
+                 [&main](const RoutedPageRequest&) -> RoutedPage* { return new TFormQELSubwooferSetup(main); });
 
   // The edited node vanished under the hidden System Setup editor: its changes are dropped.
   main.Hooks.EditedNodeLost = [&main] {

@@ -10,6 +10,7 @@
 
 #include "editors/editor_pages.h"
 #include "editors/loudspeaker_editor.h"
+#include "editors/subwoofer_editor.h"
 #include "engine/models.h"
 #include "engine/setup_model.h"
 #include "engine/units.h"
@@ -20,11 +21,13 @@
 inline constexpr int32_t kHapsuKey = 1001;
 inline constexpr int32_t kMulekKey = 1003;
 inline constexpr int32_t kMirelKey = 214051;
+inline constexpr int32_t kSubKey = 3001;  // the subwoofer "Tovik" named "Sub"
 
 class EditorTest : public MainWindowTest {
  protected:
   void TearDown() override {
     if (auto* e = Editor()) e->deleteLater();
+    if (auto* e = SubwooferEditor()) e->deleteLater();
     DeleteClosedWindows();
     MainWindowTest::TearDown();
   }
@@ -56,6 +59,19 @@ class EditorTest : public MainWindowTest {
       mulek.key = kMulekKey;
       AppendLoudspeakerRecord(kKindWordThreeWay, hapsu);
       AppendLoudspeakerRecord(kKindWordThreeWay, mulek);
+      SubwooferRecord sub = EngineState().subwoofers.at(0);
+      SetText(sub.name, "Sub");
+      sub.key = kSubKey;
+      sub.level = -5.0f;
+      sub.phaseDeg = 0;
+      sub.crossoverHz = 85;
+      sub.lfeBandwidthHz = 80;
+      sub.lfeRedirect = 0;
+      sub.rollOff = -4;
+      const int32_t subNotches[4] = {40, 60, 80, 100};
+      const float subGains[4] = {-6.0f, -3.0f, 0.0f, 0.0f}, subQs[4] = {5.0f, 8.0f, 2.0f, 2.0f};
+      for (int i = 0; i < 4; ++i) sub.notchFreq[i] = subNotches[i], sub.notchGain[i] = subGains[i], sub.notchQ[i] = subQs[i];
+      AppendSubwooferRecord(sub);
       // The editor shows the distance less the model's own delay distance: Hapsu shows 2.00 m.
       FindNodeByKey(kHapsuKey);
       EngineState().threeWay.at(0).distanceM = 2.0f + GetModelDelay(kOfflineLoudspeakerSlot) * kSpeedOfSound;
@@ -75,6 +91,16 @@ class EditorTest : public MainWindowTest {
     SelectNode(key);
     Main().ShowSetupEditorPage(3);
     return Editor();
+  }
+  // The subwoofer editor for the node, through the editor router's step 4.
+  TFormQELSubwooferSetup* OpenSubwooferEditor(int32_t key) {
+    RegisterEditorPages(Main());
+    SelectNode(key);
+    Main().ShowSetupEditorPage(4);
+    return SubwooferEditor();
+  }
+  static TFormQELSubwooferSetup* SubwooferEditor() {
+    return qobject_cast<TFormQELSubwooferSetup*>(PageVariable(PageClass::QELSubwooferSetup).data());
   }
   static TFormQELMonitorSetup* Editor() {
     return qobject_cast<TFormQELMonitorSetup*>(PageVariable(PageClass::QELMonitorSetup).data());
