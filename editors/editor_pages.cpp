@@ -20,8 +20,12 @@ TFormQELMonitorSetup* VisibleLoudspeakerEditor() {
 void RegisterEditorPages(TFormQELMain& main) {
   SetPageFactory(PageClass::QELMonitorSetup,
                  [&main](const RoutedPageRequest&) -> RoutedPage* { return new TFormQELMonitorSetup(main); });
-  SetPageFactory(PageClass::QELSubwooferSetup,
-                 [&main](const RoutedPageRequest&) -> RoutedPage* { return new TFormQELSubwooferSetup(main); });
+  // The System Setup editor's step opens it for the selected node; other routes set their own address.
+  SetPageFactory(PageClass::QELSubwooferSetup, [&main](const RoutedPageRequest& request) -> RoutedPage* {
+    auto* editor = new TFormQELSubwooferSetup(main);
+    if (request.router == RoutedPage::Router::SetupEditor && request.step == 4) editor->SubwooferNodeAddress = GetSelectedNode();
+    return editor;
+  });
 
   // The edited node vanished under the hidden System Setup editor: its changes are dropped.
   main.Hooks.EditedNodeLost = [&main] {

@@ -216,17 +216,17 @@ void PageRouters::EditorStep(unsigned step, uint64_t call) {
   switch (step) {
     case 0: ShowMain(); break;
     case 1:
-    case 4:
     case 7: {
-      const PageClass page = step == 1   ? PageClass::WizardConnections
-                             : step == 4 ? PageClass::QELSubwooferSetup
-                                         : PageClass::WizardCables;
+      const PageClass page = step == 1 ? PageClass::WizardConnections : PageClass::WizardCables;
       Create(page, r, step)->Window()->show();
       EditorCurrent();
       break;
     }
-    case 3: {
-      QWidget* editor = Create(PageClass::QELMonitorSetup, r, step)->Window();
+    case 3:
+    case 4: {
+      // The factory gives the subwoofer editor the selected node before it is shown.
+      const PageClass page = step == 3 ? PageClass::QELMonitorSetup : PageClass::QELSubwooferSetup;
+      QWidget* editor = Create(page, r, step)->Window();
       editor->show();
       PlaceVolumeBeside(editor);
       EditorCurrent();

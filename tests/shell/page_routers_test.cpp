@@ -2,6 +2,8 @@
 
 #include <QPushButton>
 #include <QTimer>
+#include <string>
+#include <utility>
 #include <gtest/gtest.h>
 
 #include "engine/setup_model.h"
@@ -320,47 +322,50 @@ TEST_F(PageRoutersTest, TheVolumeWindowStandsLeftOfTheWindowItServes) {
   EXPECT_EQ(FormQELVolume->frameGeometry().topRight(), QPoint(499, 260));
 }
 
-TEST_F(PageRoutersTest, LoudspeakerEditorStepsHideAndBringBackTheSystemSetupEditor) {
-  // Step 3 from the System Setup editor (its stand-in shown by step 15).
+TEST_F(PageRoutersTest, AcousticEditorStepsHideAndBringBackTheSystemSetupEditor) {
+  // Steps 3 (loudspeaker) and 4 (subwoofer) from the System Setup editor (its stand-in shown by step 15).
   FormQELVolume->resize(140, 320);
-  for (bool built : {true, false}) {
-    DeleteAllPages();
-    SetPageFactory(PageClass::QELMonitorSetup, {});
-    std::vector<QPointer<BuiltDialog>>& made = RegisterBuilt(PageClass::QELMonitorSetup);
-    if (!built) SetPageFactory(PageClass::QELMonitorSetup, {});
-    Main().ShowSetupEditorPage(15);
-    QPointer<QWidget> standIn = PageVariable(PageClass::SystemSetupEditor);
-    ASSERT_TRUE(standIn);
-    FormQELSystemSetup->show();
+  const std::pair<unsigned, PageClass> editors[] = {{3, PageClass::QELMonitorSetup}, {4, PageClass::QELSubwooferSetup}};
+  for (const auto& [step, page] : editors) {
+    for (bool built : {true, false}) {
+      DeleteAllPages();
+      SetPageFactory(page, {});
+      std::vector<QPointer<BuiltDialog>>& made = RegisterBuilt(page);
+      if (!built) SetPageFactory(page, {});
+      Main().ShowSetupEditorPage(15);
+      QPointer<QWidget> standIn = PageVariable(PageClass::SystemSetupEditor);
+      ASSERT_TRUE(standIn);
+      FormQELSystemSetup->show();
 
-    Main().ShowSetupEditorPage(3);
-    const char* what = built ? "registered page" : "placeholder";
-    QWidget* editor = PageVariable(PageClass::QELMonitorSetup);
-    ASSERT_NE(editor, nullptr) << what;
-    if (built) {
-      ASSERT_EQ(made.size(), 1u);
-      EXPECT_EQ(editor, made[0].data());
-    } else {
-      EXPECT_TRUE(made.empty());
-      EXPECT_NE(Page(PageClass::QELMonitorSetup), nullptr);
+      Main().ShowSetupEditorPage(step);
+      const std::string what = std::to_string(step) + (built ? ": registered page" : ": placeholder");
+      QWidget* editor = PageVariable(page);
+      ASSERT_NE(editor, nullptr) << what;
+      if (built) {
+        ASSERT_EQ(made.size(), 1u);
+        EXPECT_EQ(editor, made[0].data());
+      } else {
+        EXPECT_TRUE(made.empty());
+        EXPECT_NE(Page(page), nullptr);
+      }
+      EXPECT_TRUE(editor->isVisible()) << what;
+      EXPECT_EQ(FormQELVolume->frameGeometry().topRight() + QPoint(1, 0), editor->frameGeometry().topLeft()) << what;
+      EXPECT_EQ(Main().CurrentForm.data(), FormQELSystemSetup.data()) << what;
+      EXPECT_FALSE(FormQELSystemSetup->isVisible()) << what;
+      EXPECT_FALSE(standIn->isVisible()) << what << ": its stand-in goes out of sight too";
+
+      // Closing the editor: the same stand-in, with the fader beside it.
+      standIn->move(420, 150);
+      editor->hide();
+      Main().ShowSetupEditorPage(8);
+      EXPECT_EQ(PageVariable(PageClass::SystemSetupEditor).data(), standIn.data()) << what;
+      EXPECT_TRUE(standIn->isVisible()) << what;
+      EXPECT_TRUE(FormQELVolume->isVisible()) << what;
+      EXPECT_EQ(FormQELVolume->frameGeometry().topRight(), QPoint(419, 150)) << what;
+      EXPECT_EQ(Main().CurrentForm.data(), FormQELSystemSetup.data()) << what;
+      EXPECT_FALSE(PageVariable(page)) << what;
+      FormQELVolume->hide();
     }
-    EXPECT_TRUE(editor->isVisible()) << what;
-    EXPECT_EQ(FormQELVolume->frameGeometry().topRight() + QPoint(1, 0), editor->frameGeometry().topLeft()) << what;
-    EXPECT_EQ(Main().CurrentForm.data(), FormQELSystemSetup.data()) << what;
-    EXPECT_FALSE(FormQELSystemSetup->isVisible()) << what;
-    EXPECT_FALSE(standIn->isVisible()) << what << ": its stand-in goes out of sight too";
-
-    // Closing the loudspeaker editor: the same stand-in, with the fader beside it.
-    standIn->move(420, 150);
-    editor->hide();
-    Main().ShowSetupEditorPage(8);
-    EXPECT_EQ(PageVariable(PageClass::SystemSetupEditor).data(), standIn.data()) << what;
-    EXPECT_TRUE(standIn->isVisible()) << what;
-    EXPECT_TRUE(FormQELVolume->isVisible()) << what;
-    EXPECT_EQ(FormQELVolume->frameGeometry().topRight(), QPoint(419, 150)) << what;
-    EXPECT_EQ(Main().CurrentForm.data(), FormQELSystemSetup.data()) << what;
-    EXPECT_FALSE(PageVariable(PageClass::QELMonitorSetup)) << what;
-    FormQELVolume->hide();
   }
 }
 
