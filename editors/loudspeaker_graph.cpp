@@ -7,7 +7,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,13 +17,12 @@
 #include <QSlider>
 #include <QTimer>
 #include <cmath>
-#include <exception>
 #include <functional>
 #include <string>
 
-#include "calibration/response_view.h"
 #include "editors/drag_cursor.h"
 #include "editors/drag_handle.h"
+#include "editors/graph_controls.h"
 #include "editors/graph_painters.h"
 #include "editors/loudspeaker_editor.h"
 #include "engine/acoustic_editor.h"
@@ -46,9 +44,6 @@ constexpr int kManualEq = 3;  // the placement list's last item
 constexpr int kFilterDragMs = 50;
 constexpr int kQDragMs = 100;
 
-// Reference picture not written (the editor keeps working from memory).
-constexpr int32_t kReferenceNotSaved = 9125;
-
 bool IsNotch(int section) { return section >= kFirstNotch; }
 
 HandleKind KindOf(int section) { return IsNotch(section) ? HandleKind::Notch : HandleKind::Shelf; }
@@ -62,52 +57,6 @@ constexpr const char* kFilterCaptions[kLoudspeakerSections] = {
 // two-way node (no LF Notch 3 and 4) the high ones move up into their rows.
 constexpr int kNotchRowOrder[] = {5, 7, 8, 9, 4, 6};
 
-void ShowPlainError(const char* text) { ShowPlainMessage(QStringLiteral("QEL"), QString::fromLatin1(text), false); }
-
-// Calls back when the watched widget gets the keyboard focus.
-class FocusInWatcher final : public QObject {
- public:
-  FocusInWatcher(QObject* parent, std::function<void()> onFocusIn) : QObject(parent), onFocusIn_(std::move(onFocusIn)) {}
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::FocusIn) onFocusIn_();
-    return false;
-  }
-
- private:
-  std::function<void()> onFocusIn_;
-};
-
-QLabel* AddLabel(QWidget* parent, const QString& text, QRect box, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
-  auto* label = new QLabel(text, parent);
-  label->setTextFormat(Qt::PlainText);
-  label->setAlignment(align);
-  label->setGeometry(box);
-  return label;
-}
-
-// The marker column's picture: the painter's marker, one pixel wide over the plot.
-QPixmap MarkerPicture() {
-  const GraphLayout& g = Graph();
-  QImage image(1, g.plotHeight, QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  QPainter painter(&image);
-  painter.translate(-MarkerLeft(g, 0), -g.plotTop);
-  PaintMarker(painter, g, 0);
-  return QPixmap::fromImage(image);
-}
-
-QPixmap QScalePicture(const QFont& font) {
-  const QScaleStrip strip = QScaleOf(Graph());
-  QImage image(strip.width, strip.height, QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  QPainter painter(&image);
-  painter.setFont(font);
-  PaintQScale(painter, Graph());
-  return QPixmap::fromImage(image);
-}
-
 // A filter's fields as the engine formats what it keeps.
 void WriteFilterFields(TFormQELMonitorSetup& w, int section) {
   std::string fText, gText, qText;
@@ -117,7 +66,7 @@ void WriteFilterFields(TFormQELMonitorSetup& w, int section) {
   if (w.EditQ[section]) w.EditQ[section]->setText(QString::fromStdString(qText));
 }
 
-enum class Column { Frequency, Gain, Q };
+using Column = FilterColumn;
 
 // A typed value in the focused filter's field (the three key handlers).
 int TypedFilterValue(TFormQELMonitorSetup& w, Column column, char& key) {
@@ -156,24 +105,9 @@ int TypedFilterValue(TFormQELMonitorSetup& w, Column column, char& key) {
   DragHandle* handle = w.Handles[s];
   const GraphLayout& g = Graph();
   if (GetFilterSection(s, hz, db, q)) {
-    switch (column) {
-      case Column::Frequency:
-        w.ImageFilter1_1->move(MarkerColumn(g, hz), g.plotTop);
-        handle->move(w.ImageFilter1_1->x() - g.handleWidth / 2, handle->y());
-        if (IsNotch(s)) {
-          if (w.EditQ[s]) w.EditQ[s]->setText(QString::fromStdString(qText));
-          w.Image_Q->move(w.Image_Q->x(), QTop(g, q));
-        }
-        break;
-      case Column::Gain:
-        w.ImageFilter1_1->move(MarkerLeft(g, handle->x()), g.plotTop);
-        handle->move(handle->x(), CentredTop(g, GainY(g, db)));
-        break;
-      case Column::Q:
-        w.Image_Q->move(w.Image_Q->x(), QTop(g, q));
-        w.ImageFilter1_1->move(MarkerLeft(g, handle->x()), g.plotTop);
-        break;
-    }
+    if (column == Column::Frequency && IsNotch(s) && w.EditQ[s]) w.EditQ[s]->setText(QString::fromStdString(qText));
+    FollowTypedValue(g, column, *handle, *w.ImageFilter1_1, IsNotch(s) ? w.Image_Q : nullptr,
+                     hz, db, q);
   }
   w.DrawResponseCurve();
   field->selectAll();
@@ -194,27 +128,27 @@ void TFormQELMonitorSetup::BuildGraphControls() {
   Image2->setPixmap(QPixmap::fromImage(plot_));
 
   // Labels around the plot: gain rows on the left, frequency columns below.
-  AddLabel(Client, QString::fromStdString(LoadStr(673)), QRect(8, 40, 120, 18));
+  AddGraphLabel(Client, QString::fromStdString(LoadStr(673)), QRect(8, 40, 120, 18));
   for (int db = 0; db >= -15; db -= 5) {
     const int row = PixelOf(GainY(g, db));
-    AddLabel(Client, QString::number(db), QRect(0, row - 8, g.plotLeft - 4, 16), Qt::AlignRight | Qt::AlignVCenter);
+    AddGraphLabel(Client, QString::number(db), QRect(0, row - 8, g.plotLeft - 4, 16), Qt::AlignRight | Qt::AlignVCenter);
   }
   const std::pair<double, const char*> columns[] = {{20, "20"}, {100, "100"}, {1000, "1k"}, {10000, "10k"}, {20000, "20k"}};
   for (const auto& [hz, text] : columns) {
-    AddLabel(Client, QString::fromLatin1(text), QRect(MarkerColumn(g, hz) - 20, g.plotTop + g.plotHeight + 1, 40, 16),
+    AddGraphLabel(Client, QString::fromLatin1(text), QRect(MarkerColumn(g, hz) - 20, g.plotTop + g.plotHeight + 1, 40, 16),
              Qt::AlignCenter);
   }
-  AddLabel(Client, QString::fromStdString(LoadStr(674)),
+  AddGraphLabel(Client, QString::fromStdString(LoadStr(674)),
            QRect(g.plotLeft, g.plotTop + g.plotHeight + 17, g.plotWidth, 16), Qt::AlignCenter);
 
   const QScaleStrip strip = QScaleOf(g);
   ImageQScale = new QLabel(Client);
   ImageQScale->setGeometry(strip.left, strip.top, strip.width, strip.height);
-  ImageQScale->setPixmap(QScalePicture(Client->font()));
-  AddLabel(Client, QString::fromStdString(LoadStr(687)), QRect(strip.left - 10, 40, strip.width + 20, 16), Qt::AlignCenter);
+  ImageQScale->setPixmap(QScalePicture(g, Client->font()));
+  AddGraphLabel(Client, QString::fromStdString(LoadStr(687)), QRect(strip.left - 10, 40, strip.width + 20, 16), Qt::AlignCenter);
 
   auto* marker = new QLabel(Client);
-  marker->setPixmap(MarkerPicture());
+  marker->setPixmap(MarkerColumnPicture(g));
   marker->setGeometry(g.plotLeft, g.plotTop, 1, g.plotHeight);
   marker->setAttribute(Qt::WA_TransparentForMouseEvents);
   ImageFilter1_1 = marker;
@@ -247,7 +181,7 @@ void TFormQELMonitorSetup::BuildGraphControls() {
         }
         return 0;
       });
-      edit->installEventFilter(new FocusInWatcher(edit, [this, edit] { SelectText(edit); }));
+      OnFocusIn(edit, [this, edit] { SelectText(edit); });
       return edit;
     };
     EditF[s] = field(Column::Frequency);
@@ -269,10 +203,10 @@ void TFormQELMonitorSetup::BuildGraphControls() {
   constexpr int kButtonLeft = 10, kButtonWidth = 90, kFieldLeft = 108, kFieldWidth = 56, kGainLeft = 170,
                 kGainWidth = 48, kQLeft = 224, kQWidth = 48, kRowHeight = 21, kRowStep = 23;
   const auto header = [this](int top, int textId, bool withQ) {
-    AddLabel(GroupBoxRoom, QString::fromStdString(LoadStr(textId)), QRect(kButtonLeft, top, kButtonWidth + 8, 18));
-    AddLabel(GroupBoxRoom, QString::fromStdString(LoadStr(685)), QRect(kFieldLeft, top, kFieldWidth, 18));
-    AddLabel(GroupBoxRoom, QString::fromStdString(LoadStr(686)), QRect(kGainLeft, top, kGainWidth, 18));
-    if (withQ) AddLabel(GroupBoxRoom, QString::fromStdString(LoadStr(687)), QRect(kQLeft, top, kQWidth + 20, 18));
+    AddGraphLabel(GroupBoxRoom, QString::fromStdString(LoadStr(textId)), QRect(kButtonLeft, top, kButtonWidth + 8, 18));
+    AddGraphLabel(GroupBoxRoom, QString::fromStdString(LoadStr(685)), QRect(kFieldLeft, top, kFieldWidth, 18));
+    AddGraphLabel(GroupBoxRoom, QString::fromStdString(LoadStr(686)), QRect(kGainLeft, top, kGainWidth, 18));
+    if (withQ) AddGraphLabel(GroupBoxRoom, QString::fromStdString(LoadStr(687)), QRect(kQLeft, top, kQWidth + 20, 18));
   };
   const auto row = [&](int s, int top) {
     FilterButtons[s]->setGeometry(kButtonLeft, top, kButtonWidth, kRowHeight);
@@ -322,12 +256,7 @@ void TFormQELMonitorSetup::PlaceFilterHandles() {
   int32_t hz = 0;
   double db = 0, q = 0;
   for (int s = 0; s < kLoudspeakerSections && GetFilterSection(s, hz, db, q); ++s) {
-    const std::optional<HandlePlace> place = PlaceHandle(Graph(), hz, db);
-    if (!place) {
-      ShowPlainError("Error in the filter track position calculation!");
-      return;
-    }
-    Handles[s]->move(place->left, place->top);
+    if (!PlaceFilterHandle(Graph(), *Handles[s], hz, db)) return;
     WriteFilterFields(*this, s);
   }
 }
@@ -362,20 +291,8 @@ void TFormQELMonitorSetup::ImageLoShelve1MouseDown(int section) {
 
 void TFormQELMonitorSetup::ImageLoShelve2MouseUp() { Image_FocusMouseUp(); }
 
-namespace {
-
-// A drag starts: the working copy is what the node plays from now on.
-void MarkDragStart(TFormQELMonitorSetup& w) {
-  if (IsSettingsLoading()) return;
-  MarkSettingsModified();
-  CheckPreviewRadio(*w.RadioBoxModified, [&w] { w.ModifiedSettings(); });
-  w.ButtonApply->setEnabled(true);
-}
-
-}  // namespace
-
 void TFormQELMonitorSetup::Image_FocusMouseDown() {
-  MarkDragStart(*this);
+  MarkDragStart(*RadioBoxModified, [this] { ModifiedSettings(); }, *ButtonApply);
   Timer1->setInterval(kFilterDragMs);
   Timer1->start();
 }
@@ -391,7 +308,7 @@ void TFormQELMonitorSetup::Image_FocusMouseUp() {
 
 void TFormQELMonitorSetup::Image_QMouseDown() {
   if (ActiveMarker) ActiveMarker->show();
-  MarkDragStart(*this);
+  MarkDragStart(*RadioBoxModified, [this] { ModifiedSettings(); }, *ButtonApply);
   DraggingQ = 1;
   Timer1->setInterval(kQDragMs);
   Timer1->start();
@@ -464,7 +381,7 @@ void TFormQELMonitorSetup::DrawResponseCurve() {
   if (!ResponseBuffer.empty()) {
     LoadPlotBackground();
     const bool computed = ComputeLoudspeakerResponse(ResponseBuffer);
-    if (!computed) ShowPlainError("Error in the filter response calculation!");
+    if (!computed) ShowGraphError("Error in the filter response calculation!");
     if (IsSettingsLoading()) {
       DrawReferenceCurveAndCache();
     } else if (computed) {
@@ -476,18 +393,7 @@ void TFormQELMonitorSetup::DrawResponseCurve() {
     Image2->setPixmap(QPixmap::fromImage(plot_));
   }
   if (!ResponseViewOpen) return;
-  TFormQELRealResponse* view = ResponseView();
-  if (!view || !view->isVisible()) {
-    ResponseViewOpen = 0;
-    return;
-  }
-  try {
-    view->KeepFilterResponse = 0;
-    view->SensitivityOffset = TrackBar_Sensitivity->value() * 0.1;
-    view->RedrawResponseGraph(0);
-  } catch (const std::exception&) {
-    ResponseViewOpen = 0;
-  }
+  if (!RedrawResponseView(ResponseView(), TrackBar_Sensitivity->value() * 0.1)) ResponseViewOpen = 0;
 }
 
 void TFormQELMonitorSetup::LoadPlotBackground() {
@@ -500,10 +406,7 @@ void TFormQELMonitorSetup::SetPlotPen(int mode) { plotPen_ = mode; }
 
 void TFormQELMonitorSetup::DrawReferenceCurveAndCache() {
   SetPlotPen(0);
-  std::string error;
-  const bool saved = reference_.Rebuild(GetDataFolder(), ResponseBuffer, &error);
-  plot_ = reference_.Background();
-  if (!saved) MessageBoxes::ShowErrorMessage(kReferenceNotSaved, "\n" + error);
+  plot_ = RebuildReference(reference_, ResponseBuffer);
 }
 
 int TFormQELMonitorSetup::EditF1KeyPress(char& key) { return TypedFilterValue(*this, Column::Frequency, key); }

@@ -210,4 +210,6 @@ class TFormQELSubwooferSetup final : public QMainWindow, public RoutedPage {
   QImage plot_;
   bool moving_ = false;  // keeps the volume window's docking from re-entering
   bool closing_ = false;
+  // The graph: true while a draw rebuilds the reference in the stored settings' pen.
+  bool storedPen_ = false;
 };
