@@ -5,6 +5,7 @@
 // the engine limits and stores it, and the graph shows what it kept.
 
 #include <QButtonGroup>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -85,15 +86,17 @@ int TypedNotchValue(TFormQELSubwooferSetup& w, Column column, int notch, char& k
   return 1;
 }
 
-// The legend's swatch and text.
-void AddLegendEntry(QWidget* parent, int left, int top, QColor colour, const QString& text) {
+// The legend's swatch and text at left; returns the left of the next entry.
+int AddLegendEntry(QWidget* parent, int left, int top, QColor colour, const QString& text) {
   auto* swatch = new QLabel(parent);
   swatch->setGeometry(left, top + 6, 16, 4);
   swatch->setAutoFillBackground(true);
   QPalette palette = swatch->palette();
   palette.setColor(QPalette::Window, colour);
   swatch->setPalette(palette);
-  AddGraphLabel(parent, text, QRect(left + 20, top, 100, 16));
+  const int width = QFontMetrics(parent->font()).horizontalAdvance(text) + 4;
+  AddGraphLabel(parent, text, QRect(left + 20, top, width, 16));
+  return left + 20 + width + 12;
 }
 
 }  // namespace
@@ -110,19 +113,21 @@ void TFormQELSubwooferSetup::BuildGraphControls() {
   AddGraphLabel(Client, QString::fromStdString(LoadStr(737)), QRect(8, 40, 120, 18));
   for (int db = 0; db >= -15; db -= 5) {
     const int row = PixelOf(GainY(g, db));
-    AddGraphLabel(Client, QString::number(db), QRect(0, row - 8, g.plotLeft - 4, 16), Qt::AlignRight | Qt::AlignVCenter);
+    AddGraphLabel(Client, QString::number(db), QRect(0, row - 8, g.plotLeft - 8, 16), Qt::AlignRight | Qt::AlignVCenter);
   }
+  // The columns from 60 Hz up lie closer than a label's width: 70 and 90 take a second row.
   for (int hz = 10; hz <= 100; hz += 10) {
-    AddGraphLabel(Client, QString::number(hz), QRect(MarkerColumn(g, hz) - 12, plotBottom + 1, 24, 16), Qt::AlignCenter);
+    const int row = hz == 70 || hz == 90 ? plotBottom + 15 : plotBottom + 1;
+    AddGraphLabel(Client, QString::number(hz), QRect(MarkerColumn(g, hz) - 12, row, 24, 14), Qt::AlignCenter);
   }
-  AddGraphLabel(Client, QString::fromStdString(LoadStr(738)), QRect(g.plotLeft, plotBottom + 17, g.plotWidth, 16),
+  AddGraphLabel(Client, QString::fromStdString(LoadStr(738)), QRect(g.plotLeft, plotBottom + 29, g.plotWidth, 16),
                 Qt::AlignCenter);
 
   // The legend under the plot.
-  const int legendTop = plotBottom + 38;
-  AddLegendEntry(Client, g.plotLeft, legendTop, kStoredCurve, QString::fromStdString(LoadStr(768)));
-  AddLegendEntry(Client, g.plotLeft + 112, legendTop, kWorkingCurve, QString::fromStdString(LoadStr(767)));
-  AddLegendEntry(Client, g.plotLeft + 224, legendTop, kAboveCrossoverCurve, QStringLiteral("Above Crossover"));
+  const int legendTop = plotBottom + 48;
+  int legendLeft = AddLegendEntry(Client, g.plotLeft, legendTop, kStoredCurve, QString::fromStdString(LoadStr(768)));
+  legendLeft = AddLegendEntry(Client, legendLeft, legendTop, kWorkingCurve, QString::fromStdString(LoadStr(767)));
+  AddLegendEntry(Client, legendLeft, legendTop, kAboveCrossoverCurve, QStringLiteral("Above Crossover"));
 
   const QScaleStrip strip = QScaleOf(g);
   Image1 = new QLabel(Client);

@@ -172,10 +172,28 @@ TEST_F(SubwooferGraphTest, OpeningPlacesTheMarkersAndFocusesNotch1) {
   for (const QWidget* w : e.GroupBoxRoom->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
     EXPECT_TRUE(e.GroupBoxRoom->rect().contains(w->geometry())) << w->metaObject()->className();
   }
-  QStringList legend;
-  for (const QLabel* l : e.Client->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) legend << l->text();
-  for (const char* text : {"QEL Settings", "Modified Settings", "Above Crossover", "Gain [dB]", "Frequency [Hz]"}) {
-    EXPECT_TRUE(legend.contains(QString::fromLatin1(text))) << text;
+  // The texts around the plot, each whole and clear of its neighbours.
+  const QStringList labels = {"QEL Settings", "Modified Settings", "Above Crossover", "Gain [dB]", "Frequency [Hz]",
+                             "0", "-5", "-10", "-15", "10", "20", "30", "40", "50", "60", "70", "80", "90", "100"};
+  std::vector<QRect> boxes;
+  std::vector<std::string> names;
+  for (const QLabel* l : e.Client->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+    if (!labels.contains(l->text())) continue;
+    const QRect box = l->geometry();
+    EXPECT_LT(box.right(), 430) << l->text().toStdString();
+    EXPECT_LT(box.bottom(), 330) << l->text().toStdString();
+    EXPECT_GE(box.width(), l->fontMetrics().horizontalAdvance(l->text())) << l->text().toStdString();
+    // The text's own extent within its box must not touch another text's.
+    const int textWidth = l->fontMetrics().horizontalAdvance(l->text());
+    const int left = l->alignment() & Qt::AlignHCenter ? box.center().x() - textWidth / 2
+                     : l->alignment() & Qt::AlignRight ? box.right() - textWidth
+                                                       : box.left();
+    boxes.emplace_back(left, box.top(), textWidth, box.height());
+    names.push_back(l->text().toStdString());
+  }
+  EXPECT_EQ(boxes.size(), static_cast<size_t>(labels.size()));
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    for (size_t j = i + 1; j < boxes.size(); ++j) EXPECT_FALSE(boxes[i].intersects(boxes[j])) << names[i] << " and " << names[j];
   }
 
   // A notch button focuses its notch: the column, the Q handle and its tag follow.
