@@ -237,6 +237,21 @@ TEST_F(SubwooferGraphTest, CurveIsBlueAfterOpeningRedAboveTheCrossoverAndGreenWh
   e.DrawResponseCurve();
   EXPECT_EQ(CountPixels(PlotOf(e), kBlue), 0) << "the working curve now covers the stored one";
 
+  // Controls refilled from the node's own settings are drawn as a change: the reference stays.
+  const std::string cache = GetDataFolder() + kSubwooferReferencePictureFile;
+  const auto written = std::filesystem::last_write_time(cache);
+  const Notch n1 = NotchOf(0);
+  SetSubwooferNotch(0, n1.hz, -12.0, n1.q);
+  e.ReadingStoredSettings = 1;
+  BeginSettingsLoad();
+  e.DrawResponseCurve();
+  EndSettingsLoad();
+  e.ReadingStoredSettings = 0;
+  const QImage read = PlotOf(e);
+  EXPECT_GT(CountPixels(read, kGreen), 200);
+  EXPECT_EQ(RowsOf(read, at40, kBlue), greenAt40);
+  EXPECT_EQ(std::filesystem::last_write_time(cache), written);
+
   // A response view that is gone is no longer driven.
   e.ResponseViewOpen = 1;
   e.DrawResponseCurve();
@@ -368,6 +383,13 @@ TEST_F(SubwooferGraphTest, TypedNotchValuesMoveTheMarkers) {
   EXPECT_EQ(e.ImageFreq->x(), MarkerColumn(G(), 80));
   EXPECT_TRUE(TypeInto(e.EditG[2], "-4.5"));
   EXPECT_EQ(e.Markers[2]->y() + 7, PixelOf(GainY(G(), -4.5)));
+
+  // Entering a field focuses its notch and selects the text.
+  e.SelectText(e.EditF[3]);
+  EXPECT_EQ(e.FocusedNotch, 3);
+  EXPECT_TRUE(e.NotchButtons[3]->isChecked());
+  EXPECT_EQ(e.ImageFreq->x(), MarkerColumn(G(), 100));
+  EXPECT_EQ(e.EditF[3]->selectedText(), "100");
 
   // A digit is no value yet: the key goes on to the field and nothing moves.
   const QPoint before = e.Markers[0]->pos();
