@@ -21,6 +21,7 @@
 #include "editors/drag_handle.h"
 #include "engine/acoustic_editor.h"
 #include "engine/setup_file.h"
+#include "engine/state.h"
 #include "shell/typed_field.h"
 #include "tests/editors/editor_fixture.h"
 
@@ -396,4 +397,15 @@ TEST_F(SubwooferGraphTest, TypedNotchValuesMoveTheMarkers) {
   EXPECT_FALSE(TypeInto(e.EditF[0], "9", '9'));
   EXPECT_EQ(NotchOf(0).hz, 124);
   EXPECT_EQ(e.Markers[0]->pos(), before);
+}
+
+TEST_F(SubwooferGraphTest, AFailedResponseIsReportedAndNoStaleCurveIsDrawn) {
+  TFormQELSubwooferSetup& e = OpenDemo();
+  dialogs.shown.clear();
+  EngineState().editSubwoofer.notchGain[0] = std::nanf("");
+  e.DrawResponseCurve();
+  ASSERT_EQ(dialogs.shown.size(), 1u);
+  EXPECT_EQ(dialogs.shown[0].text, "Error in the filter response calculation!");
+  EXPECT_GT(CountPixels(PlotOf(e), kBlue), 200) << "the reference stays";
+  EXPECT_EQ(CountPixels(PlotOf(e), kGreen), 0);
 }
