@@ -29,13 +29,13 @@
 #include "engine/link.h"
 #include "shell/control_handlers.h"
 #include "shell/typed_field.h"
-#include "tests/editors/editor_fixture.h"
+#include "tests/editors/graph_test_support.h"
 
 namespace {
 
 constexpr int kHfShelve1 = 0, kHfShelve2 = 1, kLfShelve1 = 2, kHfNotch1 = 4, kLfNotch1 = 5, kLfNotch2 = 7;
-constexpr QRgb kGreen = 0xFF008000;
-constexpr QRgb kBlue = 0xFF0000FF;
+constexpr QRgb kGreen = kGreenPixel;
+constexpr QRgb kBlue = kBluePixel;
 
 const GraphLayout& G() { return kLoudspeakerGraph; }
 
@@ -50,42 +50,12 @@ Filter FilterOf(int section) {
   return f;
 }
 
-QImage PlotOf(const TFormQELMonitorSetup& e) { return e.Image2->pixmap().toImage().convertToFormat(QImage::Format_RGB32); }
-
-int CountPixels(const QImage& image, QRgb colour) {
-  int n = 0;
-  for (int y = 0; y < image.height(); ++y) {
-    for (int x = 0; x < image.width(); ++x) n += image.pixel(x, y) == colour;
-  }
-  return n;
-}
-
-// The left button down or up on a handle, as the mouse gives it.
-void Mouse(QWidget* handle, QEvent::Type type) {
-  const QPointF centre(handle->width() / 2.0, handle->height() / 2.0);
-  QMouseEvent event(type, centre, handle->mapToGlobal(centre), Qt::LeftButton,
-                    type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-  QApplication::sendEvent(handle, &event);
-}
-
-// One typed text and Enter, as the keyboard gives it to the field.
-void TypeInto(QLineEdit* field, const QString& text) {
-  field->setText(text);
-  field->findChild<TypedField*>()->Type('\r');
-}
+QImage PlotOf(const TFormQELMonitorSetup& e) { return PlotPicture(*e.Image2); }
 
 }  // namespace
 
-class GraphTest : public EditorTest {
+class GraphTest : public GraphTestBase {
  protected:
-  void SetUp() override {
-    EditorTest::SetUp();
-    SetDragCursorSource([this](const QWidget&) { return cursor; });
-  }
-  void TearDown() override {
-    SetDragCursorSource({});
-    EditorTest::TearDown();
-  }
 
   TFormQELMonitorSetup& OpenDemo(int32_t key = kHapsuKey) {
     OpenInDemo(EditorsSetup());
@@ -116,15 +86,6 @@ class GraphTest : public EditorTest {
     e.Button_Hi1Click(section);
   }
 
-  std::vector<SimFrame> ClassWrites(uint8_t access) const {
-    std::vector<SimFrame> writes;
-    for (const SimFrame& f : FramesOf(kCmdParameterAccess)) {
-      if (!f.payload.empty() && f.payload[0] == access) writes.push_back(f);
-    }
-    return writes;
-  }
-
-  QPoint cursor;
 };
 
 TEST_F(GraphTest, OpeningPlacesTheHandlesAndSelectsHfShelve1) {

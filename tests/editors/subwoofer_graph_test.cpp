@@ -23,12 +23,12 @@
 #include "engine/setup_file.h"
 #include "engine/state.h"
 #include "shell/typed_field.h"
-#include "tests/editors/editor_fixture.h"
+#include "tests/editors/graph_test_support.h"
 
 namespace {
 
-constexpr QRgb kGreen = 0xFF008000;
-constexpr QRgb kBlue = 0xFF0000FF;
+constexpr QRgb kGreen = kGreenPixel;
+constexpr QRgb kBlue = kBluePixel;
 constexpr QRgb kRed = 0xFFFF0000;
 
 const GraphLayout& G() { return kSubwooferGraph; }
@@ -44,17 +44,7 @@ Notch NotchOf(int n) {
   return f;
 }
 
-QImage PlotOf(const TFormQELSubwooferSetup& e) {
-  return e.Image2->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
-}
-
-int CountPixels(const QImage& image, QRgb colour) {
-  int n = 0;
-  for (int y = 0; y < image.height(); ++y) {
-    for (int x = 0; x < image.width(); ++x) n += image.pixel(x, y) == colour;
-  }
-  return n;
-}
+QImage PlotOf(const TFormQELSubwooferSetup& e) { return PlotPicture(*e.Image2); }
 
 // The rows of a colour in one plot column, top first.
 std::vector<int> RowsOf(const QImage& image, int x, QRgb colour) {
@@ -82,32 +72,10 @@ void ExpectRedFrom251(const QImage& plot, QRgb below) {
   EXPECT_LE(ColumnsOf(plot, below).second, 251);
 }
 
-void Mouse(QWidget* handle, QEvent::Type type) {
-  const QPointF centre(handle->width() / 2.0, handle->height() / 2.0);
-  QMouseEvent event(type, centre, handle->mapToGlobal(centre), Qt::LeftButton,
-                    type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-  QApplication::sendEvent(handle, &event);
-}
-
-// One typed text and Enter, as the keyboard gives it to the field.
-bool TypeInto(QLineEdit* field, const QString& text, char key = '\r') {
-  field->setText(text);
-  return field->findChild<TypedField*>()->Type(key);
-}
-
 }  // namespace
 
-class SubwooferGraphTest : public EditorTest {
+class SubwooferGraphTest : public GraphTestBase {
  protected:
-  void SetUp() override {
-    EditorTest::SetUp();
-    SetDragCursorSource([this](const QWidget&) { return cursor; });
-  }
-  void TearDown() override {
-    SetDragCursorSource({});
-    EditorTest::TearDown();
-  }
-
   TFormQELSubwooferSetup& OpenDemo() {
     OpenInDemo(EditorsSetup());
     TFormQELSubwooferSetup* e = OpenSubwooferEditor(kSubKey);
@@ -133,15 +101,6 @@ class SubwooferGraphTest : public EditorTest {
     e.Timer_PositionTimer();
   }
 
-  std::vector<SimFrame> ClassWrites(uint8_t access) const {
-    std::vector<SimFrame> writes;
-    for (const SimFrame& f : FramesOf(kCmdParameterAccess)) {
-      if (!f.payload.empty() && f.payload[0] == access) writes.push_back(f);
-    }
-    return writes;
-  }
-
-  QPoint cursor;
 };
 
 TEST_F(SubwooferGraphTest, OpeningPlacesTheMarkersAndFocusesNotch1) {
