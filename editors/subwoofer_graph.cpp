@@ -5,6 +5,7 @@
 // the engine limits and stores it, and the graph shows what it kept.
 
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
@@ -13,7 +14,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
-#include <QComboBox>
 #include <QTimer>
 #include <string>
 
@@ -262,6 +262,7 @@ void TFormQELSubwooferSetup::LoadGraphBackground() {
 }
 
 void TFormQELSubwooferSetup::SaveResponseImage() {
+  if (ResponseBuffer.empty()) return;  // not shown yet: no curve to keep
   plot_ = RebuildReference(reference_, ResponseBuffer, AboveCrossoverBin(ComboBox_Bandwidth->currentIndex()));
   storedPen_ = false;
   Image2->setPixmap(QPixmap::fromImage(plot_));
