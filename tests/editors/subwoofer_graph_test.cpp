@@ -242,7 +242,9 @@ TEST_F(SubwooferGraphTest, DragsStopAtTheNotchLimits) {
     EXPECT_EQ(f.hz, c.hz) << c.cursor.x();
     EXPECT_EQ(e.EditF[0]->text(), QString::number(c.hz));
     EXPECT_EQ(e.EditG[0]->text(), c.gain) << c.cursor.x();
-    if (f.db == 0) EXPECT_FALSE(std::signbit(f.db)) << "stored as +0.0";
+    if (f.db == 0) {
+      EXPECT_FALSE(std::signbit(f.db)) << "stored as +0.0";
+    }
     EXPECT_EQ(e.ImageFreq->x(), c.column);
     EXPECT_EQ(e.Markers[0]->x(), c.column - 7);
     EXPECT_EQ(e.Markers[0]->y(), std::clamp(c.cursor.y() - 7, 106, 256)) << "the marker's top is the cursor row less 7";
