@@ -60,6 +60,9 @@ QGroupBox* MakeGroup(QWidget* parent, int x, int y, int w, int h) {
   return group;
 }
 
+// "  85 Hz", "100 Hz": two-digit values padded with two spaces, as the lists show them.
+QString HertzItem(int hz) { return (hz < 100 ? QStringLiteral("  ") : QString()) + QString::number(hz) + " Hz"; }
+
 // The level field's step: tenths of a dB, a positive number counts as a cut,
 // truncated, and kept on the bar so the field never shows a value it did not take.
 int32_t SubwooferLevelStep(double value) {
@@ -185,7 +188,7 @@ void TFormQELSubwooferSetup::BuildLayout() {
   GroupBoxCrossover = MakeGroup(Client, kRightColumn, y, half, 76);
   labelCrossover_ = MakeLabel(GroupBoxCrossover, 10, 22, half - 16);
   ComboBox_Bandwidth = MakeList(GroupBoxCrossover, 10, 44, 90);
-  for (int i = 0; i <= 10; ++i) ComboBox_Bandwidth->addItem(QString::asprintf("%3d Hz", 50 + 5 * i));
+  for (int i = 0; i <= 10; ++i) ComboBox_Bandwidth->addItem(HertzItem(50 + 5 * i));
   GroupBoxRollOff = MakeGroup(Client, kRightColumn + half + 6, y, half, 76);
   labelRollOff_ = MakeLabel(GroupBoxRollOff, 10, 22, half - 16);
   ComboBoxBRolloff = MakeList(GroupBoxRollOff, 10, 44, 86);
@@ -196,7 +199,7 @@ void TFormQELSubwooferSetup::BuildLayout() {
   GroupBoxLFE = MakeGroup(Client, kRightColumn, y, kRightWidth, 84);
   labelLfeCorner_ = MakeLabel(GroupBoxLFE, 10, 24, 186);
   ComboBox_LFEBandwidth = MakeList(GroupBoxLFE, 198, 23, 90);
-  for (int i = 0; i <= 14; ++i) ComboBox_LFEBandwidth->addItem(QString::asprintf("%3d Hz", 50 + 5 * i));
+  for (int i = 0; i <= 14; ++i) ComboBox_LFEBandwidth->addItem(HertzItem(50 + 5 * i));
   labelLfeGain_ = MakeLabel(GroupBoxLFE, 10, 53, 50);
   ComboBox_LFEGain = MakeList(GroupBoxLFE, 62, 52, 90);
   ComboBox_LFEGain->addItems({QStringLiteral("    0 dB"), QStringLiteral("+10 dB")});
@@ -337,7 +340,6 @@ void TFormQELSubwooferSetup::FormShow() {
   BeginSettingsLoad();
   SnapshotSubwooferSettings(0);
   LoadSettingsToControls();
-  RefreshDistanceTexts();
   FillChannelList();
   int32_t unit = 0;
   GetOrSetDistanceUnit(false, unit);
@@ -383,6 +385,8 @@ void TFormQELSubwooferSetup::LoadSettingsToControls() {
   SetCheckedDetached(*RadioBoxCancel, o.cancellation);
   EditCancelDistance->setText(EditorText(o.cancelDistanceText));
   EditDistance->setText(EditorText(o.distanceText));
+  // The copy's own delay: refreshing it through the record would write the distance to the node.
+  LabelDelay->setText(QString::asprintf("%.2f ms", static_cast<double>(EngineState().editSubwoofer.delayMs)));
   LabelRollOff->setText(EditorText(o.rollOffText));
   for (QWidget* w : std::initializer_list<QWidget*>{ComboBox_LFEGain, ComboBox_LFEBandwidth, CheckRadioBoxRedirect}) {
     w->setEnabled(o.redirectAllowed);
@@ -568,7 +572,8 @@ void TFormQELSubwooferSetup::LoadClick() {
   const std::optional<std::string> path = ChooseSettingsPath(false, kSettingsExtension);
   // A refused file changes nothing, the preview choice included.
   if (!path || !LoadSettingsFile(main_, kAcousticSubwoofer, *path)) return;
-  CheckPreviewRadio(*RadioBoxModified, [this] { ModifiedSettings(); });
+  // Its handler would send the copy now; the whole file goes once the controls are filled.
+  SetCheckedDetached(*RadioBoxModified, true);
   LoadSettingsToControls();
   EndSettingsLoad();
   MarkSettingsModified();
@@ -593,7 +598,6 @@ void TFormQELSubwooferSetup::Read1Click() {
   BeginSettingsLoad();
   ReadSubwooferSettings();
   LoadSettingsToControls();
-  RefreshDistanceTexts();
   MarkSettingsModified();
   // The node plays what was just read from it: nothing to send for the choice.
   SetCheckedDetached(*RadioBoxModified, true);
