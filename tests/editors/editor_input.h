@@ -1,6 +1,6 @@
 #pragma once
 // The user's input into an editor's fields and lists, as the keyboard and the
-// lists report it.
+// lists report it, and a manual viewer that records where it was opened.
 
 #include <QAction>
 #include <QComboBox>
@@ -12,6 +12,9 @@
 #include <QString>
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "shell/manual_opener.h"
 #include "shell/typed_field.h"
 
 // Typed into the field as the keyboard would, then the key (Enter unless given).
@@ -39,3 +42,15 @@ inline QStringList MenuTexts(QMainWindow* window) {
   }
   return texts;
 }
+
+// A viewer that takes a destination, found wherever it is asked for.
+class RecordingLauncher final : public ManualLauncher {
+ public:
+  QString FindProgram(const QString& name) override { return QStringLiteral("/usr/bin/") + name; }
+  bool StartDetached(const QString& program, const QStringList& arguments) override {
+    started.push_back(QStringList{program} + arguments);
+    return true;
+  }
+  bool OpenUrl(const QUrl&) override { return false; }
+  std::vector<QStringList> started;
+};

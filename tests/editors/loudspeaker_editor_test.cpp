@@ -587,18 +587,6 @@ TEST_F(LoudspeakerEditorTest, ClosingReturnsToTheSystemSetupEditor) {
   EXPECT_NE(PageVariable(PageClass::SystemSetupEditor).data(), nullptr);
 }
 
-// A viewer that takes a destination, found wherever it is asked for.
-class RecordingLauncher final : public ManualLauncher {
- public:
-  QString FindProgram(const QString& name) override { return QStringLiteral("/usr/bin/") + name; }
-  bool StartDetached(const QString& program, const QStringList& arguments) override {
-    started.push_back(QStringList{program} + arguments);
-    return true;
-  }
-  bool OpenUrl(const QUrl&) override { return false; }
-  std::vector<QStringList> started;
-};
-
 TEST_F(LoudspeakerEditorTest, F1OpensTheManualAtTheEditorsPageAndMovingKeepsTheVolumeWindowBeside) {
   RecordingLauncher launcher;
   SetManualLauncher(&launcher);

@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <new>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -29,7 +30,10 @@
 #include "engine/setup_file.h"
 #include "engine/setup_model.h"
 #include "engine/state.h"
+#include "engine/text_field.h"
 #include "shell/main_window.h"
+#include "shell/manual_opener.h"
+#include "shell/volume_window.h"
 #include "shell/system_setup_window.h"
 #include "shell/typed_field.h"
 #include "tests/editors/editor_fixture.h"
@@ -495,6 +499,149 @@ TEST_F(SubwooferEditorTest, ReadingTheStoredSettingsSendsNothingButTheRemembered
   dialogs.answers = {A::No};
   e->Read1Click();
   EXPECT_EQ(e->Edit_Sensitivity->text(), QStringLiteral("-3.0")) << "nothing read";
+}
+
+// --- test signal and solo --------------------------------------------------------------------
+
+TEST_F(SubwooferEditorTest, TheChannelListFollowsTheCablingAndRoutesTheChosenSlot) {
+  OpenOnlineSetup();
+  const int address = AddressOf(kSubKey);
+  ASSERT_NE(address, 0);
+  // Sub plays channels 3 and 2, in the order 3, 1, 2(, 4).
+  const struct {
+    const char* what;
+    bool digital, dualWire;
+    int32_t code3, code2;  // slot codes of channels 3 and 2
+  } kCases[] = {
+      {"analog", false, false, 3, 1},
+      {"dual wire", true, true, 3, 1},
+      {"single wire", true, false, 3, 2},  // channel 2 is side B of input 1's cable
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const bool single = c.digital && !c.dualWire;
+    SetupHeader& h = EngineState().header;
+    h.digitalAudio = c.digital;
+    h.dualWire = c.dualWire;
+    h.cableCount = single ? 2 : 3;
+    const int32_t order[] = {3, 1, 2, 4};
+    for (int i = 0; i < 4; ++i) h.channelOrder[i] = i < (single ? 4 : 3) ? order[i] : 0;
+    const char* namesA[] = {"Left", single ? "Centre" : "Right", "Centre"};
+    for (int i = 0; i < 3; ++i) SetFieldText(h.channelNamesA[i], namesA[i]);
+    SetFieldText(h.channelNamesB[0], single ? "Right" : "");
+    SetFieldText(h.channelNamesB[1], single ? "LFE" : "");
+    SubwooferRecord& r = SubRecord();
+    r.channelBits = c.digital ? (1 << 1) | (1 << 2) : (1 << 2) | (1 << 4);
+    r.inputCable[0] = single ? 1 : 2;
+    r.inputCable[1] = single ? 2 : 3;
+    r.inputCable[2] = r.inputCable[3] = 0;
+
+    TFormQELSubwooferSetup* e = OpenSub();
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(Items(e->ComboBoxChannel), (QStringList{"none - OFF", "Centre", "Right"}));
+    EXPECT_EQ(e->ComboBoxChannel->currentIndex(), 0);
+    EXPECT_EQ(EngineState().SubwooferChannelSlots[1], c.code3);
+    EXPECT_EQ(EngineState().SubwooferChannelSlots[2], c.code2);
+
+    network->ClearFrames();
+    Choose(e->ComboBoxChannel, 2);
+    const auto chosen = WritesAfterLastRead(address);
+    network->ClearFrames();
+    RouteSubwooferTestSignal(address, 2, kSubwooferSine);
+    EXPECT_FALSE(chosen.empty());
+    EXPECT_EQ(chosen, WritesAfterLastRead(address)) << "entry 2 plays its slot";
+
+    network->ClearFrames();
+    e->ButtonOk->click();
+    ASSERT_EQ(SubwooferEditor(), nullptr);
+    auto closing = WritesAfterLastRead(address);
+    network->ClearFrames();
+    RouteSubwooferTestSignal(address, 0, kSubwooferSine);
+    const auto off = WritesAfterLastRead(address);
+    ASSERT_GE(closing.size(), off.size());
+    closing.resize(off.size());
+    EXPECT_EQ(closing, off) << "closing routes entry 0 first";
+    DeleteClosedWindows();
+  }
+}
+
+TEST_F(SubwooferEditorTest, MuteAllWithBothEditorsOpenRunsTheSubwoofersSoloOnly) {
+  OpenOnlineSetup();
+  const int sub = AddressOf(kSubKey);
+  const int mirel = AddressOf(kMirelKey);
+  ASSERT_NE(sub, 0);
+  ASSERT_NE(mirel, 0);
+  ASSERT_NE(OpenEditor(kMirelKey), nullptr);
+  TFormQELSubwooferSetup* e = OpenSub();
+  ASSERT_NE(e, nullptr);
+  ASSERT_TRUE(Editor()->isVisible());
+  // Mute All down and up again: the test-signal frames to the subwoofer.
+  const auto toneFrames = [&] {
+    network->ClearFrames();
+    Main().ButtonMute->click();
+    Main().ButtonMute->click();
+    int n = 0;
+    for (const SimFrame& f : FramesOf(kCmdTestSignal)) n += f.address == sub;
+    return n;
+  };
+  network->ClearFrames();
+  e->ButtonSoloClick(false);
+  int once = 0;
+  for (const SimFrame& f : FramesOf(kCmdTestSignal)) once += f.address == sub;
+  ASSERT_GT(once, 0);
+  EXPECT_EQ(toneFrames(), 2 * once) << "the subwoofer's handler, each time";
+  e->hide();
+  EXPECT_EQ(toneFrames(), 0) << "the loudspeaker editor's handler plays no tone";
+}
+
+TEST_F(SubwooferEditorTest, F1OpensTheManualAtTheEditorsPageAndMovingKeepsTheVolumeWindowBeside) {
+  RecordingLauncher launcher;
+  SetManualLauncher(&launcher);
+  OpenDemoSetup();
+  TFormQELSubwooferSetup* e = OpenSub();
+  ASSERT_NE(e, nullptr);
+  WriteFile(GetDataFolder() + "Manual.pdf", "%PDF-1.4\n%%EOF\n");
+  QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+  QApplication::sendEvent(e, &f1);
+  SetManualLauncher(nullptr);
+  EXPECT_TRUE(f1.isAccepted());
+  ASSERT_EQ(launcher.started.size(), 1u);
+  EXPECT_TRUE(launcher.started[0].contains(QStringLiteral("--named-dest=49")));
+
+  ASSERT_TRUE(FormQELVolume);
+  FormQELVolume->show();
+  e->move(e->x() + 300, e->y() + 40);
+  QCoreApplication::processEvents();  // the window system reports the move
+  EXPECT_EQ(FormQELVolume->frameGeometry().right() + 1, e->frameGeometry().left());
+  EXPECT_EQ(FormQELVolume->frameGeometry().top(), e->frameGeometry().top());
+}
+
+TEST_F(SubwooferEditorTest, WithoutItsBufferTheEditorSaysSoAndClosesAfterTheShow) {
+  OpenDemoSetup();
+  const auto normal = TFormQELSubwooferSetup::AllocateResponseBuffer;
+  TFormQELSubwooferSetup::AllocateResponseBuffer = [](std::vector<double>&) { throw std::bad_alloc(); };
+  TFormQELSubwooferSetup* e = OpenSub();
+  TFormQELSubwooferSetup::AllocateResponseBuffer = normal;
+  ASSERT_EQ(dialogs.shown.size(), 1u);
+  EXPECT_EQ(dialogs.shown[0].text, QStringLiteral("Memory allocation error."));
+  ASSERT_EQ(SubwooferEditor(), e) << "not closed from inside its own show";
+  QCoreApplication::processEvents();
+  EXPECT_EQ(SubwooferEditor(), nullptr);
+  EXPECT_EQ(dialogs.shown.size(), 1u) << "nothing modified: no question";
+}
+
+TEST_F(SubwooferEditorTest, TheMeasuredResponseButtonNeedsTheSubsResultFile) {
+  OpenDemoSetup();
+  const fs::path folder = fs::path(GetDataFolder()) / "Setup Files" / "editors_Balivor";
+  fs::create_directories(folder);
+  WriteFile((folder / "3001.grr").string(), "x");
+  TFormQELSubwooferSetup* e = OpenSub();
+  ASSERT_NE(e, nullptr);
+  EXPECT_TRUE(e->ButtonGRR->isVisible());
+  EXPECT_TRUE(e->ButtonGRR->isEnabled());
+  // The view is not built yet: its placeholder is no view to drive.
+  e->ButtonGRR->click();
+  EXPECT_EQ(e->ResponseViewOpen, 0);
 }
 
 }  // namespace
