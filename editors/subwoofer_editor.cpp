@@ -166,7 +166,7 @@ void TFormQELSubwooferSetup::BuildLayout() {
   GroupBoxPhase = MakeGroup(Client, kRightColumn, y, kRightWidth, 78);
   labelPhase_ = MakeLabel(GroupBoxPhase, 10, 24, 48);
   TrackBar_Phase = new QSlider(Qt::Horizontal, GroupBoxPhase);
-  TrackBar_Phase->setGeometry(60, 24, 200, 22);
+  TrackBar_Phase->setGeometry(60, 24, 180, 22);
   TrackBar_Phase->setRange(-12, 12);
   TrackBar_Phase->setPageStep(1);
   TrackBar_Phase->setTickPosition(QSlider::TicksBelow);
@@ -174,26 +174,27 @@ void TFormQELSubwooferSetup::BuildLayout() {
   const char* scale[] = {"-180", "-90", "0", "+90", "+180"};
   for (int i = 0; i < 5; ++i) {
     // Under the ticks: the handle's centre runs from 8 px in to 8 px before the end.
-    QLabel* label = MakeLabel(GroupBoxPhase, 60 + 8 + (200 - 16) * i / 4 - 18, 48, 36, 18);
+    QLabel* label = MakeLabel(GroupBoxPhase, 60 + 8 + (180 - 16) * i / 4 - 18, 48, 36, 18);
     label->setAlignment(Qt::AlignCenter);
     label->setText(QString::fromLatin1(scale[i]));
   }
-  LabelPhaseValue = MakeLabel(GroupBoxPhase, 264, 24, 36);
+  LabelPhaseValue = MakeLabel(GroupBoxPhase, 244, 24, 36);
   LabelPhaseValue->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   ButtonInvert = new QPushButton(GroupBoxPhase);
-  ButtonInvert->setGeometry(304, 21, 50, 28);
+  ButtonInvert->setGeometry(288, 21, 64, 28);
 
   y = GroupBoxPhase->geometry().bottom() + 5;
-  const int half = (kRightWidth - 6) / 2;
-  GroupBoxCrossover = MakeGroup(Client, kRightColumn, y, half, 76);
-  labelCrossover_ = MakeLabel(GroupBoxCrossover, 10, 22, half - 16);
+  // The crossover's title is the longer one: its box takes the wider share.
+  const int crossoverWidth = 196, rollOffWidth = kRightWidth - crossoverWidth - 6;
+  GroupBoxCrossover = MakeGroup(Client, kRightColumn, y, crossoverWidth, 76);
+  labelCrossover_ = MakeLabel(GroupBoxCrossover, 10, 22, crossoverWidth - 16);
   ComboBox_Bandwidth = MakeList(GroupBoxCrossover, 10, 44, 90);
   for (int i = 0; i <= 10; ++i) ComboBox_Bandwidth->addItem(HertzItem(50 + 5 * i));
-  GroupBoxRollOff = MakeGroup(Client, kRightColumn + half + 6, y, half, 76);
-  labelRollOff_ = MakeLabel(GroupBoxRollOff, 10, 22, half - 16);
+  GroupBoxRollOff = MakeGroup(Client, kRightColumn + crossoverWidth + 6, y, rollOffWidth, 76);
+  labelRollOff_ = MakeLabel(GroupBoxRollOff, 10, 22, rollOffWidth - 16);
   ComboBoxBRolloff = MakeList(GroupBoxRollOff, 10, 44, 86);
   for (int i = 0; i <= 7; ++i) ComboBoxBRolloff->addItem(QString::asprintf("%5.1fdB", -2.0 * i + 0.0));
-  LabelRollOff = MakeLabel(GroupBoxRollOff, 102, 45, half - 108);
+  LabelRollOff = MakeLabel(GroupBoxRollOff, 100, 45, rollOffWidth - 104);
 
   y = GroupBoxCrossover->geometry().bottom() + 5;
   GroupBoxLFE = MakeGroup(Client, kRightColumn, y, kRightWidth, 84);
