@@ -41,6 +41,9 @@ constexpr int kClientHeight = 596;
 constexpr int kRightColumn = 430;
 constexpr int kRightWidth = 362;
 constexpr std::string_view kSettingsExtension = ".eq1";
+// Texts of ours: the labels of the cancel-mode row.
+constexpr int32_t kCancelModeLabel = 9150;
+constexpr int32_t kCancelDistanceLabel = 9151;
 
 QLabel* MakeLabel(QWidget* parent, int x, int y, int w, int h = 22) {
   auto* label = new QLabel(parent);
@@ -159,8 +162,6 @@ void TFormQELSubwooferSetup::BuildLayout() {
   EditCancelDistance->setGeometry(208, 111, 70, 24);
   EditCancelDistance->setMaxLength(6);
   LabelCancelUnit = MakeLabel(GroupBoxLevel, 284, 112, 68);
-  LabelCancelMode->setText(QStringLiteral("Cancel Mode"));
-  LabelCancelDistance->setText(QStringLiteral("Distance:"));
 
   int y = GroupBoxLevel->geometry().bottom() + 5;
   GroupBoxPhase = MakeGroup(Client, kRightColumn, y, kRightWidth, 78);
@@ -272,6 +273,8 @@ void TFormQELSubwooferSetup::SetTexts() {
   labelLevel_->setText(EditorText(740));
   labelDistance_->setText(EditorText(741));
   labelDelay_->setText(EditorText(742));
+  LabelCancelMode->setText(EditorText(kCancelModeLabel));
+  LabelCancelDistance->setText(EditorText(kCancelDistanceLabel));
   GroupBoxPhase->setTitle(EditorText(743));
   labelPhase_->setText(EditorText(744));
   GroupBoxRoom->setTitle(EditorText(745));

@@ -247,6 +247,22 @@ TEST_F(SubwooferEditorTest, TheCancelControlsStayHiddenYetFollowTheUnit) {
   EXPECT_FALSE(e->RadioBoxCancel->isVisible());
 }
 
+TEST_F(SubwooferEditorTest, WithTheCancelModeOnItsControlsShowAndWork) {
+  OpenDemoSetup();
+  Main().CancelModeEnabled = true;
+  TFormQELSubwooferSetup* e = OpenSub();
+  ASSERT_NE(e, nullptr);
+  EXPECT_TRUE(e->RadioBoxCancel->isVisible());
+  EXPECT_EQ(e->LabelCancelMode->text(), QStringLiteral("Cancel Mode"));
+  EXPECT_EQ(e->LabelCancelUnit->text(), QStringLiteral("meters"));
+  e->RadioBoxCancel->click();
+  EXPECT_EQ(EngineState().editSubwoofer.cancelInverted, 1);
+  Type(e->EditCancelDistance, "1.5");
+  EXPECT_FLOAT_EQ(EngineState().editSubwoofer.cancelDistanceM, 1.5f);
+  EXPECT_TRUE(e->RadioBoxModified->isChecked());
+  EXPECT_TRUE(e->ButtonApply->isEnabled());
+}
+
 // --- settings files -------------------------------------------------------------------------
 
 TEST_F(SubwooferEditorTest, ALoadedFileReachesTheRecordAndTheNodeWhole) {
