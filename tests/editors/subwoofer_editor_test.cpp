@@ -377,6 +377,31 @@ TEST_F(SubwooferEditorTest, CancelPutsTheOpeningValuesBackIntoTheRecordAndTheNod
   EXPECT_EQ(ReadBytes(setup), setupBytes);
 }
 
+TEST_F(SubwooferEditorTest, PreviewSwitchesBetweenStoredAndModifiedSettings) {
+  OpenOnlineSetup();
+  TFormQELSubwooferSetup* e = OpenSub();
+  ASSERT_NE(e, nullptr);
+  const int address = AddressOf(kSubKey);
+  const float stored = SubRecord().level;
+  network->ClearFrames();
+  Type(e->Edit_Sensitivity, "12");
+  ASSERT_TRUE(e->RadioBoxModified->isChecked());
+  EXPECT_EQ(ParameterWrites(address, 5).size(), 4u) << "a change switches the node to the whole working copy";
+  network->ClearFrames();
+  Type(e->Edit_Sensitivity, "11");
+  EXPECT_TRUE(ParameterWrites(address, 5).empty()) << "already previewed: only the level goes";
+
+  e->RadioBoxQELSettings->click();
+  EXPECT_EQ(SubRecord().level, stored) << "the record is the stored settings again";
+  EXPECT_FALSE(e->ButtonApply->isEnabled());
+  e->RadioBoxModified->click();
+  EXPECT_FLOAT_EQ(SubRecord().level, -11.0f);
+  EXPECT_TRUE(e->ButtonApply->isEnabled());
+  network->ClearFrames();
+  e->RadioBoxModified->click();
+  EXPECT_TRUE(network->Frames().empty()) << "pressed again: nothing to resend";
+}
+
 TEST_F(SubwooferEditorTest, ApplyStoresTheSettingsAndShowsThemAsStored) {
   OpenDemoSetup();
   TFormQELSubwooferSetup* e = OpenSub();
