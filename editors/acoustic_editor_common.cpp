@@ -20,6 +20,7 @@
 #include "engine/record_ops.h"
 #include "engine/setup_file.h"
 #include "engine/setup_model.h"
+#include "engine/state.h"
 #include "engine/strings.h"
 #include "shell/control_handlers.h"
 #include "shell/main_window.h"
@@ -92,6 +93,13 @@ bool SaveSettingsFile(TFormQELMain& main, int32_t kind, const std::string& path)
   return false;
 }
 
+void StoreAndSaveSetup(TFormQELMain& main, const std::function<void()>& store) {
+  store();
+  EngineState().SetupModifiedFlag = 1;
+  // The engine's atomic save; a failure says why and leaves the file as it was.
+  main.SaveSetup(false);
+}
+
 bool AskToWriteChanges(TFormQELMain& main, bool forNode, const std::function<void()>& store,
                        const std::function<void()>& revert) {
   bool write = false;
@@ -103,9 +111,7 @@ bool AskToWriteChanges(TFormQELMain& main, bool forNode, const std::function<voi
     write = main.AskConfirmation(4116);
   }
   if (write) {
-    store();
-    // The engine's atomic save; a failure says why and leaves the file as it was.
-    main.SaveSetup(false);
+    StoreAndSaveSetup(main, store);
   } else {
     revert();
   }

@@ -45,9 +45,14 @@ std::optional<std::string> ChooseSettingsPath(bool save, std::string_view extens
 bool LoadSettingsFile(TFormQELMain& main, int32_t kind, const std::string& path);
 bool SaveSettingsFile(TFormQELMain& main, int32_t kind, const std::string& path);
 
+// `store` puts the working copy into the record, which the setup file must
+// then take: the setup counts as changed until the atomic save has written
+// it, so a failed save (which says why) leaves it to be saved later.
+void StoreAndSaveSetup(TFormQELMain& main, const std::function<void()>& store);
+
 // The close question of an editor with changes: 4353 (Yes/No/Cancel) when
 // opened for a node, else 4116 (Yes/No). Yes stores (`store`) and saves the
-// setup atomically (a failure says so and keeps the file); No runs `revert`.
+// setup (StoreAndSaveSetup); No runs `revert`.
 // False only for Cancel: the window stays open.
 bool AskToWriteChanges(TFormQELMain& main, bool forNode, const std::function<void()>& store,
                        const std::function<void()>& revert);

@@ -483,8 +483,7 @@ void TFormQELMonitorSetup::StoreEditBuffer() {
 }
 
 void TFormQELMonitorSetup::Apply() {
-  StoreEditBuffer();
-  main_.SaveSetup(false);
+  StoreAndSaveSetup(main_, [this] { StoreEditBuffer(); });
   ClearSettingsModified();
   // The stored settings just changed: the node gets them also when they were shown already.
   if (!CheckPreviewRadio(*RadioBoxQELSettings, [this] { QELSettings(); })) QELSettings();

@@ -529,8 +529,7 @@ void TFormQELSubwooferSetup::ModifiedSettings() {
 }
 
 void TFormQELSubwooferSetup::Apply() {
-  ApplySubwooferEditBuffer();
-  main_.SaveSetup(false);
+  StoreAndSaveSetup(main_, [] { ApplySubwooferEditBuffer(); });
   ClearSettingsModified();
   // The stored settings just changed: the node gets them also when they were shown already.
   if (!CheckPreviewRadio(*RadioBoxQELSettings, [this] { QELSettings(); })) QELSettings();
