@@ -442,6 +442,7 @@ TEST_F(LoudspeakerEditorTest, AYesWhoseSaveFailsSaysSoKeepsTheFileAndCloses) {
   EXPECT_EQ(dialogs.Ids(), (std::vector<int32_t>{4353, 9001}));
   EXPECT_NE(dialogs.shown[1].text.toStdString().find(setup), std::string::npos);
   EXPECT_EQ(ReadBytes(setup), setupBytes);
+  EXPECT_TRUE(IsSetupModified()) << "the stored changes are still to be saved";
   EXPECT_FLOAT_EQ(RecordOf(kHapsuKey).level, -12.001f);
   EXPECT_EQ(Editor(), nullptr) << "closed either way";
 }
