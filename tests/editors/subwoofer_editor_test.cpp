@@ -416,8 +416,9 @@ TEST_F(SubwooferEditorTest, ApplyStoresTheSettingsAndShowsThemAsStored) {
   EXPECT_TRUE(e->RadioBoxQELSettings->isChecked());
   EXPECT_FALSE(e->ButtonApply->isEnabled());
   EXPECT_TRUE(dialogs.shown.empty()) << "no password question";
-  // A close now asks nothing and keeps what was applied.
-  e->ButtonOk->click();
+  // A close now (by name, as a router runs it) asks nothing and keeps what was applied.
+  e->RunHandler("ButtonOkClick");
+  EXPECT_EQ(SubwooferEditor(), nullptr);
   EXPECT_TRUE(dialogs.shown.empty());
   EXPECT_FLOAT_EQ(SubRecord().level, -12.0f);
 }
@@ -542,6 +543,18 @@ TEST_F(SubwooferEditorTest, ReadingTheStoredSettingsSendsNothingButTheRemembered
   dialogs.answers = {A::No};
   e->Read1Click();
   EXPECT_EQ(e->Edit_Sensitivity->text(), QStringLiteral("-3.0")) << "nothing read";
+}
+
+TEST_F(SubwooferEditorTest, InDemoModeNothingIsReadFromTheNode) {
+  OpenDemoSetup();
+  TFormQELSubwooferSetup* e = OpenSub();
+  ASSERT_NE(e, nullptr);
+  Type(e->Edit_Sensitivity, "3");
+  dialogs.answers = {A::Yes, A::Yes};
+  e->Read1Click();
+  EXPECT_EQ(e->Edit_Sensitivity->text(), QStringLiteral("-3.0"));
+  EXPECT_EQ(e->ReadingStoredSettings, 0);
+  EXPECT_FALSE(IsSettingsLoading());
 }
 
 // --- test signal and solo --------------------------------------------------------------------
