@@ -380,12 +380,22 @@ void TFormQELSubwooferSetup::LoadSettingsToControls() {
   if (!SetPositionAndRun(*TrackBar_Sensitivity, o.levelStep, [this] { InputSensitivityChange(false); })) {
     InputSensitivityChange(false);
   }
-  SetIndexAndRun(*ComboBox_Bandwidth, o.crossoverStep, [this] { BandwidthChange(false); });
-  SetIndexAndRun(*ComboBox_LFEBandwidth, o.lfeStep, [this] { LFEBandwidthChange(false); });
+  // While loading, the lists only show the copy: their setters would store
+  // what the lists can show (no LFE gain without an LFE input) over the record.
+  const bool loading = IsSettingsLoading();
+  const auto setList = [loading](QComboBox& list, int index, const ControlHandler& handler) {
+    if (loading) {
+      SetIndexDetached(list, index);
+    } else {
+      SetIndexAndRun(list, index, handler);
+    }
+  };
+  setList(*ComboBox_Bandwidth, o.crossoverStep, [this] { BandwidthChange(false); });
+  setList(*ComboBox_LFEBandwidth, o.lfeStep, [this] { LFEBandwidthChange(false); });
   // The redirect box and the gain list go to the node together: one handler for both.
   SetCheckedDetached(*CheckRadioBoxRedirect, o.redirect);
-  SetIndexAndRun(*ComboBox_LFEGain, o.lfeGainStep, [this] { LFEGainRedirectChange(false); });
-  SetIndexAndRun(*ComboBoxBRolloff, o.rollOffStep, [this] { BRolloffChange(false); });
+  setList(*ComboBox_LFEGain, o.lfeGainStep, [this] { LFEGainRedirectChange(false); });
+  setList(*ComboBoxBRolloff, o.rollOffStep, [this] { BRolloffChange(false); });
   SetCheckedDetached(*RadioBoxCancel, o.cancellation);
   EditCancelDistance->setText(EditorText(o.cancelDistanceText));
   EditDistance->setText(EditorText(o.distanceText));

@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <filesystem>
 #include <stdexcept>
@@ -116,8 +117,11 @@ TEST_F(EditorTest, StepFourOpensTheSubwooferEditorForTheSelectedNodeInDemoMode) 
 
 TEST_F(SubwooferEditorTest, OpensShowingTheSubsValues) {
   OpenDemoSetup();
+  SubRecord().lfeGainDb = 10;  // kept from a time the sub had an LFE input
+  const SubwooferRecord before = SubRecord();
   TFormQELSubwooferSetup* e = OpenSub();
   ASSERT_NE(e, nullptr);
+  EXPECT_EQ(std::memcmp(&before, &SubRecord(), sizeof before), 0) << "opening leaves the record as it was";
   EXPECT_EQ(e->windowTitle(), QStringLiteral("Acoustical Setting Editor - Subwoofer"));
   EXPECT_EQ(e->Panel1->text(), QStringLiteral("Sub, Tovik, 3001"));
   EXPECT_EQ(e->Panel1->textFormat(), Qt::PlainText);
