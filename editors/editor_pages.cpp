@@ -15,6 +15,11 @@ TFormQELMonitorSetup* VisibleLoudspeakerEditor() {
   return editor && editor->isVisible() ? editor : nullptr;
 }
 
+TFormQELSubwooferSetup* VisibleSubwooferEditor() {
+  auto* editor = qobject_cast<TFormQELSubwooferSetup*>(PageVariable(PageClass::QELSubwooferSetup).data());
+  return editor && editor->isVisible() ? editor : nullptr;
+}
+
 }  // namespace
 
 void RegisterEditorPages(TFormQELMain& main) {
@@ -29,17 +34,27 @@ void RegisterEditorPages(TFormQELMain& main) {
 
   // The edited node vanished under the hidden System Setup editor: its changes are dropped.
   main.Hooks.EditedNodeLost = [&main] {
-    TFormQELMonitorSetup* editor = VisibleLoudspeakerEditor();
-    if (!editor) return;
-    editor->MonitorConnectionLost = 1;
-    main.ShowInfoMessage(4609);
-    editor->close();
+    if (TFormQELSubwooferSetup* editor = VisibleSubwooferEditor()) {
+      editor->SubwooferConnectionLost = 1;
+      main.ShowInfoMessage(4609);
+      editor->close();
+    } else if (TFormQELMonitorSetup* editor = VisibleLoudspeakerEditor()) {
+      editor->MonitorConnectionLost = 1;
+      main.ShowInfoMessage(4609);
+      editor->close();
+    } else {
+      return;
+    }
     if (FormQELSystemSetup) FormQELSystemSetup->show();
     SetSelectedNode(0);
   };
 
   // Mute All changed: the editor's solo state goes to the nodes again.
   main.Later.EditorSolo = [] {
-    if (TFormQELMonitorSetup* editor = VisibleLoudspeakerEditor()) editor->ButtonSoloClick(false);
+    if (TFormQELSubwooferSetup* editor = VisibleSubwooferEditor()) {
+      editor->ButtonSoloClick(false);
+    } else if (TFormQELMonitorSetup* editor = VisibleLoudspeakerEditor()) {
+      editor->ButtonSoloClick(false);
+    }
   };
 }

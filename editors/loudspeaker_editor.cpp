@@ -23,6 +23,7 @@
 #include <utility>
 
 #include "calibration/response_view.h"
+#include "editors/acoustic_editor_common.h"
 #include "engine/acoustic_editor.h"
 #include "engine/acoustic_wizard.h"
 #include "engine/discovery.h"
@@ -43,12 +44,9 @@
 
 namespace {
 
-QString Str(int32_t id) { return QString::fromStdString(LoadStr(id)); }
-QString Text(const std::string& s) { return QString::fromStdString(s); }
+QString Str(int32_t id) { return EditorText(id); }
+QString Text(const std::string& s) { return EditorText(s); }
 
-// Texts of ours: a settings file that could not be read or written.
-constexpr int32_t kSettingsLoadFailed = 9100;
-constexpr int32_t kSettingsSaveFailed = 9101;
 // The label of the extra gain list.
 constexpr int32_t kExtraGainLabel = 9102;
 
@@ -75,20 +73,7 @@ QCheckBox* MakeCheck(QWidget* parent, int x, int y, int w) {
   return box;
 }
 
-// The extension test of the settings files: exact, case-sensitive, the
-// lower-case or the upper-case form only.
-bool HasSettingsExtension(const std::string& path, bool threeWay) {
-  const std::string_view lower = threeWay ? ".eq3" : ".eq2";
-  const std::string_view upper = threeWay ? ".EQ3" : ".EQ2";
-  if (path.size() < lower.size()) return false;
-  const std::string_view tail = std::string_view(path).substr(path.size() - lower.size());
-  return tail == lower || tail == upper;
-}
-
-SettingsFileChoice SettingsChoice(bool threeWay) {
-  if (threeWay) return {".eq3", "*.eq3", "*.EQ3|*.eq3"};
-  return {".eq2", "*.eq2", "*.EQ2|*.eq2"};
-}
+std::string_view SettingsExtension(bool threeWay) { return threeWay ? ".eq3" : ".eq2"; }
 
 }  // namespace
 
@@ -128,21 +113,13 @@ TFormQELMonitorSetup::TFormQELMonitorSetup(TFormQELMain& main, QWidget* parent) 
 TFormQELMonitorSetup::~TFormQELMonitorSetup() = default;
 
 void TFormQELMonitorSetup::BuildMenus() {
-  QMenuBar* bar = menuBar();
-  QMenu* file = bar->addMenu(QString());
-  file->setObjectName(QStringLiteral("File1"));
-  Load1 = file->addAction(QString());
-  SaveAs1 = file->addAction(QString());
-  file->addSeparator();
-  Exit1 = file->addAction(QString());
-  QMenu* stored = bar->addMenu(QString());
-  stored->setObjectName(QStringLiteral("StoredSettings1"));
-  ReadNVRAM1 = stored->addAction(QString());
-  WriteNVRAM1 = stored->addAction(QString());
-  QMenu* help = bar->addMenu(QString());
-  help->setObjectName(QStringLiteral("Help1"));
-  EqHelp1 = help->addAction(QString());  // has no action
-
+  const EditorMenus menus = BuildEditorMenus(*this);
+  Load1 = menus.load;
+  SaveAs1 = menus.saveAs;
+  Exit1 = menus.exit;
+  ReadNVRAM1 = menus.read;
+  WriteNVRAM1 = menus.write;
+  EqHelp1 = menus.eqHelp;
   connect(Load1, &QAction::triggered, this, [this] { Load1Click(); });
   connect(SaveAs1, &QAction::triggered, this, [this] { SaveAs1Click(); });
   connect(Exit1, &QAction::triggered, this, [this] { Button_ExitClick(); });
@@ -297,16 +274,7 @@ void TFormQELMonitorSetup::SetTexts() {
   ButtonCancel->setText(Str(702));
   ButtonApply->setText(Str(703));
   Button_Exit->setText(Str(704));
-  const QList<QAction*> menus = menuBar()->actions();
-  menus.at(0)->setText(Str(705));
-  Load1->setText(Str(706));
-  SaveAs1->setText(Str(707));
-  Exit1->setText(Str(708));
-  menus.at(1)->setText(Str(709));
-  ReadNVRAM1->setText(Str(710));
-  WriteNVRAM1->setText(Str(711));
-  menus.at(2)->setText(Str(712));
-  EqHelp1->setText(Str(713));
+  SetEditorMenuTexts(*this, {Load1, SaveAs1, Exit1, ReadNVRAM1, WriteNVRAM1, EqHelp1}, 705);
   ButtonGRR->setText(Str(714));
   RadioBoxTop->setText(Str(715));
   for (int32_t id = 378; id <= 381; ++id) ComboBoxMonitorLocation->addItem(Str(id));
@@ -347,27 +315,13 @@ void TFormQELMonitorSetup::RunHandler(const char* name) {
       {"WriteNVRAM1Click", [](TFormQELMonitorSetup& w) { w.WriteNVRAM1Click(); }},
       {"OpenInteractiveEditor", [](TFormQELMonitorSetup& w) { w.OpenInteractiveEditor(); }},
   };
-  if (!name) return;
-  for (const auto& [handlerName, run] : kHandlers) {
-    if (handlerName == name) {
-      run(*this);
-      return;
-    }
-  }
+  RunNamedHandler(kHandlers, name, *this);
 }
 
 // --- show --------------------------------------------------------------------------------------
 
 void TFormQELMonitorSetup::FormShow() {
-  try {
-    AllocateResponseBuffer(ResponseBuffer);
-  } catch (const std::bad_alloc&) {
-    ResponseBuffer = {};
-    ShowPlainMessage(QStringLiteral("QEL"), QStringLiteral("Memory allocation error."), true);
-    // Not from inside the show: the close runs once the show is over.
-    QTimer::singleShot(0, this, [this] { close(); });
-    return;
-  }
+  if (!AllocateResponseBufferOrClose(*this, ResponseBuffer, AllocateResponseBuffer)) return;
   SetIndexAndRun(*ComboBoxInput, GetLoudspeakerInputMode(), [this] { ComboBoxInputChange(); });
 
   std::string name, model, key, hardware, dsp, controller;
@@ -397,17 +351,9 @@ void TFormQELMonitorSetup::FormShow() {
   SetPlacementDetached(placement);
   EndSettingsLoad();
 
-  const bool measured = MeasuredResponseExists();
+  const bool measured = MeasuredResponseExists(LoudspeakerKey);
   ButtonGRR->setVisible(measured);
   ButtonGRR->setEnabled(measured);
-}
-
-bool TFormQELMonitorSetup::MeasuredResponseExists() const {
-  const std::filesystem::path file = std::filesystem::path(GetDataFolder()) / "Setup Files" /
-                                     (GetSetupFileBaseName() + "_Balivor") /
-                                     (std::to_string(LoudspeakerKey) + ".grr");
-  std::error_code error;
-  return std::filesystem::exists(file, error);
 }
 
 void TFormQELMonitorSetup::SetPlacementDetached(int32_t placement) {
@@ -416,24 +362,13 @@ void TFormQELMonitorSetup::SetPlacementDetached(int32_t placement) {
 }
 
 void TFormQELMonitorSetup::RefreshDistanceTexts() {
-  std::string distance, delay;
-  bool previewModified = RadioBoxModified->isChecked();
-  bool applyEnabled = ButtonApply->isEnabled();
-  FillDistanceTexts(distance, delay, previewModified, applyEnabled);
-  EditDistance->setText(Text(distance));
-  LabelDelay->setText(Text(delay) + QStringLiteral(" ms"));
+  ::RefreshDistanceTexts(*EditDistance, *LabelDelay, {RadioBoxModified, ButtonApply, {}});
 }
 
 // --- value handlers ------------------------------------------------------------------------------
 
 void TFormQELMonitorSetup::RunSetter(bool bySender, const std::function<void(bool&, bool&)>& setter) {
-  bool previewModified = RadioBoxModified->isChecked();
-  bool applyEnabled = ButtonApply->isEnabled();
-  setter(previewModified, applyEnabled);
-  if (!bySender) return;
-  // Turned on here, the radio button's handler gives the node the whole working copy.
-  if (previewModified) CheckPreviewRadio(*RadioBoxModified, [this] { ModifiedSettings(); });
-  ButtonApply->setEnabled(applyEnabled);
+  RunMarkedSetter({RadioBoxModified, ButtonApply, [this] { ModifiedSettings(); }}, bySender, setter);
 }
 
 void TFormQELMonitorSetup::InputSensitivityChange(bool bySender) {
@@ -441,31 +376,12 @@ void TFormQELMonitorSetup::InputSensitivityChange(bool bySender) {
   RunSetter(bySender, [this, position](bool& modified, bool& apply) {
     Edit_Sensitivity->setText(Text(SetInputSensitivity(position, modified, apply)));
   });
-  if (!ResponseViewOpen) return;
-  TFormQELRealResponse* view = ResponseView();
-  if (view && view->isVisible()) {
-    view->KeepFilterResponse = 1;
-    view->SensitivityOffset = position * 0.1;
-    view->RedrawResponseGraph(0);
-  } else {
-    ResponseViewOpen = 0;
-  }
+  UpdateResponseViewLevel(ResponseViewOpen, position);
 }
 
 int TFormQELMonitorSetup::Edit_SensitivityKeyPress(char& key) {
-  double value = 0;
-  const int result = ParseValueKeyPress(Edit_Sensitivity->text().toStdString(), key, value);
-  if (result == 1) {
-    // Limited first: a step beyond the bar would leave the typed text standing.
-    const int32_t step = TypedLevelStep(value);
-    if (step == TrackBar_Sensitivity->value() ||
-        !SetPositionAndRun(*TrackBar_Sensitivity, step, [this] { InputSensitivityChange(true); })) {
-      InputSensitivityChange(false);
-    }
-  } else if (result == 255) {
-    InputSensitivityChange(false);
-  }
-  return result;
+  return EnterLevelKey(*Edit_Sensitivity, *TrackBar_Sensitivity, key, TypedLevelStep,
+                       [this](bool bySender) { InputSensitivityChange(bySender); });
 }
 
 void TFormQELMonitorSetup::VerticalAxisChange(bool bySender) {
@@ -498,10 +414,7 @@ int TFormQELMonitorSetup::Edit_AxisKeyPress(char& key) {
 }
 
 int TFormQELMonitorSetup::EditDistanceKeyPress(char& key) {
-  const int result = DistanceEditKey(EditDistance->text().toStdString(), key);
-  if (result == 1) ButtonApply->setEnabled(true);
-  if (result != 0) RefreshDistanceTexts();
-  return result;
+  return EnterDistanceKey(*EditDistance, {RadioBoxModified, ButtonApply, {}}, *LabelDelay, key);
 }
 
 void TFormQELMonitorSetup::DistanceUnitChange() {
@@ -570,8 +483,7 @@ void TFormQELMonitorSetup::StoreEditBuffer() {
 }
 
 void TFormQELMonitorSetup::Apply() {
-  StoreEditBuffer();
-  main_.SaveSetup(false);
+  StoreAndSaveSetup(main_, [this] { StoreEditBuffer(); });
   ClearSettingsModified();
   // The stored settings just changed: the node gets them also when they were shown already.
   if (!CheckPreviewRadio(*RadioBoxQELSettings, [this] { QELSettings(); })) QELSettings();
@@ -593,35 +505,13 @@ void TFormQELMonitorSetup::Button_ExitClick() { close(); }
 
 bool TFormQELMonitorSetup::FormCloseQuery() {
   if (!RadioBoxModified->isChecked() || !AreSettingsModified() || MonitorConnectionLost) return true;
-  bool write = false;
-  if (GetSelectedNode() != 0) {
-    const int answer = main_.AskYesNoCancel(4353);
-    if (answer == 0) return false;
-    write = answer == 1;
-  } else {
-    write = main_.AskConfirmation(4116);
-  }
-  if (write) {
-    StoreEditBuffer();
-    // The engine's atomic save; a failure says why and leaves the file as it was.
-    main_.SaveSetup(false);
-  } else {
-    SendAllAcousticSettings();
-  }
-  return true;
+  return AskToWriteChanges(main_, GetSelectedNode() != 0, [this] { StoreEditBuffer(); }, [] { SendAllAcousticSettings(); });
 }
 
 void TFormQELMonitorSetup::FormClose() {
   SetDriverMutes(false, false, false, false);
   SetIndexAndRun(*ComboBoxInput, GetLoudspeakerInputMode(), [this] { ComboBoxInputChange(); });
-  if (ResponseViewOpen) {
-    TFormQELRealResponse* view = ResponseView();
-    if (view && view->isVisible()) {
-      view->close();
-    } else {
-      ResponseViewOpen = 0;
-    }
-  }
+  CloseResponseView(ResponseViewOpen);
   ResponseBuffer = {};
   ClearPageVariable(PageClass::QELMonitorSetup, this);
   deleteLater();
@@ -630,20 +520,10 @@ void TFormQELMonitorSetup::FormClose() {
 
 // --- settings files ----------------------------------------------------------------------------------
 
-void TFormQELMonitorSetup::ShowFileError(int32_t id, const std::string& path, const std::string& reason) {
-  main_.ShowErrorMessage(id, "\n'" + path + "'\n" + reason);
-}
-
 void TFormQELMonitorSetup::Load1Click() {
-  const std::optional<std::string> path =
-      FileDialogs().ChooseSettingsFile(false, GetSetupFilesFolder(), SettingsChoice(threeWay_));
-  if (!path || !HasSettingsExtension(*path, threeWay_)) return;
-  std::string error;
+  const std::optional<std::string> path = ChooseSettingsPath(false, SettingsExtension(threeWay_));
   // A refused file changes nothing, the preview choice included.
-  if (!SaveLoadAcousticFile(true, threeWay_ ? kAcousticThreeWay : kAcousticTwoWay, *path, &error)) {
-    ShowFileError(kSettingsLoadFailed, *path, error);
-    return;
-  }
+  if (!path || !LoadSettingsFile(main_, threeWay_ ? kAcousticThreeWay : kAcousticTwoWay, *path)) return;
   CheckPreviewRadio(*RadioBoxModified, [this] { ModifiedSettings(); });
   if (threeWay_ && !PanelOptionalSensitivity->isHidden()) {
     SetIndexDetached(*OptionalSensitivity, GetOptionalSensitivity() / 6);
@@ -662,13 +542,8 @@ void TFormQELMonitorSetup::Load1Click() {
 }
 
 void TFormQELMonitorSetup::SaveAs1Click() {
-  const std::optional<std::string> path =
-      FileDialogs().ChooseSettingsFile(true, GetSetupFilesFolder(), SettingsChoice(threeWay_));
-  if (!path || !HasSettingsExtension(*path, threeWay_)) return;
-  std::string error;
-  if (!SaveLoadAcousticFile(false, threeWay_ ? kAcousticThreeWay : kAcousticTwoWay, *path, &error)) {
-    ShowFileError(kSettingsSaveFailed, *path, error);
-  }
+  const std::optional<std::string> path = ChooseSettingsPath(true, SettingsExtension(threeWay_));
+  if (path) SaveSettingsFile(main_, threeWay_ ? kAcousticThreeWay : kAcousticTwoWay, *path);
 }
 
 // --- stored settings in the loudspeaker ---------------------------------------------------------------
@@ -697,35 +572,10 @@ void TFormQELMonitorSetup::WriteNVRAM1Click() {
 
 // --- response view ---------------------------------------------------------------------------------------
 
-TFormQELRealResponse* TFormQELMonitorSetup::ResponseView() const {
-  return dynamic_cast<TFormQELRealResponse*>(PageVariable(PageClass::QELRealResponse).data());
-}
+TFormQELRealResponse* TFormQELMonitorSetup::ResponseView() const { return ResponseViewOpen ? OpenResponseView() : nullptr; }
 
 void TFormQELMonitorSetup::OpenInteractiveEditor() {
-  if (ResponseViewOpen) {
-    TFormQELRealResponse* view = ResponseView();
-    if (view && view->isVisible()) {
-      view->raise();
-      view->activateWindow();
-    } else {
-      ResponseViewOpen = 0;
-    }
-    return;
-  }
-  try {
-    main_.ShowSetupEditorPage(19);
-    ResponseViewOpen = 1;
-    TFormQELRealResponse* view = ResponseView();
-    if (view && view->isVisible()) {
-      view->KeepFilterResponse = 0;
-      view->SensitivityOffset = TrackBar_Sensitivity->value() * 0.1;
-      view->LoadMeasuredResponse(LoudspeakerKey);
-    } else {
-      ResponseViewOpen = 0;
-    }
-  } catch (const std::exception&) {
-    ResponseViewOpen = 0;
-  }
+  ShowResponseView(main_, ResponseViewOpen, TrackBar_Sensitivity->value(), LoudspeakerKey);
 }
 
 // --- window events -----------------------------------------------------------------------------------------
@@ -737,32 +587,14 @@ void TFormQELMonitorSetup::showEvent(QShowEvent* event) {
 }
 
 void TFormQELMonitorSetup::closeEvent(QCloseEvent* event) {
-  if (closing_) {
-    event->accept();
-    return;
-  }
-  if (!FormCloseQuery()) {
-    event->ignore();
-    return;
-  }
-  closing_ = true;
-  FormClose();
-  event->accept();
+  EditorCloseEvent(*event, closing_, [this] { return FormCloseQuery(); }, [this] { FormClose(); });
 }
 
 void TFormQELMonitorSetup::moveEvent(QMoveEvent* event) {
   QMainWindow::moveEvent(event);
-  if (moving_ || !isVisible()) return;
-  moving_ = true;
-  main_.ShowSetupEditorPage(9);
-  moving_ = false;
+  EditorMoved(*this, moving_, main_, 9);
 }
 
 void TFormQELMonitorSetup::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_F1) {
-    ShowHelpForWindow("TFormQELMonitorSetup");
-    event->accept();
-    return;
-  }
-  QMainWindow::keyPressEvent(event);
+  if (!EditorHelpKey(*event, "TFormQELMonitorSetup")) QMainWindow::keyPressEvent(event);
 }

@@ -221,9 +221,7 @@ class TFormQELMonitorSetup final : public QMainWindow, public RoutedPage {
   void RunSetter(bool bySender, const std::function<void(bool&, bool&)>& setter);
   void RefreshDistanceTexts();
   void SetPlacementDetached(int32_t placement);
-  bool MeasuredResponseExists() const;
   void StoreEditBuffer();
-  void ShowFileError(int32_t id, const std::string& path, const std::string& reason);
   QLabel* labelPlacement_ = nullptr;
   QLabel* labelLevel_ = nullptr;
   QLabel* labelDistance_ = nullptr;

@@ -212,4 +212,25 @@ class TFormQELSubwooferSetup final : public QMainWindow, public RoutedPage {
   bool closing_ = false;
   // The graph: true while a draw rebuilds the reference in the stored settings' pen.
   bool storedPen_ = false;
+  // The window's own helpers (subwoofer_editor.cpp).
+  void ConnectControls();
+  // Runs an engine setter with the two marks; writes them back when the control ran it.
+  void RunSetter(bool bySender, const std::function<void(bool&, bool&)>& setter);
+  void RefreshDistanceTexts();
+  // "none - OFF" and the channels the subwoofer plays, one entry per slot code.
+  void FillChannelList();
+  QLabel* labelLevel_ = nullptr;
+  QLabel* labelDistance_ = nullptr;
+  QLabel* labelDelay_ = nullptr;
+  QLabel* labelPhase_ = nullptr;
+  QLabel* labelCrossover_ = nullptr;
+  QLabel* labelLfeCorner_ = nullptr;
+  QLabel* labelLfeGain_ = nullptr;
+  QLabel* labelRollOff_ = nullptr;
+  QLabel* labelSignal_ = nullptr;
+  QLabel* labelChannel_ = nullptr;
+
+ public:
+  // How the show allocates ResponseBuffer; tests replace it with one that fails.
+  static void (*AllocateResponseBuffer)(std::vector<double>& buffer);
 };

@@ -68,6 +68,7 @@ class EditorTest : public MainWindowTest {
       sub.lfeBandwidthHz = 80;
       sub.lfeRedirect = 0;
       sub.rollOff = -4;
+      sub.bassInputMode = 0;  // no LFE input
       const int32_t subNotches[4] = {40, 60, 80, 100};
       const float subGains[4] = {-6.0f, -3.0f, 0.0f, 0.0f}, subQs[4] = {5.0f, 8.0f, 2.0f, 2.0f};
       for (int i = 0; i < 4; ++i) sub.notchFreq[i] = subNotches[i], sub.notchGain[i] = subGains[i], sub.notchQ[i] = subQs[i];

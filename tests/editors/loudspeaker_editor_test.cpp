@@ -39,19 +39,12 @@
 #include "shell/typed_field.h"
 #include "sim/network_file.h"
 #include "tests/editors/editor_fixture.h"
+#include "tests/editors/editor_input.h"
 
 namespace {
 
 using A = MessageDialogs::Answer;
 namespace fs = std::filesystem;
-
-// Typed into the field as the keyboard would, then the key (Enter unless given).
-void Type(QLineEdit* field, const char* text, char key = '\r') {
-  field->setText(QString::fromLatin1(text));
-  TypedField* typed = field->findChild<TypedField*>();
-  ASSERT_NE(typed, nullptr);
-  typed->Type(key);
-}
 
 const EditBuffer& CopyOf(bool threeWay) { return threeWay ? EngineState().editThreeWay : EngineState().editTwoWay; }
 
@@ -153,14 +146,7 @@ TEST_F(LoudspeakerEditorTest, OpensShowingTheNodesValues) {
   EXPECT_EQ(e->MonitorConnectionLost, 0);
   EXPECT_EQ(e->ResponseViewOpen, 0);
 
-  QStringList menus;
-  for (QAction* menu : e->menuBar()->actions()) {
-    menus << menu->text();
-    for (QAction* item : menu->menu()->actions()) {
-      if (!item->isSeparator()) menus << item->text();
-    }
-  }
-  EXPECT_EQ(menus, (QStringList{"File", "Load Settings", "Save As", "Exit", "Stored Settings",
+  EXPECT_EQ(MenuTexts(e), (QStringList{"File", "Load Settings", "Save As", "Exit", "Stored Settings",
                                 "Read Settings from Loudspeaker", "Store Settings to Loudspeaker", "Help",
                                 "Eq Help"}));
   QStringList inputs;
@@ -246,12 +232,6 @@ TEST_F(LoudspeakerEditorTest, TypedLevelsAreCutsOnTheBarAndWrongTextsAreRewritte
     ASSERT_EQ(e->TrackBar_Sensitivity->value(), -tenths) << text;
     ASSERT_EQ(GetInputSensitivity(), -tenths) << text;
   }
-}
-
-// The user's choice in a list, as the list reports it.
-void Choose(QComboBox* list, int index) {
-  list->setCurrentIndex(index);
-  emit list->activated(index);
 }
 
 TEST_F(LoudspeakerEditorTest, TheUsersChangesReachTheWorkingCopyAndMarkIt) {
@@ -462,6 +442,7 @@ TEST_F(LoudspeakerEditorTest, AYesWhoseSaveFailsSaysSoKeepsTheFileAndCloses) {
   EXPECT_EQ(dialogs.Ids(), (std::vector<int32_t>{4353, 9001}));
   EXPECT_NE(dialogs.shown[1].text.toStdString().find(setup), std::string::npos);
   EXPECT_EQ(ReadBytes(setup), setupBytes);
+  EXPECT_TRUE(IsSetupModified()) << "the stored changes are still to be saved";
   EXPECT_FLOAT_EQ(RecordOf(kHapsuKey).level, -12.001f);
   EXPECT_EQ(Editor(), nullptr) << "closed either way";
 }
@@ -606,18 +587,6 @@ TEST_F(LoudspeakerEditorTest, ClosingReturnsToTheSystemSetupEditor) {
   EXPECT_EQ(Main().CurrentForm.data(), static_cast<QWidget*>(FormQELSystemSetup.data()));
   EXPECT_NE(PageVariable(PageClass::SystemSetupEditor).data(), nullptr);
 }
-
-// A viewer that takes a destination, found wherever it is asked for.
-class RecordingLauncher final : public ManualLauncher {
- public:
-  QString FindProgram(const QString& name) override { return QStringLiteral("/usr/bin/") + name; }
-  bool StartDetached(const QString& program, const QStringList& arguments) override {
-    started.push_back(QStringList{program} + arguments);
-    return true;
-  }
-  bool OpenUrl(const QUrl&) override { return false; }
-  std::vector<QStringList> started;
-};
 
 TEST_F(LoudspeakerEditorTest, F1OpensTheManualAtTheEditorsPageAndMovingKeepsTheVolumeWindowBeside) {
   RecordingLauncher launcher;
