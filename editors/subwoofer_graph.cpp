@@ -89,11 +89,9 @@ int TypedNotchValue(TFormQELSubwooferSetup& w, Column column, int notch, char& k
 // The legend's swatch and text at left; returns the left of the next entry.
 int AddLegendEntry(QWidget* parent, int left, int top, QColor colour, const QString& text) {
   auto* swatch = new QLabel(parent);
-  swatch->setGeometry(left, top + 6, 16, 4);
-  swatch->setAutoFillBackground(true);
-  QPalette palette = swatch->palette();
-  palette.setColor(QPalette::Window, colour);
-  swatch->setPalette(palette);
+  swatch->setGeometry(left, top + 5, 16, 6);
+  // A style sheet of its own: the skin makes every label's background transparent.
+  swatch->setStyleSheet(QStringLiteral("background-color: %1;").arg(colour.name()));
   const int width = QFontMetrics(parent->font()).horizontalAdvance(text) + 4;
   AddGraphLabel(parent, text, QRect(left + 20, top, width, 16));
   return left + 20 + width + 12;
