@@ -6,7 +6,9 @@
 #include <QLabel>
 #include <gtest/gtest.h>
 
+#include "editors/response_graph.h"
 #include "tests/editors/editor_fixture.h"
+#include "tests/editors/editor_input.h"
 #include "tests/editors/editor_look.h"
 
 namespace {
@@ -36,6 +38,31 @@ TEST_F(EditorLookTest, SubAsOpened) {
     EXPECT_LE(QFontMetrics(bold).horizontalAdvance(box->title()), box->width() - 16)
         << "'" << box->title().toStdString() << "'";
   }
+}
+
+// After -9.0 is typed into notch 1's gain, the green working copy leaves the
+// blue stored curve around 40 Hz; above the crossover both are red.
+TEST_F(EditorLookTest, SubAfterTheNotchGainIsTyped) {
+  OpenInDemo(EditorsSetup());
+  TFormQELSubwooferSetup* editor = OpenSubwooferEditor(kSubKey);
+  ASSERT_NE(editor, nullptr);
+  editor->EditG[0]->setFocus();
+  Type(editor->EditG[0], "-9.0");
+  EXPECT_EQ(editor->EditG[0]->text(), QStringLiteral("-9.0"));
+  Grab(*editor, "subwoofer_editor_sub_notch.png");
+  ExpectNothingClipped(*editor->Client);
+
+  const QImage plot = editor->Image2->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+  const auto columnHas = [&plot](int x, QRgb colour) {
+    for (int y = 0; y < plot.height(); ++y) {
+      if (plot.pixel(x, y) == colour) return true;
+    }
+    return false;
+  };
+  const QRgb green = 0xFF008000, blue = 0xFF0000FF, red = 0xFFFF0000;
+  const int at40 = PixelOf(FrequencyX(kSubwooferGraph, 40.0)) - kSubwooferGraph.plotLeft;
+  EXPECT_TRUE(columnHas(at40, green) && columnHas(at40, blue)) << "both curves at 40 Hz, apart";
+  EXPECT_TRUE(columnHas(kSubwooferGraph.plotWidth - 5, red)) << "above the crossover";
 }
 
 }  // namespace

@@ -186,11 +186,9 @@ TEST_F(SubwooferGraphTest, CurveIsBlueAfterOpeningRedAboveTheCrossoverAndGreenWh
   EXPECT_EQ(RowsOf(changed, at40, kBlue), blueAt40) << "the stored curve stays in sight";
   ExpectRedFrom251(changed, kGreen);
 
-  // The Apply path: the reference rebuilt from the applied working copy while loading.
-  BeginSettingsLoad();
-  e.LoadGraphBackground();
-  EndSettingsLoad();
-  e.SaveResponseImage();
+  // Apply rebuilds the reference from the applied working copy.
+  e.Apply();
+  EXPECT_FALSE(e.ButtonApply->isEnabled());
   const QImage applied = PlotOf(e);
   EXPECT_EQ(CountPixels(applied, kGreen), 0);
   EXPECT_EQ(RowsOf(applied, at40, kBlue), greenAt40) << "the blue cache shows the applied curve";
