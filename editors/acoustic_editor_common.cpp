@@ -2,8 +2,6 @@
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
-#include <QCloseEvent>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -24,7 +22,6 @@
 #include "engine/strings.h"
 #include "shell/control_handlers.h"
 #include "shell/main_window.h"
-#include "shell/manual_opener.h"
 #include "shell/message_boxes.h"
 #include "shell/window_registry.h"
 
@@ -251,31 +248,3 @@ void SetEditorMenuTexts(QMainWindow& window, const EditorMenus& m, int32_t first
   for (QAction* action : inOrder) action->setText(EditorText(id++));
 }
 
-void EditorCloseEvent(QCloseEvent& event, bool& closing, const std::function<bool()>& query,
-                      const std::function<void()>& close) {
-  if (closing) {
-    event.accept();
-    return;
-  }
-  if (!query()) {
-    event.ignore();
-    return;
-  }
-  closing = true;
-  close();
-  event.accept();
-}
-
-void EditorMoved(QWidget& window, bool& moving, TFormQELMain& main, unsigned step) {
-  if (moving || !window.isVisible()) return;
-  moving = true;
-  main.ShowSetupEditorPage(step);
-  moving = false;
-}
-
-bool EditorHelpKey(QKeyEvent& event, const char* windowClass) {
-  if (event.key() != Qt::Key_F1) return false;
-  ShowHelpForWindow(windowClass);
-  event.accept();
-  return true;
-}

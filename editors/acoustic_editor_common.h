@@ -77,8 +77,6 @@ bool AllocateResponseBufferOrClose(QMainWindow& window, std::vector<double>& buf
 
 class QAbstractSlider;
 class QAction;
-class QCloseEvent;
-class QKeyEvent;
 class QLabel;
 class QLineEdit;
 
@@ -106,13 +104,6 @@ struct EditorMenus {
 EditorMenus BuildEditorMenus(QMainWindow& window);
 void SetEditorMenuTexts(QMainWindow& window, const EditorMenus& menus, int32_t firstId);
 
-// The editors' window events. Close: asks `query` once, then runs `close`.
-void EditorCloseEvent(QCloseEvent& event, bool& closing, const std::function<bool()>& query,
-                      const std::function<void()>& close);
-// Moved while shown: the router's step keeps the volume window beside it.
-void EditorMoved(QWidget& window, bool& moving, TFormQELMain& main, unsigned step);
-// F1: the manual at the window's page; true when the key was taken.
-bool EditorHelpKey(QKeyEvent& event, const char* windowClass);
 
 // Runs the handler of `name` from a table of {name, handler} pairs.
 template <typename Window, typename Table>

@@ -83,7 +83,7 @@ void (*TFormQELMonitorSetup::AllocateResponseBuffer)(std::vector<double>& buffer
 
 // --- construction -------------------------------------------------------------------------
 
-TFormQELMonitorSetup::TFormQELMonitorSetup(TFormQELMain& main, QWidget* parent) : QMainWindow(parent), main_(main) {
+TFormQELMonitorSetup::TFormQELMonitorSetup(TFormQELMain& main, QWidget* parent) : AcousticEditorWindow(main, 9, "TFormQELMonitorSetup", parent) {
   setObjectName(QStringLiteral("FormQELMonitorSetup"));
   threeWay_ = SlotKind(EngineState().NodeSlot[GetSelectedNode()]) == kKindThreeWay;
   PixelsPerDecade = ::PixelsPerDecade(kLoudspeakerGraph);
@@ -578,23 +578,3 @@ void TFormQELMonitorSetup::OpenInteractiveEditor() {
   ShowResponseView(main_, ResponseViewOpen, TrackBar_Sensitivity->value(), LoudspeakerKey);
 }
 
-// --- window events -----------------------------------------------------------------------------------------
-
-void TFormQELMonitorSetup::showEvent(QShowEvent* event) {
-  QMainWindow::showEvent(event);
-  // Restoring a minimised window is no new show.
-  if (!event->spontaneous()) FormShow();
-}
-
-void TFormQELMonitorSetup::closeEvent(QCloseEvent* event) {
-  EditorCloseEvent(*event, closing_, [this] { return FormCloseQuery(); }, [this] { FormClose(); });
-}
-
-void TFormQELMonitorSetup::moveEvent(QMoveEvent* event) {
-  QMainWindow::moveEvent(event);
-  EditorMoved(*this, moving_, main_, 9);
-}
-
-void TFormQELMonitorSetup::keyPressEvent(QKeyEvent* event) {
-  if (!EditorHelpKey(*event, "TFormQELMonitorSetup")) QMainWindow::keyPressEvent(event);
-}

@@ -39,7 +39,7 @@
 #include "editors/reference_picture.h"
 #include "editors/response_graph.h"
 #include "engine/value_limits.h"
-#include "shell/routed_page.h"
+#include "editors/acoustic_editor_window.h"
 
 class QAction;
 class QCheckBox;
@@ -56,7 +56,7 @@ class TFormQELMain;
 class TFormQELRealResponse;
 
 
-class TFormQELMonitorSetup final : public QMainWindow, public RoutedPage {
+class TFormQELMonitorSetup final : public AcousticEditorWindow {
   Q_OBJECT
 
  public:
@@ -65,7 +65,6 @@ class TFormQELMonitorSetup final : public QMainWindow, public RoutedPage {
   ~TFormQELMonitorSetup() override;
 
   // --- RoutedPage -------------------------------------------------------------
-  QWidget* Window() override { return this; }
   // Runs a handler by its name without a sender ("ButtonSoloClick", "Apply", ...).
   void RunHandler(const char* name) override;
 
@@ -133,7 +132,7 @@ class TFormQELMonitorSetup final : public QMainWindow, public RoutedPage {
   QTimer* Timer1 = nullptr;  // the drag tick
 
   // --- the window (loudspeaker_editor.cpp) ---------------------------------------
-  void FormShow();
+  void FormShow() override;
   void InputSensitivityChange(bool bySender);
   // Key handlers take the key as TypedField hands it; they answer 1 when it is consumed.
   int Edit_SensitivityKeyPress(char& key);
@@ -153,8 +152,8 @@ class TFormQELMonitorSetup final : public QMainWindow, public RoutedPage {
   void Cancel();
   void Button_ExitClick();
   // True when the window may close.
-  bool FormCloseQuery();
-  void FormClose();
+  bool FormCloseQuery() override;
+  void FormClose() override;
   void Load1Click();
   void SaveAs1Click();
   void ReadNVRAM1Click();
@@ -196,25 +195,16 @@ class TFormQELMonitorSetup final : public QMainWindow, public RoutedPage {
   // How the show allocates ResponseBuffer; tests replace it with one that fails.
   static void (*AllocateResponseBuffer)(std::vector<double>& buffer);
 
- protected:
-  void showEvent(QShowEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
-  void moveEvent(QMoveEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
-
  private:
   void BuildLayout();
   void BuildMenus();
   void SetTexts();
   // Whether the selected node is three-way, fixed when the window is built.
   bool threeWay_ = false;
-  TFormQELMain& main_;
   // The plot's current picture and the reference it starts from.
   ReferencePicture reference_;
   QImage plot_;
   int plotPen_ = 1;  // 1 green (working copy), 0 blue (stored)
-  bool moving_ = false;  // keeps the volume window's docking from re-entering
-  bool closing_ = false;
   // The window's own helpers (loudspeaker_editor.cpp).
   void ConnectControls();
   // Runs an engine setter with the two marks; writes them back when the control ran it.

@@ -83,7 +83,7 @@ void (*TFormQELSubwooferSetup::AllocateResponseBuffer)(std::vector<double>& buff
 // --- construction -------------------------------------------------------------------------
 
 TFormQELSubwooferSetup::TFormQELSubwooferSetup(TFormQELMain& main, QWidget* parent)
-    : QMainWindow(parent), main_(main), reference_(kSubwooferPictures) {
+    : AcousticEditorWindow(main, 10, "TFormQELSubwooferSetup", parent), reference_(kSubwooferPictures) {
   setObjectName(QStringLiteral("FormQELSubwooferSetup"));
   SubwooferConnectionLost = 0;
   RememberedPhaseStep = -12;
@@ -634,23 +634,3 @@ void TFormQELSubwooferSetup::OpenInteractiveEditor() {
   ShowResponseView(main_, ResponseViewOpen, TrackBar_Sensitivity->value(), SubwooferKey);
 }
 
-// --- window events -----------------------------------------------------------------------------------------
-
-void TFormQELSubwooferSetup::showEvent(QShowEvent* event) {
-  QMainWindow::showEvent(event);
-  // Restoring a minimised window is no new show.
-  if (!event->spontaneous()) FormShow();
-}
-
-void TFormQELSubwooferSetup::closeEvent(QCloseEvent* event) {
-  EditorCloseEvent(*event, closing_, [this] { return FormCloseQuery(); }, [this] { FormClose(); });
-}
-
-void TFormQELSubwooferSetup::moveEvent(QMoveEvent* event) {
-  QMainWindow::moveEvent(event);
-  EditorMoved(*this, moving_, main_, 10);
-}
-
-void TFormQELSubwooferSetup::keyPressEvent(QKeyEvent* event) {
-  if (!EditorHelpKey(*event, "TFormQELSubwooferSetup")) QMainWindow::keyPressEvent(event);
-}

@@ -36,7 +36,7 @@
 
 #include "editors/reference_picture.h"
 #include "editors/response_graph.h"
-#include "shell/routed_page.h"
+#include "editors/acoustic_editor_window.h"
 
 class QAction;
 class QCheckBox;
@@ -54,7 +54,7 @@ class TFormQELRealResponse;
 
 inline constexpr int kSubwooferNotches = 4;
 
-class TFormQELSubwooferSetup final : public QMainWindow, public RoutedPage {
+class TFormQELSubwooferSetup final : public AcousticEditorWindow {
   Q_OBJECT
 
  public:
@@ -63,7 +63,6 @@ class TFormQELSubwooferSetup final : public QMainWindow, public RoutedPage {
   ~TFormQELSubwooferSetup() override;
 
   // --- RoutedPage -------------------------------------------------------------
-  QWidget* Window() override { return this; }
   // Runs a handler by its name without a sender ("ButtonSoloClick", "Apply", ...).
   void RunHandler(const char* name) override;
 
@@ -141,7 +140,7 @@ class TFormQELSubwooferSetup final : public QMainWindow, public RoutedPage {
   QTimer* Timer_Position = nullptr;  // the drag tick, 100 ms
 
   // --- the window (subwoofer_editor.cpp) ------------------------------------------
-  void FormShow();
+  void FormShow() override;
   // The controls from the working copy (FormatSubwooferOptions), then the graph.
   void LoadSettingsToControls();
   void InputSensitivityChange(bool bySender);
@@ -165,8 +164,8 @@ class TFormQELSubwooferSetup final : public QMainWindow, public RoutedPage {
   void Cancel();
   void ButtonOkClick();
   // True when the window may close.
-  bool FormCloseQuery();
-  void FormClose();
+  bool FormCloseQuery() override;
+  void FormClose() override;
   void LoadClick();
   void SaveAs1Click();
   void Read1Click();
@@ -194,22 +193,13 @@ class TFormQELSubwooferSetup final : public QMainWindow, public RoutedPage {
   int EditQ1KeyPress(int notch, char& key);
   void SelectText(QLineEdit* field);
 
- protected:
-  void showEvent(QShowEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
-  void moveEvent(QMoveEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
-
  private:
   void BuildLayout();
   void BuildMenus();
   void SetTexts();
-  TFormQELMain& main_;
   // The plot's cached stored-settings picture and the picture shown.
   ReferencePicture reference_;
   QImage plot_;
-  bool moving_ = false;  // keeps the volume window's docking from re-entering
-  bool closing_ = false;
   // The graph: true while a draw rebuilds the reference in the stored settings' pen.
   bool storedPen_ = false;
   // The window's own helpers (subwoofer_editor.cpp).
