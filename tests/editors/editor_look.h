@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 #include <QGroupBox>
+#include <QImage>
+#include <QLabel>
 #include <QStyleFactory>
 #include <gtest/gtest.h>
 
@@ -42,5 +44,14 @@ class EditorLookTest : public EditorTest {
       const auto* box = qobject_cast<const QGroupBox*>(child);
       if (box || child->inherits("QWidget")) ExpectNothingClipped(*child);
     }
+  }
+
+  // Whether a plot's column shows the colour anywhere.
+  static bool ColumnHas(const QLabel& plot, int x, QRgb colour) {
+    const QImage image = plot.pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+      if (image.pixel(x, y) == colour) return true;
+    }
+    return false;
   }
 };

@@ -11,8 +11,8 @@
 #include <filesystem>
 
 #include "editors/response_graph.h"
-#include "shell/typed_field.h"
 #include "tests/editors/editor_fixture.h"
+#include "tests/editors/editor_input.h"
 #include "tests/editors/editor_look.h"
 
 namespace {
@@ -44,26 +44,17 @@ TEST_F(EditorLookTest, HapsuAfterTheNotchGainIsTyped) {
   ASSERT_NE(editor, nullptr);
   QLineEdit* gain = editor->EditG[5];  // LF Notch 1
   gain->setFocus();
-  gain->setText(QStringLiteral("-9.0"));
-  TypedField* field = gain->findChild<TypedField*>();
-  ASSERT_NE(field, nullptr);
-  field->Type('\r');
+  Type(gain, "-9.0");
   EXPECT_EQ(gain->text(), QStringLiteral("-9.0"));
   Grab(*editor, "loudspeaker_editor_hapsu_notch.png");
   ExpectNothingClipped(*editor->Client);
 
-  const QImage plot = editor->Image2->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
-  const auto columnHas = [&plot](int x, QRgb colour) {
-    for (int y = 0; y < plot.height(); ++y) {
-      if (plot.pixel(x, y) == colour) return true;
-    }
-    return false;
-  };
   const QRgb green = 0xFF008000, blue = 0xFF0000FF;
   const int at120 = PixelOf(FrequencyX(kLoudspeakerGraph, 120.0)) - kLoudspeakerGraph.plotLeft;
-  EXPECT_TRUE(columnHas(at120, green) && columnHas(at120, blue)) << "both curves at 120 Hz, apart";
+  EXPECT_TRUE(ColumnHas(*editor->Image2, at120, green) && ColumnHas(*editor->Image2, at120, blue))
+      << "both curves at 120 Hz, apart";
   const int at5k = PixelOf(FrequencyX(kLoudspeakerGraph, 5000.0)) - kLoudspeakerGraph.plotLeft;
-  EXPECT_FALSE(columnHas(at5k, blue)) << "the green curve covers the blue one far from the notch";
+  EXPECT_FALSE(ColumnHas(*editor->Image2, at5k, blue)) << "the green curve covers the blue one far from the notch";
 }
 
 }  // namespace

@@ -626,23 +626,26 @@ TEST_F(LoudspeakerEditorTest, WithoutItsBufferTheEditorSaysSoAndClosesAfterTheSh
 
 }  // namespace
 
-// The example network of the README: the editor opens on a found three-way
-// node and what it changes reaches that node.
-TEST_F(EditorTest, OpensOnTheExampleNetwork) {
+// The example network of the README: each editor opens on a node found there,
+// and what it changes reaches that node.
+TEST_F(EditorTest, BothEditorsOpenOnTheExampleNetwork) {
   const NetworkFileResult file = LoadNetworkFile(std::string(QEL_SOURCE_DIR) + "/sim/networks/example.txt");
   ASSERT_TRUE(file.ok) << file.error;
   for (const SimNodeSpec& node : file.spec.nodes) network->PlaceNode(0, node);
   StartOnline();
-  TFormQELMonitorSetup* e = OpenEditor(100201);
-  ASSERT_NE(e, nullptr);
-  EXPECT_TRUE(e->isVisible());
-  EXPECT_TRUE(e->Panel1->text().endsWith(QStringLiteral("Hapsu, 100201")));
-  const int address = AddressOf(100201);
-  ASSERT_NE(address, 0);
-  network->ClearFrames();
-  e->TrackBar_Sensitivity->setValue(-120);  // the user's slide
-  bool levelSent = false;
-  for (const SimFrame& f : FramesOf(kCmdParameterAccess)) levelSent = levelSent || f.address == address;
-  EXPECT_TRUE(levelSent);
-  EXPECT_EQ(e->Edit_Sensitivity->text(), QStringLiteral("-12.0"));
+  const auto levelReachesTheNode = [this](auto* e, int32_t key, const QString& panelEnd) {
+    ASSERT_NE(e, nullptr);
+    EXPECT_TRUE(e->isVisible());
+    EXPECT_TRUE(e->Panel1->text().endsWith(panelEnd)) << e->Panel1->text().toStdString();
+    const int address = AddressOf(key);
+    ASSERT_NE(address, 0);
+    network->ClearFrames();
+    e->TrackBar_Sensitivity->setValue(-120);  // the user's slide
+    bool levelSent = false;
+    for (const SimFrame& f : FramesOf(kCmdParameterAccess)) levelSent = levelSent || f.address == address;
+    EXPECT_TRUE(levelSent);
+    EXPECT_EQ(e->Edit_Sensitivity->text(), QStringLiteral("-12.0"));
+  };
+  levelReachesTheNode(OpenEditor(100201), 100201, QStringLiteral("Hapsu, 100201"));
+  levelReachesTheNode(OpenSubwooferEditor(300401), 300401, QStringLiteral("Tovra, 300401"));
 }

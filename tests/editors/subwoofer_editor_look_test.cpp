@@ -52,17 +52,11 @@ TEST_F(EditorLookTest, SubAfterTheNotchGainIsTyped) {
   Grab(*editor, "subwoofer_editor_sub_notch.png");
   ExpectNothingClipped(*editor->Client);
 
-  const QImage plot = editor->Image2->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
-  const auto columnHas = [&plot](int x, QRgb colour) {
-    for (int y = 0; y < plot.height(); ++y) {
-      if (plot.pixel(x, y) == colour) return true;
-    }
-    return false;
-  };
   const QRgb green = 0xFF008000, blue = 0xFF0000FF, red = 0xFFFF0000;
   const int at40 = PixelOf(FrequencyX(kSubwooferGraph, 40.0)) - kSubwooferGraph.plotLeft;
-  EXPECT_TRUE(columnHas(at40, green) && columnHas(at40, blue)) << "both curves at 40 Hz, apart";
-  EXPECT_TRUE(columnHas(kSubwooferGraph.plotWidth - 5, red)) << "above the crossover";
+  EXPECT_TRUE(ColumnHas(*editor->Image2, at40, green) && ColumnHas(*editor->Image2, at40, blue))
+      << "both curves at 40 Hz, apart";
+  EXPECT_TRUE(ColumnHas(*editor->Image2, kSubwooferGraph.plotWidth - 5, red)) << "above the crossover";
 }
 
 }  // namespace

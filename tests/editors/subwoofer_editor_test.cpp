@@ -705,24 +705,3 @@ TEST_F(SubwooferEditorTest, TheMeasuredResponseButtonNeedsTheSubsResultFile) {
 }
 
 }  // namespace
-
-// The example network of the README: the editor opens on its subwoofer and
-// what it changes reaches that node.
-TEST_F(EditorTest, TheSubwooferEditorOpensOnTheExampleNetwork) {
-  const NetworkFileResult file = LoadNetworkFile(std::string(QEL_SOURCE_DIR) + "/sim/networks/example.txt");
-  ASSERT_TRUE(file.ok) << file.error;
-  for (const SimNodeSpec& node : file.spec.nodes) network->PlaceNode(0, node);
-  StartOnline();
-  TFormQELSubwooferSetup* e = OpenSubwooferEditor(300401);
-  ASSERT_NE(e, nullptr);
-  EXPECT_TRUE(e->isVisible());
-  EXPECT_TRUE(e->Panel1->text().endsWith(QStringLiteral("Tovra, 300401")));
-  const int address = AddressOf(300401);
-  ASSERT_NE(address, 0);
-  network->ClearFrames();
-  e->TrackBar_Sensitivity->setValue(-120);  // the user's slide
-  bool levelSent = false;
-  for (const SimFrame& f : FramesOf(kCmdParameterAccess)) levelSent = levelSent || f.address == address;
-  EXPECT_TRUE(levelSent);
-  EXPECT_EQ(e->Edit_Sensitivity->text(), QStringLiteral("-12.0"));
-}
