@@ -18,7 +18,6 @@
 #include "engine/record_ops.h"
 #include "engine/setup_file.h"
 #include "engine/setup_model.h"
-#include "engine/state.h"
 #include "engine/strings.h"
 #include "shell/control_handlers.h"
 #include "shell/main_window.h"
@@ -91,8 +90,7 @@ bool SaveSettingsFile(TFormQELMain& main, int32_t kind, const std::string& path)
 }
 
 void StoreAndSaveSetup(TFormQELMain& main, const std::function<void()>& store) {
-  store();
-  EngineState().SetupModifiedFlag = 1;
+  store();  // marks the setup modified
   // The engine's atomic save; a failure says why and leaves the file as it was.
   main.SaveSetup(false);
 }

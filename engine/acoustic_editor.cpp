@@ -344,6 +344,8 @@ void StoreEditBuffer(bool threeWay) {
   r.acousticAxis = c.acousticAxis;
   if (threeWay) r.extraGainDb = c.extraGainDb;
   S().SavedLoudspeakerDistance = r.distanceM;
+  // The record changed: the setup file must take it.
+  S().SetupModifiedFlag = 1;
 }
 
 }  // namespace
@@ -695,6 +697,7 @@ void StoreSubwooferEditBuffer() {
   sub->record.distanceM = sub->copy.distanceM;
   sub->record.level = sub->copy.level;
   sub->record.rollOff = sub->copy.rollOff;
+  S().SetupModifiedFlag = 1;
 }
 
 void ApplySubwooferEditBuffer() {
@@ -706,6 +709,7 @@ void ApplySubwooferEditBuffer() {
     sub->record.notchGain[i] = c.notchGain[i];
     sub->record.notchQ[i] = c.notchQ[i];
   }
+  S().SetupModifiedFlag = 1;
   auto& saved = S().subwooferSaved;
   saved.delayMs = c.delayMs;
   saved.level = c.level;

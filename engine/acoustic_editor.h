@@ -50,7 +50,7 @@ bool AreSettingsModified();
 // for the editor's controls: level and axis steps and the placement flags.
 bool LoadEditBuffer(int32_t recordIndex, int32_t& sensitivityStep, int32_t& axisStep, int32_t& placementFlags);
 // The working copy into the selected node's record (nothing when the node is
-// not of that kind).
+// not of that kind); the setup counts as changed until it is saved.
 void StoreTwoWayEditBuffer();
 void StoreThreeWayEditBuffer();
 // The record's settings (the stored state) to the node, the record's
@@ -140,7 +140,8 @@ bool GetSubwooferNotchInRange(int32_t index, int32_t& frequencyHz, double& gainD
 // Stored within the notch limits, a zero gain as +0.
 void SetSubwooferNotch(int32_t index, int32_t frequencyHz, double gainDb, double q);
 void SendSubwooferNotch(int32_t index);
-// Record := the working copy's notches, delay, distance, level and roll-off.
+// Record := the working copy's notches, delay, distance, level and roll-off;
+// the setup counts as changed until it is saved.
 void StoreSubwooferEditBuffer();
 // Record's notches := the working copy's; the copy's values become the saved ones.
 void ApplySubwooferEditBuffer();

@@ -1,4 +1,5 @@
 #include "engine/acoustic_editor.h"
+#include "engine/setup_file.h"
 
 #include <gtest/gtest.h>
 
@@ -733,8 +734,10 @@ TEST_F(AcousticEditorTest, AxisReadBackThenStore) {
     EXPECT_TRUE(ReadLoudspeakerSettings());
     EXPECT_EQ(EngineState().editTwoWay.acousticAxis, 2 * step);
     EXPECT_EQ(GetVerticalAxis(), step) << "the step the editor shows";
+    EngineState().SetupModifiedFlag = 0;
     StoreTwoWayEditBuffer();
     EXPECT_EQ(record.acousticAxis, 2 * step);
+    EXPECT_TRUE(IsSetupModified()) << "the record changed: the setup file must take it";
     node.Write({2, 0x03}, level);  // anything else, so that the send shows
     SendAllAcousticSettings();
     EXPECT_EQ(network->NodeAt(7)->Parameter(2, 0x03), (Bytes{axis[0], axis[1], axis[2]})) << "the same step back";
@@ -820,7 +823,9 @@ TEST_F(AcousticEditorTest, SubwooferCancelRestoresAllButTheDelay) {
 
   // Applied values are the new ones to go back to.
   SetCrossoverBandwidth(4, p, a);
+  EngineState().SetupModifiedFlag = 0;
   ApplySubwooferEditBuffer();
+  EXPECT_TRUE(IsSetupModified()) << "the record changed: the setup file must take it";
   SetCrossoverBandwidth(8, p, a);
   SendAllSubwooferSettings("Sub90, Tovra, 90");
   EXPECT_EQ(sub.crossoverHz, 70);
