@@ -2,9 +2,16 @@
 
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMoveEvent>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QShowEvent>
+#include <QSlider>
 
+#include "editors/acoustic_editor_common.h"
+#include "engine/acoustic_editor.h"
 #include "shell/main_window.h"
 #include "shell/manual_opener.h"
 
@@ -48,4 +55,32 @@ void AcousticEditorWindow::keyPressEvent(QKeyEvent* event) {
   }
   ShowHelpForWindow(windowClass_);
   event->accept();
+}
+
+void AcousticEditorWindow::RunSetter(bool bySender, const std::function<void(bool&, bool&)>& setter) {
+  RunMarkedSetter({RadioBoxModified, ButtonApply, [this] { ModifiedSettings(); }}, bySender, setter);
+}
+
+void AcousticEditorWindow::RefreshDistanceTexts() {
+  ::RefreshDistanceTexts(*EditDistance, *LabelDelay, {RadioBoxModified, ButtonApply, {}});
+}
+
+void AcousticEditorWindow::InputSensitivityChange(bool bySender) {
+  const int position = TrackBar_Sensitivity->value();
+  RunSetter(bySender, [this, position](bool& modified, bool& apply) {
+    Edit_Sensitivity->setText(EditorText(SetInputSensitivity(position, modified, apply)));
+  });
+  UpdateResponseViewLevel(ResponseViewOpen, position);
+}
+
+int AcousticEditorWindow::EditDistanceKeyPress(char& key) {
+  return EnterDistanceKey(*EditDistance, {RadioBoxModified, ButtonApply, {}}, *LabelDelay, key);
+}
+
+TFormQELRealResponse* AcousticEditorWindow::ResponseView() const {
+  return ResponseViewOpen ? OpenResponseView() : nullptr;
+}
+
+void AcousticEditorWindow::ShowResponseViewFor(int32_t key) {
+  ShowResponseView(main_, ResponseViewOpen, TrackBar_Sensitivity->value(), key);
 }

@@ -2,13 +2,23 @@
 // The window both acoustic editors are: a routed page whose show fills it,
 // whose close asks the editor's close question once and then closes it, whose
 // moves keep the compact volume window docked beside it (through the editor
-// router's step), and whose F1 opens the manual at its page.
+// router's step), and whose F1 opens the manual at its page; with the level,
+// distance, preview and Apply controls both have and the handlers of those.
 
 #include <QMainWindow>
+#include <cstdint>
+#include <functional>
 
 #include "shell/routed_page.h"
 
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QSlider;
 class TFormQELMain;
+class TFormQELRealResponse;
 
 class AcousticEditorWindow : public QMainWindow, public RoutedPage {
   Q_OBJECT
@@ -22,6 +32,24 @@ class AcousticEditorWindow : public QMainWindow, public RoutedPage {
   virtual bool FormCloseQuery() = 0;
   // What closing does once the question let it.
   virtual void FormClose() = 0;
+  // The "Modified Settings" radio's handler.
+  virtual void ModifiedSettings() = 0;
+
+  // What both editors have alike: the level, the distance and its delay, the
+  // preview's "Modified Settings", Apply, and the response view they drive.
+  QSlider* TrackBar_Sensitivity = nullptr;
+  QLineEdit* Edit_Sensitivity = nullptr;
+  QLineEdit* EditDistance = nullptr;
+  QComboBox* ComboBoxUnit = nullptr;
+  QLabel* LabelDelay = nullptr;
+  QRadioButton* RadioBoxModified = nullptr;
+  QPushButton* ButtonApply = nullptr;
+  uint8_t ResponseViewOpen = 0;  // 1 while this window drives the response view
+
+  void InputSensitivityChange(bool bySender);
+  int EditDistanceKeyPress(char& key);
+  // The open response view when this window drives one; null otherwise.
+  TFormQELRealResponse* ResponseView() const;
 
  protected:
   // dockStep: the editor router's step that docks the volume window beside
@@ -32,6 +60,12 @@ class AcousticEditorWindow : public QMainWindow, public RoutedPage {
   void closeEvent(QCloseEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+
+  // Runs an engine setter with the two marks; writes them back when the control ran it.
+  void RunSetter(bool bySender, const std::function<void(bool&, bool&)>& setter);
+  void RefreshDistanceTexts();
+  // ButtonGRR: the response view for the node with the key.
+  void ShowResponseViewFor(int32_t key);
 
   TFormQELMain& main_;
 

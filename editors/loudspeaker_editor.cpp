@@ -361,23 +361,7 @@ void TFormQELMonitorSetup::SetPlacementDetached(int32_t placement) {
   SetCheckedDetached(*RadioBoxTop, (placement & kDesktopCompensation) != 0);
 }
 
-void TFormQELMonitorSetup::RefreshDistanceTexts() {
-  ::RefreshDistanceTexts(*EditDistance, *LabelDelay, {RadioBoxModified, ButtonApply, {}});
-}
-
 // --- value handlers ------------------------------------------------------------------------------
-
-void TFormQELMonitorSetup::RunSetter(bool bySender, const std::function<void(bool&, bool&)>& setter) {
-  RunMarkedSetter({RadioBoxModified, ButtonApply, [this] { ModifiedSettings(); }}, bySender, setter);
-}
-
-void TFormQELMonitorSetup::InputSensitivityChange(bool bySender) {
-  const int position = TrackBar_Sensitivity->value();
-  RunSetter(bySender, [this, position](bool& modified, bool& apply) {
-    Edit_Sensitivity->setText(Text(SetInputSensitivity(position, modified, apply)));
-  });
-  UpdateResponseViewLevel(ResponseViewOpen, position);
-}
 
 int TFormQELMonitorSetup::Edit_SensitivityKeyPress(char& key) {
   return EnterLevelKey(*Edit_Sensitivity, *TrackBar_Sensitivity, key, TypedLevelStep,
@@ -411,10 +395,6 @@ int TFormQELMonitorSetup::Edit_AxisKeyPress(char& key) {
     VerticalAxisChange(false);
   }
   return result;
-}
-
-int TFormQELMonitorSetup::EditDistanceKeyPress(char& key) {
-  return EnterDistanceKey(*EditDistance, {RadioBoxModified, ButtonApply, {}}, *LabelDelay, key);
 }
 
 void TFormQELMonitorSetup::DistanceUnitChange() {
@@ -572,9 +552,4 @@ void TFormQELMonitorSetup::WriteNVRAM1Click() {
 
 // --- response view ---------------------------------------------------------------------------------------
 
-TFormQELRealResponse* TFormQELMonitorSetup::ResponseView() const { return ResponseViewOpen ? OpenResponseView() : nullptr; }
-
-void TFormQELMonitorSetup::OpenInteractiveEditor() {
-  ShowResponseView(main_, ResponseViewOpen, TrackBar_Sensitivity->value(), LoudspeakerKey);
-}
-
+void TFormQELMonitorSetup::OpenInteractiveEditor() { ShowResponseViewFor(LoudspeakerKey); }

@@ -84,7 +84,6 @@ class TFormQELMonitorSetup final : public AcousticEditorWindow {
   std::array<QLineEdit*, kLoudspeakerSections> EditQ{};             // null for the shelves; EditQ5 .. EditQ10
   uint8_t DraggingQ = 0;
   int32_t FocusedSection = 0;
-  uint8_t ResponseViewOpen = 0;
 
   // --- controls -----------------------------------------------------------------
   QWidget* Client = nullptr;
@@ -94,11 +93,6 @@ class TFormQELMonitorSetup final : public AcousticEditorWindow {
   DragHandle* Image_Q = nullptr;
   QLabel* ImageQScale = nullptr;
   QGroupBox* GroupBoxLevel = nullptr;
-  QSlider* TrackBar_Sensitivity = nullptr;
-  QLineEdit* Edit_Sensitivity = nullptr;
-  QLineEdit* EditDistance = nullptr;
-  QComboBox* ComboBoxUnit = nullptr;
-  QLabel* LabelDelay = nullptr;
   QGroupBox* GroupBoxAxis = nullptr;
   QSlider* TrackBar_Axis = nullptr;
   QLineEdit* Edit_Axis = nullptr;
@@ -117,10 +111,8 @@ class TFormQELMonitorSetup final : public AcousticEditorWindow {
   QComboBox* ComboBoxInput = nullptr;
   QPushButton* ButtonSolo = nullptr;  // checkable
   QGroupBox* GroupBoxPreview = nullptr;
-  QRadioButton* RadioBoxModified = nullptr;
   QRadioButton* RadioBoxQELSettings = nullptr;
   QPushButton* ButtonCancel = nullptr;
-  QPushButton* ButtonApply = nullptr;
   QPushButton* Button_Exit = nullptr;  // Ok
   QPushButton* ButtonGRR = nullptr;
   QAction* Load1 = nullptr;
@@ -133,12 +125,10 @@ class TFormQELMonitorSetup final : public AcousticEditorWindow {
 
   // --- the window (loudspeaker_editor.cpp) ---------------------------------------
   void FormShow() override;
-  void InputSensitivityChange(bool bySender);
   // Key handlers take the key as TypedField hands it; they answer 1 when it is consumed.
   int Edit_SensitivityKeyPress(char& key);
   void VerticalAxisChange(bool bySender);
   int Edit_AxisKeyPress(char& key);
-  int EditDistanceKeyPress(char& key);
   void DistanceUnitChange();
   void CompensationsClick(bool bySender);
   void OptionalSensitivityChange(bool bySender);
@@ -147,7 +137,7 @@ class TFormQELMonitorSetup final : public AcousticEditorWindow {
   void ComboBoxInputChange();
   void ButtonSoloClick(bool bySender);
   void QELSettings();
-  void ModifiedSettings();
+  void ModifiedSettings() override;
   void Apply();
   void Cancel();
   void Button_ExitClick();
@@ -159,8 +149,6 @@ class TFormQELMonitorSetup final : public AcousticEditorWindow {
   void ReadNVRAM1Click();
   void WriteNVRAM1Click();
   void OpenInteractiveEditor();
-  // The open response view when this window drives one; null otherwise.
-  TFormQELRealResponse* ResponseView() const;
 
   // --- the graph (loudspeaker_graph.cpp) ------------------------------------------
   // The plot, the handles, the marker, the Q handle and scale, the filter
@@ -207,9 +195,6 @@ class TFormQELMonitorSetup final : public AcousticEditorWindow {
   int plotPen_ = 1;  // 1 green (working copy), 0 blue (stored)
   // The window's own helpers (loudspeaker_editor.cpp).
   void ConnectControls();
-  // Runs an engine setter with the two marks; writes them back when the control ran it.
-  void RunSetter(bool bySender, const std::function<void(bool&, bool&)>& setter);
-  void RefreshDistanceTexts();
   void SetPlacementDetached(int32_t placement);
   void StoreEditBuffer();
   QLabel* labelPlacement_ = nullptr;

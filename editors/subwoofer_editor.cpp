@@ -415,31 +415,11 @@ void TFormQELSubwooferSetup::LoadSettingsToControls() {
   }
 }
 
-void TFormQELSubwooferSetup::RefreshDistanceTexts() {
-  ::RefreshDistanceTexts(*EditDistance, *LabelDelay, {RadioBoxModified, ButtonApply, {}});
-}
-
 // --- value handlers ------------------------------------------------------------------------------
-
-void TFormQELSubwooferSetup::RunSetter(bool bySender, const std::function<void(bool&, bool&)>& setter) {
-  RunMarkedSetter({RadioBoxModified, ButtonApply, [this] { ModifiedSettings(); }}, bySender, setter);
-}
-
-void TFormQELSubwooferSetup::InputSensitivityChange(bool bySender) {
-  const int position = TrackBar_Sensitivity->value();
-  RunSetter(bySender, [this, position](bool& modified, bool& apply) {
-    Edit_Sensitivity->setText(EditorText(SetInputSensitivity(position, modified, apply)));
-  });
-  UpdateResponseViewLevel(ResponseViewOpen, position);
-}
 
 int TFormQELSubwooferSetup::Edit_SensitivityKeyPress(char& key) {
   return EnterLevelKey(*Edit_Sensitivity, *TrackBar_Sensitivity, key, SubwooferLevelStep,
                        [this](bool bySender) { InputSensitivityChange(bySender); });
-}
-
-int TFormQELSubwooferSetup::EditDistanceKeyPress(char& key) {
-  return EnterDistanceKey(*EditDistance, {RadioBoxModified, ButtonApply, {}}, *LabelDelay, key);
 }
 
 void TFormQELSubwooferSetup::DistanceUnitChange() {
@@ -626,11 +606,7 @@ void TFormQELSubwooferSetup::Write1Click() {
 
 // --- response view ---------------------------------------------------------------------------------------
 
-TFormQELRealResponse* TFormQELSubwooferSetup::ResponseView() const {
-  return ResponseViewOpen ? OpenResponseView() : nullptr;
-}
-
 void TFormQELSubwooferSetup::OpenInteractiveEditor() {
-  ShowResponseView(main_, ResponseViewOpen, TrackBar_Sensitivity->value(), SubwooferKey);
+  ShowResponseViewFor(SubwooferKey);
 }
 

@@ -72,7 +72,6 @@ class TFormQELSubwooferSetup final : public AcousticEditorWindow {
   int32_t SubwooferNodeAddress = 0;
   uint8_t SubwooferConnectionLost = 0;
   uint8_t ReadingStoredSettings = 0;
-  uint8_t ResponseViewOpen = 0;
   // The graph's fields.
   double PixelsPerDecade = 0;
   int32_t ZeroDbRow = 0;
@@ -97,11 +96,6 @@ class TFormQELSubwooferSetup final : public AcousticEditorWindow {
   DragHandle* Image_Q = nullptr;
   QGroupBox* GroupBoxRoom = nullptr;
   QGroupBox* GroupBoxLevel = nullptr;
-  QSlider* TrackBar_Sensitivity = nullptr;
-  QLineEdit* Edit_Sensitivity = nullptr;
-  QLineEdit* EditDistance = nullptr;
-  QComboBox* ComboBoxUnit = nullptr;
-  QLabel* LabelDelay = nullptr;
   QLabel* LabelCancelMode = nullptr;
   QCheckBox* RadioBoxCancel = nullptr;
   QLineEdit* EditCancelDistance = nullptr;
@@ -125,10 +119,8 @@ class TFormQELSubwooferSetup final : public AcousticEditorWindow {
   QComboBox* ComboBoxChannel = nullptr;
   QPushButton* ButtonSolo = nullptr;  // checkable
   QGroupBox* GroupBoxPreview = nullptr;
-  QRadioButton* RadioBoxModified = nullptr;
   QRadioButton* RadioBoxQELSettings = nullptr;
   QPushButton* ButtonCancel = nullptr;
-  QPushButton* ButtonApply = nullptr;
   QPushButton* ButtonOk = nullptr;
   QPushButton* ButtonGRR = nullptr;
   QAction* Load1 = nullptr;
@@ -143,10 +135,8 @@ class TFormQELSubwooferSetup final : public AcousticEditorWindow {
   void FormShow() override;
   // The controls from the working copy (FormatSubwooferOptions), then the graph.
   void LoadSettingsToControls();
-  void InputSensitivityChange(bool bySender);
   // Key handlers take the key as TypedField hands it; they answer 1 when it is consumed.
   int Edit_SensitivityKeyPress(char& key);
-  int EditDistanceKeyPress(char& key);
   void DistanceUnitChange();
   void PhaseChange(bool bySender);
   void BandwidthChange(bool bySender);
@@ -157,7 +147,7 @@ class TFormQELSubwooferSetup final : public AcousticEditorWindow {
   int EditCancelDistanceKeyPress(char& key);
   void TestSignalChange();
   void QELSettings();
-  void ModifiedSettings();
+  void ModifiedSettings() override;
   void ButtonSoloClick(bool bySender);
   void Invert();
   void Apply();
@@ -171,8 +161,6 @@ class TFormQELSubwooferSetup final : public AcousticEditorWindow {
   void Read1Click();
   void Write1Click();
   void OpenInteractiveEditor();
-  // The open response view when this window drives one; null otherwise.
-  TFormQELRealResponse* ResponseView() const;
 
   // --- the graph (subwoofer_graph.cpp) ----------------------------------------------
   // The plot, the markers, ImageFreq, the Q bar and its marker, the legend,
@@ -204,9 +192,6 @@ class TFormQELSubwooferSetup final : public AcousticEditorWindow {
   bool storedPen_ = false;
   // The window's own helpers (subwoofer_editor.cpp).
   void ConnectControls();
-  // Runs an engine setter with the two marks; writes them back when the control ran it.
-  void RunSetter(bool bySender, const std::function<void(bool&, bool&)>& setter);
-  void RefreshDistanceTexts();
   // "none - OFF" and the channels the subwoofer plays, one entry per slot code.
   void FillChannelList();
   QLabel* labelLevel_ = nullptr;
