@@ -3,8 +3,6 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPainter>
-#include <QPixmap>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTreeWidget>
@@ -12,6 +10,7 @@
 #include "engine/cabling.h"
 #include "engine/groups.h"
 #include "shell/channel_strips.h"
+#include "shell/image_list.h"
 #include "shell/main_window.h"
 #include "shell/password_dialog.h"
 #include "shell/placeholder_page.h"
@@ -21,35 +20,6 @@
 namespace {
 
 constexpr int kImageRole = Qt::UserRole + 1;
-
-QIcon Paint(int image) {
-  QPixmap pixmap(16, 16);
-  pixmap.fill(Qt::transparent);
-  QPainter p(&pixmap);
-  p.setRenderHint(QPainter::Antialiasing);
-  switch (image) {
-    case GroupTree::kImageActiveGroup:
-      p.setPen(QPen(QColor(0x5f, 0xa6, 0xcf), 1.5));
-      p.setBrush(QColor(0x2f, 0x9e, 0x73));
-      p.drawEllipse(QRectF(2.5, 2.5, 11, 11));
-      break;
-    case GroupTree::kImageGroup:
-      p.setPen(QPen(QColor(0x8a, 0x96, 0xa3), 1.5));
-      p.setBrush(Qt::NoBrush);
-      p.drawEllipse(QRectF(2.5, 2.5, 11, 11));
-      break;
-    default:
-      // A small loudspeaker: cabinet and cone.
-      p.setPen(Qt::NoPen);
-      p.setBrush(QColor(0xc2, 0xc9, 0xd1));
-      p.drawRoundedRect(QRectF(4, 2, 8, 12), 1.5, 1.5);
-      p.setBrush(QColor(0x23, 0x27, 0x2e));
-      p.drawEllipse(QPointF(8, 10), 2.5, 2.5);
-      p.drawEllipse(QPointF(8, 5), 1.2, 1.2);
-      break;
-  }
-  return QIcon(pixmap);
-}
 
 }  // namespace
 
@@ -100,8 +70,7 @@ int GroupTree::Level(const QTreeWidgetItem* node) {
 void GroupTree::SetNodeImage(QTreeWidgetItem* node, int image) {
   if (!node) return;
   node->setData(0, kImageRole, image);
-  static const QIcon icons[3] = {Paint(kImageActiveGroup), Paint(kImageGroup), Paint(kImageChannel)};
-  node->setIcon(0, icons[image == kImageActiveGroup ? 0 : image == kImageGroup ? 1 : 2]);
+  node->setIcon(0, ImageListIcon(image == kImageActiveGroup || image == kImageGroup ? image : kImageChannel));
   QFont font = node->font(0);
   font.setBold(image == kImageActiveGroup);
   node->setFont(0, font);

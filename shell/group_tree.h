@@ -6,6 +6,8 @@
 
 #include <QObject>
 
+#include "shell/image_list.h"
+
 class QKeyEvent;
 class QTreeWidgetItem;
 class TFormQELMain;
@@ -14,9 +16,9 @@ class GroupTree final : public QObject {
   Q_OBJECT
  public:
   // The image-list indexes the nodes carry.
-  static constexpr int kImageActiveGroup = 7;
-  static constexpr int kImageGroup = 8;
-  static constexpr int kImageChannel = 9;
+  static constexpr int kImageActiveGroup = ImageList::kActiveGroup;
+  static constexpr int kImageGroup = ImageList::kGroup;
+  static constexpr int kImageChannel = ImageList::kChannel;
 
   explicit GroupTree(TFormQELMain& main);
   void Attach();

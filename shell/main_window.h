@@ -187,6 +187,8 @@ class TFormQELMain : public QMainWindow {
   // A second start asked for the program: its current page comes to the front.
   void FrontCurrentPage();
   bool HasClosed() const { return closed_; }
+  // The program ends without the closing steps (the wizard left at first run).
+  void SkipClosingSteps() { closed_ = true; }
 
   // --- message boxes ----------------------------------------------------------
   void ShowErrorMessage(int32_t id, const std::string& extra = {});

@@ -59,7 +59,7 @@ std::unique_ptr<StartWindows> CreateStartWindows(const TFormQELMain::Options& op
   windows->main->FormCreate();
   windows->volume = std::make_unique<TFormQELVolume>();
   FormQELVolume = windows->volume.get();
-  windows->systemSetup = std::make_unique<TFormQELSystemSetup>();
+  windows->systemSetup.reset(CreateSystemSetupWindow());
   FormQELSystemSetup = windows->systemSetup.get();
   windows->level = std::make_unique<TFormLevel>();
   FormLevel = windows->level.get();

@@ -11,7 +11,7 @@
 
 class QApplication;
 class TFormQELVolume;
-class TFormQELSystemSetup;
+class SystemSetupWindow;
 class TFormLevel;
 class TFormPowermateConfig;
 
@@ -21,7 +21,7 @@ class TFormPowermateConfig;
 struct StartWindows {
   std::unique_ptr<TFormQELMain> main;
   std::unique_ptr<TFormQELVolume> volume;
-  std::unique_ptr<TFormQELSystemSetup> systemSetup;
+  std::unique_ptr<SystemSetupWindow> systemSetup;
   std::unique_ptr<TFormLevel> level;
   std::unique_ptr<TFormPowermateConfig> powermateConfig;
   ~StartWindows();

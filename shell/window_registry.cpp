@@ -12,7 +12,7 @@
 
 QPointer<TFormQELMain> FormQELMain;
 QPointer<TFormQELVolume> FormQELVolume;
-QPointer<TFormQELSystemSetup> FormQELSystemSetup;
+QPointer<SystemSetupWindow> FormQELSystemSetup;
 QPointer<TFormLevel> FormLevel;
 QPointer<TFormPowermateConfig> FormPowermateConfig;
 QPointer<TFormQELStart> FormQELStart;

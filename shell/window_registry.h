@@ -10,14 +10,14 @@
 
 class TFormQELMain;
 class TFormQELVolume;
-class TFormQELSystemSetup;
+class SystemSetupWindow;
 class TFormLevel;
 class TFormPowermateConfig;
 class TFormQELStart;
 
 extern QPointer<TFormQELMain> FormQELMain;
 extern QPointer<TFormQELVolume> FormQELVolume;
-extern QPointer<TFormQELSystemSetup> FormQELSystemSetup;
+extern QPointer<SystemSetupWindow> FormQELSystemSetup;
 extern QPointer<TFormLevel> FormLevel;
 extern QPointer<TFormPowermateConfig> FormPowermateConfig;
 extern QPointer<TFormQELStart> FormQELStart;

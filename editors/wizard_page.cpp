@@ -1,0 +1,122 @@
+#include "editors/wizard_page.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "engine/setup_model.h"
+#include "engine/strings.h"
+#include "shell/main_window.h"
+#include "shell/manual_opener.h"
+#include "shell/program_end.h"
+
+WizardPage::WizardPage(TFormQELMain& main, PageClass page, CloseRule rule)
+    : main_(main), page_(page), rule_(rule) {
+  setAttribute(Qt::WA_DeleteOnClose);
+  setObjectName(QString::fromLatin1(PageClassName(page)));
+  auto* outer = new QVBoxLayout(this);
+  body_ = new QVBoxLayout;
+  outer->addLayout(body_, 1);
+  buttons_ = new QHBoxLayout;
+  buttons_->addStretch(1);
+  outer->addLayout(buttons_);
+}
+
+WizardPage::~WizardPage() { ClearPageVariable(page_, this); }
+
+void WizardPage::RunHandler(const char* name) {
+  auto it = handlers_.find(name);
+  if (it != handlers_.end()) it->second();
+}
+
+bool WizardPage::IsCurrent() const { return main_.CurrentForm.data() == this; }
+
+void WizardPage::AddHandler(const char* name, std::function<void()> handler) { handlers_[name] = std::move(handler); }
+
+void WizardPage::RouteAndClose(unsigned step) {
+  main_.ShowSetupWizardPage(step);
+  close();
+}
+
+QPushButton* WizardPage::AddButton(int textId, const std::function<void()>& clicked) {
+  auto* button = new QPushButton(QString::fromStdString(LoadStr(textId)), this);
+  button->setAutoDefault(false);
+  connect(button, &QPushButton::clicked, this, [clicked] { clicked(); });
+  buttons_->addWidget(button);
+  return button;
+}
+
+QLabel* WizardPage::MakeTip(const QString& text) const {
+  auto* tip = new QLabel(text);
+  tip->setTextFormat(Qt::PlainText);
+  tip->setWordWrap(true);
+  tip->setObjectName(QStringLiteral("WizardTip"));
+  return tip;
+}
+
+QProgressBar* WizardPage::MakeGauge(const QString& text, int value) const {
+  auto* gauge = new QProgressBar;
+  gauge->setRange(0, 7);
+  gauge->setValue(value);
+  gauge->setFormat(text);
+  gauge->setTextVisible(true);
+  return gauge;
+}
+
+void WizardPage::closeEvent(QCloseEvent* event) {
+  if (closing_) {
+    event->accept();
+    return;
+  }
+  const bool current = IsCurrent();
+  const bool asks = rule_ == CloseRule::Ask || rule_ == CloseRule::AskEndOnly;
+  if (current && asks && !main_.AskConfirmation(4099)) {
+    event->ignore();
+    return;
+  }
+  closing_ = true;
+  event->accept();
+  Closed(current);
+}
+
+void WizardPage::Closed(bool wasCurrent) {
+  ClearPageVariable(page_, this);
+  if (!wasCurrent) return;
+  if (rule_ == CloseRule::AlwaysEnd || !IsMainWindowAvailable()) {
+    EndProgramNow();
+  } else if (rule_ == CloseRule::Ask) {
+    main_.ShowSetupWizardPage(0);
+  }
+}
+
+// Esc goes through the close question like the close box, never a bare hide.
+void WizardPage::reject() { close(); }
+
+void WizardPage::showEvent(QShowEvent* event) {
+  WatchKeys();
+  QDialog::showEvent(event);
+}
+
+void WizardPage::WatchKeys() {
+  installEventFilter(this);
+  for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
+}
+
+bool WizardPage::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_F1) {
+      ShowHelpForWindow(PageClassName(page_));
+      return true;
+    }
+    if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+      close();
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
+}

@@ -1,0 +1,83 @@
+#pragma once
+// What every setup wizard page shares: its place in the page variable, the
+// question before the wizard is left, what closing a current page leads to
+// (the main window, or the end of the program at first run), F1, Esc, and
+// Back and Next handing a step to the setup wizard router before the page
+// closes. A page builds its controls into Body() and ButtonRow().
+
+#include <QDialog>
+#include <QString>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "shell/routed_page.h"
+#include "shell/window_registry.h"
+
+class QBoxLayout;
+class QHBoxLayout;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QVBoxLayout;
+class TFormQELMain;
+
+class WizardPage : public QDialog, public RoutedPage {
+  Q_OBJECT
+ public:
+  // What closing the page does while it is the current page.
+  enum class CloseRule {
+    Ask,         // asks 4099; then the program ends at first run, else step 0
+    AskEndOnly,  // asks 4099; then only the end of the program at first run
+    EndOnly,     // no question; only the end of the program at first run
+    AlwaysEnd,   // no question; the program ends, first run or not
+  };
+
+  WizardPage(TFormQELMain& main, PageClass page, CloseRule rule = CloseRule::Ask);
+  ~WizardPage() override;
+
+  QWidget* Window() override { return this; }
+  // The handler registered under that name; an unknown name does nothing.
+  void RunHandler(const char* name) override;
+
+  PageClass Page() const { return page_; }
+  bool IsCurrent() const;
+  // Cancel and the close box: through the close question.
+  void Cancel() { close(); }
+
+ protected:
+  void AddHandler(const char* name, std::function<void()> handler);
+  // Back and Next: the router's step, then the page closes (no longer
+  // current, so without the question).
+  void RouteAndClose(unsigned step);
+  TFormQELMain& Main() const { return main_; }
+
+  // The page's own controls go here, above the button row.
+  QVBoxLayout* Body() const { return body_; }
+  // Right-aligned buttons at the bottom.
+  QHBoxLayout* ButtonRow() const { return buttons_; }
+  // A button with the text of the string id, added to the button row.
+  QPushButton* AddButton(int textId, const std::function<void()>& clicked);
+  // A wrapped tip in plain text (names and paths never become markup).
+  QLabel* MakeTip(const QString& text) const;
+  // The wizard progress gauge: range 0..7, the text shown on it.
+  QProgressBar* MakeGauge(const QString& text, int value) const;
+
+  void closeEvent(QCloseEvent* event) override;
+  void reject() override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  // F1 and Esc reach the page before its controls.
+  void WatchKeys();
+  void Closed(bool wasCurrent);
+
+  TFormQELMain& main_;
+  PageClass page_;
+  CloseRule rule_;
+  std::map<std::string, std::function<void()>> handlers_;
+  QVBoxLayout* body_ = nullptr;
+  QHBoxLayout* buttons_ = nullptr;
+  bool closing_ = false;
+};
