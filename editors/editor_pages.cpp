@@ -2,6 +2,7 @@
 
 #include "editors/loudspeaker_editor.h"
 #include "editors/subwoofer_editor.h"
+#include "editors/system_setup.h"
 #include "engine/setup_model.h"
 #include "shell/main_window.h"
 #include "shell/routed_page.h"
@@ -56,5 +57,11 @@ void RegisterEditorPages(TFormQELMain& main) {
     } else if (TFormQELMonitorSetup* editor = VisibleLoudspeakerEditor()) {
       editor->ButtonSoloClick(false);
     }
+  };
+
+  // The System Setup editor: the one instance the start makes, and the list the polling loop refreshes.
+  SetSystemSetupWindowFactory([&main]() -> SystemSetupWindow* { return new TFormQELSystemSetup(main); });
+  main.Hooks.RefreshLoudspeakerList = [] {
+    if (FormQELSystemSetup) FormQELSystemSetup->RefreshLoudspeakerList();
   };
 }

@@ -24,6 +24,7 @@
 #include "shell/placeholder_page.h"
 #include "shell/program_entry.h"
 #include "shell/start_window.h"
+#include "shell/system_setup_window.h"
 #include "shell/window_registry.h"
 #include "tests/engine/link_fixture.h"
 #include "tests/support/temp_folder.h"
@@ -99,6 +100,8 @@ class ShellTest : public SimLinkTest {
     DeleteAllPages();
     delete FormQELStart.data();
     windows.reset();
+    // A registered editor window would outlive the main window it was made for.
+    SetSystemSetupWindowFactory({});
     DeleteClosedWindows();
     SetDialogs(nullptr);
     SetKnobSearchRoots("/sys", "/dev");

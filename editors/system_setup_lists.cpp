@@ -1,0 +1,295 @@
+// The System Setup editor's cable and group lists with their actions and
+// menus, the group drag, the video delay and the system bypass.
+
+#include <QAction>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QMenu>
+#include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTreeWidget>
+#include <string>
+
+#include "editors/system_setup.h"
+#include "engine/cabling.h"
+#include "engine/groups.h"
+#include "engine/monitoring.h"
+#include "engine/network_ops.h"
+#include "engine/setup_model.h"
+#include "engine/strings.h"
+#include "shell/image_list.h"
+#include "shell/level_scale.h"
+#include "shell/main_window.h"
+
+namespace {
+
+QString Str(int32_t id) { return QString::fromStdString(LoadStr(id)); }
+
+
+int CurrentRow(const QTreeWidget* list) {
+  QTreeWidgetItem* item = list->currentItem();
+  return item ? list->indexOfTopLevelItem(item) : -1;
+}
+
+void SelectDetached(QTreeWidget* list, int row) {
+  const QSignalBlocker block(list);
+  QTreeWidgetItem* item = list->topLevelItem(row);
+  list->setCurrentItem(item);
+  if (item) item->setSelected(true);
+}
+
+}  // namespace
+
+// --- cables ----------------------------------------------------------------------------------
+
+void TFormQELSystemSetup::RebuildCableList() {
+  int kept = std::max(CurrentRow(ListViewCable), 0);
+  {
+    const QSignalBlocker block(ListViewCable);
+    ListViewCable->clear();
+  }
+  std::string text;
+  for (int32_t i = 0; CableDescription(text, i); ++i) {
+    auto* item = new QTreeWidgetItem(ListViewCable, {QString::fromStdString(text)});
+    item->setIcon(0, ImageListIcon(ImageList::kCable));
+  }
+  const int rows = ListViewCable->topLevelItemCount();
+  if (kept >= rows) kept = 0;
+  SelectDetached(ListViewCable, kept);
+  ButtonAddCable->setEnabled(rows < kMaxCables);
+  ListViewCableChange();
+}
+
+void TFormQELSystemSetup::ListViewCableChange() {
+  const int row = CurrentRow(ListViewCable);
+  ButtonDeleteCable->setEnabled(row >= 0 && GetCableCount() > 1 && !IsCableInUse(row + 1));
+}
+
+void TFormQELSystemSetup::AddCable() {
+  if (IsCableTableFull()) {
+    main_.ShowInfoMessage(4628);
+    return;
+  }
+  main_.ShowSetupEditorPage(5);
+}
+
+void TFormQELSystemSetup::EditCable() {
+  QTreeWidgetItem* item = ListViewCable->currentItem();
+  if (!item || item->text(0).isEmpty()) return;
+  main_.ShowSetupEditorPage(7);
+}
+
+void TFormQELSystemSetup::DeleteCable() {
+  const int row = CurrentRow(ListViewCable);
+  if (row < 0) return;
+  const int32_t cable = row + 1;
+  if (IsCableInUse(cable)) {
+    main_.ShowInfoMessage(4608);
+    return;
+  }
+  if (!main_.AskConfirmation(4101)) return;
+  RenumberCablesAfterDelete(cable);
+  delete ListViewCable->takeTopLevelItem(row);
+  FormShow();
+  // Behind the password gate already: no second question.
+  main_.SaveSetup(false);
+  ListViewCableChange();
+}
+
+void TFormQELSystemSetup::PopupCableMenu() {
+  const bool selected = ListViewCable->currentItem() != nullptr;
+  MenuEditCable->setEnabled(selected);
+  MenuDeleteCable->setEnabled(selected);
+  PopupMenuCable->popup(frameGeometry().topLeft() + QPoint(200, 80));
+}
+
+// --- groups -----------------------------------------------------------------------------------
+
+void TFormQELSystemSetup::RebuildGroupList() {
+  {
+    const QSignalBlocker block(ListViewGroup);
+    ListViewGroup->clear();
+  }
+  std::string name;
+  for (int32_t i = 0; GetGroupNameByIndex(name, i); ++i) {
+    auto* item = new QTreeWidgetItem(ListViewGroup, {QString::fromStdString(name)});
+    item->setIcon(0, ImageListIcon(ImageList::kGroup));
+  }
+  SelectedGroupIndex = GetActiveGroupIndex() - 1;
+  SelectDetached(ListViewGroup, SelectedGroupIndex);
+  const bool room = ListViewGroup->topLevelItemCount() < kMaxGroups;
+  ButtonAddGroup->setEnabled(room);
+  ButtonCopyGroup->setEnabled(room);
+}
+
+void TFormQELSystemSetup::ListViewGroupChange() {
+  if (Showing || GroupDragging || !IsEditorCurrent()) return;
+  const int row = CurrentRow(ListViewGroup);
+  if (row < 0) return;
+  if (GetActiveGroupIndex() != row + 1) SetActiveGroupIndex(row + 1);
+  if (!IsAddGroupWizard() && !IsCopyGroupWizard()) SelectedGroupIndex = row;
+  main_.RebuildGroupTree();
+}
+
+void TFormQELSystemSetup::AddGroup() {
+  if (CanAddGroup()) main_.ShowSetupEditorPage(2);
+}
+
+void TFormQELSystemSetup::EditGroup() {
+  const int row = CurrentRow(ListViewGroup);
+  if (row < 0) return;
+  if (!NewGroupPending) {
+    SelectedGroupIndex = row;
+    BeginEditGroupWizard();
+  }
+  SetCurrentGroup(row + 1);
+  main_.ShowSetupEditorPage(6);
+}
+
+void TFormQELSystemSetup::CopyGroup() {
+  const int row = CurrentRow(ListViewGroup);
+  const int32_t count = GetGroupCount();
+  if (row < 0 || count >= kMaxGroups) return;
+  SelectedGroupIndex = row;
+  NewGroupPending = 1;
+  BeginCopyGroupWizard();
+  SetGroupCount(count + 1);
+  CopyGroupMembership(row);
+  // The copy is numbered by the count, which may repeat an existing name.
+  const QString name = Str(556) + QString::number(count + 1);
+  auto* item = new QTreeWidgetItem(ListViewGroup, {name});
+  item->setIcon(0, ImageListIcon(ImageList::kGroup));
+  SetGroupNameByIndex(name.toStdString(), count);
+  SelectDetached(ListViewGroup, ListViewGroup->indexOfTopLevelItem(item));
+  ListViewGroup->setFocus();
+  const bool room = count + 1 < kMaxGroups;
+  ButtonAddGroup->setEnabled(room);
+  ButtonCopyGroup->setEnabled(room);
+  EditGroup();
+}
+
+void TFormQELSystemSetup::RemoveGroup(bool byGroupsPage) {
+  const int row = CurrentRow(ListViewGroup);
+  if (row < 0) return;
+  const int32_t count = GetGroupCount();
+  if (count == 1) {
+    main_.ShowInfoMessage(4630);
+    return;
+  }
+  if (count < 1) return;
+  if (byGroupsPage) {
+    // Only the copy the groups page has not finished is dropped, and silently.
+    if (!NewGroupPending) return;
+    RemoveLastGroup();
+    NewGroupPending = 0;
+    RebuildGroupList();
+  } else {
+    if (!main_.AskConfirmation(4115)) return;
+    RemoveGroupAt(row);
+    RebuildGroupList();
+    // Behind the password gate already: no second question.
+    main_.SaveSetup(false);
+  }
+  main_.RebuildGroupTree();
+}
+
+bool TFormQELSystemSetup::HandleGroupDrag(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+      auto* drag = static_cast<QDragMoveEvent*>(event);
+      // Only a row of this list, over a row with a caption.
+      const QTreeWidgetItem* over = ListViewGroup->itemAt(drag->position().toPoint());
+      const bool fromHere = drag->source() == ListViewGroup;
+      if (fromHere) GroupDragging = true;
+      if (fromHere && (event->type() == QEvent::DragEnter || (over && !over->text(0).isEmpty()))) {
+        drag->acceptProposedAction();
+      } else {
+        drag->ignore();
+      }
+      return true;
+    }
+    case QEvent::DragLeave:
+      GroupDragging = false;
+      return false;
+    case QEvent::Drop: {
+      auto* drop = static_cast<QDropEvent*>(event);
+      const QTreeWidgetItem* over = ListViewGroup->itemAt(drop->position().toPoint());
+      const int dragged = CurrentRow(ListViewGroup);
+      if (drop->source() != ListViewGroup || !over || over->text(0).isEmpty() || dragged < 0) {
+        GroupDragging = false;
+        drop->ignore();
+        return true;
+      }
+      // Our own move: the rows are rebuilt from the engine, never moved by the view.
+      drop->setDropAction(Qt::IgnoreAction);
+      drop->accept();
+      ListViewGroupDragDrop(dragged, ListViewGroup->indexOfTopLevelItem(const_cast<QTreeWidgetItem*>(over)));
+      return true;
+    }
+    default: return false;
+  }
+}
+
+void TFormQELSystemSetup::ListViewGroupDragDrop(int draggedRow, int dropRow) {
+  MoveGroup(dropRow, draggedRow);
+  RebuildGroupList();
+  GroupDragging = false;
+  SelectDetached(ListViewGroup, dropRow);
+  ListViewGroupChange();
+}
+
+void TFormQELSystemSetup::PopupGroupMenu(const QPoint& at) {
+  const bool selected = ListViewGroup->currentItem() != nullptr;
+  MenuEditGroup->setEnabled(selected);
+  MenuCopyGroup->setEnabled(selected);
+  MenuDeleteGroup->setEnabled(selected);
+  PopupMenuGroup->popup(at);
+}
+
+// --- video delay -------------------------------------------------------------------------------
+
+void TFormQELSystemSetup::ShowVideoDelayOf(int32_t delayMs) {
+  const QSignalBlocker block(SpinEditDelay);
+  SpinEditDelay->setValue(delayMs);
+}
+
+void TFormQELSystemSetup::SpinEditDelayChange() {
+  if (delayHandling_) return;
+  delayHandling_ = true;
+  if (!Showing) {
+    const int32_t typed = SpinEditDelay->value();
+    int32_t stored = 0;
+    SetVideoDelay(false, stored);
+    // Leaving the field after the value was taken hands nothing over again.
+    if (stored != typed) {
+      int32_t kept = typed;
+      SetVideoDelay(true, kept);
+      if (kept != typed) {
+        ShowVideoDelayOf(kept);
+        SpinEditDelay->setToolTip(QString::fromStdString(LoadStr(9211)).replace(QStringLiteral("%d"),
+                                                                                QString::number(kept)));
+      } else {
+        SpinEditDelay->setToolTip(QString());
+      }
+    }
+  }
+  delayHandling_ = false;
+}
+
+// --- system bypass --------------------------------------------------------------------------------
+
+void TFormQELSystemSetup::BypassEqClick() {
+  const bool down = BypassEq->isChecked();
+  // Silent while every node's filters change; the state before comes back.
+  uint8_t state = 0;
+  ToggleMute(state);
+  BypassEq->setText(Str(down ? 660 : 659));
+  BypassAllEq(down);
+  ToggleMute(state);
+  // The offset counts in dB; a level step is 0.5 dB.
+  const int32_t level = main_.Slider_Volume->value() + (down ? 2 * TrackBarOffset->value() : 0);
+  std::string levelText, splText;
+  FormatVolumeTexts(level, levelText, splText);
+}
