@@ -525,6 +525,7 @@ bool IsCableInUse(int32_t cable) {
 bool RenumberCablesAfterDelete(int32_t cable) {
   const int32_t count = CableCount();
   if (cable < 1 || cable > count) return false;
+  S().SetupModifiedFlag = 1;
   SetupHeader& h = H();
   for (int32_t k = cable; k < count; ++k) {
     std::memcpy(h.channelNamesA[k - 1], h.channelNamesA[k], sizeof h.channelNamesA[k]);

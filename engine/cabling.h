@@ -86,7 +86,8 @@ bool ResetCable(int32_t index);
 // Whether a subwoofer slot or a loudspeaker record uses the cable.
 bool IsCableInUse(int32_t cable);
 // Deletes a cable (the caller refuses one in use): the cables above move
-// down, and so do the records' cables and channel bits and the channel order.
+// down, and so do the records' cables and channel bits and the channel order;
+// the setup is marked modified.
 bool RenumberCablesAfterDelete(int32_t cable);
 // Cursor = cable count: the next AppendCable adds a cable.
 void MoveCableCursorToEnd();

@@ -347,6 +347,7 @@ bool RemoveGroupAt(int32_t index) {
   }
   RemoveLastGroup();
   S().activeGroup = 1;
+  S().SetupModifiedFlag = 1;
   return true;
 }
 

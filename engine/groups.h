@@ -78,7 +78,7 @@ void ClearNodeGroupBits(int32_t address, int32_t bits);
 // Drops the last group from every record and the count; nothing at 0 groups.
 void RemoveLastGroup();
 // Drops an existing group (index below the count) and closes the gap; the
-// active group becomes 1. The current group is GetCurrentGroup() - 1.
+// active group becomes 1 and the setup is marked modified. The current group is GetCurrentGroup() - 1.
 bool RemoveGroupAt(int32_t index);
 // Every member of group index bit also joins the newest group.
 bool CopyGroupMembership(int32_t bit);
