@@ -46,6 +46,8 @@ QTreeWidget* MakeList(QWidget* parent, int columns, bool header) {
   list->setSelectionMode(QAbstractItemView::SingleSelection);
   list->setIconSize(QSize(16, 16));
   list->setContextMenuPolicy(Qt::CustomContextMenu);
+  // A single-wire cable's names and marks stand whole in the narrow lists.
+  if (!header) list->setMinimumWidth(230);
   return list;
 }
 
@@ -175,7 +177,7 @@ void TFormQELSystemSetup::BuildLayout() {
   grid->addLayout(bottom, 2, 0, 1, 2);
   grid->setColumnStretch(0, 2);
   grid->setColumnStretch(1, 5);
-  resize(1000, 560);
+  resize(1080, 560);
 }
 
 void TFormQELSystemSetup::BuildMenus() {
@@ -408,8 +410,9 @@ void TFormQELSystemSetup::SelectLSRowDetached(int row) {
 
 void TFormQELSystemSetup::RefreshLoudspeakerList() {
   const QString none = Str(363);
+  // "-" (a loudspeaker) and "-None-" (a subwoofer) are the engine's "nothing played".
   auto channelText = [&none](const std::string& channels) {
-    return channels.empty() || channels == "-" ? none : Text(channels);
+    return channels.empty() || channels == "-" || channels == "-None-" ? none : Text(channels);
   };
   SetSelectedNode(0);
   {

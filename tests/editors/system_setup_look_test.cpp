@@ -1,0 +1,112 @@
+// What a person sees of the System Setup editor in the program's skin: the
+// studio setup online, "Stereo" selected, as shown and with the bypass down.
+// The grabs go to the screenshots folder of the build.
+
+#include <QAbstractButton>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include "editors/system_setup.h"
+#include "shell/image_list.h"
+#include "shell/window_registry.h"
+#include "tests/editors/setup_fixture.h"
+
+namespace {
+
+class SystemSetupLookTest : public SetupLookTest {
+ protected:
+  void SetUp() override {
+    SetupLookTest::SetUp();
+    SetSystemSetupWindowFactory([]() -> SystemSetupWindow* { return new TFormQELSystemSetup(*FormQELMain); });
+  }
+  static TFormQELSystemSetup& ShownEditor() {
+    auto& e = *qobject_cast<TFormQELSystemSetup*>(FormQELSystemSetup.data());
+    FormQELMain->CurrentForm = &e;
+    e.show();
+    return e;
+  }
+  static QStringList Column(const QTreeWidget* list, int column) {
+    QStringList texts;
+    for (int r = 0; r < list->topLevelItemCount(); ++r) texts << list->topLevelItem(r)->text(column);
+    return texts;
+  }
+  // Every caption fits its control.
+  static void ExpectTextsFit(const QWidget& window) {
+    for (const QAbstractButton* button : window.findChildren<QAbstractButton*>()) {
+      if (!button->isVisible() || button->text().isEmpty()) continue;
+      EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()) + 12, button->width())
+          << "'" << button->text().toStdString() << "'";
+    }
+    for (const QGroupBox* box : window.findChildren<QGroupBox*>()) {
+      QFont bold = box->font();
+      bold.setBold(true);
+      EXPECT_LE(QFontMetrics(bold).horizontalAdvance(box->title()), box->width() - 16)
+          << "'" << box->title().toStdString() << "'";
+    }
+  }
+};
+
+TEST_F(SystemSetupLookTest, TheStudioSetupAsShown) {
+  OpenStudioOnline();
+  ASSERT_FALSE(HasFatalFailure());
+  TFormQELSystemSetup& e = ShownEditor();
+  Grab(e, "system_setup_editor.png");
+  ExpectNothingClipped(e);
+  ExpectTextsFit(e);
+
+  EXPECT_EQ(e.windowTitle(), QStringLiteral("Korvena Ambrevalint Virelan - System Setup Editor"));
+  ASSERT_EQ(e.ListViewCable->topLevelItemCount(), 2);
+  for (int r = 0; r < 2; ++r) {
+    const QTreeWidgetItem* cable = e.ListViewCable->topLevelItem(r);
+    EXPECT_FALSE(cable->icon(0).isNull());
+    // Icon and text stand whole in the row.
+    EXPECT_LE(e.ListViewCable->fontMetrics().horizontalAdvance(cable->text(0)) + 28,
+              e.ListViewCable->viewport()->width())
+        << cable->text(0).toStdString();
+  }
+  EXPECT_TRUE(e.ListViewCable->isHeaderHidden());
+  EXPECT_EQ(Column(e.ListViewGroup, 0), (QStringList{"Stereo", "Surround"}));
+  ASSERT_NE(e.ListViewGroup->currentItem(), nullptr);
+  EXPECT_EQ(e.ListViewGroup->currentItem()->text(0), QStringLiteral("Stereo"));
+
+  QTreeWidget* ls = e.ListViewLS;
+  EXPECT_FALSE(ls->isHeaderHidden());
+  const QStringList rows = Column(ls, 0);
+  ASSERT_EQ(rows.size(), 7);
+  EXPECT_EQ(Column(ls, 1).value(0), QStringLiteral("ON"));
+  EXPECT_TRUE(rows[1].endsWith("214051") && rows[2].endsWith("214052") && rows[3].endsWith("214053"))
+      << "the loudspeakers in channel order";
+  EXPECT_EQ(rows[4], QStringLiteral("Offline Loudspeakers:"));
+  EXPECT_TRUE(ls->topLevelItem(4)->icon(0).isNull());
+  for (int r : {5, 6}) {
+    EXPECT_EQ(ls->topLevelItem(r)->text(1), QStringLiteral("-"));
+    EXPECT_EQ(ls->topLevelItem(r)->text(2), QStringLiteral("-None"));
+    EXPECT_FALSE(ls->topLevelItem(r)->icon(0).isNull());
+  }
+  for (QPushButton* b : {e.ButtonAddCable, e.ButtonEditCable, e.ButtonDeleteCable, e.ButtonAddGroup, e.ButtonCopyGroup,
+                         e.ButtonEditGroup, e.ButtonDeleteGroup, e.ButtonEditAcoustic, e.ButtonEditInput, e.ButtonDisplay,
+                         e.ButtonRemove, e.BypassEq, e.ButtonBack}) {
+    EXPECT_TRUE(b->isVisible()) << b->objectName().toStdString();
+  }
+  EXPECT_EQ(e.SpinEditDelay->value(), 0);
+  EXPECT_EQ(e.LabelDelayUnit->text(), QStringLiteral("ms "));
+  EXPECT_EQ(e.BypassEq->text(), QStringLiteral("Bypass"));
+  EXPECT_FALSE(e.TrackBarOffset->isVisible());
+}
+
+TEST_F(SystemSetupLookTest, TheBypassDown) {
+  OpenStudioOnline();
+  ASSERT_FALSE(HasFatalFailure());
+  TFormQELSystemSetup& e = ShownEditor();
+  e.BypassEq->click();
+  EXPECT_EQ(e.BypassEq->text(), QStringLiteral("Bypassed"));
+  Grab(e, "system_setup_editor_bypassed.png");
+  ExpectTextsFit(e);
+}
+
+}  // namespace
