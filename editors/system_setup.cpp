@@ -421,7 +421,8 @@ void TFormQELSystemSetup::RefreshLoudspeakerList() {
   }
   ButtonRemove->setEnabled(false);
   RowNodeKinds.clear();
-  ReselectRow = 0;
+  // Without its row text (the node went), the row at the same place is selected.
+  ReselectRow = LSTag;
   bool reselectFound = false;
   auto remember = [&](QTreeWidgetItem* item) {
     if (!reselectFound && !RememberedRowText.isEmpty() && item->text(0) == RememberedRowText) {

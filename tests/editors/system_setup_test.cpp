@@ -21,6 +21,7 @@
 #include "engine/network_ops.h"
 #include "engine/password.h"
 #include "engine/setup_file.h"
+#include "shell/volume_window.h"
 #include "tests/editors/editor_input.h"
 #include "tests/editors/system_setup_fixture.h"
 
@@ -524,4 +525,72 @@ TEST_F(SystemSetupEditorTest, F1OpensTheManualAtItsPage) {
   SetManualLauncher(nullptr);
   ASSERT_EQ(launcher.started.size(), 1u);
   EXPECT_TRUE(launcher.started[0].contains(QStringLiteral("--named-dest=43")));
+}
+
+TEST_F(SystemSetupEditorTest, AVanishedNodeStaysSelectedAsItsOfflineRecord) {
+  PlaceDemoNodes();
+  OpenOnline(Fixture("demo.qel"));
+  TFormQELSystemSetup& e = ShowEditor();
+  Select(e.ListViewLS, 2);
+  ASSERT_EQ(e.SelectedNodeRowText(), kOnlineRows[2]);
+  const int gone = AddressOf(214052);
+  network->SetNodePresent(static_cast<uint8_t>(gone), false);
+  network->ClearFrames();
+  // The polling loop notices the node is gone within a few ticks and refreshes the list.
+  for (int i = 0; i < 50 && e.ListViewLS->topLevelItem(2)->text(0) == kOnlineRows[2]; ++i) Main().Timer_RaceTimer();
+  // Its record stays, now offline, and its row text with it.
+  ASSERT_EQ(Column(e.ListViewLS, 0),
+            (QStringList{kOnlineRows[0], kOnlineRows[1], kOnlineRows[3], "Offline Loudspeakers:", kOnlineRows[2]}));
+  EXPECT_EQ(e.ListViewLS->currentItem(), e.ListViewLS->topLevelItem(4));
+  EXPECT_EQ(GetSelectedNode(), 0);
+  EXPECT_TRUE(e.ButtonRemove->isEnabled());
+  // No node on the network is identified for the row (the gone one may be, until it is missed).
+  for (const SimFrame& f : IdentifyFrames()) EXPECT_EQ(f.address, gone);
+}
+
+TEST_F(SystemSetupEditorTest, MovingKeepsTheVolumeWindowBeside) {
+  OpenInDemo(Fixture("demo.qel"));
+  TFormQELSystemSetup& e = ShowEditor();
+  FormQELVolume->show();
+  e.move(600, 200);
+  EXPECT_EQ(FormQELVolume->frameGeometry().right() + 1, e.frameGeometry().left());
+  EXPECT_EQ(FormQELVolume->frameGeometry().top(), e.frameGeometry().top());
+  EXPECT_EQ(Main().CurrentForm.data(), static_cast<QWidget*>(&e));
+}
+
+TEST_F(SystemSetupEditorTest, TheMenusOfferWhatTheSelectionAllows) {
+  PlaceDemoNodes();
+  OpenOnline(OfflineSetup());
+  TFormQELSystemSetup& e = ShowEditor();
+  QStringList groupItems;
+  for (const QAction* a : e.PopupMenuGroup->actions()) groupItems << a->text();
+  EXPECT_EQ(groupItems, (QStringList{"Add New Group", "Edit Selected Group", "Copy Selected Group", "Delete Selected Group", "Cancel"}));
+  // The loudspeaker menu pops up on online nodes only.
+  Select(e.ListViewLS, RowOf("Gone 1, Mirel, 500001"));
+  e.PopupLoudspeakerMenu(e.mapToGlobal(QPoint(10, 10)));
+  EXPECT_FALSE(e.PopupMenuLS->isVisible());
+  Select(e.ListViewLS, RowOf(kOnlineRows[1]));
+  e.PopupLoudspeakerMenu(e.mapToGlobal(QPoint(10, 10)));
+  EXPECT_TRUE(e.PopupMenuLS->isVisible());
+  e.PopupMenuLS->hide();
+  // The cable menu stands at a fixed place from the window's corner.
+  e.PopupCableMenu();
+  EXPECT_TRUE(e.PopupMenuCable->isVisible());
+  EXPECT_EQ(e.PopupMenuCable->pos(), e.frameGeometry().topLeft() + QPoint(200, 80));
+  EXPECT_TRUE(e.MenuDeleteCable->isEnabled());
+  e.PopupMenuCable->hide();
+}
+
+TEST_F(SystemSetupEditorTest, ChoosingAGroupMakesItActiveOnlyWhileTheEditorIsCurrent) {
+  OpenInDemo(DemoVariant("groups2.qel", [] { AddGroups(2); }));
+  TFormQELSystemSetup& e = ShowEditor();
+  ASSERT_EQ(GetActiveGroupIndex(), 1);
+  Main().CurrentForm = &Main();
+  Select(e.ListViewGroup, 1);
+  EXPECT_EQ(GetActiveGroupIndex(), 1);
+  Main().CurrentForm = &e;
+  Select(e.ListViewGroup, 0);
+  Select(e.ListViewGroup, 1);
+  EXPECT_EQ(GetActiveGroupIndex(), 2);
+  EXPECT_EQ(e.SelectedGroupIndex, 1);
 }
