@@ -44,6 +44,8 @@ using BenchFolder = TempFolder;
 struct BenchNodes {
   SimNodeKind kind = SimNodeKind::TwoWay;
   int reportLength = 65;
+  // Of the count, how many are subwoofers (keys from 200000), found after the others.
+  int subwoofers = 0;
 };
 
 // N loudspeakers found by a start-up scan; the transport counts the reports
@@ -62,8 +64,11 @@ struct BenchNetwork {
     ResetEngineState();
     const bool threeWay = nodes.kind == SimNodeKind::ThreeWay;
     const char* model = nodes.kind == SimNodeKind::Subwoofer ? "Tovik" : threeWay ? "Hapsu" : "Mirel";
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < count - nodes.subwoofers; ++i) {
       network.PlaceNode(0, SimNodeSpec{nodes.kind, model, 100000u + static_cast<uint32_t>(i)});
+    }
+    for (int i = 0; i < nodes.subwoofers; ++i) {
+      network.PlaceNode(0, SimNodeSpec{SimNodeKind::Subwoofer, "Tovik", 200000u + static_cast<uint32_t>(i)});
     }
     EngineState().startupScan = 1;
     QueryInterfaceVersion();
@@ -71,7 +76,7 @@ struct BenchNetwork {
     PollNewNodes();
     EndStartupScan();
     SetupHeader& h = EngineState().header;
-    const int cables = std::min(count, 16);
+    const int cables = std::max(std::min(count - nodes.subwoofers, 16), 1);
     h.cableCount = cables;
     for (int c = 0; c < cables; ++c) {
       SetFieldText(h.channelNamesA[c], "Channel " + std::to_string(c + 1));
