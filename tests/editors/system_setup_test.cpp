@@ -3,7 +3,10 @@
 // the bypass, the video delay and what closing it does.
 
 #include <QAction>
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
@@ -593,4 +596,45 @@ TEST_F(SystemSetupEditorTest, ChoosingAGroupMakesItActiveOnlyWhileTheEditorIsCur
   Select(e.ListViewGroup, 1);
   EXPECT_EQ(GetActiveGroupIndex(), 2);
   EXPECT_EQ(e.SelectedGroupIndex, 1);
+}
+
+TEST_F(SystemSetupEditorTest, AGroupDropFromElsewhereMovesNothing) {
+  OpenInDemo(DemoVariant("groups4.qel", [] { AddGroups(4); }));
+  TFormQELSystemSetup& e = ShowEditor();
+  Select(e.ListViewGroup, 3);
+  std::unique_ptr<QMimeData> rows(e.ListViewGroup->model()->mimeData({e.ListViewGroup->model()->index(3, 0)}));
+  const QPoint onFirst = e.ListViewGroup->visualItemRect(e.ListViewGroup->topLevelItem(0)).center();
+  // No drag of this list is under way: the drop comes from another window.
+  QDropEvent drop(onFirst, Qt::MoveAction, rows.get(), Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(e.ListViewGroup->viewport(), &drop);
+  EXPECT_EQ(EngineGroupNames(), (QStringList{"Stereo", "G2", "G3", "G4"}));
+  EXPECT_EQ(Column(e.ListViewGroup, 0), (QStringList{"Stereo", "G2", "G3", "G4"}));
+}
+
+TEST_F(SystemSetupEditorTest, APressBelowTheRowsSelectsTheLastRow) {
+  OpenInDemo(DemoVariant("groups4.qel", [] { AddGroups(4); }));
+  TFormQELSystemSetup& e = ShowEditor();
+  for (QTreeWidget* list : {e.ListViewCable, e.ListViewGroup}) {
+    SCOPED_TRACE(list->objectName().toStdString());
+    Select(list, 0);
+    const QPoint below(10, list->viewport()->height() - 3);
+    ASSERT_EQ(list->itemAt(below), nullptr);
+    QMouseEvent press(QEvent::MouseButtonPress, below, list->viewport()->mapToGlobal(below), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &press);
+    EXPECT_EQ(list->currentItem(), list->topLevelItem(list->topLevelItemCount() - 1));
+  }
+}
+
+TEST_F(SystemSetupEditorTest, ShowingReadsTheVideoDelayWithoutChangingTheSetup) {
+  OpenInDemo(DemoVariant("delay.qel", [] {
+    int32_t delayMs = 20;
+    SetVideoDelay(true, delayMs);
+  }));
+  ASSERT_EQ(EngineState().SetupModifiedFlag, 0);
+  TFormQELSystemSetup& e = ShowEditor();
+  EXPECT_EQ(e.SpinEditDelay->value(), 20);
+  // Leaving the field with the value unchanged hands nothing over.
+  emit e.SpinEditDelay->editingFinished();
+  EXPECT_EQ(EngineState().SetupModifiedFlag, 0);
 }
