@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -277,11 +278,18 @@ bool TFormQELSystemSetup::eventFilter(QObject* watched, QEvent* event) {
       break;
     }
     case QEvent::FocusIn:
-      if (watched == ListViewLS) ListViewLSEnter();
+    case QEvent::FocusOut: {
+      // Entering and leaving the list within the window: a menu closing or
+      // another window being activated moves no focus between controls.
+      const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+      if (watched != ListViewLS || reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason) break;
+      if (event->type() == QEvent::FocusIn) {
+        ListViewLSEnter();
+      } else {
+        ListViewLSExit();
+      }
       break;
-    case QEvent::FocusOut:
-      if (watched == ListViewLS) ListViewLSExit();
-      break;
+    }
     case QEvent::MouseButtonPress: {
       const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
       auto pressBelowRows = [at](QTreeWidget* list) {

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QDropEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -637,4 +638,20 @@ TEST_F(SystemSetupEditorTest, ShowingReadsTheVideoDelayWithoutChangingTheSetup) 
   // Leaving the field with the value unchanged hands nothing over.
   emit e.SpinEditDelay->editingFinished();
   EXPECT_EQ(EngineState().SetupModifiedFlag, 0);
+}
+
+TEST_F(SystemSetupEditorTest, EnteringTheListIdentifiesTheSelectedNodeAgain) {
+  PlaceDemoNodes();
+  OpenOnline(Fixture("demo.qel"));
+  TFormQELSystemSetup& e = ShowEditor();
+  Select(e.ListViewLS, RowOf(kOnlineRows[2]));
+  network->ClearFrames();
+  // A menu closing over the list is no entering.
+  QFocusEvent back(QEvent::FocusIn, Qt::PopupFocusReason);
+  QApplication::sendEvent(e.ListViewLS, &back);
+  EXPECT_TRUE(IdentifyFrames().empty());
+  QFocusEvent tab(QEvent::FocusIn, Qt::TabFocusReason);
+  QApplication::sendEvent(e.ListViewLS, &tab);
+  ASSERT_EQ(IdentifyFrames().size(), 1u);
+  EXPECT_EQ(IdentifyFrames()[0].address, AddressOf(214052));
 }
