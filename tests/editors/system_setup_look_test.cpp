@@ -76,9 +76,14 @@ TEST_F(SystemSetupLookTest, TheStudioSetupAsShown) {
 
   QTreeWidget* ls = e.ListViewLS;
   EXPECT_FALSE(ls->isHeaderHidden());
+  EXPECT_EQ(ls->headerItem()->text(0), QStringLiteral("Loudspeaker"));
+  EXPECT_EQ(ls->headerItem()->text(1), QStringLiteral("Stored Settings Switch"));
+  EXPECT_EQ(ls->headerItem()->text(2), QStringLiteral("Channels Reproduced"));
   const QStringList rows = Column(ls, 0);
   ASSERT_EQ(rows.size(), 7);
   EXPECT_EQ(Column(ls, 1).value(0), QStringLiteral("ON"));
+  EXPECT_EQ(ls->topLevelItem(0)->data(0, Qt::UserRole).toInt(), TFormQELSystemSetup::kSubwooferRow);
+  EXPECT_NE(Column(ls, 2).value(0), QStringLiteral("-None")) << "the subwoofer's channels";
   EXPECT_TRUE(rows[1].endsWith("214051") && rows[2].endsWith("214052") && rows[3].endsWith("214053"))
       << "the loudspeakers in channel order";
   EXPECT_EQ(rows[4], QStringLiteral("Offline Loudspeakers:"));

@@ -655,3 +655,21 @@ TEST_F(SystemSetupEditorTest, EnteringTheListIdentifiesTheSelectedNodeAgain) {
   ASSERT_EQ(IdentifyFrames().size(), 1u);
   EXPECT_EQ(IdentifyFrames()[0].address, AddressOf(214052));
 }
+
+TEST_F(SystemSetupEditorTest, TheLoudspeakerColumnOpensTheEditorOfTheNodesKind) {
+  struct Case {
+    QString row;
+    PageClass editor;
+  };
+  for (const Case& c : {Case{kOnlineRows[1], PageClass::QELMonitorSetup}, Case{kOnlineRows[0], PageClass::QELSubwooferSetup}}) {
+    SCOPED_TRACE(c.row.toStdString());
+    Restart();
+    PlaceDemoNodes();
+    OpenOnline(Fixture("demo.qel"));
+    ShowEditor();
+    DoubleClick(RowOf(c.row), 0);
+    ASSERT_NE(PageVariable(c.editor).data(), nullptr);
+    EXPECT_TRUE(PageVariable(c.editor)->isVisible());
+    EXPECT_FALSE(FormQELSystemSetup->isVisible()) << "hidden while its page is open";
+  }
+}
