@@ -2,6 +2,8 @@
 
 #include "editors/loudspeaker_editor.h"
 #include "editors/subwoofer_editor.h"
+#include "editors/wizard_format_pages.h"
+#include "editors/wizard_summary_pages.h"
 #include "engine/setup_model.h"
 #include "shell/main_window.h"
 #include "shell/routed_page.h"
@@ -31,6 +33,14 @@ void RegisterEditorPages(TFormQELMain& main) {
     if (request.router == RoutedPage::Router::SetupEditor && request.step == 4) editor->SubwooferNodeAddress = GetSelectedNode();
     return editor;
   });
+
+  // The signal format, AES/EBU mode and the two cabling summaries of the setup wizard.
+  SetPageFactory(PageClass::WizardSignal, [&main](const RoutedPageRequest&) -> RoutedPage* { return new TFormWizardSignal(main); });
+  SetPageFactory(PageClass::WizardAES, [&main](const RoutedPageRequest&) -> RoutedPage* { return new TFormWizardAES(main); });
+  SetPageFactory(PageClass::WizardCableResult,
+                 [&main](const RoutedPageRequest&) -> RoutedPage* { return new TFormWizardCableResult(main); });
+  SetPageFactory(PageClass::WizardConnectionResult,
+                 [&main](const RoutedPageRequest&) -> RoutedPage* { return new TFormWizardConnectionResult(main); });
 
   // The edited node vanished under the hidden System Setup editor: its changes are dropped.
   main.Hooks.EditedNodeLost = [&main] {

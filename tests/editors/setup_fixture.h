@@ -70,12 +70,15 @@ class SetupTest : public EditorTest {
     });
   }
 
-  // The setup opened over the simulated network with the demo's four nodes online.
+  // The setup opened over the simulated network with the demo's four nodes
+  // online; the open's warning about the two missing nodes is answered.
   void OpenStudioOnline() {
     const std::string path = StudioSetup();
     PlaceDemoNodes();
     OpenOnline(path);
     if (HasFatalFailure()) return;
+    EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{4864});
+    dialogs.shown.clear();
     RegisterEditorPages(Main());
   }
   // The setup opened in demo mode (every record is then a virtual node, the spare ones too).
