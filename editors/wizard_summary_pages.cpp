@@ -108,7 +108,12 @@ TFormWizardConnectionResult::TFormWizardConnectionResult(TFormQELMain& main)
   ListViewConnections->setColumnCount(2);
   ListViewConnections->setHeaderLabels({Text(118), Text(119)});
   ListViewConnections->setRootIsDecorated(false);
+  // A summary only: no row is ever selected, whoever asks.
   ListViewConnections->setSelectionMode(QAbstractItemView::NoSelection);
+  ListViewConnections->setFocusPolicy(Qt::NoFocus);
+  connect(ListViewConnections, &QTreeWidget::itemSelectionChanged, this, [this] {
+    if (!ListViewConnections->selectedItems().isEmpty()) ListViewConnections->clearSelection();
+  });
   ListViewConnections->setColumnWidth(0, 180);
   ListViewConnections->header()->setStretchLastSection(true);
   Body()->addWidget(FrameAround(ListViewConnections, 117, this), 1);
