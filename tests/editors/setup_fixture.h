@@ -14,6 +14,7 @@
 #include "engine/setup_model.h"
 #include "engine/text_field.h"
 #include "tests/editors/editor_fixture.h"
+#include "tests/editors/editor_look.h"
 
 inline constexpr int32_t kSetupSubwooferKey = 214001;
 inline constexpr int32_t kSetupLeftKey = 214051;
@@ -22,11 +23,13 @@ inline constexpr int32_t kSetupCentreKey = 214053;
 inline constexpr int32_t kSetupOfflineTwoWayKey = 214099;
 inline constexpr int32_t kSetupOfflineSubwooferKey = 214098;
 
-class SetupTest : public EditorTest {
+// On the editors' fixture (SetupTest) or on their look fixture (SetupLookTest).
+template <class Base>
+class StudioSetupFixture : public Base {
  protected:
   // "studio.qel" in Setup Files.
   std::string StudioSetup() {
-    return DemoVariant("studio.qel", [] {
+    return this->DemoVariant("studio.qel", [] {
       SetOffline(true);  // the records change, nothing is sent
       SetSignalType(false);
       bool dual = false, single = true;
@@ -74,17 +77,17 @@ class SetupTest : public EditorTest {
   // online; the open's warning about the two missing nodes is answered.
   void OpenStudioOnline() {
     const std::string path = StudioSetup();
-    PlaceDemoNodes();
-    OpenOnline(path);
-    if (HasFatalFailure()) return;
-    EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{4864});
-    dialogs.shown.clear();
-    RegisterEditorPages(Main());
+    this->PlaceDemoNodes();
+    this->OpenOnline(path);
+    if (Base::HasFatalFailure()) return;
+    EXPECT_EQ(this->dialogs.Ids(), std::vector<int32_t>{4864});
+    this->dialogs.shown.clear();
+    RegisterEditorPages(this->Main());
   }
   // The setup opened in demo mode (every record is then a virtual node, the spare ones too).
   void OpenStudioInDemo() {
-    OpenInDemo(StudioSetup());
-    RegisterEditorPages(Main());
+    this->OpenInDemo(StudioSetup());
+    RegisterEditorPages(this->Main());
   }
 
  private:
@@ -106,3 +109,6 @@ class SetupTest : public EditorTest {
     (sideA ? r.groupMaskA : r.groupMaskB) = groups;
   }
 };
+
+using SetupTest = StudioSetupFixture<EditorTest>;
+using SetupLookTest = StudioSetupFixture<EditorLookTest>;
