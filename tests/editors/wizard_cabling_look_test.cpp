@@ -12,15 +12,14 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
-#include "editors/wizard_format_pages.h"
-#include "editors/wizard_summary_pages.h"
 #include "tests/editors/setup_fixture.h"
+#include "tests/editors/wizard_cabling_support.h"
 
 namespace {
 
 template <class Page>
 Page& Shown(PageClass page) {
-  auto* shown = qobject_cast<Page*>(PageVariable(page).data());
+  Page* shown = PageOf<Page>(page);
   EXPECT_NE(shown, nullptr);
   EXPECT_TRUE(shown && shown->isVisible());
   return *shown;
@@ -91,8 +90,7 @@ TEST_F(SetupLookTest, ConnectionSummary) {
     Restart();
     OpenStudioOnline();
     ASSERT_FALSE(HasFatalFailure());
-    EngineState().rapidSetupFlow = rapid ? 1 : 0;
-    Main().ShowSetupWizardPage(rapid ? 3 : 16);
+    ASSERT_NE(ShowConnectionSummary(Main(), rapid), nullptr);
     auto& page = Shown<TFormWizardConnectionResult>(PageClass::WizardConnectionResult);
     Grab(page, rapid ? "wizard_connection_summary_rapid.png" : "wizard_connection_summary.png");
     EXPECT_EQ(page.windowTitle(), QStringLiteral("Korvena Ambrevalint Virelan - System Audio Connections"));

@@ -6,15 +6,15 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "editors/wizard_format_pages.h"
 #include "engine/cabling.h"
 #include "engine/groups.h"
 #include "tests/editors/setup_fixture.h"
+#include "tests/editors/wizard_cabling_support.h"
 
 namespace {
 
-TFormWizardSignal* SignalPage() { return qobject_cast<TFormWizardSignal*>(PageVariable(PageClass::WizardSignal).data()); }
-TFormWizardAES* AesPage() { return qobject_cast<TFormWizardAES*>(PageVariable(PageClass::WizardAES).data()); }
+TFormWizardSignal* SignalPage() { return PageOf<TFormWizardSignal>(PageClass::WizardSignal); }
+TFormWizardAES* AesPage() { return PageOf<TFormWizardAES>(PageClass::WizardAES); }
 
 std::string GroupName(int32_t index) {
   std::string name;
@@ -31,7 +31,7 @@ class WizardFormatPagesTest : public SetupTest {
     Main().ShowSetupWizardPage(22);
     return *SignalPage();
   }
-  bool IsCurrent(PageClass page) const { return PageVariable(page) && windows->main->CurrentForm == PageVariable(page); }
+  bool IsCurrent(PageClass page) { return IsCurrentPage(Main(), page); }
 };
 
 TEST_F(WizardFormatPagesTest, SignalNextByFormatAndSubwoofers) {

@@ -8,19 +8,14 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
-#include "editors/wizard_summary_pages.h"
 #include "engine/cabling.h"
 #include "engine/setup_file.h"
 #include "tests/editors/setup_fixture.h"
+#include "tests/editors/wizard_cabling_support.h"
 
 namespace {
 
-TFormWizardCableResult* CablePage() {
-  return qobject_cast<TFormWizardCableResult*>(PageVariable(PageClass::WizardCableResult).data());
-}
-TFormWizardConnectionResult* ConnectionPage() {
-  return qobject_cast<TFormWizardConnectionResult*>(PageVariable(PageClass::WizardConnectionResult).data());
-}
+TFormWizardCableResult* CablePage() { return PageOf<TFormWizardCableResult>(PageClass::WizardCableResult); }
 
 QStringList Rows(const QListWidget& list) {
   QStringList rows;
@@ -47,7 +42,7 @@ void AddUnusedCable() {
 
 class WizardSummaryPagesTest : public SetupTest {
  protected:
-  bool IsCurrent(PageClass page) const { return PageVariable(page) && windows->main->CurrentForm == PageVariable(page); }
+  bool IsCurrent(PageClass page) { return IsCurrentPage(Main(), page); }
   void TypeHash(QWidget& target) {
     QKeyEvent press(QEvent::KeyPress, Qt::Key_NumberSign, Qt::NoModifier, QStringLiteral("#"));
     QApplication::sendEvent(&target, &press);
@@ -130,8 +125,7 @@ TEST_F(WizardSummaryPagesTest, ConnectionRows) {
   OpenStudioOnline();
   ASSERT_FALSE(HasFatalFailure());
   AddUnusedCable();  // two channels nobody plays
-  Main().ShowSetupWizardPage(16);
-  TFormWizardConnectionResult& page = *ConnectionPage();
+  TFormWizardConnectionResult& page = *ShowConnectionSummary(Main(), false);
   const QString sub = QStringLiteral("Tovik [214001], Tovik, 214001");
   EXPECT_EQ(Rows(*page.ListViewConnections), (QStringList{
                                                  "Left [BM] | " + sub,
@@ -166,9 +160,7 @@ TEST_F(WizardSummaryPagesTest, ManualAndRapidBack) {
     Restart();
     OpenStudioOnline();
     ASSERT_FALSE(HasFatalFailure());
-    EngineState().rapidSetupFlow = rapid ? 1 : 0;
-    Main().ShowSetupWizardPage(rapid ? 3 : 16);
-    ConnectionPage()->ButtonBack->click();
+    ShowConnectionSummary(Main(), rapid)->ButtonBack->click();
     DeleteClosedWindows();
     EXPECT_TRUE(IsCurrent(rapid ? PageClass::RapidMark : PageClass::WizardConnections)) << rapid;
     EXPECT_TRUE(dialogs.shown.empty()) << rapid;
@@ -178,9 +170,7 @@ TEST_F(WizardSummaryPagesTest, ManualAndRapidBack) {
 TEST_F(WizardSummaryPagesTest, RapidFinishSavesAndOpensTheSetup) {
   OpenStudioOnline();
   ASSERT_FALSE(HasFatalFailure());
-  EngineState().rapidSetupFlow = 1;
-  Main().ShowSetupWizardPage(3);
-  TFormWizardConnectionResult& page = *ConnectionPage();
+  TFormWizardConnectionResult& page = *ShowConnectionSummary(Main(), true);
   EXPECT_EQ(page.ButtonNext->text(), QStringLiteral("Finish"));
   EXPECT_EQ(page.Gauge->format(), QStringLiteral("Wizard Progress (4/4)"));
   EXPECT_EQ(page.Gauge->value(), 7);
