@@ -194,7 +194,9 @@ TEST_F(WizardSummaryPagesTest, RapidFinishSavesAndOpensTheSetup) {
   DeleteClosedWindows();
   EXPECT_TRUE(IsCurrent(PageClass::WizardToAcoustic));
   EXPECT_EQ(GetSetupFilePath(), target);
-  EXPECT_EQ(GetCableCount(), 2);  // opened again from the file
+  EXPECT_EQ(GetCableCount(), 2);
+  // Opened from the file: the open misses the studio's two offline nodes again.
+  EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{4864});
   EXPECT_TRUE(std::filesystem::exists(target));
   EXPECT_EQ(ReadBytes((std::filesystem::path(SetupFiles()).parent_path() / "System" / "w.bin").string()),
             std::string(1, '\1'));
