@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
@@ -16,6 +17,9 @@
 namespace {
 
 TFormWizardCableResult* CablePage() { return PageOf<TFormWizardCableResult>(PageClass::WizardCableResult); }
+TFormWizardConnectionResult* ConnectionPage() {
+  return PageOf<TFormWizardConnectionResult>(PageClass::WizardConnectionResult);
+}
 
 QStringList Rows(const QListWidget& list) {
   QStringList rows;
@@ -122,12 +126,13 @@ TEST_F(WizardSummaryPagesTest, TheLastCableStays) {
 }
 
 TEST_F(WizardSummaryPagesTest, ConnectionRows) {
-  OpenStudioOnline();
-  ASSERT_FALSE(HasFatalFailure());
-  AddUnusedCable();  // two channels nobody plays
-  TFormWizardConnectionResult& page = *ShowConnectionSummary(Main(), false);
-  const QString sub = QStringLiteral("Tovik [214001], Tovik, 214001");
-  EXPECT_EQ(Rows(*page.ListViewConnections), (QStringList{
+  for (bool demo : {true, false}) {
+    Restart();
+    demo ? OpenStudioInDemo() : OpenStudioOnline();
+    ASSERT_FALSE(HasFatalFailure());
+    AddUnusedCable();  // two channels nobody plays
+    const QString sub = QStringLiteral("Tovik [214001], Tovik, 214001");
+    EXPECT_EQ(Rows(*ShowConnectionSummary(Main(), false)->ListViewConnections), (QStringList{
                                                  "Left [BM] | " + sub,
                                                  " | Mirel [214051], Mirel, 214051",
                                                  " | ",
@@ -140,14 +145,23 @@ TEST_F(WizardSummaryPagesTest, ConnectionRows) {
                                                  " | ",
                                                  "Channel 6A [-] | ",
                                                  "Channel 6B [-] | ",
-                                             }));
+                                             })) << demo;
+  }
+  TFormWizardConnectionResult& page = *ConnectionPage();
   EXPECT_EQ(page.Gauge->format(), QStringLiteral("Wizard Progress (6/7)"));
   EXPECT_EQ(page.Gauge->value(), 6);
   EXPECT_EQ(page.ButtonNext->text(), QStringLiteral("Next >"));
-  // Nothing can be selected, by code or by a click.
+  // Nothing can be selected: by code, by the keys, by a click.
   QTreeWidget& list = *page.ListViewConnections;
   list.setCurrentItem(list.topLevelItem(1));
   list.topLevelItem(3)->setSelected(true);
+  QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::ShiftModifier);
+  QApplication::sendEvent(&list, &down);
+  const QPoint at = list.visualItemRect(list.topLevelItem(4)).center();
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QMouseEvent click(type, at, list.viewport()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list.viewport(), &click);
+  }
   EXPECT_TRUE(list.selectedItems().isEmpty());
 
   page.ButtonNext->click();
