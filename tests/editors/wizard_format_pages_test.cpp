@@ -122,3 +122,33 @@ TEST_F(WizardFormatPagesTest, EachSwitchEmptiesTheCabling) {
     }
   }
 }
+
+// The buttons no other test follows, and where they lead.
+TEST_F(WizardFormatPagesTest, ButtonSteps) {
+  struct Case {
+    const char* what;
+    unsigned shownBy;
+    PageClass page;
+    const char* handler;
+    PageClass leadsTo;
+  } cases[] = {
+      {"signal format, Back: the introduction", 22, PageClass::WizardSignal, "Back", PageClass::WizardIntro},
+      {"AES/EBU mode, Next: the cables page", 10, PageClass::WizardAES, "Next", PageClass::WizardCables},
+      {"cable summary, Back: the cables page", 13, PageClass::WizardCableResult, "Back", PageClass::WizardCables},
+  };
+  OpenStudioOnline();
+  ASSERT_FALSE(HasFatalFailure());
+  for (const Case& c : cases) {
+    Main().ShowSetupWizardPage(c.shownBy);
+    auto* page = qobject_cast<WizardPage*>(PageVariable(c.page).data());
+    ASSERT_NE(page, nullptr) << c.what;
+    page->RunHandler(c.handler);
+    DeleteClosedWindows();
+    EXPECT_EQ(PageVariable(c.page), nullptr) << c.what;
+    EXPECT_TRUE(IsCurrent(c.leadsTo)) << c.what;
+    PageVariable(c.leadsTo)->close();
+    DeleteClosedWindows();
+  }
+  EXPECT_EQ(GetCableCount(), 2);
+  EXPECT_TRUE(dialogs.shown.empty());
+}
