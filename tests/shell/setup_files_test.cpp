@@ -484,6 +484,8 @@ TEST_F(SetupFilesTest, NewResetsTheSetupAndLeavesTheMainWindow) {
   Main().ButtonMute->click();
   Main().ButtonDim->click();
   SetPresetLevel(0, -20);
+  int wizards = 0;
+  Main().Later.RunSetupWizard = [&wizards] { ++wizards; };
   dialogs.answers = {A::No};
   Main().MakeNewSetup();
   EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{4355});
@@ -491,8 +493,7 @@ TEST_F(SetupFilesTest, NewResetsTheSetupAndLeavesTheMainWindow) {
   EXPECT_FALSE(Main().ButtonMute->isChecked());
   EXPECT_FALSE(Main().ButtonDim->isChecked());
   EXPECT_FALSE(Main().isVisible());
-  ASSERT_NE(Page(PageClass::WizardDemo), nullptr) << "demo mode: the demo page";
-  EXPECT_EQ(Main().CurrentForm.data(), Page(PageClass::WizardDemo));
+  EXPECT_EQ(wizards, 1) << "New runs the wizard";
 }
 
 }  // namespace
