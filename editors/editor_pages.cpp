@@ -1,7 +1,9 @@
 #include "editors/editor_pages.h"
 
 #include "editors/loudspeaker_editor.h"
+#include "editors/recent_setups_page.h"
 #include "editors/subwoofer_editor.h"
+#include "editors/wizard_start_pages.h"
 #include "engine/setup_model.h"
 #include "shell/main_window.h"
 #include "shell/routed_page.h"
@@ -57,4 +59,17 @@ void RegisterEditorPages(TFormQELMain& main) {
       editor->ButtonSoloClick(false);
     }
   };
+
+  // The pages the setup wizard starts on.
+  SetPageFactory(PageClass::WizardNodes, [&main](const RoutedPageRequest&) -> RoutedPage* { return new TFormWizardNodes(main); });
+  SetPageFactory(PageClass::WizardWelcome,
+                 [&main](const RoutedPageRequest&) -> RoutedPage* { return new TFormWizardWelcome(main); });
+  SetPageFactory(PageClass::QELLoadList, [&main](const RoutedPageRequest&) -> RoutedPage* { return new TFormQELLoadList(main); });
+  SetPageFactory(PageClass::WizardDemo, [&main](const RoutedPageRequest&) -> RoutedPage* { return new TFormWizardDemo(main); });
+  SetPageFactory(PageClass::WizardIntro, [&main](const RoutedPageRequest&) -> RoutedPage* { return new TFormWizardIntro(main); });
+  main.Hooks.ShowOnlineCounts = [&main](int mains, int subwoofers) {
+    if (auto* page = qobject_cast<TFormWizardNodes*>(main.CurrentForm.data())) page->ShowCounts(mains, subwoofers);
+  };
+  // New starts the wizard as the recent-setups page does, without a page.
+  main.Later.RunSetupWizard = [] { TFormQELLoadList::RunWizard(); };
 }
