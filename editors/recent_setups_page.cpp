@@ -34,24 +34,24 @@ TFormQELLoadList::TFormQELLoadList(TFormQELMain& main)
   setWindowTitle(Str(208));
 
   auto* frame = new QGroupBox(Str(215));
-  auto* frameRow = new QHBoxLayout(frame);
+  auto* frameColumn = new QVBoxLayout(frame);
   ListBox = new QListWidget;
   ListBox->setObjectName(QStringLiteral("ListBox"));
   ListBox->setSelectionMode(QAbstractItemView::SingleSelection);
-  frameRow->addWidget(ListBox, 1);
-  auto* side = new QVBoxLayout;
-  const auto sideButton = [this, side](int32_t id, void (TFormQELLoadList::*clicked)()) {
+  frameColumn->addWidget(ListBox, 1);
+  auto* frameButtons = new QHBoxLayout;
+  const auto frameButton = [this, frameButtons](int32_t id, void (TFormQELLoadList::*clicked)()) {
     auto* button = new QPushButton(Str(id));
     button->setAutoDefault(false);
     connect(button, &QPushButton::clicked, this, clicked);
-    side->addWidget(button);
+    frameButtons->addWidget(button);
     return button;
   };
-  ButtonBrowse = sideButton(212, &TFormQELLoadList::Browse);
-  ButtonDisplay = sideButton(213, &TFormQELLoadList::Display);
-  ButtonDelete = sideButton(9215, &TFormQELLoadList::DeleteFromList);
-  side->addStretch(1);
-  frameRow->addLayout(side);
+  ButtonBrowse = frameButton(212, &TFormQELLoadList::Browse);
+  ButtonDisplay = frameButton(213, &TFormQELLoadList::Display);
+  ButtonDelete = frameButton(9215, &TFormQELLoadList::DeleteFromList);
+  frameButtons->addStretch(1);
+  frameColumn->addLayout(frameButtons);
   Body()->addWidget(frame, 1);
 
   Body()->addWidget(new QLabel(Str(214)));
@@ -74,7 +74,7 @@ TFormQELLoadList::TFormQELLoadList(TFormQELMain& main)
   });
   AddHandler("Load", [this] { Load(); });
   AddHandler("RunWizard", [this] { RunWizard(this); });
-  setMinimumSize(560, 420);
+  setMinimumSize(640, 440);
   FillList();
 }
 
@@ -98,7 +98,9 @@ void TFormQELLoadList::FillList() {
     const std::string path = GetRecentFile(entry);
     if (path.empty()) continue;
     rowEntries_.push_back(entry);
-    ListBox->addItem(QString::fromStdString(path));
+    auto* item = new QListWidgetItem(QString::fromStdString(path), ListBox);
+    // A long path is read whole in its tip.
+    item->setToolTip(item->text());
   }
   if (ListBox->count() > 0) ListBox->setCurrentRow(0);
 }

@@ -88,6 +88,7 @@ TFormWizardWelcome::TFormWizardWelcome(TFormQELMain& main)
     : WizardPage(main, PageClass::WizardWelcome, CloseRule::AskEndOnly) {
   setWindowTitle(Str(48));
   Body()->addWidget(MakeTip(Str(51)));
+  Body()->addSpacing(16);
   Body()->addStretch(1);
   ButtonCancel = AddButton(9216, [this] { Cancel(); });
   ButtonRun = AddButton(49, [this] { RunWizard(); });

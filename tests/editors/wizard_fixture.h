@@ -1,7 +1,8 @@
 #pragma once
 // The setup wizard's start pages over the main window: the pages
 // registered, the program's end recorded instead of ending the test, and
-// the recent list ("res.bin") written and read as raw entries.
+// the recent list ("res.bin") written and read as raw entries. The look
+// tests put the same on their skinned fixture.
 
 #include <QPushButton>
 #include <string>
@@ -14,32 +15,35 @@
 #include "engine/setup_file.h"
 #include "shell/program_end.h"
 #include "tests/editors/editor_fixture.h"
+#include "tests/editors/editor_look.h"
 
-class WizardTest : public EditorTest {
+template <class Base>
+class WizardFixture : public Base {
  protected:
   void SetUp() override {
-    EditorTest::SetUp();
+    Base::SetUp();
     SetProgramEnd([this] { ++ends; });
   }
   void TearDown() override {
     SetProgramEnd({});
-    EditorTest::TearDown();
+    Base::TearDown();
   }
+  TFormQELMain& Main() { return Base::Main(); }
 
   // The windows with the pages, no interface: demo mode, no setup, no page yet.
   void BeginInDemo() {
-    bus->Unplug();
-    CreateWindows();
+    this->bus->Unplug();
+    this->CreateWindows();
     RegisterEditorPages(Main());
     EndStartupScan();
     SetOffline(true);
   }
   // The start over the interface, with the pages, up to "Loudspeakers Online".
   void StartToLoudspeakersOnline() {
-    CreateWindows();
+    this->CreateWindows();
     RegisterEditorPages(Main());
-    BeginStart();
-    TickStart(5);
+    this->BeginStart();
+    this->TickStart(5);
     ASSERT_EQ(Main().EndStartForm(), TFormQELMain::StartResult::Continue);
     ASSERT_NE(Current<TFormWizardNodes>(), nullptr);
   }
@@ -76,3 +80,6 @@ class WizardTest : public EditorTest {
 
   int ends = 0;
 };
+
+using WizardTest = WizardFixture<EditorTest>;
+using WizardLookTest = WizardFixture<EditorLookTest>;
