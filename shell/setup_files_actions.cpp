@@ -304,6 +304,7 @@ void SetupFileActions::MakeNewSetup() {
   SetCaption();
   // The new setup starts at its start-up level, never above the level playing now.
   if (GetStartupVolume() < m.Slider_Volume->value()) m.Slider_Volume->setValue(GetStartupVolume());
+  // The wizard for the new setup, as the recent-setups page runs it, without a page.
   if (m.Later.RunSetupWizard) m.Later.RunSetupWizard();
   if (m.ButtonMute->isChecked()) {
     m.ButtonMute->setChecked(false);

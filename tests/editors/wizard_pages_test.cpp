@@ -263,21 +263,24 @@ TEST_F(RecentSetupsTest, LoadAndDisplayRefuseWhatCannotBeOpenedAndThePageStays) 
   }
 }
 
-TEST_F(RecentSetupsTest, EnterLoadsTheSelectedSetupAndOpensTheMainWindow) {
-  const std::string c = Setup("c.qel"), d = Setup("d.qel");
-  TFormQELLoadList* page = OpenPage({c, d});
-  ASSERT_NE(page, nullptr);
-  SetWizardFlowActive(true);
-  page->ListBox->setCurrentRow(1);
-  KeyTo(*page->ListBox, Qt::Key_Return);
-  DeleteClosedWindows();
-  EXPECT_EQ(GetSetupFilePath(), d);
-  EXPECT_FALSE(IsWizardFlowActive());
-  EXPECT_EQ(Main().CurrentForm.data(), &Main());
-  EXPECT_TRUE(Main().isVisible());
-  EXPECT_EQ(PageVariable(PageClass::QELLoadList).data(), nullptr);
-  EXPECT_EQ(ends, 0);
-  EXPECT_TRUE(dialogs.shown.empty());
+TEST_F(RecentSetupsTest, EnterOrSpaceLoadsTheSelectedSetupAndOpensTheMainWindow) {
+  for (const int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+    Restart();
+    const std::string c = Setup("c.qel"), d = Setup("d.qel");
+    TFormQELLoadList* page = OpenPage({c, d});
+    ASSERT_NE(page, nullptr) << key;
+    SetWizardFlowActive(true);
+    page->ListBox->setCurrentRow(1);
+    KeyTo(*page->ListBox, key);
+    DeleteClosedWindows();
+    EXPECT_EQ(GetSetupFilePath(), d) << key;
+    EXPECT_FALSE(IsWizardFlowActive()) << key;
+    EXPECT_EQ(Main().CurrentForm.data(), &Main()) << key;
+    EXPECT_TRUE(Main().isVisible()) << key;
+    EXPECT_EQ(PageVariable(PageClass::QELLoadList).data(), nullptr) << key;
+    EXPECT_EQ(ends, 0) << key;
+    EXPECT_TRUE(dialogs.shown.empty()) << key;
+  }
 }
 
 TEST_F(RecentSetupsTest, DisplayHidesThePageWhileTheReportIsOpen) {
