@@ -59,16 +59,25 @@ TEST_F(WizardTest, LeavingAPageAsksEndsOrReturnsByItsRule) {
         ends = 0;
         dialogs.shown.clear();
 
+        // Esc and the close box take the same way; each is tried with each answer.
+        const auto leave = [&](bool byEsc) {
+          if (byEsc) {
+            KeyTo(*control, Qt::Key_Escape);
+          } else {
+            page->close();
+          }
+        };
         const bool asks = current && c.asks;
         if (asks) {
           dialogs.answers = {A::No};
-          KeyTo(*control, Qt::Key_Escape);
+          leave(available);
           EXPECT_EQ(PageVariable(c.page).data(), page) << what << ": No keeps the page";
+          EXPECT_TRUE(page->isVisible()) << what;
           EXPECT_EQ(ends, 0) << what;
         }
         dialogs.shown.clear();
         dialogs.answers = {A::Yes};
-        KeyTo(*control, Qt::Key_Escape);
+        leave(!available);
         DeleteClosedWindows();
         EXPECT_EQ(PageVariable(c.page).data(), nullptr) << what;
         EXPECT_EQ(dialogs.Ids(), asks ? std::vector<int32_t>{4099} : std::vector<int32_t>{}) << what;
