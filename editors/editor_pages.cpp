@@ -61,12 +61,14 @@ void RegisterEditorPages(TFormQELMain& main) {
   };
 
   // The pages the setup wizard starts on.
-  SetPageFactory(PageClass::WizardNodes, [&main](const RoutedPageRequest&) -> RoutedPage* { return new TFormWizardNodes(main); });
-  SetPageFactory(PageClass::WizardWelcome,
-                 [&main](const RoutedPageRequest&) -> RoutedPage* { return new TFormWizardWelcome(main); });
-  SetPageFactory(PageClass::QELLoadList, [&main](const RoutedPageRequest&) -> RoutedPage* { return new TFormQELLoadList(main); });
-  SetPageFactory(PageClass::WizardDemo, [&main](const RoutedPageRequest&) -> RoutedPage* { return new TFormWizardDemo(main); });
-  SetPageFactory(PageClass::WizardIntro, [&main](const RoutedPageRequest&) -> RoutedPage* { return new TFormWizardIntro(main); });
+  const auto startPage = [&main](PageClass page, RoutedPage* (*make)(TFormQELMain&)) {
+    SetPageFactory(page, [&main, make](const RoutedPageRequest&) { return make(main); });
+  };
+  startPage(PageClass::WizardNodes, [](TFormQELMain& m) -> RoutedPage* { return new TFormWizardNodes(m); });
+  startPage(PageClass::WizardWelcome, [](TFormQELMain& m) -> RoutedPage* { return new TFormWizardWelcome(m); });
+  startPage(PageClass::QELLoadList, [](TFormQELMain& m) -> RoutedPage* { return new TFormQELLoadList(m); });
+  startPage(PageClass::WizardDemo, [](TFormQELMain& m) -> RoutedPage* { return new TFormWizardDemo(m); });
+  startPage(PageClass::WizardIntro, [](TFormQELMain& m) -> RoutedPage* { return new TFormWizardIntro(m); });
   main.Hooks.ShowOnlineCounts = [&main](int mains, int subwoofers) {
     if (auto* page = qobject_cast<TFormWizardNodes*>(main.CurrentForm.data())) page->ShowCounts(mains, subwoofers);
   };

@@ -366,6 +366,12 @@ TEST_F(WizardTest, TheDemoPageBuildsTheVirtualLoudspeakersChosen) {
   EXPECT_EQ(demo->SpinSubwoofers->value(), subwoofers);
 }
 
+std::pair<QPushButton*, QPushButton*> BackAndCancel(WizardPage& page) {
+  if (auto* demo = qobject_cast<TFormWizardDemo*>(&page)) return {demo->ButtonBack, demo->ButtonCancel};
+  if (auto* intro = qobject_cast<TFormWizardIntro*>(&page)) return {intro->ButtonBack, intro->ButtonCancel};
+  return {nullptr, nullptr};
+}
+
 // Back goes to recent setups only after a finished wizard and when the main
 // window did not start the wizard; else Cancel stands in its place.
 TEST_F(WizardTest, BackOfTheDemoPageAndTheIntroductionFollowsTheWizardMarkAndTheMainWindow) {
@@ -390,10 +396,7 @@ TEST_F(WizardTest, BackOfTheDemoPageAndTheIntroductionFollowsTheWizardMarkAndThe
         Main().ShowSetupWizardPage(c.step);
         auto* page = Shown<WizardPage>(c.page);
         ASSERT_NE(page, nullptr) << what;
-        QPushButton* backButton = nullptr;
-        QPushButton* cancelButton = nullptr;
-        if (auto* demo = qobject_cast<TFormWizardDemo*>(page)) backButton = demo->ButtonBack, cancelButton = demo->ButtonCancel;
-        if (auto* intro = qobject_cast<TFormWizardIntro*>(page)) backButton = intro->ButtonBack, cancelButton = intro->ButtonCancel;
+        const auto [backButton, cancelButton] = BackAndCancel(*page);
         ASSERT_NE(backButton, nullptr) << what;
         const bool allowed = completed && !available;
         EXPECT_EQ(backButton->isVisible(), allowed) << what;
