@@ -1,9 +1,11 @@
 #include "editors/editor_pages.h"
 
 #include "editors/loudspeaker_editor.h"
+#include "editors/recent_setups_page.h"
 #include "editors/subwoofer_editor.h"
 #include "editors/wizard_format_pages.h"
 #include "editors/wizard_summary_pages.h"
+#include "editors/wizard_start_pages.h"
 #include "engine/setup_model.h"
 #include "shell/main_window.h"
 #include "shell/routed_page.h"
@@ -22,6 +24,11 @@ TFormQELSubwooferSetup* VisibleSubwooferEditor() {
   return editor && editor->isVisible() ? editor : nullptr;
 }
 
+template <class Page>
+void Register(TFormQELMain& main, PageClass page) {
+  SetPageFactory(page, [&main](const RoutedPageRequest&) -> RoutedPage* { return new Page(main); });
+}
+
 }  // namespace
 
 void RegisterEditorPages(TFormQELMain& main) {
@@ -34,13 +41,16 @@ void RegisterEditorPages(TFormQELMain& main) {
     return editor;
   });
 
-  // The signal format, AES/EBU mode and the two cabling summaries of the setup wizard.
-  SetPageFactory(PageClass::WizardSignal, [&main](const RoutedPageRequest&) -> RoutedPage* { return new TFormWizardSignal(main); });
-  SetPageFactory(PageClass::WizardAES, [&main](const RoutedPageRequest&) -> RoutedPage* { return new TFormWizardAES(main); });
-  SetPageFactory(PageClass::WizardCableResult,
-                 [&main](const RoutedPageRequest&) -> RoutedPage* { return new TFormWizardCableResult(main); });
-  SetPageFactory(PageClass::WizardConnectionResult,
-                 [&main](const RoutedPageRequest&) -> RoutedPage* { return new TFormWizardConnectionResult(main); });
+  // The setup wizard's pages, each made for the main window.
+  Register<TFormWizardNodes>(main, PageClass::WizardNodes);
+  Register<TFormWizardWelcome>(main, PageClass::WizardWelcome);
+  Register<TFormQELLoadList>(main, PageClass::QELLoadList);
+  Register<TFormWizardDemo>(main, PageClass::WizardDemo);
+  Register<TFormWizardIntro>(main, PageClass::WizardIntro);
+  Register<TFormWizardSignal>(main, PageClass::WizardSignal);
+  Register<TFormWizardAES>(main, PageClass::WizardAES);
+  Register<TFormWizardCableResult>(main, PageClass::WizardCableResult);
+  Register<TFormWizardConnectionResult>(main, PageClass::WizardConnectionResult);
 
   // The edited node vanished under the hidden System Setup editor: its changes are dropped.
   main.Hooks.EditedNodeLost = [&main] {
@@ -67,4 +77,10 @@ void RegisterEditorPages(TFormQELMain& main) {
       editor->ButtonSoloClick(false);
     }
   };
+
+  main.Hooks.ShowOnlineCounts = [&main](int mains, int subwoofers) {
+    if (auto* page = qobject_cast<TFormWizardNodes*>(main.CurrentForm.data())) page->ShowCounts(mains, subwoofers);
+  };
+  // New starts the wizard as the recent-setups page does, without a page.
+  main.Later.RunSetupWizard = [] { TFormQELLoadList::RunWizard(); };
 }
