@@ -16,6 +16,19 @@ namespace {
 
 enum class Current { Page, Main, Editor, Unchanged };
 
+// Which of the windows made at start are visible after a step.
+enum Shown : unsigned { kNone = 0, kMain = 1, kEditor = 2, kVolume = 4 };
+
+// The System Setup editor as the routers read it: a selected cable row and a
+// selected loudspeaker row.
+class FakeSetupEditor final : public SystemSetupWindow {
+ public:
+  int SelectedCableRow() const override { return cableRow; }
+  QString SelectedNodeRowText() const override { return nodeRow; }
+  int cableRow = -1;
+  QString nodeRow;
+};
+
 // A built page as the library above the shell registers it: it keeps what the
 // router asked for and the handlers run on it.
 template <class Base>
@@ -53,17 +66,39 @@ struct Step {
   std::optional<PageClass> page;  // the placeholder shown, if any
   Current current;
   QStringList handlers = {};  // the page's handlers the router ran, in order
+  unsigned shown = kMain;     // the start windows visible afterwards
 };
 
 class PageRoutersTest : public ShellTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
+    SetSystemSetupWindowFactory([] { return new FakeSetupEditor; });
     CreateWindows();
   }
   void TearDown() override {
     for (int c = 0; c < static_cast<int>(PageClass::Count); ++c) SetPageFactory(static_cast<PageClass>(c), {});
     ShellTest::TearDown();
+    SetSystemSetupWindowFactory({});
+  }
+
+  static FakeSetupEditor& Editor() { return *static_cast<FakeSetupEditor*>(FormQELSystemSetup.data()); }
+  static unsigned ShownNow() {
+    return (FormQELMain->isVisible() ? kMain : kNone) | (FormQELSystemSetup->isVisible() ? kEditor : kNone) |
+           (FormQELVolume->isVisible() ? kVolume : kNone);
+  }
+  // The System Setup editor open as the main window's button leaves it.
+  void FromTheEditor() {
+    Main().show();
+    Main().CurrentForm = &Main();
+    Main().ShowSetupEditorPage(15);
+  }
+  // The main window open and current, nothing else.
+  void FromTheMainWindow() {
+    FormQELSystemSetup->hide();
+    FormQELVolume->hide();
+    Main().show();
+    Main().CurrentForm = &Main();
   }
 
   void Route(Router router, unsigned step) {
@@ -82,13 +117,18 @@ class PageRoutersTest : public ShellTest {
     return pages;
   }
 
-  // Each step from the main window as the current page.
+  // Each step from the start the table's router is called from: the main
+  // window, or the System Setup editor for the editor's router.
   void CheckTable(Router router, const std::vector<Step>& table) {
     for (const Step& s : table) {
       DeleteAllPages();
       DeleteClosedWindows();
-      Main().show();
-      Main().CurrentForm = &Main();
+      if (router == Router::SetupEditor) {
+        FromTheEditor();
+      } else {
+        FromTheMainWindow();
+      }
+      QWidget* before = Main().CurrentForm;
       const int updates = Main().LevelWindowUpdates();
       Route(router, s.step);
       const std::string what = "step " + std::to_string(s.step);
@@ -110,10 +150,10 @@ class PageRoutersTest : public ShellTest {
         case Current::Page: expected = Page(*s.page); break;
         case Current::Main: expected = &Main(); break;
         case Current::Editor: expected = FormQELSystemSetup; break;
-        case Current::Unchanged: expected = &Main(); break;
+        case Current::Unchanged: expected = before; break;
       }
       EXPECT_EQ(Main().CurrentForm.data(), expected) << what;
-      EXPECT_TRUE(Main().isVisible()) << what << ": a placeholder step leaves the main window as it was";
+      EXPECT_EQ(ShownNow(), s.shown) << what << ": main 1, editor 2, volume 4";
     }
   }
 };
@@ -144,8 +184,8 @@ TEST_F(PageRoutersTest, SetupWizardRouterTable) {
               {20, P::WizardWelcome, Current::Page},
               {21, P::WizardNodes, Current::Page},
               {22, P::WizardSignal, Current::Page},
-              {23, P::Balivor, Current::Page},
-              {24, P::WizardToAcoustic, Current::Page},
+              {23, P::Balivor, Current::Page, {}, kNone},
+              {24, P::WizardToAcoustic, Current::Page, {}, kNone},
               {25, {}, Current::Unchanged}});
 }
 
@@ -173,27 +213,29 @@ TEST_F(PageRoutersTest, AcousticWizardRouterTable) {
 
 TEST_F(PageRoutersTest, SetupEditorRouterTable) {
   using P = PageClass;
+  const unsigned both = kEditor | kVolume;
   CheckTable(Router::SetupEditor,
-             {{0, {}, Current::Main},
-              {1, P::WizardConnections, Current::Editor},
-              {2, P::WizardGroups, Current::Editor, {"AddGroupClick"}},
-              {3, P::QELMonitorSetup, Current::Editor},
-              {4, P::QELSubwooferSetup, Current::Editor},
-              {5, P::WizardCables, Current::Editor, {"NewCable"}},
-              {6, P::WizardGroups, Current::Editor, {"BuildGroupTree"}},
-              {7, P::WizardCables, Current::Editor},
-              {8, P::SystemSetupEditor, Current::Editor},
-              {9, {}, Current::Editor},
-              {10, {}, Current::Editor},
-              {12, {}, Current::Unchanged},
-              {14, {}, Current::Editor},
-              {15, P::SystemSetupEditor, Current::Editor},
-              {16, P::QELSPLCalibration, Current::Page},
-              {17, P::QELReplace, Current::Page},
-              {18, P::SystemSetupEditor, Current::Editor},
-              {19, P::QELRealResponse, Current::Unchanged},
-              {20, {}, Current::Editor},
-              {22, {}, Current::Unchanged}});
+             {{0, {}, Current::Main, {}, kMain | both},
+              {1, P::WizardConnections, Current::Editor, {}, kNone},
+              {2, P::WizardGroups, Current::Editor, {"AddGroupClick"}, kVolume},
+              {3, P::QELMonitorSetup, Current::Editor, {}, kVolume},
+              {4, P::QELSubwooferSetup, Current::Editor, {}, kVolume},
+              {5, P::WizardCables, Current::Editor, {"NewCable"}, kNone},
+              {6, P::WizardGroups, Current::Editor, {"BuildGroupTree"}, kVolume},
+              {7, P::WizardCables, Current::Editor, {}, kNone},
+              {8, {}, Current::Editor, {}, both},
+              {9, {}, Current::Editor, {}, both},
+              {10, {}, Current::Editor, {}, both},
+              {12, {}, Current::Unchanged, {}, both},
+              {13, {}, Current::Main, {}, kNone},
+              {14, {}, Current::Editor, {}, both},
+              {15, {}, Current::Editor, {}, both},
+              {16, P::QELSPLCalibration, Current::Page, {}, both},
+              {17, P::QELReplace, Current::Page, {}, kNone},
+              {18, {}, Current::Editor, {}, both},
+              {19, P::QELRealResponse, Current::Unchanged, {}, both},
+              {20, {}, Current::Editor, {}, both},
+              {22, {}, Current::Unchanged, {}, both}});
 }
 
 TEST_F(PageRoutersTest, EditorStep13ReturnsToTheMainWindowAndReleasesEveryStrip) {
@@ -295,19 +337,34 @@ TEST_F(PageRoutersTest, PlaceholderButtonAndCloseBoxLeadBackToTheMainWindow) {
 }
 
 TEST_F(PageRoutersTest, ModalEditorStepsDeleteTheirWindowWhenItsLoopReturns) {
+  // The report (11) hides the editor and brings it back when its loop returns;
+  // the knob settings (21) come from the main window's menu.
   for (auto [step, page] : {std::pair{11u, PageClass::QELSetupContent}, std::pair{21u, PageClass::PowermateConfig}}) {
-    Main().CurrentForm = FormQELSystemSetup.data();
+    if (step == 11) {
+      FromTheEditor();
+    } else {
+      FromTheMainWindow();
+    }
     bool wasModal = false;
+    unsigned shownDuring = 0;
     QTimer::singleShot(0, [&, page = page] {
       PlaceholderPage* p = Page(page);
       ASSERT_NE(p, nullptr);
       wasModal = p->isModal() && !p->testAttribute(Qt::WA_DeleteOnClose);
+      shownDuring = ShownNow();
       p->Leave();
     });
     Main().ShowSetupEditorPage(step);
     EXPECT_TRUE(wasModal) << step;
     EXPECT_FALSE(PageVariable(page)) << step << ": deleted by the router";
-    EXPECT_EQ(Main().CurrentForm.data(), &Main()) << step << ": its button went back to the main window";
+    if (step == 11) {
+      EXPECT_EQ(shownDuring, kNone);
+      EXPECT_EQ(ShownNow(), kEditor | kVolume);
+      EXPECT_EQ(Main().CurrentForm.data(), FormQELSystemSetup.data());
+    } else {
+      EXPECT_EQ(shownDuring, kMain);
+      EXPECT_EQ(Main().CurrentForm.data(), &Main()) << step << ": its button went back to the main window";
+    }
   }
 }
 
@@ -323,7 +380,7 @@ TEST_F(PageRoutersTest, TheVolumeWindowStandsLeftOfTheWindowItServes) {
 }
 
 TEST_F(PageRoutersTest, AcousticEditorStepsHideAndBringBackTheSystemSetupEditor) {
-  // Steps 3 (loudspeaker) and 4 (subwoofer) from the System Setup editor (its stand-in shown by step 15).
+  // Steps 3 (loudspeaker) and 4 (subwoofer) from the System Setup editor that step 15 showed.
   FormQELVolume->resize(140, 320);
   const std::pair<unsigned, PageClass> editors[] = {{3, PageClass::QELMonitorSetup}, {4, PageClass::QELSubwooferSetup}};
   for (const auto& [step, page] : editors) {
@@ -332,10 +389,7 @@ TEST_F(PageRoutersTest, AcousticEditorStepsHideAndBringBackTheSystemSetupEditor)
       SetPageFactory(page, {});
       std::vector<QPointer<BuiltDialog>>& made = RegisterBuilt(page);
       if (!built) SetPageFactory(page, {});
-      Main().ShowSetupEditorPage(15);
-      QPointer<QWidget> standIn = PageVariable(PageClass::SystemSetupEditor);
-      ASSERT_TRUE(standIn);
-      FormQELSystemSetup->show();
+      FromTheEditor();
 
       Main().ShowSetupEditorPage(step);
       const std::string what = std::to_string(step) + (built ? ": registered page" : ": placeholder");
@@ -352,14 +406,12 @@ TEST_F(PageRoutersTest, AcousticEditorStepsHideAndBringBackTheSystemSetupEditor)
       EXPECT_EQ(FormQELVolume->frameGeometry().topRight() + QPoint(1, 0), editor->frameGeometry().topLeft()) << what;
       EXPECT_EQ(Main().CurrentForm.data(), FormQELSystemSetup.data()) << what;
       EXPECT_FALSE(FormQELSystemSetup->isVisible()) << what;
-      EXPECT_FALSE(standIn->isVisible()) << what << ": its stand-in goes out of sight too";
 
-      // Closing the editor: the same stand-in, with the fader beside it.
-      standIn->move(420, 150);
+      // Closing the acoustic editor: the System Setup editor, with the fader beside it.
+      FormQELSystemSetup->move(420, 150);
       editor->hide();
       Main().ShowSetupEditorPage(8);
-      EXPECT_EQ(PageVariable(PageClass::SystemSetupEditor).data(), standIn.data()) << what;
-      EXPECT_TRUE(standIn->isVisible()) << what;
+      EXPECT_TRUE(FormQELSystemSetup->isVisible()) << what;
       EXPECT_TRUE(FormQELVolume->isVisible()) << what;
       EXPECT_EQ(FormQELVolume->frameGeometry().topRight(), QPoint(419, 150)) << what;
       EXPECT_EQ(Main().CurrentForm.data(), FormQELSystemSetup.data()) << what;
