@@ -17,11 +17,6 @@
 #include "shell/system_setup_window.h"
 #include "shell/volume_window.h"
 
-namespace {
-// Every node: the mode flags go to all of them at once.
-constexpr uint8_t kEveryNode = 0xFF;
-}  // namespace
-
 void PageRouters::PlaceVolumeBeside(const QWidget* w) {
   if (!w || !FormQELVolume) return;
   const QRect frame = w->frameGeometry();
@@ -278,7 +273,7 @@ void PageRouters::SetupWizardStep(unsigned step, uint64_t call) {
     case 22: Show(PageClass::WizardSignal, r, step); break;
     case 23:
       SelectFirstOrLastNode(1);
-      SetNodeMode(kEveryNode, false, false, false);
+      SetNodeMode(kBroadcastAddress, false, false, false);
       main_.SliderTag = main_.Slider_Volume->value();
       main_.hide();
       // The input device the choice page picked reaches the calibration window with it (not built yet).

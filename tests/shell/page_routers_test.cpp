@@ -1,12 +1,20 @@
 #include "shell/page_routers.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+#include <fstream>
+#include <span>
 #include <string>
 #include <utility>
 #include <gtest/gtest.h>
 
+#include "engine/acoustic_wizard.h"
+#include "engine/groups.h"
+#include "engine/link.h"
+#include "engine/setup_file.h"
 #include "engine/setup_model.h"
+#include "shell/level_scale.h"
 #include "shell/routed_page.h"
 #include "shell/system_setup_window.h"
 #include "shell/volume_window.h"
@@ -236,6 +244,244 @@ TEST_F(PageRoutersTest, SetupEditorRouterTable) {
               {19, P::QELRealResponse, Current::Unchanged, {}, both},
               {20, {}, Current::Editor, {}, both},
               {22, {}, Current::Unchanged, {}, both}});
+}
+
+TEST_F(PageRoutersTest, EditorStep15OpensTheEditorWhereTheMainWindowStood) {
+  FormQELVolume->resize(140, 320);
+  Main().ChannelSoloButtons[2]->setChecked(true);
+  Main().ChannelMuteButtons[5]->setChecked(true);
+  Main().show();
+  Main().move(300, 200);
+  Main().CurrentForm = &Main();
+  Main().ShowSetupEditorPage(15);
+  EXPECT_EQ(FormQELSystemSetup->pos(), QPoint(300, 200));
+  EXPECT_EQ(ShownNow(), kEditor | kVolume);
+  EXPECT_EQ(FormQELVolume->frameGeometry().topRight() + QPoint(1, 0), FormQELSystemSetup->frameGeometry().topLeft());
+  EXPECT_EQ(Main().CurrentForm.data(), FormQELSystemSetup.data());
+  EXPECT_FALSE(Main().ChannelSoloButtons[2]->isChecked()) << "every strip is released first";
+  EXPECT_FALSE(Main().ChannelMuteButtons[5]->isChecked());
+}
+
+TEST_F(PageRoutersTest, TheEditorsPagesHandItsSelectionToTheEngine) {
+  SetGroupCount(4);
+  EngineState().header.cableCount = 3;
+  Editor().cableRow = 1;
+
+  FromTheEditor();
+  Main().ShowSetupEditorPage(1);
+  EXPECT_EQ(EngineState().wizardPaths.ConnectionsPath, 1) << "connections of the selected node";
+
+  FromTheEditor();
+  Main().ShowSetupEditorPage(2);
+  EXPECT_TRUE(IsAddGroupWizard());
+  EXPECT_EQ(GetCurrentGroup(), 4) << "the page adds the group after the last one";
+
+  FromTheEditor();
+  Main().ShowSetupEditorPage(5);
+  EXPECT_EQ(EngineState().wizardPaths.NewCablePath, 1);
+  EXPECT_FALSE(IsEditingExistingCable());
+  EXPECT_EQ(EngineState().cableCursor, 3) << "a new cable after the last one";
+
+  FromTheEditor();
+  Main().ShowSetupEditorPage(7);
+  EXPECT_TRUE(IsEditingExistingCable());
+  EXPECT_EQ(EngineState().wizardPaths.NewCablePath, 0);
+  EXPECT_EQ(EngineState().cableCursor, 2) << "the selected row, counted from 1";
+}
+
+TEST_F(PageRoutersTest, TheReportOfTheSelectedRowGetsItsNodeKey) {
+  struct Case {
+    QString row;
+    int key;
+  } cases[] = {{QStringLiteral("Left, Mirel, 214051"), 214051}, {QStringLiteral("Offline Loudspeakers:"), 0}};
+  for (const Case& c : cases) {
+    FromTheEditor();
+    Editor().nodeRow = c.row;
+    QVariant fromFile, key;
+    QString shown;
+    QTimer::singleShot(0, [&] {
+      PlaceholderPage* report = Page(PageClass::QELSetupContent);
+      ASSERT_NE(report, nullptr);
+      fromFile = report->property("ReportFromFile");
+      key = report->property("ReportNodeKey");
+      shown = report->findChild<QLabel*>(QStringLiteral("PlaceholderFields"))->text();
+      report->Leave();
+    });
+    Main().ShowSetupEditorPage(11);
+    const std::string what = c.row.toStdString();
+    EXPECT_EQ(fromFile, QVariant(0)) << what;
+    EXPECT_EQ(key, QVariant(c.key)) << what;
+    EXPECT_TRUE(shown.contains(QStringLiteral("ReportNodeKey: %1").arg(c.key))) << what << ": " << shown.toStdString();
+  }
+}
+
+TEST_F(PageRoutersTest, PlaceholdersOfTheEditorsPagesLeadBackToTheEditor) {
+  // Until those pages are built, leaving one must not strand the editor
+  // behind the main window: they come back as the real pages do.
+  FormQELVolume->resize(140, 320);
+  struct Case {
+    unsigned step;
+    PageClass page;
+  } cases[] = {{1, PageClass::WizardConnections}, {2, PageClass::WizardGroups}, {5, PageClass::WizardCables},
+               {6, PageClass::WizardGroups},      {7, PageClass::WizardCables}, {17, PageClass::QELReplace}};
+  for (const Case& c : cases) {
+    for (bool button : {true, false}) {
+      DeleteAllPages();
+      FromTheEditor();
+      FormQELSystemSetup->move(500, 240);
+      Main().ShowSetupEditorPage(14);  // as the editor's move handler does
+      Main().ShowSetupEditorPage(c.step);
+      QPointer<PlaceholderPage> page = Page(c.page);
+      ASSERT_TRUE(page) << c.step;
+      ASSERT_FALSE(FormQELSystemSetup->isVisible()) << c.step;
+      if (button) {
+        page->Leave();
+      } else {
+        page->close();
+      }
+      const std::string what = std::to_string(c.step) + (button ? " button" : " close box");
+      EXPECT_EQ(ShownNow(), kEditor | kVolume) << what << ": not the main window";
+      EXPECT_EQ(Main().CurrentForm.data(), FormQELSystemSetup.data()) << what;
+      EXPECT_EQ(FormQELVolume->frameGeometry().topRight(), QPoint(499, 240)) << what;
+      EXPECT_FALSE(PageVariable(c.page)) << what;
+    }
+  }
+}
+
+TEST_F(PageRoutersTest, TheGroupsPageStandsRightOfTheVolumeWindow) {
+  FormQELVolume->resize(140, 320);
+  for (unsigned step : {2u, 6u}) {
+    DeleteAllPages();
+    FromTheEditor();
+    FormQELVolume->move(100, 50);
+    Main().ShowSetupEditorPage(step);
+    QWidget* groups = PageVariable(PageClass::WizardGroups);
+    ASSERT_NE(groups, nullptr) << step;
+    EXPECT_EQ(groups->frameGeometry().topLeft(), FormQELVolume->frameGeometry().topRight() + QPoint(1, 0)) << step;
+    EXPECT_TRUE(FormQELVolume->isVisible()) << step;
+  }
+}
+
+TEST_F(PageRoutersTest, SetupWizardStepsMakeTheirEngineCalls) {
+  // The demo setup: two cables' worth of channels, groups, a start-up level.
+  const std::string bytes = [] {
+    std::ifstream in(std::string(QEL_SHELL_FIXTURES) + "/demo.qel", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }();
+  auto loadDemo = [&] {
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    ASSERT_EQ(LoadSetupImage(std::span<const uint8_t>(data, bytes.size()), false), SetupLoadError::None);
+  };
+  auto groupNames = [] {
+    QStringList names;
+    for (int32_t g = 0; g < GetGroupCount(); ++g) {
+      std::string name;
+      GetGroupNameByIndex(name, g);
+      names << QString::fromStdString(name);
+    }
+    return names;
+  };
+  struct Case {
+    unsigned step;
+    std::function<void()> before;
+    std::function<void(const std::string& what)> after;
+  } cases[] = {
+      {1, [&] { loadDemo(); },
+       [](const std::string& what) {
+         EXPECT_TRUE(IsRapidSetupFlow()) << what;
+         EXPECT_EQ(GetGroupCount(), 0) << what << ": an empty layout";
+         EXPECT_EQ(GetCableCount(), 0) << what;
+       }},
+      {12, [&] { loadDemo(); ResetSetupLayout(true); SetGroupCount(2); },
+       [](const std::string& what) {
+         EXPECT_FALSE(IsRapidSetupFlow()) << what;
+         EXPECT_EQ(GetGroupCount(), 0) << what;
+       }},
+      {2, [] {},
+       [&](const std::string& what) {
+         EXPECT_EQ(groupNames(), (QStringList{"Stereo", "Left", "Right"})) << what;
+         EXPECT_EQ(GetSelectedNode(), 1) << what << ": the walk starts before the first node";
+       }},
+      {4, [] { SetSelectedNode(7); },
+       [](const std::string& what) { EXPECT_EQ(GetSelectedNode(), kOfflineSubwooferSlot) << what; }},
+      {5, [] { SetMainWindowAvailable(true); },
+       [](const std::string& what) { EXPECT_FALSE(IsMainWindowAvailable()) << what; }},
+      {6, [] { SetMainWindowAvailable(true); },
+       [](const std::string& what) { EXPECT_FALSE(IsMainWindowAvailable()) << what; }},
+      {14, [&] { loadDemo(); SetCableCursor(0); },
+       [](const std::string& what) {
+         EXPECT_GT(GetCableCount(), 0) << what;
+         EXPECT_EQ(EngineState().cableCursor, GetCableCount()) << what;
+       }},
+      {15, [] { SetSelectedNode(9); },
+       [](const std::string& what) {
+         EXPECT_EQ(GetSelectedNode(), 1) << what;
+         EXPECT_EQ(EngineState().walkSubwooferPass, 1) << what;
+       }},
+      {17, [] { SetSelectedNode(9); },
+       [](const std::string& what) {
+         EXPECT_EQ(GetSelectedNode(), kOfflineSubwooferSlot) << what;
+         EXPECT_EQ(EngineState().walkSubwooferPass, 0) << what;
+       }},
+      {18,
+       [&] {
+         loadDemo();
+         std::fill(std::begin(EngineState().header.channelOrder), std::end(EngineState().header.channelOrder), 0);
+       },
+       [](const std::string& what) {
+         EXPECT_EQ(EngineState().header.channelOrder[0], 1) << what;
+         EXPECT_EQ(EngineState().header.channelOrder[1], 2) << what;
+       }},
+      {19, [] { SetWizardFlowActive(false); },
+       [](const std::string& what) { EXPECT_TRUE(IsWizardFlowActive()) << what; }},
+      {21, [] { SetOffline(true); },
+       [](const std::string& what) { EXPECT_FALSE(IsOffline()) << what << ": the nodes are online"; }},
+  };
+  for (const Case& c : cases) {
+    ResetEngineState();
+    FromTheMainWindow();
+    c.before();
+    Main().ShowSetupWizardPage(c.step);
+    c.after("step " + std::to_string(c.step));
+    DeleteAllPages();
+  }
+}
+
+TEST_F(PageRoutersTest, TheAcousticMethodStepsLeaveTheNodesAsTheyAre) {
+  OpenNetworkInterface();
+  // Step 23: every node back to normal, the level kept, the main window out of sight.
+  FromTheMainWindow();
+  Main().Slider_Volume->setValue(-44);
+  SetWizardFlowActive(false);
+  network->ClearFrames();
+  Main().ShowSetupWizardPage(23);
+  bool broadcast = false;
+  for (const SimFrame& f : network->Frames()) broadcast |= f.command == kCmdNodeMode && f.address == kBroadcastAddress;
+  EXPECT_TRUE(broadcast) << "the node modes go to every node";
+  EXPECT_EQ(Main().SliderTag, -44);
+  EXPECT_EQ(GetSelectedNode(), 1);
+  EXPECT_TRUE(IsWizardFlowActive());
+  EXPECT_EQ(Main().CurrentForm.data(), Page(PageClass::Balivor));
+
+  // Step 24: a pressed bypass and Dim are released through their handlers.
+  DeleteAllPages();
+  FromTheMainWindow();
+  Main().ButtonBypass->setEnabled(true);
+  Main().ButtonBypass->setChecked(true);
+  Main().Bypass();
+  Main().ButtonDim->setChecked(true);
+  Main().ButtonDimClick();
+  ASSERT_EQ(EngineState().bypassOn, 1);
+  ASSERT_NE(EngineState().dimOffsetSteps, 0);
+  SetWizardFlowActive(false);
+  Main().ShowSetupWizardPage(24);
+  EXPECT_FALSE(Main().ButtonBypass->isChecked());
+  EXPECT_FALSE(Main().ButtonDim->isChecked());
+  EXPECT_EQ(EngineState().bypassOn, 0);
+  EXPECT_EQ(EngineState().dimOffsetSteps, 0);
+  EXPECT_TRUE(IsWizardFlowActive());
+  EXPECT_FALSE(Main().isVisible());
+  EXPECT_EQ(Main().CurrentForm.data(), Page(PageClass::WizardToAcoustic));
 }
 
 TEST_F(PageRoutersTest, EditorStep13ReturnsToTheMainWindowAndReleasesEveryStrip) {
