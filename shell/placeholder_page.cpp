@@ -48,7 +48,7 @@ PlaceholderPage::PlaceholderPage(PageClass page, Router router, unsigned step, s
   fields_->setTextFormat(Qt::PlainText);
   fields_->hide();
   button_ = new QPushButton(QStringLiteral("Back"));
-  button_->setObjectName(QStringLiteral("ButtonBackToMain"));
+  button_->setObjectName(QStringLiteral("ButtonBack"));
   button_->setDefault(true);
   connect(button_, &QPushButton::clicked, this, &PlaceholderPage::Leave);
 
