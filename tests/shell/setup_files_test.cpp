@@ -16,6 +16,7 @@
 #include "engine/strings.h"
 #include "engine/text_field.h"
 #include "shell/setup_folder.h"
+#include "shell/system_setup_window.h"
 #include "shell/level_window.h"
 #include "shell/volume_window.h"
 #include "tests/shell/main_window_fixture.h"
@@ -385,8 +386,8 @@ TEST_F(SetupFilesTest, AnOlderFilesClearTextPasswordOpensAndIsHashedByTheNextSav
   OpenInDemo(legacy);
   prompts.passwords = {"studio"};
   Main().ButtonSetupClick();
-  EXPECT_NE(Page(PageClass::SystemSetupEditor), nullptr) << "the gate takes the older password";
-  DeleteAllPages();
+  EXPECT_TRUE(FormQELSystemSetup->isVisible()) << "the gate takes the older password";
+  FormQELSystemSetup->hide();
   ShowMain();
   SetPresetLevel(0, -20);
   prompts.passwords = {"studio"};
