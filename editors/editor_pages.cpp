@@ -1,8 +1,12 @@
 #include "editors/editor_pages.h"
 
 #include "editors/loudspeaker_editor.h"
+#include "editors/recent_setups_page.h"
 #include "editors/subwoofer_editor.h"
 #include "editors/system_setup.h"
+#include "editors/wizard_format_pages.h"
+#include "editors/wizard_summary_pages.h"
+#include "editors/wizard_start_pages.h"
 #include "engine/setup_model.h"
 #include "shell/main_window.h"
 #include "shell/routed_page.h"
@@ -21,6 +25,11 @@ TFormQELSubwooferSetup* VisibleSubwooferEditor() {
   return editor && editor->isVisible() ? editor : nullptr;
 }
 
+template <class Page>
+void Register(TFormQELMain& main, PageClass page) {
+  SetPageFactory(page, [&main](const RoutedPageRequest&) -> RoutedPage* { return new Page(main); });
+}
+
 }  // namespace
 
 void RegisterEditorPages(TFormQELMain& main) {
@@ -32,6 +41,17 @@ void RegisterEditorPages(TFormQELMain& main) {
     if (request.router == RoutedPage::Router::SetupEditor && request.step == 4) editor->SubwooferNodeAddress = GetSelectedNode();
     return editor;
   });
+
+  // The setup wizard's pages, each made for the main window.
+  Register<TFormWizardNodes>(main, PageClass::WizardNodes);
+  Register<TFormWizardWelcome>(main, PageClass::WizardWelcome);
+  Register<TFormQELLoadList>(main, PageClass::QELLoadList);
+  Register<TFormWizardDemo>(main, PageClass::WizardDemo);
+  Register<TFormWizardIntro>(main, PageClass::WizardIntro);
+  Register<TFormWizardSignal>(main, PageClass::WizardSignal);
+  Register<TFormWizardAES>(main, PageClass::WizardAES);
+  Register<TFormWizardCableResult>(main, PageClass::WizardCableResult);
+  Register<TFormWizardConnectionResult>(main, PageClass::WizardConnectionResult);
 
   // The edited node vanished under the hidden System Setup editor: its changes are dropped.
   main.Hooks.EditedNodeLost = [&main] {
@@ -58,6 +78,12 @@ void RegisterEditorPages(TFormQELMain& main) {
       editor->ButtonSoloClick(false);
     }
   };
+
+  main.Hooks.ShowOnlineCounts = [&main](int mains, int subwoofers) {
+    if (auto* page = qobject_cast<TFormWizardNodes*>(main.CurrentForm.data())) page->ShowCounts(mains, subwoofers);
+  };
+  // New starts the wizard as the recent-setups page does, without a page.
+  main.Later.RunSetupWizard = [] { TFormQELLoadList::RunWizard(); };
 
   // The System Setup editor: the one instance the start makes, and the list the polling loop refreshes.
   SetSystemSetupWindowFactory([&main]() -> SystemSetupWindow* { return new TFormQELSystemSetup(main); });

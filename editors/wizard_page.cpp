@@ -64,6 +64,7 @@ QProgressBar* WizardPage::MakeGauge(const QString& text, int value) const {
   gauge->setValue(value);
   gauge->setFormat(text);
   gauge->setTextVisible(true);
+  gauge->setAlignment(Qt::AlignCenter);  // the skin sets no text position: it would sit at the top left
   return gauge;
 }
 

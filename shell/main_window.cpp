@@ -779,7 +779,7 @@ void TFormQELMain::ChangeChannelOrder1Click() { tree_->ChangeChannelOrder(); }
 // --- setups ----------------------------------------------------------------------------
 
 void TFormQELMain::OpenFile() { files_->OpenFile(std::nullopt); }
-void TFormQELMain::OpenSetupFileByName(const std::string& path) { files_->OpenSetupFileByName(path); }
+bool TFormQELMain::OpenSetupFileByName(const std::string& path) { return files_->OpenSetupFileByName(path); }
 void TFormQELMain::OpenedFileClick(int n) { files_->OpenedFileClick(n); }
 void TFormQELMain::UpdateRecentFilesMenu() { files_->UpdateRecentFilesMenu(); }
 void TFormQELMain::MakeNewSetup() { files_->MakeNewSetup(); }

@@ -256,7 +256,8 @@ class TFormQELMain : public QMainWindow {
   // --- setups ------------------------------------------------------------------
   // The Open menu: the dialog, then the open.
   void OpenFile();
-  void OpenSetupFileByName(const std::string& path);
+  // True when the setup was opened; a refused file shows why and changes nothing.
+  bool OpenSetupFileByName(const std::string& path);
   void OpenedFileClick(int n);
   void UpdateRecentFilesMenu();
   void MakeNewSetup();

@@ -1,7 +1,17 @@
 #include "shell/page_routers.h"
 
 #include <QDialog>
+#include <QPushButton>
 
+#include "engine/acoustic_wizard.h"
+#include "engine/cabling.h"
+#include "engine/groups.h"
+#include "engine/node_params.h"
+#include "engine/setup_model.h"
+#include "engine/strings.h"
+#include "engine/templates.h"
+#include "shell/control_handlers.h"
+#include "shell/level_scale.h"
 #include "shell/main_window.h"
 #include "shell/placeholder_page.h"
 #include "shell/system_setup_window.h"
@@ -13,16 +23,41 @@ void PageRouters::PlaceVolumeBeside(const QWidget* w) {
   FormQELVolume->move(frame.left() - FormQELVolume->frameGeometry().width(), frame.top());
 }
 
-RoutedPage* PageRouters::Create(PageClass page, Router router, unsigned step, bool modal) {
-  auto back = [this, router] {
+void PageRouters::PlaceRightOfVolume(QWidget* w) {
+  if (!w || !FormQELVolume) return;
+  const QRect volume = FormQELVolume->frameGeometry();
+  w->move(volume.left() + volume.width(), volume.top());
+}
+
+std::function<void()> PageRouters::PlaceholderReturn(Router router, unsigned step) {
+  if (router == Router::SetupEditor) {
+    switch (step) {
+      // The editor's pages come back to it when they close.
+      case 1: case 2: case 3: case 4: case 5: case 6: case 7:
+        return [this] { main_.ShowSetupEditorPage(8); };
+      case 17: return [this] { main_.ShowSetupEditorPage(18); };
+      // The report's step brings the editor back itself once the loop returns;
+      // the response view only closes over the acoustic editor.
+      case 11: case 19: return [] {};
+      default: break;
+    }
+  }
+  return StepZero(router);
+}
+
+std::function<void()> PageRouters::StepZero(Router router) {
+  return [this, router] {
     switch (router) {
       case Router::SetupWizard: main_.ShowSetupWizardPage(0); break;
       case Router::SetupEditor: main_.ShowSetupEditorPage(0); break;
       case Router::AcousticWizard: main_.ShowAcousticWizardPage(0); break;
     }
   };
-  RoutedPage* created = CreateRegisteredPage({page, router, step, back, modal});
-  if (!created) created = new PlaceholderPage(page, router, step, back, modal);
+}
+
+RoutedPage* PageRouters::Create(PageClass page, Router router, unsigned step, bool modal) {
+  RoutedPage* created = CreateRegisteredPage({page, router, step, StepZero(router), modal});
+  if (!created) created = new PlaceholderPage(page, router, step, PlaceholderReturn(router, step), modal);
   QWidget* window = created->Window();
   // How DeleteAllPages finds every page, built or not.
   window->setProperty("qelPage", true);
@@ -42,11 +77,15 @@ bool PageRouters::Handler(RoutedPage* page, const char* name, uint64_t call) {
   return calls_ == call;
 }
 
-void PageRouters::RunModal(PageClass page, unsigned step) {
+QDialog* PageRouters::CreateModal(PageClass page, unsigned step) {
   // A modal page is a dialog (CreateRegisteredPage refuses anything else).
-  QPointer<QDialog> dialog = static_cast<QDialog*>(Create(page, Router::SetupEditor, step, true)->Window());
-  dialog->exec();
-  delete dialog.data();
+  return static_cast<QDialog*>(Create(page, Router::SetupEditor, step, true)->Window());
+}
+
+void PageRouters::RunModal(QDialog* dialog) {
+  QPointer<QDialog> running = dialog;
+  running->exec();
+  delete running.data();
 }
 
 void PageRouters::ShowMain() {
@@ -57,16 +96,25 @@ void PageRouters::ShowMain() {
 
 void PageRouters::EditorCurrent() { main_.CurrentForm = FormQELSystemSetup.data(); }
 
-void PageRouters::ShowEditor(unsigned step) {
-  // The stand-in a loudspeaker editor hid comes back rather than a second one.
-  QWidget* standIn = PageVariable(PageClass::SystemSetupEditor);
-  if (!standIn) standIn = Create(PageClass::SystemSetupEditor, Router::SetupEditor, step)->Window();
-  standIn->show();
+void PageRouters::ShowEditor() {
+  if (FormQELSystemSetup) FormQELSystemSetup->show();
 }
 
 void PageRouters::HideEditor() {
   if (FormQELSystemSetup) FormQELSystemSetup->hide();
-  if (QWidget* standIn = PageVariable(PageClass::SystemSetupEditor)) standIn->hide();
+}
+
+void PageRouters::ShowVolume() {
+  if (FormQELVolume) FormQELVolume->show();
+}
+
+void PageRouters::HideVolume() {
+  if (FormQELVolume) FormQELVolume->hide();
+}
+
+void PageRouters::ShowVolumeBeside(const QWidget* w) {
+  ShowVolume();
+  PlaceVolumeBeside(w);
 }
 
 void PageRouters::ShowAcousticWizardPage(unsigned step) {
@@ -140,16 +188,31 @@ void PageRouters::SetupWizardStep(unsigned step, uint64_t call) {
   RoutedPage* p = nullptr;
   switch (step) {
     case 0: ShowMain(); break;
-    case 1: Show(PageClass::RapidSystem, r, step); break;
+    case 1:
+      ResetSetupLayout(true);
+      Show(PageClass::RapidSystem, r, step);
+      break;
     case 2:
     case 4:
+      if (step == 2) {
+        TemplateGroupNames names;
+        for (size_t i = 0; i < names.size(); ++i) names[i] = LoadStr(1392 + static_cast<int32_t>(i));
+        CreateTemplateGroups(names);
+      } else {
+        ResetNodeWalkToEnd();
+      }
       p = Create(PageClass::RapidMark, r, step);
       p->Window()->show();
       if (Handler(p, step == 2 ? "ButtonNextClick" : "ButtonBackClick", call)) main_.CurrentForm = p->Window();
       break;
     case 3: Show(PageClass::WizardConnectionResult, r, step); break;
-    case 5: Show(PageClass::WizardDemo, r, step); break;
+    case 5:
+      // From here on, leaving the wizard ends the program: there is no main window to go back to yet.
+      SetMainWindowAvailable(false);
+      Show(PageClass::WizardDemo, r, step);
+      break;
     case 6:
+      SetMainWindowAvailable(false);
       p = Create(PageClass::WizardIntro, r, step);
       main_.CurrentForm = p->Window();
       p->Window()->show();
@@ -171,41 +234,64 @@ void PageRouters::SetupWizardStep(unsigned step, uint64_t call) {
       break;
     case 12:
       p = Create(PageClass::WizardSignal, r, step);
+      ResetSetupLayout(false);
       p->Window()->show();
       main_.CurrentForm = p->Window();
       break;
     case 13: Show(PageClass::WizardCableResult, r, step); break;
     case 14:
       p = Create(PageClass::WizardCables, r, step);
+      MoveCableCursorToEnd();
       main_.CurrentForm = p->Window();
       p->Window()->show();
       break;
     case 15:
     case 17:
+      SelectFirstOrLastNode(step == 15 ? 1 : -1);
       p = Create(PageClass::WizardConnections, r, step);
       p->Window()->show();
       if (Handler(p, step == 15 ? "Next" : "Back", call)) main_.CurrentForm = p->Window();
       break;
     case 16: Show(PageClass::WizardConnectionResult, r, step); break;
-    case 18: Show(PageClass::WizardGroups, r, step); break;
+    case 18:
+      AssignDefaultChannelNumbers();
+      Show(PageClass::WizardGroups, r, step);
+      break;
     case 19:
       p = Create(PageClass::WizardToAcoustic, r, step);
       p->Window()->show();
+      SetWizardFlowActive(true);
       main_.CurrentForm = p->Window();
       break;
     case 20: Show(PageClass::WizardWelcome, r, step); break;
     case 21:
+      SetOffline(false);
       p = Create(PageClass::WizardNodes, r, step);
       main_.CurrentForm = p->Window();
       p->Window()->show();
       break;
     case 22: Show(PageClass::WizardSignal, r, step); break;
     case 23:
+      SelectFirstOrLastNode(1);
+      SetNodeMode(kBroadcastAddress, false, false, false);
+      main_.SliderTag = main_.Slider_Volume->value();
+      main_.hide();
+      // The input device the choice page picked reaches the calibration window with it (not built yet).
       p = Create(PageClass::Balivor, r, step);
       p->Window()->show();
       main_.CurrentForm = p->Window();
+      SetWizardFlowActive(true);
       break;
-    case 24: Show(PageClass::WizardToAcoustic, r, step); break;
+    case 24:
+      Show(PageClass::WizardToAcoustic, r, step);
+      // The acoustic wizard measures the nodes as they are: no bypass, no dim.
+      if (main_.ButtonBypass->isEnabled() && main_.ButtonBypass->isChecked()) {
+        SetCheckedAndRun(*main_.ButtonBypass, false, [this] { main_.Bypass(); });
+      }
+      if (main_.ButtonDim->isChecked()) SetCheckedAndRun(*main_.ButtonDim, false, [this] { main_.ButtonDimClick(); });
+      SetWizardFlowActive(true);
+      main_.hide();
+      break;
     default: break;
   }
 }
@@ -216,12 +302,23 @@ void PageRouters::EditorStep(unsigned step, uint64_t call) {
   switch (step) {
     case 0: ShowMain(); break;
     case 1:
-    case 7: {
-      const PageClass page = step == 1 ? PageClass::WizardConnections : PageClass::WizardCables;
-      Create(page, r, step)->Window()->show();
+      BeginConnectionsWizard();
+      HideVolume();
+      Create(PageClass::WizardConnections, r, step)->Window()->show();
       EditorCurrent();
+      HideEditor();
       break;
-    }
+    case 2:
+    case 6:
+      if (step == 2) BeginAddGroupWizard();
+      p = Create(PageClass::WizardGroups, r, step);
+      p->Window()->show();
+      PlaceRightOfVolume(p->Window());
+      if (step == 2) SetCurrentGroup(GetGroupCount());
+      if (!Handler(p, step == 2 ? "AddGroupClick" : "BuildGroupTree", call)) break;
+      EditorCurrent();
+      HideEditor();
+      break;
     case 3:
     case 4: {
       // The factory gives the subwoofer editor the selected node before it is shown.
@@ -233,21 +330,25 @@ void PageRouters::EditorStep(unsigned step, uint64_t call) {
       HideEditor();
       break;
     }
-    case 2:
     case 5:
-    case 6: {
-      const PageClass page = step == 5 ? PageClass::WizardCables : PageClass::WizardGroups;
-      p = Create(page, r, step);
+    case 7:
+      if (step == 5) {
+        BeginNewCableWizard();
+        SetCableCursor(GetCableCount());
+      } else {
+        BeginEditCableWizard();
+        SetCableCursor((FormQELSystemSetup ? FormQELSystemSetup->SelectedCableRow() : -1) + 1);
+      }
+      p = Create(PageClass::WizardCables, r, step);
       p->Window()->show();
-      const char* handler = step == 2 ? "AddGroupClick" : step == 5 ? "NewCable" : "BuildGroupTree";
-      if (Handler(p, handler, call)) EditorCurrent();
+      if (step == 5 && !Handler(p, "NewCable", call)) break;
+      EditorCurrent();
+      HideEditor();
+      HideVolume();
       break;
-    }
     case 8:
-      ShowEditor(step);
-      // Shown first: a hidden window's frame is not yet known.
-      if (FormQELVolume) FormQELVolume->show();
-      PlaceVolumeBeside(PageVariable(PageClass::SystemSetupEditor));
+      ShowEditor();
+      ShowVolumeBeside(FormQELSystemSetup);
       EditorCurrent();
       // Also when those editors were never opened.
       PageVariable(PageClass::QELMonitorSetup) = nullptr;
@@ -261,14 +362,24 @@ void PageRouters::EditorStep(unsigned step, uint64_t call) {
       PlaceVolumeBeside(PageVariable(PageClass::QELSubwooferSetup));
       EditorCurrent();
       break;
-    case 11:
+    case 11: {
+      HideVolume();
+      QDialog* report = CreateModal(PageClass::QELSetupContent, step);
+      // The report's mode: the one node of the selected row, not a file.
+      const QString row = FormQELSystemSetup ? FormQELSystemSetup->SelectedNodeRowText() : QString();
+      report->setProperty("ReportFromFile", 0);
+      report->setProperty("ReportNodeKey", ParseNodeKeyFromText(row.toStdString()));
       EditorCurrent();
-      RunModal(PageClass::QELSetupContent, step);
+      HideEditor();
+      RunModal(report);
+      ShowEditor();
+      ShowVolume();
       break;
+    }
     case 13:
       main_.CurrentForm = &main_;
       HideEditor();
-      if (FormQELVolume) FormQELVolume->hide();
+      HideVolume();
       main_.ResetSoloMuteClick();
       break;
     case 14:
@@ -276,21 +387,41 @@ void PageRouters::EditorStep(unsigned step, uint64_t call) {
       EditorCurrent();
       break;
     case 15:
-    case 18:
-      ShowEditor(step);
+      main_.ResetSoloMuteClick();
+      if (FormQELSystemSetup) FormQELSystemSetup->move(main_.pos());
+      ShowEditor();
+      main_.hide();
+      ShowVolumeBeside(FormQELSystemSetup);
       EditorCurrent();
+      // Nudged and docked again: the window manager then repaints it in its place.
+      if (FormQELVolume) FormQELVolume->move(FormQELVolume->pos() + QPoint(1, 0));
+      PlaceVolumeBeside(FormQELSystemSetup);
       break;
     case 16: Show(PageClass::QELSPLCalibration, r, step); break;
-    case 17: Show(PageClass::QELReplace, r, step); break;
+    case 17:
+      p = Create(PageClass::QELReplace, r, step);
+      // Current before the editor hides: its hide handler asks who is.
+      main_.CurrentForm = p->Window();
+      p->Window()->show();
+      HideEditor();
+      HideVolume();
+      break;
+    case 18:
+      EditorCurrent();
+      ShowEditor();
+      ShowVolume();
+      break;
     case 19: Create(PageClass::QELRealResponse, r, step)->Window()->show(); break;
     case 20:
       PlaceVolumeBeside(PageVariable(PageClass::WizardGroups));
       EditorCurrent();
       break;
-    case 21:
-      RunModal(PageClass::PowermateConfig, step);
+    case 21: {
+      QDialog* knob = CreateModal(PageClass::PowermateConfig, step);
+      RunModal(knob);
       main_.LoadPowermateSettings();
       break;
+    }
     default: break;
   }
 }

@@ -10,9 +10,11 @@
 
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 
 #include "shell/routed_page.h"
 
+class QDialog;
 class TFormQELMain;
 
 class PageRouters {
@@ -25,6 +27,8 @@ class PageRouters {
 
   // The compact volume window to the left of w, tops aligned (nothing without w).
   static void PlaceVolumeBeside(const QWidget* w);
+  // w to the right of the compact volume window, tops aligned.
+  static void PlaceRightOfVolume(QWidget* w);
 
  private:
   using Router = RoutedPage::Router;
@@ -35,18 +39,28 @@ class PageRouters {
   // A new instance of the page into its variable, not yet shown: made by the
   // class's registered factory, else its placeholder.
   RoutedPage* Create(PageClass page, Router router, unsigned step, bool modal = false);
+  // Where a placeholder leads: the step the real page would route to when it
+  // closes, so that a page not yet built does not strand the editor.
+  std::function<void()> PlaceholderReturn(Router router, unsigned step);
+  // Step 0 of the router: back to the main window.
+  std::function<void()> StepZero(Router router);
   // Create, show, and make it the current page.
   RoutedPage* Show(PageClass page, Router router, unsigned step);
   // Runs a page handler; false when it handed a step to a router meanwhile.
   bool Handler(RoutedPage* page, const char* name, uint64_t call);
-  // A modal window of the editor: shown, and deleted when its loop returns.
-  void RunModal(PageClass page, unsigned step);
+  // A modal window of the editor, not yet shown.
+  QDialog* CreateModal(PageClass page, unsigned step);
+  // Shows it, and deletes it when its loop returns.
+  static void RunModal(QDialog* dialog);
   void ShowMain();
   void EditorCurrent();
-  // The System Setup editor: until its window is built, the stand-in page
-  // shows it; hiding also hides the instance made at start.
-  void ShowEditor(unsigned step);
-  void HideEditor();
+  // The System Setup editor made at start, and the compact volume window.
+  static void ShowEditor();
+  static void HideEditor();
+  static void ShowVolume();
+  static void HideVolume();
+  // Shown, then docked: a hidden window's frame is not yet known.
+  static void ShowVolumeBeside(const QWidget* w);
 
   TFormQELMain& main_;
   uint64_t calls_ = 0;

@@ -1,6 +1,7 @@
 #include "shell/placeholder_page.h"
 
 #include <QCloseEvent>
+#include <QDynamicPropertyChangeEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -27,9 +28,9 @@ const char* RouterName(PlaceholderPage::Router router) {
 
 }  // namespace
 
-PlaceholderPage::PlaceholderPage(PageClass page, Router router, unsigned step, std::function<void()> backToMain,
+PlaceholderPage::PlaceholderPage(PageClass page, Router router, unsigned step, std::function<void()> leave,
                                  bool modal)
-    : page_(page), router_(router), step_(step), backToMain_(std::move(backToMain)) {
+    : page_(page), router_(router), step_(step), leave_(std::move(leave)) {
   setObjectName(QStringLiteral("PlaceholderPage"));
   setProperty("qelPage", true);
   if (!modal) setAttribute(Qt::WA_DeleteOnClose);
@@ -42,8 +43,12 @@ PlaceholderPage::PlaceholderPage(PageClass page, Router router, unsigned step, s
                                 .arg(QString::fromLatin1(RouterName(router))));
   detail->setObjectName(QStringLiteral("PlaceholderDetail"));
   detail->setWordWrap(true);
-  button_ = new QPushButton(QStringLiteral("Back to the main window"));
-  button_->setObjectName(QStringLiteral("ButtonBackToMain"));
+  fields_ = new QLabel;
+  fields_->setObjectName(QStringLiteral("PlaceholderFields"));
+  fields_->setTextFormat(Qt::PlainText);
+  fields_->hide();
+  button_ = new QPushButton(QStringLiteral("Back"));
+  button_->setObjectName(QStringLiteral("ButtonBack"));
   button_->setDefault(true);
   connect(button_, &QPushButton::clicked, this, &PlaceholderPage::Leave);
 
@@ -55,6 +60,7 @@ PlaceholderPage::PlaceholderPage(PageClass page, Router router, unsigned step, s
   layout->setSpacing(12);
   layout->addWidget(title);
   layout->addWidget(detail);
+  layout->addWidget(fields_);
   layout->addStretch();
   layout->addLayout(buttons);
   setMinimumSize(420, 190);
@@ -73,7 +79,7 @@ void PlaceholderPage::SetHandlerHook(HandlerHook hook) { Hook() = std::move(hook
 void PlaceholderPage::Leave() {
   if (leaving_) return;
   leaving_ = true;
-  backToMain_();
+  leave_();
   close();
 }
 
@@ -83,12 +89,24 @@ void PlaceholderPage::CloseRoutedOn() {
 }
 
 void PlaceholderPage::Closing() {
-  // The close box and Escape lead back to the main window like the button.
+  // The close box and Escape lead where the button does.
   if (!leaving_) {
     leaving_ = true;
-    backToMain_();
+    leave_();
   }
   ClearPageVariable(page_, this);
+}
+
+bool PlaceholderPage::event(QEvent* event) {
+  if (event->type() == QEvent::DynamicPropertyChange) {
+    const QByteArray name = static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName();
+    if (name != "qelPage") {
+      const QString line = QString::fromLatin1(name) + QStringLiteral(": ") + property(name).toString();
+      fields_->setText(fields_->text().isEmpty() ? line : fields_->text() + QLatin1Char('\n') + line);
+      fields_->show();
+    }
+  }
+  return QDialog::event(event);
 }
 
 void PlaceholderPage::closeEvent(QCloseEvent* event) {

@@ -1,10 +1,12 @@
 #pragma once
 // Stands in for a page whose window is built later (no factory registered
 // for its class): it names the class and the router step that opened it, and
-// its button and close box lead back to the main window (step 0 of the
-// router that opened it). The router calls the real page's handlers on it
-// (Next, Back, ...); a placeholder records them, and a hook lets tests act as
-// a page that routes on.
+// its button and close box lead where the real page would go when it closes
+// (the main window, or back to the System Setup editor for the pages the
+// editor opens). The router calls the real page's handlers on it (Next,
+// Back, ...); a placeholder records them, and a hook lets tests act as a page
+// that routes on. Fields the router sets on the real page (dynamic
+// properties) are listed on it.
 
 #include <QDialog>
 #include <QStringList>
@@ -13,13 +15,14 @@
 #include "shell/routed_page.h"
 #include "shell/window_registry.h"
 
+class QLabel;
 class QPushButton;
 
 class PlaceholderPage : public QDialog, public RoutedPage {
   Q_OBJECT
  public:
-  // backToMain: step 0 of the router. Modeless pages delete themselves on close.
-  PlaceholderPage(PageClass page, Router router, unsigned step, std::function<void()> backToMain, bool modal);
+  // leave: where the page goes when it closes. Modeless pages delete themselves on close.
+  PlaceholderPage(PageClass page, Router router, unsigned step, std::function<void()> leave, bool modal);
 
   PageClass Page() const { return page_; }
   unsigned Step() const { return step_; }
@@ -30,7 +33,7 @@ class PlaceholderPage : public QDialog, public RoutedPage {
   QWidget* Window() override { return this; }
   // Records the real page's handler of that name.
   void RunHandler(const char* name) override;
-  // The button: back to the main window, then the page closes.
+  // The button: where the page leads, then the page closes.
   void Leave();
   // Closes the page after one of its handlers handed a step to a router.
   void CloseRoutedOn();
@@ -39,6 +42,7 @@ class PlaceholderPage : public QDialog, public RoutedPage {
   static void SetHandlerHook(HandlerHook hook);
 
  protected:
+  bool event(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void reject() override;
@@ -50,10 +54,11 @@ class PlaceholderPage : public QDialog, public RoutedPage {
   PageClass page_;
   Router router_;
   unsigned step_;
-  std::function<void()> backToMain_;
+  std::function<void()> leave_;
   bool leaving_ = false;
   QStringList handlers_;
   QPushButton* button_ = nullptr;
+  QLabel* fields_ = nullptr;
 };
 
 // A modal stand-in for a dialog the main window opens itself (About, the

@@ -55,12 +55,11 @@ size_t FileNameLength(const std::string& path) { return fs::path(path).filename(
 
 void Plain(const char* text) { ShowPlainMessage(QStringLiteral("QEL"), QString::fromLatin1(text), false); }
 
-// What follows 5128: a line break, the path and, when there is one, why.
+}  // namespace
+
 std::string RefusalText(const std::string& path, const std::string& reason) {
   return "\n" + path + (reason.empty() ? std::string() : "\n" + reason);
 }
-
-}  // namespace
 
 QPoint KeepOnDesktop(QPoint position, const QRect& desktop) {
   if (position.x() < desktop.left() || position.x() > desktop.left() + desktop.width()) position.setX(0);
@@ -133,7 +132,7 @@ void SetupFileActions::RebuildTreeAndStrips() {
   main_.TreeView_MainExpanded(main_.ActiveGroupNode);
 }
 
-void SetupFileActions::OpenSetupFileByName(const std::string& path) {
+bool SetupFileActions::OpenSetupFileByName(const std::string& path) {
   std::string reason;
   if (const int32_t refused = RefusePathBeforeLoad(path, reason); refused != 0) {
     if (refused == 5122) {
@@ -141,9 +140,9 @@ void SetupFileActions::OpenSetupFileByName(const std::string& path) {
     } else {
       main_.ShowErrorMessage(5128, RefusalText(path, reason));
     }
-    return;
+    return false;
   }
-  OpenFile(path);
+  return OpenFile(path);
 }
 
 void SetupFileActions::ShowOpenRefusal(const std::string& path) {
@@ -152,16 +151,16 @@ void SetupFileActions::ShowOpenRefusal(const std::string& path) {
   main_.ShowErrorMessage(refused == 0 ? 5128 : refused, RefusalText(path, reason));
 }
 
-void SetupFileActions::OpenFile(const std::optional<std::string>& named) {
+bool SetupFileActions::OpenFile(const std::optional<std::string>& named) {
   const bool fromMenu = !named;
   if (FormLevel) FormLevel->hide();
   if (SaveQuestionApplies() && AskSaveChanges() == 0) {
     EndSteps();
-    return;
+    return false;
   }
   if (fromMenu && main_.CurrentForm.data() != &main_) {
     EndSteps();
-    return;
+    return false;
   }
   // Quiet while the setup changes; an open that does not happen gives the level back.
   const int levelBefore = main_.Slider_Volume->value();
@@ -179,24 +178,24 @@ void SetupFileActions::OpenFile(const std::optional<std::string>& named) {
     if (!chosen || path.size() > kMaxDialogPath) {
       if (path.size() > kMaxDialogPath) Plain("Root + File name is too long (max 200).");
       giveUp();
-      return;
+      return false;
     }
     // A name typed into the dialog can end in anything: say why it is not opened.
     if (!SetupExtension(path)) {
       main_.ShowErrorMessage(5128, RefusalText(path, LoadStr(9055)));
       giveUp();
-      return;
+      return false;
     }
     if (FileNameLength(path) > kMaxFileName) {
       Plain("File name is too long (max 60 with extension).");
       giveUp();
-      return;
+      return false;
     }
     std::string reason;
     if (const int32_t refused = RefusePathBeforeLoad(path, reason); refused != 0) {
       main_.ShowErrorMessage(refused, RefusalText(path, reason));
       giveUp();
-      return;
+      return false;
     }
   } else {
     path = *named;
@@ -208,9 +207,10 @@ void SetupFileActions::OpenFile(const std::optional<std::string>& named) {
   if (!LoadSetupFile(true, &reason)) {
     main_.ShowErrorMessage(5128, RefusalText(path, DescribeSetupLoadError(reason)));
     giveUp();
-    return;
+    return false;
   }
   OpenLoaded(fromMenu);
+  return true;
 }
 
 void SetupFileActions::OpenLoaded(bool fromMenu) {
@@ -304,17 +304,8 @@ void SetupFileActions::MakeNewSetup() {
   SetCaption();
   // The new setup starts at its start-up level, never above the level playing now.
   if (GetStartupVolume() < m.Slider_Volume->value()) m.Slider_Volume->setValue(GetStartupVolume());
-  if (m.Later.RunSetupWizard) {
-    m.Later.RunSetupWizard();
-  } else if (IsOffline()) {
-    m.ShowSetupWizardPage(7);
-  } else {
-    // The recent-setups page's Run Wizard without a page: a fresh network for the wizard.
-    ResetSessionState();
-    ClearSetupModel(false);
-    ScanNetwork();
-    m.ShowSetupWizardPage(9);
-  }
+  // The wizard for the new setup, as the recent-setups page runs it, without a page.
+  if (m.Later.RunSetupWizard) m.Later.RunSetupWizard();
   if (m.ButtonMute->isChecked()) {
     m.ButtonMute->setChecked(false);
     m.Button_Mute_Click();

@@ -35,6 +35,9 @@ QPoint KeepOnDesktop(QPoint position, const QRect& desktop);
 // its name, its kind or its first bytes) with why in reason; 0 when the
 // engine may try it.
 int32_t RefusePathBeforeLoad(const std::string& path, std::string& reason);
+// What follows 5122 or 5128 in a refusal: a line break, the path and, when
+// there is one, the reason after another.
+std::string RefusalText(const std::string& path, const std::string& reason);
 
 class SetupFileActions final : public QObject {
   Q_OBJECT
@@ -43,8 +46,9 @@ class SetupFileActions final : public QObject {
   void Attach();
 
   // named: the path of OpenSetupFileByName; none: the Open menu's dialog.
-  void OpenFile(const std::optional<std::string>& named);
-  void OpenSetupFileByName(const std::string& path);
+  // True when the setup was opened.
+  bool OpenFile(const std::optional<std::string>& named);
+  bool OpenSetupFileByName(const std::string& path);
   // Why the path is not opened: "File not found." or the unreadable-file
   // text, each with the path (and the reason).
   void ShowOpenRefusal(const std::string& path);

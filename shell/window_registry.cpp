@@ -27,9 +27,9 @@ constexpr std::array<const char*, kPageCount> kPageNames = {
     "TFormWizardSignal",      "TFormWizardCableResult", "TFormWizardConnections",     "TFormWizardGroups",
     "TFormWizardToAcoustic",  "TFormWizardWelcome",    "TFormWizardNodes",            "TFormBalivor",
     "TFormAcuPlacement",      "TFormAcuLowest",        "TFormAcuLevel",               "TFormAcuXO",
-    "TFormAcuPhase",          "TFormAcuResult",        "TFormQELSystemSetup",         "TFormQELMonitorSetup",
-    "TFormQELSubwooferSetup", "TFormQELSetupContent",  "TFormQELSPLCalibration",      "TFormQELReplace",
-    "TFormQELRealResponse",   "TFormPowermateConfig",
+    "TFormAcuPhase",          "TFormAcuResult",        "TFormQELMonitorSetup",        "TFormQELSubwooferSetup",
+    "TFormQELSetupContent",   "TFormQELSPLCalibration", "TFormQELReplace",            "TFormQELRealResponse",
+    "TFormPowermateConfig",
 };
 
 std::array<QPointer<QWidget>, kPageCount>& Variables() {

@@ -48,9 +48,8 @@ enum class PageClass {
   AcuXO,
   AcuPhase,
   AcuResult,
-  // setup editor router; the editor and the knob settings stand-ins are pages
-  // of their own, apart from the instances made at start
-  SystemSetupEditor,
+  // setup editor router (the editor itself is the instance made at start); the
+  // knob settings page is a new instance each time, apart from the one made at start
   QELMonitorSetup,
   QELSubwooferSetup,
   QELSetupContent,

@@ -585,7 +585,7 @@ TEST_F(LoudspeakerEditorTest, ClosingReturnsToTheSystemSetupEditor) {
   EXPECT_EQ(Editor(), nullptr);
   EXPECT_TRUE(e->ResponseBuffer.empty());
   EXPECT_EQ(Main().CurrentForm.data(), static_cast<QWidget*>(FormQELSystemSetup.data()));
-  EXPECT_NE(PageVariable(PageClass::SystemSetupEditor).data(), nullptr);
+  EXPECT_TRUE(FormQELSystemSetup->isVisible());
 }
 
 TEST_F(LoudspeakerEditorTest, F1OpensTheManualAtTheEditorsPageAndMovingKeepsTheVolumeWindowBeside) {

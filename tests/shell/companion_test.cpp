@@ -106,7 +106,7 @@ TEST_F(CompanionMessageTest, PathsOpenOnlyFromTheMainWindowAndOnlySetupFiles) {
   struct Case {
     const char* what;
     std::string text;
-    std::optional<PageClass> page;  // the current page, the main window when none
+    std::optional<unsigned> editorStep;  // the editor router's step that leaves the main window, if any
     std::vector<int32_t> messages;
     std::string openAfter;
   } cases[] = {
@@ -116,15 +116,15 @@ TEST_F(CompanionMessageTest, PathsOpenOnlyFromTheMainWindowAndOnlySetupFiles) {
       {"missing file", SetupFiles() + "/gone.qel", std::nullopt, {5122}, longest},
       {"not a setup", SetupFiles() + "/notes.txt", std::nullopt, {5128}, longest},
       {"a NUL inside", studio + std::string(1, '\0') + "x", std::nullopt, {}, longest},
-      {"under a wizard page", studio, PageClass::WizardConnections, {}, longest},
-      {"under the editor", studio, PageClass::SystemSetupEditor, {}, longest},
+      {"under a wizard page", studio, 1u, {}, longest},
+      {"under the editor", studio, 15u, {}, longest},
   };
   for (const Case& c : cases) {
     dialogs.shown.clear();
     Main().CurrentForm = &Main();
-    if (c.page) {
-      Main().ShowSetupEditorPage(c.page == PageClass::SystemSetupEditor ? 15 : 1);
-      if (c.page == PageClass::WizardConnections) Main().CurrentForm = PageVariable(PageClass::WizardConnections);
+    if (c.editorStep) {
+      Main().ShowSetupEditorPage(*c.editorStep);
+      if (*c.editorStep == 1) Main().CurrentForm = PageVariable(PageClass::WizardConnections);
     }
     EXPECT_EQ(Send(c.text), 1u) << c.what;
     EXPECT_EQ(dialogs.Ids(), c.messages) << c.what;

@@ -11,6 +11,7 @@
 #include "engine/link.h"
 #include "engine/password.h"
 #include "engine/strings.h"
+#include "shell/system_setup_window.h"
 #include "tests/shell/main_window_fixture.h"
 
 namespace {
@@ -288,7 +289,7 @@ TEST_F(LevelControlsTest, PasswordGateForBothKindsOfCommand) {
     dialogs.shown.clear();
     prompts.passwords = {c.typed};
     Main().ButtonSetupClick();
-    EXPECT_EQ(Page(PageClass::SystemSetupEditor) != nullptr, c.runs) << c.what;
+    EXPECT_EQ(FormQELSystemSetup->isVisible(), c.runs) << c.what;
     EXPECT_EQ(dialogs.Ids(), c.errorOfTheLoudKind) << c.what;
     EXPECT_EQ(prompts.captions.size(), c.protectedSetup ? 1u : 0u) << c.what;
     if (c.protectedSetup) {
@@ -296,7 +297,7 @@ TEST_F(LevelControlsTest, PasswordGateForBothKindsOfCommand) {
     }
 
     // The silent kind: the startup level asks its question only behind the gate.
-    DeleteAllPages();
+    FormQELSystemSetup->hide();
     ShowMain();
     dialogs.shown.clear();
     prompts.passwords = {c.typed};

@@ -27,6 +27,7 @@ class NewSetupTest : public MainWindowTest {
   void StartWithNodes() {
     PlaceDemoNodes();
     StartOnline();
+    StandInForTheWizard();
   }
   // The start without an interface, demo mode accepted: the first wizard page.
   void StartInDemo() {
@@ -38,6 +39,12 @@ class NewSetupTest : public MainWindowTest {
     ASSERT_EQ(Main().EndStartForm(), TFormQELMain::StartResult::Continue);
     ASSERT_TRUE(IsOffline());
     dialogs.shown.clear();
+    StandInForTheWizard();
+  }
+  // The wizard's pages are built above the shell: New leads to the page the
+  // wizard starts on, here its placeholder.
+  void StandInForTheWizard() {
+    Main().Later.RunSetupWizard = [this] { Main().ShowSetupWizardPage(IsOffline() ? 7 : 9); };
   }
   // The wizard page New leads to, left with its button.
   void LeaveWizard() {

@@ -1,12 +1,20 @@
 #include "shell/page_routers.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+#include <fstream>
+#include <span>
 #include <string>
 #include <utility>
 #include <gtest/gtest.h>
 
+#include "engine/acoustic_wizard.h"
+#include "engine/groups.h"
+#include "engine/link.h"
+#include "engine/setup_file.h"
 #include "engine/setup_model.h"
+#include "shell/level_scale.h"
 #include "shell/routed_page.h"
 #include "shell/system_setup_window.h"
 #include "shell/volume_window.h"
@@ -15,6 +23,19 @@
 namespace {
 
 enum class Current { Page, Main, Editor, Unchanged };
+
+// Which of the windows made at start are visible after a step.
+enum Shown : unsigned { kNone = 0, kMain = 1, kEditor = 2, kVolume = 4 };
+
+// The System Setup editor as the routers read it: a selected cable row and a
+// selected loudspeaker row.
+class FakeSetupEditor final : public SystemSetupWindow {
+ public:
+  int SelectedCableRow() const override { return cableRow; }
+  QString SelectedNodeRowText() const override { return nodeRow; }
+  int cableRow = -1;
+  QString nodeRow;
+};
 
 // A built page as the library above the shell registers it: it keeps what the
 // router asked for and the handlers run on it.
@@ -53,17 +74,39 @@ struct Step {
   std::optional<PageClass> page;  // the placeholder shown, if any
   Current current;
   QStringList handlers = {};  // the page's handlers the router ran, in order
+  unsigned shown = kMain;     // the start windows visible afterwards
 };
 
 class PageRoutersTest : public ShellTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
+    SetSystemSetupWindowFactory([] { return new FakeSetupEditor; });
     CreateWindows();
   }
   void TearDown() override {
     for (int c = 0; c < static_cast<int>(PageClass::Count); ++c) SetPageFactory(static_cast<PageClass>(c), {});
     ShellTest::TearDown();
+    SetSystemSetupWindowFactory({});
+  }
+
+  static FakeSetupEditor& Editor() { return *static_cast<FakeSetupEditor*>(FormQELSystemSetup.data()); }
+  static unsigned ShownNow() {
+    return (FormQELMain->isVisible() ? kMain : kNone) | (FormQELSystemSetup->isVisible() ? kEditor : kNone) |
+           (FormQELVolume->isVisible() ? kVolume : kNone);
+  }
+  // The System Setup editor open as the main window's button leaves it.
+  void FromTheEditor() {
+    Main().show();
+    Main().CurrentForm = &Main();
+    Main().ShowSetupEditorPage(15);
+  }
+  // The main window open and current, nothing else.
+  void FromTheMainWindow() {
+    FormQELSystemSetup->hide();
+    FormQELVolume->hide();
+    Main().show();
+    Main().CurrentForm = &Main();
   }
 
   void Route(Router router, unsigned step) {
@@ -82,13 +125,18 @@ class PageRoutersTest : public ShellTest {
     return pages;
   }
 
-  // Each step from the main window as the current page.
+  // Each step from the start the table's router is called from: the main
+  // window, or the System Setup editor for the editor's router.
   void CheckTable(Router router, const std::vector<Step>& table) {
     for (const Step& s : table) {
       DeleteAllPages();
       DeleteClosedWindows();
-      Main().show();
-      Main().CurrentForm = &Main();
+      if (router == Router::SetupEditor) {
+        FromTheEditor();
+      } else {
+        FromTheMainWindow();
+      }
+      QWidget* before = Main().CurrentForm;
       const int updates = Main().LevelWindowUpdates();
       Route(router, s.step);
       const std::string what = "step " + std::to_string(s.step);
@@ -110,10 +158,10 @@ class PageRoutersTest : public ShellTest {
         case Current::Page: expected = Page(*s.page); break;
         case Current::Main: expected = &Main(); break;
         case Current::Editor: expected = FormQELSystemSetup; break;
-        case Current::Unchanged: expected = &Main(); break;
+        case Current::Unchanged: expected = before; break;
       }
       EXPECT_EQ(Main().CurrentForm.data(), expected) << what;
-      EXPECT_TRUE(Main().isVisible()) << what << ": a placeholder step leaves the main window as it was";
+      EXPECT_EQ(ShownNow(), s.shown) << what << ": main 1, editor 2, volume 4";
     }
   }
 };
@@ -144,8 +192,8 @@ TEST_F(PageRoutersTest, SetupWizardRouterTable) {
               {20, P::WizardWelcome, Current::Page},
               {21, P::WizardNodes, Current::Page},
               {22, P::WizardSignal, Current::Page},
-              {23, P::Balivor, Current::Page},
-              {24, P::WizardToAcoustic, Current::Page},
+              {23, P::Balivor, Current::Page, {}, kNone},
+              {24, P::WizardToAcoustic, Current::Page, {}, kNone},
               {25, {}, Current::Unchanged}});
 }
 
@@ -173,27 +221,267 @@ TEST_F(PageRoutersTest, AcousticWizardRouterTable) {
 
 TEST_F(PageRoutersTest, SetupEditorRouterTable) {
   using P = PageClass;
+  const unsigned both = kEditor | kVolume;
   CheckTable(Router::SetupEditor,
-             {{0, {}, Current::Main},
-              {1, P::WizardConnections, Current::Editor},
-              {2, P::WizardGroups, Current::Editor, {"AddGroupClick"}},
-              {3, P::QELMonitorSetup, Current::Editor},
-              {4, P::QELSubwooferSetup, Current::Editor},
-              {5, P::WizardCables, Current::Editor, {"NewCable"}},
-              {6, P::WizardGroups, Current::Editor, {"BuildGroupTree"}},
-              {7, P::WizardCables, Current::Editor},
-              {8, P::SystemSetupEditor, Current::Editor},
-              {9, {}, Current::Editor},
-              {10, {}, Current::Editor},
-              {12, {}, Current::Unchanged},
-              {14, {}, Current::Editor},
-              {15, P::SystemSetupEditor, Current::Editor},
-              {16, P::QELSPLCalibration, Current::Page},
-              {17, P::QELReplace, Current::Page},
-              {18, P::SystemSetupEditor, Current::Editor},
-              {19, P::QELRealResponse, Current::Unchanged},
-              {20, {}, Current::Editor},
-              {22, {}, Current::Unchanged}});
+             {{0, {}, Current::Main, {}, kMain | both},
+              {1, P::WizardConnections, Current::Editor, {}, kNone},
+              {2, P::WizardGroups, Current::Editor, {"AddGroupClick"}, kVolume},
+              {3, P::QELMonitorSetup, Current::Editor, {}, kVolume},
+              {4, P::QELSubwooferSetup, Current::Editor, {}, kVolume},
+              {5, P::WizardCables, Current::Editor, {"NewCable"}, kNone},
+              {6, P::WizardGroups, Current::Editor, {"BuildGroupTree"}, kVolume},
+              {7, P::WizardCables, Current::Editor, {}, kNone},
+              {8, {}, Current::Editor, {}, both},
+              {9, {}, Current::Editor, {}, both},
+              {10, {}, Current::Editor, {}, both},
+              {12, {}, Current::Unchanged, {}, both},
+              {13, {}, Current::Main, {}, kNone},
+              {14, {}, Current::Editor, {}, both},
+              {15, {}, Current::Editor, {}, both},
+              {16, P::QELSPLCalibration, Current::Page, {}, both},
+              {17, P::QELReplace, Current::Page, {}, kNone},
+              {18, {}, Current::Editor, {}, both},
+              {19, P::QELRealResponse, Current::Unchanged, {}, both},
+              {20, {}, Current::Editor, {}, both},
+              {22, {}, Current::Unchanged, {}, both}});
+}
+
+TEST_F(PageRoutersTest, EditorStep15OpensTheEditorWhereTheMainWindowStood) {
+  FormQELVolume->resize(140, 320);
+  Main().ChannelSoloButtons[2]->setChecked(true);
+  Main().ChannelMuteButtons[5]->setChecked(true);
+  Main().show();
+  Main().move(300, 200);
+  Main().CurrentForm = &Main();
+  Main().ShowSetupEditorPage(15);
+  EXPECT_EQ(FormQELSystemSetup->pos(), QPoint(300, 200));
+  EXPECT_EQ(ShownNow(), kEditor | kVolume);
+  EXPECT_EQ(FormQELVolume->frameGeometry().topRight() + QPoint(1, 0), FormQELSystemSetup->frameGeometry().topLeft());
+  EXPECT_EQ(Main().CurrentForm.data(), FormQELSystemSetup.data());
+  EXPECT_FALSE(Main().ChannelSoloButtons[2]->isChecked()) << "every strip is released first";
+  EXPECT_FALSE(Main().ChannelMuteButtons[5]->isChecked());
+}
+
+TEST_F(PageRoutersTest, TheEditorsPagesHandItsSelectionToTheEngine) {
+  SetGroupCount(4);
+  EngineState().header.cableCount = 3;
+  Editor().cableRow = 1;
+
+  FromTheEditor();
+  Main().ShowSetupEditorPage(1);
+  EXPECT_EQ(EngineState().wizardPaths.ConnectionsPath, 1) << "connections of the selected node";
+
+  FromTheEditor();
+  Main().ShowSetupEditorPage(2);
+  EXPECT_TRUE(IsAddGroupWizard());
+  EXPECT_EQ(GetCurrentGroup(), 4) << "the page adds the group after the last one";
+
+  FromTheEditor();
+  Main().ShowSetupEditorPage(5);
+  EXPECT_EQ(EngineState().wizardPaths.NewCablePath, 1);
+  EXPECT_FALSE(IsEditingExistingCable());
+  EXPECT_EQ(EngineState().cableCursor, 3) << "a new cable after the last one";
+
+  FromTheEditor();
+  Main().ShowSetupEditorPage(7);
+  EXPECT_TRUE(IsEditingExistingCable());
+  EXPECT_EQ(EngineState().wizardPaths.NewCablePath, 0);
+  EXPECT_EQ(EngineState().cableCursor, 2) << "the selected row, counted from 1";
+}
+
+TEST_F(PageRoutersTest, TheReportOfTheSelectedRowGetsItsNodeKey) {
+  struct Case {
+    QString row;
+    int key;
+  } cases[] = {{QStringLiteral("Left, Mirel, 214051"), 214051}, {QStringLiteral("Offline Loudspeakers:"), 0}};
+  for (const Case& c : cases) {
+    FromTheEditor();
+    Editor().nodeRow = c.row;
+    QVariant fromFile, key;
+    QString shown;
+    QTimer::singleShot(0, [&] {
+      PlaceholderPage* report = Page(PageClass::QELSetupContent);
+      ASSERT_NE(report, nullptr);
+      fromFile = report->property("ReportFromFile");
+      key = report->property("ReportNodeKey");
+      shown = report->findChild<QLabel*>(QStringLiteral("PlaceholderFields"))->text();
+      report->Leave();
+    });
+    Main().ShowSetupEditorPage(11);
+    const std::string what = c.row.toStdString();
+    EXPECT_EQ(fromFile, QVariant(0)) << what;
+    EXPECT_EQ(key, QVariant(c.key)) << what;
+    EXPECT_TRUE(shown.contains(QStringLiteral("ReportNodeKey: %1").arg(c.key))) << what << ": " << shown.toStdString();
+  }
+}
+
+TEST_F(PageRoutersTest, PlaceholdersOfTheEditorsPagesLeadBackToTheEditor) {
+  // Until those pages are built, leaving one must not strand the editor
+  // behind the main window: they come back as the real pages do.
+  FormQELVolume->resize(140, 320);
+  struct Case {
+    unsigned step;
+    PageClass page;
+  } cases[] = {{1, PageClass::WizardConnections}, {2, PageClass::WizardGroups}, {5, PageClass::WizardCables},
+               {6, PageClass::WizardGroups},      {7, PageClass::WizardCables}, {17, PageClass::QELReplace}};
+  for (const Case& c : cases) {
+    for (bool button : {true, false}) {
+      DeleteAllPages();
+      FromTheEditor();
+      FormQELSystemSetup->move(500, 240);
+      Main().ShowSetupEditorPage(14);  // as the editor's move handler does
+      Main().ShowSetupEditorPage(c.step);
+      QPointer<PlaceholderPage> page = Page(c.page);
+      ASSERT_TRUE(page) << c.step;
+      ASSERT_FALSE(FormQELSystemSetup->isVisible()) << c.step;
+      if (button) {
+        page->Leave();
+      } else {
+        page->close();
+      }
+      const std::string what = std::to_string(c.step) + (button ? " button" : " close box");
+      EXPECT_EQ(ShownNow(), kEditor | kVolume) << what << ": not the main window";
+      EXPECT_EQ(Main().CurrentForm.data(), FormQELSystemSetup.data()) << what;
+      EXPECT_EQ(FormQELVolume->frameGeometry().topRight(), QPoint(499, 240)) << what;
+      EXPECT_FALSE(PageVariable(c.page)) << what;
+    }
+  }
+}
+
+TEST_F(PageRoutersTest, TheGroupsPageStandsRightOfTheVolumeWindow) {
+  FormQELVolume->resize(140, 320);
+  for (unsigned step : {2u, 6u}) {
+    DeleteAllPages();
+    FromTheEditor();
+    FormQELVolume->move(100, 50);
+    Main().ShowSetupEditorPage(step);
+    QWidget* groups = PageVariable(PageClass::WizardGroups);
+    ASSERT_NE(groups, nullptr) << step;
+    EXPECT_EQ(groups->frameGeometry().topLeft(), FormQELVolume->frameGeometry().topRight() + QPoint(1, 0)) << step;
+    EXPECT_TRUE(FormQELVolume->isVisible()) << step;
+  }
+}
+
+TEST_F(PageRoutersTest, SetupWizardStepsMakeTheirEngineCalls) {
+  // The demo setup: two cables' worth of channels, groups, a start-up level.
+  const std::string bytes = [] {
+    std::ifstream in(std::string(QEL_SHELL_FIXTURES) + "/demo.qel", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }();
+  auto loadDemo = [&] {
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    ASSERT_EQ(LoadSetupImage(std::span<const uint8_t>(data, bytes.size()), false), SetupLoadError::None);
+  };
+  auto groupNames = [] {
+    QStringList names;
+    for (int32_t g = 0; g < GetGroupCount(); ++g) {
+      std::string name;
+      GetGroupNameByIndex(name, g);
+      names << QString::fromStdString(name);
+    }
+    return names;
+  };
+  struct Case {
+    unsigned step;
+    std::function<void()> before;
+    std::function<void(const std::string& what)> after;
+  } cases[] = {
+      {1, [&] { loadDemo(); },
+       [](const std::string& what) {
+         EXPECT_TRUE(IsRapidSetupFlow()) << what;
+         EXPECT_EQ(GetGroupCount(), 0) << what << ": an empty layout";
+         EXPECT_EQ(GetCableCount(), 0) << what;
+       }},
+      {12, [&] { loadDemo(); ResetSetupLayout(true); SetGroupCount(2); },
+       [](const std::string& what) {
+         EXPECT_FALSE(IsRapidSetupFlow()) << what;
+         EXPECT_EQ(GetGroupCount(), 0) << what;
+       }},
+      {2, [] {},
+       [&](const std::string& what) {
+         EXPECT_EQ(groupNames(), (QStringList{"Stereo", "Left", "Right"})) << what;
+         EXPECT_EQ(GetSelectedNode(), 1) << what << ": the walk starts before the first node";
+       }},
+      {4, [] { SetSelectedNode(7); },
+       [](const std::string& what) { EXPECT_EQ(GetSelectedNode(), kOfflineSubwooferSlot) << what; }},
+      {5, [] { SetMainWindowAvailable(true); },
+       [](const std::string& what) { EXPECT_FALSE(IsMainWindowAvailable()) << what; }},
+      {6, [] { SetMainWindowAvailable(true); },
+       [](const std::string& what) { EXPECT_FALSE(IsMainWindowAvailable()) << what; }},
+      {14, [&] { loadDemo(); SetCableCursor(0); },
+       [](const std::string& what) {
+         EXPECT_GT(GetCableCount(), 0) << what;
+         EXPECT_EQ(EngineState().cableCursor, GetCableCount()) << what;
+       }},
+      {15, [] { SetSelectedNode(9); },
+       [](const std::string& what) {
+         EXPECT_EQ(GetSelectedNode(), 1) << what;
+         EXPECT_EQ(EngineState().walkSubwooferPass, 1) << what;
+       }},
+      {17, [] { SetSelectedNode(9); },
+       [](const std::string& what) {
+         EXPECT_EQ(GetSelectedNode(), kOfflineSubwooferSlot) << what;
+         EXPECT_EQ(EngineState().walkSubwooferPass, 0) << what;
+       }},
+      {18,
+       [&] {
+         loadDemo();
+         std::fill(std::begin(EngineState().header.channelOrder), std::end(EngineState().header.channelOrder), 0);
+       },
+       [](const std::string& what) {
+         EXPECT_EQ(EngineState().header.channelOrder[0], 1) << what;
+         EXPECT_EQ(EngineState().header.channelOrder[1], 2) << what;
+       }},
+      {19, [] { SetWizardFlowActive(false); },
+       [](const std::string& what) { EXPECT_TRUE(IsWizardFlowActive()) << what; }},
+      {21, [] { SetOffline(true); },
+       [](const std::string& what) { EXPECT_FALSE(IsOffline()) << what << ": the nodes are online"; }},
+  };
+  for (const Case& c : cases) {
+    ResetEngineState();
+    FromTheMainWindow();
+    c.before();
+    Main().ShowSetupWizardPage(c.step);
+    c.after("step " + std::to_string(c.step));
+    DeleteAllPages();
+  }
+}
+
+TEST_F(PageRoutersTest, TheAcousticMethodStepsLeaveTheNodesAsTheyAre) {
+  OpenNetworkInterface();
+  // Step 23: every node back to normal, the level kept, the main window out of sight.
+  FromTheMainWindow();
+  Main().Slider_Volume->setValue(-44);
+  SetWizardFlowActive(false);
+  network->ClearFrames();
+  Main().ShowSetupWizardPage(23);
+  bool broadcast = false;
+  for (const SimFrame& f : network->Frames()) broadcast |= f.command == kCmdNodeMode && f.address == kBroadcastAddress;
+  EXPECT_TRUE(broadcast) << "the node modes go to every node";
+  EXPECT_EQ(Main().SliderTag, -44);
+  EXPECT_EQ(GetSelectedNode(), 1);
+  EXPECT_TRUE(IsWizardFlowActive());
+  EXPECT_EQ(Main().CurrentForm.data(), Page(PageClass::Balivor));
+
+  // Step 24: a pressed bypass and Dim are released through their handlers.
+  DeleteAllPages();
+  FromTheMainWindow();
+  Main().ButtonBypass->setEnabled(true);
+  Main().ButtonBypass->setChecked(true);
+  Main().Bypass();
+  Main().ButtonDim->setChecked(true);
+  Main().ButtonDimClick();
+  ASSERT_EQ(EngineState().bypassOn, 1);
+  ASSERT_NE(EngineState().dimOffsetSteps, 0);
+  SetWizardFlowActive(false);
+  Main().ShowSetupWizardPage(24);
+  EXPECT_FALSE(Main().ButtonBypass->isChecked());
+  EXPECT_FALSE(Main().ButtonDim->isChecked());
+  EXPECT_EQ(EngineState().bypassOn, 0);
+  EXPECT_EQ(EngineState().dimOffsetSteps, 0);
+  EXPECT_TRUE(IsWizardFlowActive());
+  EXPECT_FALSE(Main().isVisible());
+  EXPECT_EQ(Main().CurrentForm.data(), Page(PageClass::WizardToAcoustic));
 }
 
 TEST_F(PageRoutersTest, EditorStep13ReturnsToTheMainWindowAndReleasesEveryStrip) {
@@ -295,19 +583,34 @@ TEST_F(PageRoutersTest, PlaceholderButtonAndCloseBoxLeadBackToTheMainWindow) {
 }
 
 TEST_F(PageRoutersTest, ModalEditorStepsDeleteTheirWindowWhenItsLoopReturns) {
+  // The report (11) hides the editor and brings it back when its loop returns;
+  // the knob settings (21) come from the main window's menu.
   for (auto [step, page] : {std::pair{11u, PageClass::QELSetupContent}, std::pair{21u, PageClass::PowermateConfig}}) {
-    Main().CurrentForm = FormQELSystemSetup.data();
+    if (step == 11) {
+      FromTheEditor();
+    } else {
+      FromTheMainWindow();
+    }
     bool wasModal = false;
+    unsigned shownDuring = 0;
     QTimer::singleShot(0, [&, page = page] {
       PlaceholderPage* p = Page(page);
       ASSERT_NE(p, nullptr);
       wasModal = p->isModal() && !p->testAttribute(Qt::WA_DeleteOnClose);
+      shownDuring = ShownNow();
       p->Leave();
     });
     Main().ShowSetupEditorPage(step);
     EXPECT_TRUE(wasModal) << step;
     EXPECT_FALSE(PageVariable(page)) << step << ": deleted by the router";
-    EXPECT_EQ(Main().CurrentForm.data(), &Main()) << step << ": its button went back to the main window";
+    if (step == 11) {
+      EXPECT_EQ(shownDuring, kNone);
+      EXPECT_EQ(ShownNow(), kEditor | kVolume);
+      EXPECT_EQ(Main().CurrentForm.data(), FormQELSystemSetup.data());
+    } else {
+      EXPECT_EQ(shownDuring, kMain);
+      EXPECT_EQ(Main().CurrentForm.data(), &Main()) << step << ": its button went back to the main window";
+    }
   }
 }
 
@@ -323,7 +626,7 @@ TEST_F(PageRoutersTest, TheVolumeWindowStandsLeftOfTheWindowItServes) {
 }
 
 TEST_F(PageRoutersTest, AcousticEditorStepsHideAndBringBackTheSystemSetupEditor) {
-  // Steps 3 (loudspeaker) and 4 (subwoofer) from the System Setup editor (its stand-in shown by step 15).
+  // Steps 3 (loudspeaker) and 4 (subwoofer) from the System Setup editor that step 15 showed.
   FormQELVolume->resize(140, 320);
   const std::pair<unsigned, PageClass> editors[] = {{3, PageClass::QELMonitorSetup}, {4, PageClass::QELSubwooferSetup}};
   for (const auto& [step, page] : editors) {
@@ -332,10 +635,7 @@ TEST_F(PageRoutersTest, AcousticEditorStepsHideAndBringBackTheSystemSetupEditor)
       SetPageFactory(page, {});
       std::vector<QPointer<BuiltDialog>>& made = RegisterBuilt(page);
       if (!built) SetPageFactory(page, {});
-      Main().ShowSetupEditorPage(15);
-      QPointer<QWidget> standIn = PageVariable(PageClass::SystemSetupEditor);
-      ASSERT_TRUE(standIn);
-      FormQELSystemSetup->show();
+      FromTheEditor();
 
       Main().ShowSetupEditorPage(step);
       const std::string what = std::to_string(step) + (built ? ": registered page" : ": placeholder");
@@ -352,14 +652,12 @@ TEST_F(PageRoutersTest, AcousticEditorStepsHideAndBringBackTheSystemSetupEditor)
       EXPECT_EQ(FormQELVolume->frameGeometry().topRight() + QPoint(1, 0), editor->frameGeometry().topLeft()) << what;
       EXPECT_EQ(Main().CurrentForm.data(), FormQELSystemSetup.data()) << what;
       EXPECT_FALSE(FormQELSystemSetup->isVisible()) << what;
-      EXPECT_FALSE(standIn->isVisible()) << what << ": its stand-in goes out of sight too";
 
-      // Closing the editor: the same stand-in, with the fader beside it.
-      standIn->move(420, 150);
+      // Closing the acoustic editor: the System Setup editor, with the fader beside it.
+      FormQELSystemSetup->move(420, 150);
       editor->hide();
       Main().ShowSetupEditorPage(8);
-      EXPECT_EQ(PageVariable(PageClass::SystemSetupEditor).data(), standIn.data()) << what;
-      EXPECT_TRUE(standIn->isVisible()) << what;
+      EXPECT_TRUE(FormQELSystemSetup->isVisible()) << what;
       EXPECT_TRUE(FormQELVolume->isVisible()) << what;
       EXPECT_EQ(FormQELVolume->frameGeometry().topRight(), QPoint(419, 150)) << what;
       EXPECT_EQ(Main().CurrentForm.data(), FormQELSystemSetup.data()) << what;

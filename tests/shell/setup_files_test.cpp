@@ -16,6 +16,7 @@
 #include "engine/strings.h"
 #include "engine/text_field.h"
 #include "shell/setup_folder.h"
+#include "shell/system_setup_window.h"
 #include "shell/level_window.h"
 #include "shell/volume_window.h"
 #include "tests/shell/main_window_fixture.h"
@@ -72,8 +73,8 @@ TEST_F(SetupFilesTest, OneSaveQuestionBeforeAnythingChangesWhereverTheOpenComesF
     Restart();
     files = FakeFileDialogs();
     OpenStudio();
-    Main().OpenSetupFileByName(other);
-    Main().OpenSetupFileByName(studio);  // other is the second recent setup now
+    EXPECT_TRUE(Main().OpenSetupFileByName(other)) << what;
+    EXPECT_TRUE(Main().OpenSetupFileByName(studio)) << what;  // other is the second recent setup now
     SetPresetLevel(0, -20);
     const std::string studioBefore = ReadBytes(studio);
     const std::string otherBefore = ReadBytes(other);
@@ -126,7 +127,7 @@ TEST_F(SetupFilesTest, AYesWhoseSaveFailedStopsTheOpenTheNewSetupAndTheClose) {
       dialogs.answers = {A::Yes};
       prompts.passwords = {c.password};
       switch (action) {
-        case 0: Main().OpenSetupFileByName(other); break;
+        case 0: EXPECT_FALSE(Main().OpenSetupFileByName(other)) << what; break;
         case 1: Main().MakeNewSetup(); break;
         case 2: Main().close(); break;
       }
@@ -182,7 +183,7 @@ TEST_F(SetupFilesTest, FilesTheEngineRefusesChangeNothing) {
         files.opens = {path};
         Main().OpenFile();
       } else {
-        Main().OpenSetupFileByName(path);
+        EXPECT_FALSE(Main().OpenSetupFileByName(path)) << what;
       }
       ASSERT_EQ(dialogs.Ids(), message ? std::vector<int32_t>{message} : std::vector<int32_t>{}) << what;
       if (message == 5128) {
@@ -385,8 +386,8 @@ TEST_F(SetupFilesTest, AnOlderFilesClearTextPasswordOpensAndIsHashedByTheNextSav
   OpenInDemo(legacy);
   prompts.passwords = {"studio"};
   Main().ButtonSetupClick();
-  EXPECT_NE(Page(PageClass::SystemSetupEditor), nullptr) << "the gate takes the older password";
-  DeleteAllPages();
+  EXPECT_TRUE(FormQELSystemSetup->isVisible()) << "the gate takes the older password";
+  FormQELSystemSetup->hide();
   ShowMain();
   SetPresetLevel(0, -20);
   prompts.passwords = {"studio"};
@@ -484,6 +485,8 @@ TEST_F(SetupFilesTest, NewResetsTheSetupAndLeavesTheMainWindow) {
   Main().ButtonMute->click();
   Main().ButtonDim->click();
   SetPresetLevel(0, -20);
+  int wizards = 0;
+  Main().Later.RunSetupWizard = [&wizards] { ++wizards; };
   dialogs.answers = {A::No};
   Main().MakeNewSetup();
   EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{4355});
@@ -491,8 +494,7 @@ TEST_F(SetupFilesTest, NewResetsTheSetupAndLeavesTheMainWindow) {
   EXPECT_FALSE(Main().ButtonMute->isChecked());
   EXPECT_FALSE(Main().ButtonDim->isChecked());
   EXPECT_FALSE(Main().isVisible());
-  ASSERT_NE(Page(PageClass::WizardDemo), nullptr) << "demo mode: the demo page";
-  EXPECT_EQ(Main().CurrentForm.data(), Page(PageClass::WizardDemo));
+  EXPECT_EQ(wizards, 1) << "New runs the wizard";
 }
 
 }  // namespace
