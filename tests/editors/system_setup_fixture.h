@@ -23,11 +23,10 @@ class SystemSetupTest : public EditorTest {
 
   static TFormQELSystemSetup& SetupEditor() { return *qobject_cast<TFormQELSystemSetup*>(FormQELSystemSetup.data()); }
 
-  // As the main window's Setup button leaves it: shown and the current page.
+  // As the main window's Setup button leaves it: the editor router's step 15.
   TFormQELSystemSetup& ShowEditor() {
     RegisterEditorPages(Main());
-    Main().CurrentForm = FormQELSystemSetup.data();
-    FormQELSystemSetup->show();
+    Main().ShowSetupEditorPage(15);
     return SetupEditor();
   }
 

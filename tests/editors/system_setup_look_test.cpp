@@ -25,10 +25,8 @@ class SystemSetupLookTest : public SetupLookTest {
     SetSystemSetupWindowFactory([]() -> SystemSetupWindow* { return new TFormQELSystemSetup(*FormQELMain); });
   }
   static TFormQELSystemSetup& ShownEditor() {
-    auto& e = *qobject_cast<TFormQELSystemSetup*>(FormQELSystemSetup.data());
-    FormQELMain->CurrentForm = &e;
-    e.show();
-    return e;
+    FormQELMain->ShowSetupEditorPage(15);
+    return *qobject_cast<TFormQELSystemSetup*>(FormQELSystemSetup.data());
   }
   static QStringList Column(const QTreeWidget* list, int column) {
     QStringList texts;
