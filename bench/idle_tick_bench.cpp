@@ -8,6 +8,7 @@
 
 #include <chrono>
 
+#include "bench/bench_counters.h"
 #include "bench/counting_transport.h"
 #include "engine/clock.h"
 #include "engine/discovery.h"
@@ -73,16 +74,12 @@ void BM_IdleTick(benchmark::State& state) {
     engineMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   }
   engineMs /= static_cast<double>(state.iterations());
-  const double physicalMs = reports * kMsPerReport;
+  const double physicalMs = SetPhysicalShare(state, reports, engineMs, kMsPerReport);
   state.counters["nodes"] = count;
   state.counters["frames"] = frames;
   state.counters["expected_frames"] = count + 3;
-  state.counters["reports"] = reports;
-  state.counters["physical_ms"] = physicalMs;
   state.counters["silence_ms"] = kDiscoverySilenceMs;
   state.counters["virtual_wait_ms"] = silenceMs;
-  state.counters["engine_ms"] = engineMs;
-  state.counters["engine_pct_of_physical"] = 100.0 * engineMs / physicalMs;
   state.counters["physical_plus_silence_ms"] = physicalMs + kDiscoverySilenceMs;
 
   SetLinkTransport(nullptr);

@@ -34,12 +34,8 @@ void BM_OpenSetupOnline(benchmark::State& state) {
     engineMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   }
   engineMs /= static_cast<double>(state.iterations());
-  const double physicalMs = reports * kMsPerReport;
+  SetPhysicalShare(state, reports, engineMs, kMsPerReport);
   state.counters["records"] = count;
-  state.counters["reports"] = reports;
-  state.counters["physical_ms"] = physicalMs;
-  state.counters["engine_ms"] = engineMs;
-  state.counters["engine_pct_of_physical"] = 100.0 * engineMs / physicalMs;
   main.reset();
 }
 BENCHMARK(BM_OpenSetupOnline)->Arg(123)->Unit(benchmark::kMillisecond);

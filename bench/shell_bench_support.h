@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/bench_counters.h"
 #include "bench/counting_transport.h"
 #include "engine/clock.h"
 #include "engine/discovery.h"
@@ -114,3 +115,4 @@ inline std::unique_ptr<TFormQELMain> BenchMainWindow(const BenchFolder& home) {
   main->CurrentForm = main.get();
   return main;
 }
+

@@ -40,13 +40,9 @@ void BM_SoloClick(benchmark::State& state) {
     engineMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   }
   engineMs /= static_cast<double>(state.iterations());
-  const double physicalMs = reports * kMsPerReport;
+  SetPhysicalShare(state, reports, engineMs, kMsPerReport);
   state.counters["nodes"] = count;
   state.counters["strips"] = main->Strips().Listed();
-  state.counters["reports"] = reports;
-  state.counters["physical_ms"] = physicalMs;
-  state.counters["engine_ms"] = engineMs;
-  state.counters["engine_pct_of_physical"] = 100.0 * engineMs / physicalMs;
   main.reset();
 }
 BENCHMARK(BM_SoloClick)->Arg(1)->Arg(10)->Arg(123)->Unit(benchmark::kMicrosecond);

@@ -49,17 +49,13 @@ void BM_RefreshLoudspeakerList(benchmark::State& state) {
     engineMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   }
   engineMs /= static_cast<double>(state.iterations());
-  const double physicalMs = reports * kMsPerReport;
+  SetPhysicalShare(state, reports, engineMs, kMsPerReport);
   state.counters["nodes"] = count;
   state.counters["rows"] = editor->ListViewLS->topLevelItemCount();
   state.counters["frames"] = frames;
   state.counters["frames_expected"] = expected;
   state.counters["frames_x2ms"] = frames * kHardwareMsPerFrame;
   state.counters["silent_node_ms"] = kSilentNodeMs;
-  state.counters["reports"] = reports;
-  state.counters["physical_ms"] = physicalMs;
-  state.counters["engine_ms"] = engineMs;
-  state.counters["engine_pct_of_physical"] = 100.0 * engineMs / physicalMs;
   editor.reset();
   main.reset();
 }
