@@ -90,7 +90,7 @@ TFormWizardWelcome::TFormWizardWelcome(TFormQELMain& main)
   Body()->addWidget(MakeTip(Str(51)));
   Body()->addSpacing(16);
   Body()->addStretch(1);
-  ButtonCancel = AddButton(9216, [this] { Cancel(); });
+  ButtonCancel = AddButton(9203, [this] { Cancel(); });
   ButtonRun = AddButton(49, [this] { RunWizard(); });
   ButtonRun->setDefault(true);
   AddHandler("RunWizard", [this] { RunWizard(); });
