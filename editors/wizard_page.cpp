@@ -86,6 +86,10 @@ void WizardPage::closeEvent(QCloseEvent* event) {
 
 void WizardPage::Closed(bool wasCurrent) {
   ClearPageVariable(page_, this);
+  if (rule_ == CloseRule::EditorDialog) {
+    main_.ShowSetupEditorPage(8);
+    return;
+  }
   if (!wasCurrent) return;
   if (rule_ == CloseRule::AlwaysEnd || !IsMainWindowAvailable()) {
     EndProgramNow();

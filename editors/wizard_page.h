@@ -31,6 +31,9 @@ class WizardPage : public QDialog, public RoutedPage {
     AskEndOnly,  // asks 4099; then only the end of the program at first run
     EndOnly,     // no question; only the end of the program at first run
     AlwaysEnd,   // no question; the program ends, first run or not
+    // A dialog of the System Setup editor (the editor stays the current
+    // page): no question; closing it, however, brings the editor back.
+    EditorDialog,
   };
 
   WizardPage(TFormQELMain& main, PageClass page, CloseRule rule = CloseRule::Ask);
@@ -41,12 +44,15 @@ class WizardPage : public QDialog, public RoutedPage {
   void RunHandler(const char* name) override;
 
   PageClass Page() const { return page_; }
+  CloseRule Rule() const { return rule_; }
   bool IsCurrent() const;
   // Cancel and the close box: through the close question.
   void Cancel() { close(); }
 
  protected:
   void AddHandler(const char* name, std::function<void()> handler);
+  // A page whose mode is known only once it is made (wizard or editor dialog).
+  void SetCloseRule(CloseRule rule) { rule_ = rule; }
   // Back and Next: the router's step, then the page closes (no longer
   // current, so without the question).
   void RouteAndClose(unsigned step);
