@@ -92,21 +92,6 @@ void RemoveChannelNumber(int32_t number) {
 
 void ClearChannelOrder() { std::fill(std::begin(H().channelOrder), std::end(H().channelOrder), 0); }
 
-// After a restore from the edit copy: keeps each number of an existing channel
-// once, in its order, and closes every gap.
-void SanitizeChannelOrder() {
-  int32_t* order = H().channelOrder;
-  const int32_t channels = ChannelCount();
-  int32_t kept[kChannelSlots] = {};
-  int32_t count = 0;
-  for (int32_t i = 0; i < kChannelSlots; ++i) {
-    const int32_t number = order[i];
-    if (number < 1 || number > channels || std::find(kept, kept + count, number) != kept + count) continue;
-    kept[count++] = number;
-  }
-  std::copy(std::begin(kept), std::end(kept), order);
-}
-
 void EmptyCabling() {
   H().cableCount = 0;
   for (int32_t i = 0; i < kChannelSlots; ++i) ResetCable(i);
@@ -377,6 +362,7 @@ bool AppendCable() {
     return true;
   }
   if (cursor != count || count >= kMaxCables) return false;
+  std::copy(std::begin(H().channelOrder), std::end(H().channelOrder), S().cableEdit.orderBeforeNewCable);
   ++count;
   ++H().channelNameCounter;
   cursor = count;
@@ -496,10 +482,10 @@ void CancelCableEdit() {
     --H().cableCount;
     --S().cableCursor;
     if (H().channelNameCounter > 0) --H().channelNameCounter;
+    std::copy(std::begin(copy.orderBeforeNewCable), std::end(copy.orderBeforeNewCable), H().channelOrder);
+    return;
   }
   std::copy(std::begin(copy.channelOrder), std::end(copy.channelOrder), H().channelOrder);
-  // The copy may have been taken after the new cable joined the order.
-  SanitizeChannelOrder();
 }
 
 bool ResetCable(int32_t index) {

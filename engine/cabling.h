@@ -79,7 +79,8 @@ bool SetRightChannelType(int32_t type);
 // Stores the non-empty names and routes the nodes fed by the cursor's cable.
 bool AssignCableChannel(std::string_view nameA, std::string_view nameB);
 // Undoes the edit: an existing cable gets its types, flags, names and routing
-// back, a new (last) cable is taken away; the channel order is restored.
+// back and the channel order of the edit's start; a new (last) cable is taken
+// away and the order is again exactly as it was before AppendCable added it.
 void CancelCableEdit();
 // Empties names, types and bass-managed flags of a cable index (0..31).
 bool ResetCable(int32_t index);

@@ -161,6 +161,9 @@ struct SystemSetupState {
   struct CableEditCopy {
     uint8_t typeA = 0, typeB = 0, bassManagedA = 0, bassManagedB = 0;
     int32_t channelOrder[kChannelSlots] = {};
+    // The order just before AppendCable added a cable: a cancelled new cable
+    // gives it back as it was, whatever the page copied after the add.
+    int32_t orderBeforeNewCable[kChannelSlots] = {};
   } cableEdit;
   char savedChannelNameA[31] = {};
   char savedChannelNameB[31] = {};

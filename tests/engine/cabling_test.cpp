@@ -448,6 +448,29 @@ TEST_F(CablingTest, CancellingANewCableTakesItBack) {
   EXPECT_EQ(H().channelTypeA[2], 0);
 }
 
+// The editor's Add Cable: the page fills (and copies) for the last cable,
+// then adds the new one and fills again. Even an order with a gap, as a file
+// may hold, comes back entry for entry.
+TEST_F(CablingTest, CancellingANewCableGivesBackTheOrderOfBeforeTheAdd) {
+  UseFormat(Wire::Single);
+  AddCables(2);
+  SetOrder({3, 4, 0, 1, 2});
+  const std::vector<int32_t> before(std::begin(H().channelOrder), std::end(H().channelOrder));
+  SetCableCursor(2);
+  BeginNewCableWizard();
+  int32_t typeA = 0, typeB = 0;
+  std::string a, b;
+  FillCableEditTexts(a, b);
+  BeginCableEdit(typeA, typeB);
+  ASSERT_TRUE(AppendCable());
+  FillCableEditTexts(a, b);
+  BeginCableEdit(typeA, typeB);
+  ASSERT_EQ(OrderNow(), (Order{3, 4, 5, 1, 2, 6})) << "the new cable's channels fill the gap first";
+  CancelCableEdit();
+  EXPECT_EQ(H().cableCount, 2);
+  EXPECT_EQ(std::vector<int32_t>(std::begin(H().channelOrder), std::end(H().channelOrder)), before);
+}
+
 TEST_F(CablingTest, CancellingAnExistingCableRestoresItAll) {
   UseFormat(Wire::Single);
   AddCables(2);
