@@ -4,6 +4,7 @@
 #include "editors/recent_setups_page.h"
 #include "editors/subwoofer_editor.h"
 #include "editors/system_setup.h"
+#include "editors/wizard_cables.h"
 #include "editors/wizard_format_pages.h"
 #include "editors/wizard_summary_pages.h"
 #include "editors/wizard_start_pages.h"
@@ -50,6 +51,7 @@ void RegisterEditorPages(TFormQELMain& main) {
   Register<TFormWizardIntro>(main, PageClass::WizardIntro);
   Register<TFormWizardSignal>(main, PageClass::WizardSignal);
   Register<TFormWizardAES>(main, PageClass::WizardAES);
+  Register<TFormWizardCables>(main, PageClass::WizardCables);
   Register<TFormWizardCableResult>(main, PageClass::WizardCableResult);
   Register<TFormWizardConnectionResult>(main, PageClass::WizardConnectionResult);
 
