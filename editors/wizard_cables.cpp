@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -170,8 +171,21 @@ QRadioButton* TFormWizardCables::TypeButton(bool sideA, int32_t type) const {
 }
 
 void TFormWizardCables::showEvent(QShowEvent* event) {
-  if (!event->spontaneous()) FillPage();
+  if (!event->spontaneous()) {
+    FillPage();
+    FitTipsHeight();
+  }
   WizardPage::showEvent(event);
+}
+
+// Never shorter than the wrapped tips need at the page's width, whichever controls the mode hides.
+void TFormWizardCables::FitTipsHeight() {
+  layout()->activate();
+  const int needed = layout()->totalHeightForWidth(width());
+  if (needed > 0) {
+    setMinimumHeight(needed);
+    if (height() < needed) resize(width(), needed);
+  }
 }
 
 void TFormWizardCables::FillPage() {

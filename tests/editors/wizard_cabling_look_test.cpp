@@ -3,6 +3,7 @@
 // screenshots folder.
 
 #include <QAbstractButton>
+#include <QLineEdit>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
@@ -12,6 +13,9 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include "editors/system_setup.h"
+#include "editors/wizard_cables.h"
+#include "shell/system_setup_window.h"
 #include "tests/editors/setup_fixture.h"
 #include "tests/editors/wizard_cabling_support.h"
 
@@ -106,4 +110,100 @@ TEST_F(SetupLookTest, ConnectionSummary) {
     ExpectNothingClipped(page);
     ExpectTextsFit(page);
   }
+}
+
+// --- the cables page ------------------------------------------------------------------------
+
+namespace {
+
+// The new setup's first cable as the wizard makes it (signal page, then step 11).
+TFormWizardCables& FirstCableOfANewSetup(TFormQELMain& main, bool analog) {
+  main.ShowSetupWizardPage(12);
+  if (analog) SetSignalType(true);
+  main.ShowSetupWizardPage(11);
+  return Shown<TFormWizardCables>(PageClass::WizardCables);
+}
+
+}  // namespace
+
+TEST_F(SetupLookTest, CablesPageSingleWire) {
+  OpenStudioOnline();
+  ASSERT_FALSE(HasFatalFailure());
+  auto& page = FirstCableOfANewSetup(Main(), false);
+  Grab(page, "wizard_cables_single_wire.png");
+  EXPECT_EQ(page.windowTitle(), QStringLiteral("Korvena Ambrevalint Virelan - Audio Cable Definition"));
+  EXPECT_EQ(page.GroupBoxCable->title(), QStringLiteral("Cable1"));
+  EXPECT_EQ(page.EditLeft->text(), QStringLiteral("Channel 1A"));
+  EXPECT_EQ(page.EditRight->text(), QStringLiteral("Channel 1B"));
+  for (bool sideA : {true, false}) {
+    EXPECT_EQ(page.TypeButton(sideA, kChannelMain)->text(), QStringLiteral("Main Channel"));
+    EXPECT_EQ(page.TypeButton(sideA, kChannelLfe)->text(), QStringLiteral("LFE Channel"));
+    EXPECT_EQ(page.TypeButton(sideA, kChannelUnused)->text(), QStringLiteral("Not Used"));
+    EXPECT_TRUE(page.TypeButton(sideA, kChannelMain)->isChecked());
+    EXPECT_TRUE(page.TypeButton(sideA, kChannelUnused)->isVisible());
+  }
+  EXPECT_EQ(page.ButtonNew->text(), QStringLiteral("Create New Cable"));
+  EXPECT_EQ(page.LabelCableCount->text(), QStringLiteral("1/1"));
+  EXPECT_EQ(page.LabelCurrent->text(), QStringLiteral("(Current Cable/Created Cables)"));
+  // "1/1" stands just before its caption, on one line.
+  EXPECT_LT(page.LabelCableCount->geometry().right(), page.LabelCurrent->geometry().left());
+  EXPECT_EQ(page.LabelCableCount->y(), page.LabelCurrent->y());
+  EXPECT_EQ(page.Gauge->text(), QStringLiteral("Wizard Progress (3/7)"));
+  EXPECT_EQ(page.Tip->text().split(QStringLiteral("\n\n")).size(), 4);
+  EXPECT_TRUE(page.Tip->text().endsWith(QStringLiteral("Press Next to see a summary of the cables.")));
+  // The whole tip shows, below the New row and above the gauge.
+  EXPECT_GE(page.Tip->height(), page.Tip->heightForWidth(page.Tip->width()));
+  EXPECT_GT(page.Tip->y(), page.ButtonNew->geometry().bottom());
+  EXPECT_LT(page.Tip->geometry().bottom(), page.Gauge->y());
+  EXPECT_TRUE(page.ButtonBack->isVisible());
+  EXPECT_EQ(page.ButtonNext->text(), QStringLiteral("Next >"));
+  ExpectNothingClipped(page);
+  ExpectTextsFit(page);
+}
+
+TEST_F(SetupLookTest, CablesPageAnalog) {
+  OpenStudioOnline();
+  ASSERT_FALSE(HasFatalFailure());
+  int singleWireFrame = 0;
+  {
+    auto& page = FirstCableOfANewSetup(Main(), false);
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    singleWireFrame = page.GroupBoxCable->width();
+    page.close();
+  }
+  auto& page = FirstCableOfANewSetup(Main(), true);
+  Grab(page, "wizard_cables_analog.png");
+  EXPECT_EQ(page.EditLeft->text(), QStringLiteral("Channel 1A"));
+  EXPECT_FALSE(page.EditRight->isVisible());
+  EXPECT_FALSE(page.PanelRight->isVisible());
+  EXPECT_FALSE(page.TypeButton(true, kChannelUnused)->isVisible());
+  EXPECT_TRUE(page.TypeButton(true, kChannelLfe)->isVisible());
+  // The frame ends after side A.
+  EXPECT_LT(page.GroupBoxCable->width(), singleWireFrame * 2 / 3);
+  EXPECT_GE(page.GroupBoxCable->width(), page.EditLeft->width());
+  ExpectNothingClipped(page);
+  ExpectTextsFit(page);
+}
+
+TEST_F(SetupLookTest, CablesPageAsTheEditorsDialog) {
+  SetSystemSetupWindowFactory([]() -> SystemSetupWindow* { return new TFormQELSystemSetup(*FormQELMain); });
+  OpenStudioOnline();
+  ASSERT_FALSE(HasFatalFailure());
+  Main().ShowSetupEditorPage(15);
+  Main().ShowSetupEditorPage(5);
+  auto& page = Shown<TFormWizardCables>(PageClass::WizardCables);
+  Grab(page, "wizard_cables_dialog.png");
+  EXPECT_TRUE(page.IsDialogMode());
+  EXPECT_EQ(page.GroupBoxCable->title(), QStringLiteral("Cable3"));
+  EXPECT_EQ(page.ButtonNext->text(), QStringLiteral("Ok"));
+  for (QWidget* hidden : std::initializer_list<QWidget*>{page.ButtonBack, page.ButtonNew, page.Gauge,
+                                                        page.LabelCableCount, page.LabelCurrent, page.TipNewCable}) {
+    EXPECT_FALSE(hidden->isVisible()) << hidden->objectName().toStdString();
+  }
+  EXPECT_FALSE(page.ButtonBack->isEnabled());
+  // Cancel where Back was: before Ok.
+  EXPECT_LT(page.ButtonCancel->x(), page.ButtonNext->x());
+  EXPECT_EQ(page.Tip->text().split(QStringLiteral("\n\n")).size(), 2);
+  ExpectNothingClipped(page);
+  ExpectTextsFit(page);
 }
