@@ -352,6 +352,43 @@ bool FormatChannelName(int32_t position, std::string& text) {
 
 // --- cable editing ---------------------------------------------------------------------
 
+namespace {
+
+// Routing a cable with other types can drop a node's side or slot for good
+// (a type back to main connects nothing again): the records the edit changed
+// get their copy back, and an online node its routing.
+void RestoreRecordsOfEdit() {
+  auto& copy = S().cableEdit;
+  const int32_t group = S().activeGroup;
+  if (copy.subwoofers.size() == S().subwoofers.size()) {
+    size_t i = 0;
+    ForEachSubwoofer([&](SubwooferRecord& r, int32_t address, bool online) {
+      const SubwooferRecord& kept = copy.subwoofers[i++];
+      if (std::memcmp(&r, &kept, sizeof r) == 0) return;
+      r = kept;
+      if (!online) return;
+      SendSubwooferLfeMode(static_cast<uint8_t>(address));
+      SendSubwooferValue18(static_cast<uint8_t>(address));
+      SendSubwooferRouting(static_cast<uint8_t>(address));
+    });
+  }
+  for (int32_t kind : {kKindTwoWay, kKindThreeWay}) {
+    auto& records = kind == kKindTwoWay ? S().twoWay : S().threeWay;
+    const auto& kept = kind == kKindTwoWay ? copy.twoWay : copy.threeWay;
+    if (kept.size() != records.size()) continue;
+    for (size_t i = 0; i < records.size(); ++i) {
+      if (std::memcmp(&records[i], &kept[i], sizeof kept[i]) == 0) continue;
+      records[i] = kept[i];
+      const int32_t address = OnlineAddressOf(MakeSlot(kind, static_cast<int32_t>(i) + 1));
+      if (address == 0) continue;
+      SendInputMode(static_cast<uint8_t>(address), records[i].inputMode);
+      SendLoudspeakerGroupMode(static_cast<uint8_t>(address), group);
+    }
+  }
+}
+
+}  // namespace
+
 bool AppendCable() {
   int32_t& cursor = S().cableCursor;
   int32_t& count = H().cableCount;
@@ -445,6 +482,9 @@ bool BeginCableEdit(int32_t& typeA, int32_t& typeB) {
   copy.bassManagedA = H().bassManagedA[k];
   copy.bassManagedB = H().bassManagedB[k];
   std::copy(std::begin(H().channelOrder), std::end(H().channelOrder), copy.channelOrder);
+  copy.twoWay = S().twoWay;
+  copy.threeWay = S().threeWay;
+  copy.subwoofers = S().subwoofers;
   typeA = copy.typeA;
   typeB = copy.typeB;
   return true;
@@ -472,9 +512,11 @@ void CancelCableEdit() {
       const int32_t k = cable - 1;
       H().channelTypeA[k] = copy.typeA;
       H().channelTypeB[k] = copy.typeB;
+      // The nodes first: the cable's routing then finds them as they were.
+      RestoreRecordsOfEdit();
+      AssignCableChannel(GetFieldText(S().savedChannelNameA), GetFieldText(S().savedChannelNameB));
       H().bassManagedA[k] = copy.bassManagedA;
       H().bassManagedB[k] = copy.bassManagedB;
-      AssignCableChannel(GetFieldText(S().savedChannelNameA), GetFieldText(S().savedChannelNameB));
     }
   } else if (cable >= 1 && cable == CableCount()) {
     // A new cable is always the last one.

@@ -69,8 +69,8 @@ int32_t FillCableEditTexts(std::string& nameA, std::string& nameB);
 void FormatCablePosition(std::string& name, std::string& position, bool& canAdd);
 // Whether a non-empty name equals name A or B of another cable among 1..count.
 bool IsChannelNameTaken(std::string_view name);
-// The cursor's channel types; keeps the cable's types, bass-managed flags and
-// the channel order for a cancel.
+// The cursor's channel types; keeps the cable's types, bass-managed flags, the
+// channel order and the node records for a cancel.
 bool BeginCableEdit(int32_t& typeA, int32_t& typeB);
 // Type 0, 1 or 2 for side A or B of the cursor's cable; true when it is an LFE
 // channel that an online subwoofer takes on one of its inputs 1..3.
@@ -79,7 +79,8 @@ bool SetRightChannelType(int32_t type);
 // Stores the non-empty names and routes the nodes fed by the cursor's cable.
 bool AssignCableChannel(std::string_view nameA, std::string_view nameB);
 // Undoes the edit: an existing cable gets its types, flags, names and routing
-// back and the channel order of the edit's start; a new (last) cable is taken
+// back, the nodes their records (an online node its routing, sent again) and
+// the channel order of the edit's start; a new (last) cable is taken
 // away and the order is again exactly as it was before AppendCable added it.
 void CancelCableEdit();
 // Empties names, types and bass-managed flags of a cable index (0..31).

@@ -164,6 +164,9 @@ struct SystemSetupState {
     // The order just before AppendCable added a cable: a cancelled new cable
     // gives it back as it was, whatever the page copied after the add.
     int32_t orderBeforeNewCable[kChannelSlots] = {};
+    // The node records as the edit found them: its routing may change them.
+    std::vector<LoudspeakerRecord> twoWay, threeWay;
+    std::vector<SubwooferRecord> subwoofers;
   } cableEdit;
   char savedChannelNameA[31] = {};
   char savedChannelNameB[31] = {};

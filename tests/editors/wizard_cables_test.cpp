@@ -261,38 +261,56 @@ TEST_F(WizardCablesTest, CancellingANewCableLeavesTheCablesAsTheyWere) {
   while (NextChannelIndex(position, index)) EXPECT_LT(index, ChannelCount()) << "a channel of the cancelled cable";
 }
 
+// A type change and a name edit (whose store routes the nodes), then the close box.
 TEST_F(WizardCablesTest, CancellingAnEditedCablePutsItBack) {
-  Open();
-  const SetupHeader before = H();
-  const auto subwoofers = EngineState().subwoofers;
-  const auto twoWay = EngineState().twoWay;
-  TFormWizardCables& page = EditCableDialog(1);  // cable 2: Centre, LFE
-  ASSERT_EQ(page.EditLeft->text(), QStringLiteral("Centre"));
-  network->ClearFrames();
-  ClickType(page, false, kChannelMain);
-  page.EditLeft->setText(QStringLiteral("Middle"));
-  emit page.EditLeft->editingFinished();
-  ASSERT_EQ(NameA(2), "Middle");
-  const int sub = AddressOf(kSetupSubwooferKey);
-  ASSERT_FALSE(FramesOf(0x11).empty()) << "the name's store routed the subwoofer";
-  page.close();
-  EXPECT_TRUE(EditorBack());
-  EXPECT_EQ(std::memcmp(H().channelNamesA, before.channelNamesA, sizeof before.channelNamesA), 0);
-  EXPECT_EQ(std::memcmp(H().channelTypeB, before.channelTypeB, sizeof before.channelTypeB), 0);
-  EXPECT_EQ(std::memcmp(H().bassManagedA, before.bassManagedA, sizeof before.bassManagedA), 0);
-  EXPECT_EQ(std::memcmp(H().bassManagedB, before.bassManagedB, sizeof before.bassManagedB), 0);
-  EXPECT_EQ(std::memcmp(H().channelOrder, before.channelOrder, sizeof before.channelOrder), 0);
-  for (size_t i = 0; i < subwoofers.size(); ++i) {
-    EXPECT_EQ(std::memcmp(&EngineState().subwoofers.at(i), &subwoofers.at(i), sizeof subwoofers.at(i)), 0) << i;
+  struct Case {
+    int row;
+    bool sideA;
+    int32_t type;
+  } cases[] = {
+      {1, false, kChannelMain},    // cable 2's LFE becomes a main channel: the LFE input lets go
+      {0, false, kChannelUnused},  // cable 1's side B goes: the subwoofer and "Right" drop it
+  };
+  for (const Case& c : cases) {
+    Restart();
+    Open();
+    const SetupHeader before = H();
+    const auto subwoofers = EngineState().subwoofers;
+    const auto twoWay = EngineState().twoWay;
+    TFormWizardCables& page = EditCableDialog(c.row);
+    network->ClearFrames();
+    ClickType(page, c.sideA, c.type);
+    page.EditLeft->setText(QStringLiteral("Middle"));
+    emit page.EditLeft->editingFinished();
+    ASSERT_EQ(NameA(c.row + 1), "Middle");
+    ASSERT_FALSE(network->Frames().empty()) << "the name's store routed the nodes";
+    page.close();
+    EXPECT_TRUE(EditorBack());
+    EXPECT_EQ(std::memcmp(H().channelNamesA, before.channelNamesA, sizeof before.channelNamesA), 0) << c.row;
+    EXPECT_EQ(std::memcmp(H().channelTypeA, before.channelTypeA, sizeof before.channelTypeA), 0) << c.row;
+    EXPECT_EQ(std::memcmp(H().channelTypeB, before.channelTypeB, sizeof before.channelTypeB), 0) << c.row;
+    EXPECT_EQ(std::memcmp(H().bassManagedA, before.bassManagedA, sizeof before.bassManagedA), 0) << c.row;
+    EXPECT_EQ(std::memcmp(H().bassManagedB, before.bassManagedB, sizeof before.bassManagedB), 0) << c.row;
+    EXPECT_EQ(std::memcmp(H().channelOrder, before.channelOrder, sizeof before.channelOrder), 0) << c.row;
+    for (size_t i = 0; i < subwoofers.size(); ++i) {
+      EXPECT_EQ(std::memcmp(&EngineState().subwoofers.at(i), &subwoofers.at(i), sizeof subwoofers.at(i)), 0) << c.row;
+    }
+    for (size_t i = 0; i < twoWay.size(); ++i) {
+      EXPECT_EQ(std::memcmp(&EngineState().twoWay.at(i), &twoWay.at(i), sizeof twoWay.at(i)), 0) << c.row << " " << i;
+    }
+    // The subwoofer's last LFE mode and slot modes are those of before the edit.
+    const int sub = AddressOf(kSetupSubwooferKey);
+    std::vector<SimFrame> lfe, modes;
+    for (const SimFrame& f : FramesOf(0x11)) if (f.address == sub) lfe.push_back(f);
+    for (const SimFrame& f : FramesOf(0x18)) if (f.address == sub) modes.push_back(f);
+    ASSERT_FALSE(lfe.empty());
+    EXPECT_EQ(lfe.back().payload.at(1) & 0x0F, kBassInputSideB) << c.row;
+    if (c.type == kChannelUnused) {
+      ASSERT_FALSE(modes.empty());
+      const uint32_t sent = (uint32_t{modes.back().payload.at(1)} << 8) | modes.back().payload.at(2);
+      EXPECT_EQ(sent, subwoofers.at(0).inputSlotModes & 0xFFFF) << c.row;
+    }
   }
-  for (size_t i = 0; i < twoWay.size(); ++i) {
-    EXPECT_EQ(std::memcmp(&EngineState().twoWay.at(i), &twoWay.at(i), sizeof twoWay.at(i)), 0) << i;
-  }
-  // The last LFE mode sent is the one of before the edit: side B.
-  std::vector<SimFrame> lfe;
-  for (const SimFrame& f : FramesOf(0x11)) if (f.address == sub) lfe.push_back(f);
-  ASSERT_FALSE(lfe.empty());
-  EXPECT_EQ(lfe.back().payload.at(1) & 0x0F, kBassInputSideB);
 }
 
 TEST_F(WizardCablesTest, OkInDialogMode) {
