@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QButtonGroup>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -365,4 +366,42 @@ TEST_F(WizardCablesTest, AFailedSaveShowsItsReasonAndKeepsThePage) {
   page.ButtonCancel->click();
   EXPECT_EQ(NameA(1), "Left");
   EXPECT_TRUE(EditorBack());
+}
+
+TEST_F(WizardCablesTest, TheQuitQuestionIsTheWizardsOnly) {
+  Open();
+  TFormWizardCables& page = WizardAtLastCable();
+  dialogs.answers = {Answer::No};
+  page.ButtonCancel->click();
+  EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{4099});
+  ASSERT_EQ(Page(), &page) << "No keeps the wizard";
+  page.close();
+  dialogs.shown.clear();
+  EditCableDialog(0).ButtonCancel->click();
+  EXPECT_TRUE(dialogs.Ids().empty());
+  EXPECT_EQ(Page(), nullptr);
+}
+
+TEST_F(WizardCablesTest, ANameFieldSelectsItsWholeTextOnEntry) {
+  Open();
+  TFormWizardCables& page = WizardAtLastCable();
+  for (QLineEdit* edit : {page.EditLeft, page.EditRight}) {
+    edit->deselect();
+    QFocusEvent in(QEvent::FocusIn, Qt::MouseFocusReason);
+    QApplication::sendEvent(edit, &in);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(edit->selectedText(), edit->text());
+  }
+}
+
+TEST_F(WizardCablesTest, DemoModeSendsNothing) {
+  OpenStudioInDemo();
+  network->ClearFrames();
+  TFormWizardCables& page = EditCableDialog(0);
+  ClickType(page, false, kChannelUnused);
+  page.EditLeft->setText(QStringLiteral("Middle"));
+  emit page.EditLeft->editingFinished();
+  page.close();
+  EXPECT_EQ(NameA(1), "Left");
+  EXPECT_TRUE(network->Frames().empty());
 }
