@@ -156,5 +156,5 @@ class CablingFixture : public Base {
   }
 };
 
-using CablingTest = CablingFixture<EditorTest>;
-using CablingLookTest = CablingFixture<EditorLookTest>;
+using CablingPagesTest = CablingFixture<EditorTest>;
+using CablingPagesLookTest = CablingFixture<EditorLookTest>;

@@ -4,7 +4,7 @@
 #include "engine/channels.h"
 #include "tests/editors/cabling_fixture.h"
 
-class CablingFixtureTest : public CablingTest, public ::testing::WithParamInterface<Cabling> {};
+class CablingFixtureTest : public CablingPagesTest, public ::testing::WithParamInterface<Cabling> {};
 
 TEST_P(CablingFixtureTest, EveryNodeOnlineAndRouted) {
   const Cabling c = GetParam();
