@@ -1,5 +1,7 @@
 #include "editors/wizard_connections.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -8,6 +10,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -59,6 +62,8 @@ TFormWizardConnections::TFormWizardConnections(TFormQELMain& main) : WizardPage(
 
 void TFormWizardConnections::BuildControls() {
   TipMain = MakeTip(QString());
+  // Wide enough that the long tips stay a few lines, in the skin's own font.
+  TipMain->setMinimumWidth(TipMain->fontMetrics().averageCharWidth() * 90);
   Body()->addWidget(TipMain);
 
   auto* info = new QGroupBox(Text(341), this);
@@ -101,7 +106,13 @@ void TFormWizardConnections::BuildControls() {
   cableGrid->setColumnStretch(1, 1);
   TipCables = MakeTip(QString());
   cableGrid->addWidget(TipCables, 4, 0, 1, 2);
-  Body()->addWidget(GroupCables);
+  cableGrid->setRowStretch(5, 1);
+  // The cables on the left, what the node plays of them on the right: a subwoofer's page stays on screen.
+  auto* row = new QHBoxLayout;
+  row->addWidget(GroupCables, 1);
+  auto* right = new QVBoxLayout;
+  row->addLayout(right, 1);
+  Body()->addLayout(row);
 
   GroupChannels = new QGroupBox(Text(352), this);
   auto* channelRow = new QHBoxLayout(GroupChannels);
@@ -115,11 +126,11 @@ void TFormWizardConnections::BuildControls() {
   }
   channelRow->addWidget(LabelCh1);
   channelRow->addStretch(1);
-  Body()->addWidget(GroupChannels);
+  right->addWidget(GroupChannels);
 
   RadioBoxSlave = new QCheckBox(Text(345), this);
   OnUserClick(*RadioBoxSlave, this, [this] { RadioBoxSlaveClick(); });
-  Body()->addWidget(RadioBoxSlave);
+  right->addWidget(RadioBoxSlave);
   GroupBass = new QGroupBox(Text(364), this);
   auto* bassGrid = new QGridLayout(GroupBass);
   for (int slot = 0; slot < 4; ++slot) {
@@ -133,9 +144,10 @@ void TFormWizardConnections::BuildControls() {
   }
   bassGrid->setColumnStretch(1, 1);
   bassGrid->setColumnStretch(2, 1);
-  Body()->addWidget(GroupBass);
+  right->addWidget(GroupBass);
   TipChannels = MakeTip(QString());
-  Body()->addWidget(TipChannels);
+  right->addWidget(TipChannels);
+  right->addStretch(1);
 
   Gauge = MakeGauge(Text(9276), 5);  // "Wizard Progress (5/7)"
   Body()->addWidget(Gauge);
@@ -199,6 +211,11 @@ void TFormWizardConnections::FillForNode() {
                    [this] { CableSelect(0); });
   }
   loading_ = false;
+  // The two layouts differ in height: the window follows.
+  layout()->activate();
+  adjustSize();
+  // Wrapped tips need the height their width gives them; a window does not ask for it itself.
+  if (layout()->hasHeightForWidth()) resize(width(), std::max(height(), layout()->totalHeightForWidth(width())));
   StartIdTone();
 }
 
