@@ -395,6 +395,28 @@ TEST_F(ConnectionsTest, EditorModeYesSavesAndTheSliderComesBack) {
   EXPECT_EQ(cable, 2);
 }
 
+// A save that fails shows the reason, keeps the change and the page, and leaves the old file whole.
+TEST_F(ConnectionsTest, EditorModeFailedSaveKeepsThePage) {
+  TFormWizardConnections* page = OpenEditInput(Cabling::SingleWire, kCablingSpareKey);
+  ASSERT_NE(page, nullptr);
+  const std::string before = ReadBytes(SetupFiles() + "/cabling-single.qel");
+  page->ComboBoxCable[0]->setCurrentIndex(2);
+  EngineState().SetupModifiedFlag = 1;
+  // The file's folder is a file: the save cannot write there.
+  const std::string blocked = SetupFiles() + "/blocked";
+  WriteFile(blocked, "x");
+  SetSetupFilePath(blocked + "/cabling.qel");
+  EndTone();
+  dialogs.answers.push_back(Answer::Yes);
+  page->ButtonNext->click();
+  ASSERT_EQ(dialogs.Ids(), (std::vector<int32_t>{4356, 9001}));
+  EXPECT_NE(dialogs.shown.back().text.toStdString().find("blocked"), std::string::npos);
+  EXPECT_EQ(Page(), page);
+  EXPECT_TRUE(page->isVisible());
+  EXPECT_TRUE(IsSetupModified());
+  EXPECT_EQ(ReadBytes(SetupFiles() + "/cabling-single.qel"), before);
+}
+
 TEST_F(ConnectionsTest, ANodeThatVanishesWhileItsToneStillPlaysCancelsThePage) {
   TFormWizardConnections* page = OpenEditInput(Cabling::SingleWire, kCablingLeftKey);
   ASSERT_NE(page, nullptr);
