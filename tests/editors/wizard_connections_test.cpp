@@ -232,6 +232,35 @@ TEST_F(ConnectionsTest, ANewCableOnAnInputChecksItsChannels) {
   EXPECT_FALSE(page->RadioBoxA[2]->isEnabled());
 }
 
+// A refused cable sends the list back to "-no cable-" through its handler:
+// the slot lets go of the cable it had, as the Part's list change does.
+TEST_F(ConnectionsTest, ARefusedCableDisconnectsTheSlot) {
+  TFormWizardConnections* page = OpenWalk(Cabling::DualWire);
+  ASSERT_EQ(SelectedKey(), kCablingSub1Key);
+  page->ComboBoxCable[2]->setCurrentIndex(3);  // Centre on input 3
+  network->ClearFrames();
+  page->ComboBoxCable[2]->setCurrentIndex(1);  // Left, already on input 1
+  EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{4866});
+  EXPECT_EQ(GetSubwooferInput(2), 0);
+  std::string channels;
+  FormatNodeChannels(AddressOf(kCablingSub1Key), channels);
+  EXPECT_EQ(channels, "Left, Right, LFE");
+  EXPECT_FALSE(FramesOf(0x18).empty()) << "the node is told";
+}
+
+// A new cable on a slot: the old cable's boxes go off through their handlers first.
+TEST_F(ConnectionsTest, ANewCableReplacesTheSlotsOldChannels) {
+  TFormWizardConnections* page = OpenWalk(Cabling::DualWire);
+  ASSERT_EQ(SelectedKey(), kCablingSub1Key);
+  page->ComboBoxCable[0]->setCurrentIndex(3);  // Centre instead of Left on input 1
+  EXPECT_TRUE(dialogs.shown.empty());
+  std::string channels;
+  FormatNodeChannels(AddressOf(kCablingSub1Key), channels);
+  EXPECT_EQ(channels, "Centre, Right, LFE");
+  EXPECT_EQ(page->RadioBoxA[0]->text(), "Centre");
+  EXPECT_TRUE(page->RadioBoxA[0]->isChecked());
+}
+
 TEST_F(ConnectionsTest, ALoudspeakersCableAndChannels) {
   TFormWizardConnections* page = OpenWalk(Cabling::SingleWire);
   for (int i = 0; i < 2; ++i) Press(page->ButtonNext);
