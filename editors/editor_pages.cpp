@@ -5,6 +5,7 @@
 #include "editors/subwoofer_editor.h"
 #include "editors/system_setup.h"
 #include "editors/wizard_cables.h"
+#include "editors/wizard_connections.h"
 #include "editors/wizard_format_pages.h"
 #include "editors/wizard_summary_pages.h"
 #include "editors/wizard_start_pages.h"
@@ -54,6 +55,7 @@ void RegisterEditorPages(TFormQELMain& main) {
   Register<TFormWizardCables>(main, PageClass::WizardCables);
   Register<TFormWizardCableResult>(main, PageClass::WizardCableResult);
   Register<TFormWizardConnectionResult>(main, PageClass::WizardConnectionResult);
+  Register<TFormWizardConnections>(main, PageClass::WizardConnections);
 
   // The edited node vanished under the hidden System Setup editor: its changes are dropped.
   main.Hooks.EditedNodeLost = [&main] {
@@ -65,6 +67,10 @@ void RegisterEditorPages(TFormQELMain& main) {
       editor->MonitorConnectionLost = 1;
       main.ShowInfoMessage(4609);
       editor->close();
+    } else if (auto* page = qobject_cast<TFormWizardConnections*>(PageVariable(PageClass::WizardConnections).data());
+               page && page->isVisible() && page->EditorMode()) {
+      main.ShowInfoMessage(4609);
+      page->CancelLostNode();
     } else {
       return;
     }

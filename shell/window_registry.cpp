@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <array>
+#include <vector>
 
 #include "shell/level_window.h"
 #include "shell/main_window.h"
@@ -63,8 +64,11 @@ void ClearPageVariable(PageClass page, const QWidget* window) {
 
 void DeleteAllPages() {
   // Every instance, also those a newer one replaced in their variable.
-  for (QWidget* w : QApplication::topLevelWidgets()) {
-    if (w->property("qelPage").toBool()) delete w;
+  // Guarded: deleting a page also deletes its own top-level children (a list's popup).
+  std::vector<QPointer<QWidget>> windows;
+  for (QWidget* w : QApplication::topLevelWidgets()) windows.emplace_back(w);
+  for (const QPointer<QWidget>& w : windows) {
+    if (w && w->property("qelPage").toBool()) delete w.data();
   }
   for (QPointer<QWidget>& v : Variables()) v = nullptr;
 }

@@ -120,7 +120,8 @@ TEST_F(WizardSummaryPagesTest, TheLastCableStays) {
   // A page shown with one cable starts with the button disabled.
   page.ButtonNext->click();
   DeleteClosedWindows();
-  EXPECT_TRUE(IsCurrent(PageClass::WizardConnections));
+  // No node online: the connections walk hands on to the connection summary at once.
+  EXPECT_TRUE(IsCurrent(PageClass::WizardConnectionResult));
   Main().ShowSetupWizardPage(13);
   EXPECT_FALSE(CablePage()->ButtonDeleteCable->isEnabled());
 }

@@ -1,0 +1,492 @@
+#include "editors/wizard_connections.h"
+
+#include <algorithm>
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "engine/acoustic_wizard.h"
+#include "engine/cabling.h"
+#include "engine/discovery.h"
+#include "engine/groups.h"
+#include "engine/id_tone.h"
+#include "engine/node_params.h"
+#include "engine/record_ops.h"
+#include "engine/setup_model.h"
+#include "engine/strings.h"
+#include "shell/control_handlers.h"
+#include "shell/level_scale.h"
+#include "shell/main_window.h"
+#include "shell/system_setup_window.h"
+#include "shell/window_registry.h"
+
+namespace {
+
+QString Text(int id) { return QString::fromStdString(LoadStr(id)); }
+
+constexpr int kMaxNodeName = 20;
+
+}  // namespace
+
+TFormWizardConnections::TFormWizardConnections(TFormQELMain& main) : WizardPage(main, PageClass::WizardConnections) {
+  // The System Setup editor stays the current page while it edits one node's inputs.
+  editorMode_ = FormQELSystemSetup && main.CurrentForm.data() == static_cast<QWidget*>(FormQELSystemSetup.data());
+  PrepareConnectionsWizard();
+  BuildControls();
+  if (editorMode_) {
+    SetCloseRule(CloseRule::EditorDialog);
+    ButtonNext->setText(Text(340));
+    savedLevel_ = main.Slider_Volume->value();
+    Gauge->hide();
+    ButtonBack->hide();
+    ButtonBack->setEnabled(false);
+    // Cancel takes Back's place, left of Ok.
+    ButtonRow()->removeWidget(ButtonCancel);
+    ButtonRow()->insertWidget(ButtonRow()->indexOf(ButtonNext), ButtonCancel);
+  }
+  AddHandler("Next", [this] { Next(); });
+  AddHandler("Back", [this] { Back(); });
+}
+
+void TFormWizardConnections::BuildControls() {
+  TipMain = MakeTip(QString());
+  // Wide enough that the long tips stay a few lines, in the skin's own font.
+  TipMain->setMinimumWidth(TipMain->fontMetrics().averageCharWidth() * 90);
+  Body()->addWidget(TipMain);
+
+  auto* info = new QGroupBox(Text(341), this);
+  auto* infoGrid = new QGridLayout(info);
+  EditName = new QLineEdit(info);
+  EditName->setObjectName(QStringLiteral("EditName"));
+  EditName->setMaxLength(kMaxNodeName);
+  EditName->installEventFilter(this);
+  connect(EditName, &QLineEdit::editingFinished, this, [this] { NameEdited(); });
+  LabelModel = new QLabel(info);
+  LabelSerial = new QLabel(info);
+  for (QLabel* l : {LabelModel, LabelSerial}) l->setTextFormat(Qt::PlainText);
+  ButtonId = new QPushButton(Text(9275), info);
+  ButtonId->setAutoDefault(false);
+  connect(ButtonId, &QPushButton::clicked, this, [this] { TestNoise(); });
+  infoGrid->addWidget(new QLabel(Text(342), info), 0, 0);
+  infoGrid->addWidget(EditName, 0, 1);
+  infoGrid->addWidget(ButtonId, 0, 2);
+  infoGrid->addWidget(new QLabel(Text(343), info), 1, 0);
+  infoGrid->addWidget(LabelModel, 1, 1, 1, 2);
+  infoGrid->addWidget(new QLabel(Text(344), info), 2, 0);
+  infoGrid->addWidget(LabelSerial, 2, 1, 1, 2);
+  infoGrid->setColumnStretch(1, 1);
+  TipName = MakeTip(QString());
+  infoGrid->addWidget(TipName, 3, 0, 1, 3);
+  Body()->addWidget(info);
+
+  GroupCables = new QGroupBox(this);
+  auto* cableGrid = new QGridLayout(GroupCables);
+  for (int slot = 0; slot < 4; ++slot) {
+    LabelInput[slot] = new QLabel(Text(346 + slot), GroupCables);
+    ComboBoxCable[slot] = new QComboBox(GroupCables);
+    ComboBoxCable[slot]->setObjectName(QStringLiteral("ComboBoxCable%1").arg(slot + 1));
+    ComboBoxCable[slot]->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // Code sets the lists with their signals blocked: only the user's change of entry reaches the handler.
+    connect(ComboBoxCable[slot], &QComboBox::currentIndexChanged, this, [this, slot] { CableSelect(slot); });
+    cableGrid->addWidget(LabelInput[slot], slot, 0);
+    cableGrid->addWidget(ComboBoxCable[slot], slot, 1);
+  }
+  cableGrid->setColumnStretch(1, 1);
+  TipCables = MakeTip(QString());
+  cableGrid->addWidget(TipCables, 4, 0, 1, 2);
+  cableGrid->setRowStretch(5, 1);
+  // The cables on the left, what the node plays of them on the right: a subwoofer's page stays on screen.
+  auto* row = new QHBoxLayout;
+  row->addWidget(GroupCables, 1);
+  auto* right = new QVBoxLayout;
+  row->addLayout(right, 1);
+  Body()->addLayout(row);
+
+  GroupChannels = new QGroupBox(Text(352), this);
+  auto* channelRow = new QHBoxLayout(GroupChannels);
+  CheckBoxA = new QCheckBox(GroupChannels);
+  CheckBoxB = new QCheckBox(GroupChannels);
+  LabelCh1 = new QLabel(GroupChannels);
+  LabelCh1->setTextFormat(Qt::PlainText);
+  for (QCheckBox* box : {CheckBoxA, CheckBoxB}) {
+    OnUserClick(*box, this, [this] { ChannelSelect(); });
+    channelRow->addWidget(box);
+  }
+  channelRow->addWidget(LabelCh1);
+  channelRow->addStretch(1);
+  right->addWidget(GroupChannels);
+
+  RadioBoxSlave = new QCheckBox(Text(345), this);
+  OnUserClick(*RadioBoxSlave, this, [this] { RadioBoxSlaveClick(); });
+  right->addWidget(RadioBoxSlave);
+  GroupBass = new QGroupBox(Text(364), this);
+  auto* bassGrid = new QGridLayout(GroupBass);
+  for (int slot = 0; slot < 4; ++slot) {
+    RadioBoxA[slot] = new QCheckBox(GroupBass);
+    RadioBoxB[slot] = new QCheckBox(GroupBass);
+    OnUserClick(*RadioBoxA[slot], this, [this, slot] { ChannelCheck(true, slot); });
+    OnUserClick(*RadioBoxB[slot], this, [this, slot] { ChannelCheck(false, slot); });
+    bassGrid->addWidget(new QLabel(Text(346 + slot), GroupBass), slot, 0);
+    bassGrid->addWidget(RadioBoxA[slot], slot, 1);
+    bassGrid->addWidget(RadioBoxB[slot], slot, 2);
+  }
+  bassGrid->setColumnStretch(1, 1);
+  bassGrid->setColumnStretch(2, 1);
+  right->addWidget(GroupBass);
+  TipChannels = MakeTip(QString());
+  right->addWidget(TipChannels);
+  right->addStretch(1);
+
+  Gauge = MakeGauge(Text(9276), 5);  // "Wizard Progress (5/7)"
+  Body()->addWidget(Gauge);
+  Body()->addStretch(1);
+
+  ButtonBack = AddButton(98, [this] { Back(); });
+  ButtonNext = AddButton(99, [this] { Next(); });
+  ButtonCancel = AddButton(97, [this] { CancelClick(); });
+  ButtonNext->setDefault(true);
+}
+
+// --- filling --------------------------------------------------------------------------
+
+void TFormWizardConnections::showEvent(QShowEvent* event) {
+  // The editor's node: its settings kept for the undo, the walk on it again.
+  if (editorMode_ && !shownOnce_) {
+    shownOnce_ = true;
+    CopyRecordToEditor();  // also steps the selection back to the address below
+    if (NextWizardNode()) FillForNode();
+  }
+  WizardPage::showEvent(event);
+}
+
+void TFormWizardConnections::RefillLists() {
+  refilling_ = true;
+  std::string text;
+  QStringList entries{Text(350)};
+  for (int32_t index = 0; CableDescription(text, index); ++index) entries << QString::fromStdString(text);
+  for (QComboBox* list : ComboBoxCable) {
+    const int kept = list->currentIndex();
+    const QSignalBlocker block(list);
+    list->clear();
+    list->addItems(entries);
+    list->setCurrentIndex(kept >= 0 && kept < entries.size() ? kept : 0);
+  }
+  refilling_ = false;
+}
+
+void TFormWizardConnections::FillForNode() {
+  loading_ = true;
+  RefillLists();
+  std::string name, model, key, hardware, dsp, controller;
+  GetNodeInfoTexts(name, model, key, hardware, dsp, controller);
+  EditName->setText(QString::fromStdString(name));
+  nameOnEntry_ = EditName->text();
+  LabelModel->setText(QString::fromStdString(model));
+  LabelSerial->setText(QString::fromStdString(key));
+  if (SelectedSubwooferRecord()) {
+    ShowSubwooferLayout();
+    SetCheckedDetached(*RadioBoxSlave, GetSubwooferFlag());
+    GroupBass->setTitle(Text(RadioBoxSlave->isChecked() ? 345 : 364));
+    for (int slot = 0; slot < 4; ++slot) {
+      const int cable = GetSubwooferInput(slot);
+      SetIndexAndRun(*ComboBoxCable[slot], cable >= 0 && cable < ComboBoxCable[slot]->count() ? cable : 0,
+                     [this, slot] { CableSelect(slot); });
+    }
+  } else {
+    ShowLoudspeakerLayout();
+    const int cable = GetLoudspeakerCable();
+    SetIndexAndRun(*ComboBoxCable[0], cable >= 0 && cable < ComboBoxCable[0]->count() ? cable : 0,
+                   [this] { CableSelect(0); });
+  }
+  loading_ = false;
+  // The two layouts differ in height: the window follows.
+  layout()->activate();
+  adjustSize();
+  // Wrapped tips need the height their width gives them; a window does not ask for it itself.
+  if (layout()->hasHeightForWidth()) resize(width(), std::max(height(), layout()->totalHeightForWidth(width())));
+  StartIdTone();
+}
+
+void TFormWizardConnections::ShowSubwooferLayout() {
+  setWindowTitle(Text(335));
+  GroupCables->setTitle(Text(357));
+  TipName->setText(Text(334));
+  TipCables->setText(Text(354));
+  TipChannels->setText(Text(333));
+  TipMain->setText(Text(editorMode_ ? 361 : 359));
+  LabelInput[0]->setText(Text(346));
+  const bool singleWire = IsDigitalSingleWire();
+  for (int slot = 0; slot < 4; ++slot) {
+    LabelInput[slot]->show();
+    ComboBoxCable[slot]->show();
+    RadioBoxB[slot]->setVisible(singleWire);
+  }
+  GroupChannels->hide();
+  GroupBass->show();
+  RadioBoxSlave->show();
+}
+
+void TFormWizardConnections::ShowLoudspeakerLayout() {
+  setWindowTitle(Text(336));
+  GroupCables->setTitle(Text(358));
+  TipName->setText(Text(353));
+  TipCables->setText(Text(355));
+  TipChannels->setText(Text(332));
+  TipMain->setText(Text(editorMode_ ? 362 : 360));
+  LabelInput[0]->setText(Text(280));
+  for (int slot = 1; slot < 4; ++slot) {
+    LabelInput[slot]->hide();
+    ComboBoxCable[slot]->hide();
+  }
+  const bool singleWire = IsDigitalSingleWire();
+  GroupChannels->show();
+  CheckBoxA->setVisible(singleWire);
+  CheckBoxB->setVisible(singleWire);
+  LabelCh1->setVisible(!singleWire);
+  GroupBass->hide();
+  RadioBoxSlave->hide();
+}
+
+// --- cable lists and boxes ------------------------------------------------------------------
+
+void TFormWizardConnections::SetBox(QCheckBox& box, bool checked, bool left, int slot) {
+  if (box.isChecked() == checked) return;
+  SetCheckedAndRun(box, checked, [this, left, slot] { ChannelCheck(left, slot); });
+}
+
+void TFormWizardConnections::SetSpeakerBox(QCheckBox& box, bool checked) {
+  SetCheckedAndRun(box, checked, [this] { ChannelSelect(); });
+}
+
+void TFormWizardConnections::CableSelect(int slot) {
+  if (refilling_ || slot < 0 || slot > 3) return;
+  if (!loading_) MarkWizardChannelAssigned();
+  const int cable = ComboBoxCable[slot]->currentIndex();
+  const bool subwoofer = SelectedSubwooferRecord() != nullptr;
+  if (cable <= 0) {
+    if (subwoofer) {
+      for (bool left : {true, false}) {
+        QCheckBox& box = *(left ? RadioBoxA : RadioBoxB)[slot];
+        box.setText(Text(363));
+        SetBox(box, false, left, slot);
+        box.setEnabled(false);
+      }
+      DisconnectSubwooferSlot(slot);
+    } else {
+      LabelCh1->setText(Text(363));
+      for (QCheckBox* box : {CheckBoxA, CheckBoxB}) {
+        box->setText(Text(363));
+        SetSpeakerBox(*box, false);
+        box->setEnabled(false);
+      }
+      ClearLoudspeakerInput();
+    }
+    return;
+  }
+  if (subwoofer) {
+    if (!loading_) {
+      // Only the other inputs count: the slot's own cable chosen again is no conflict.
+      for (int other = 0; other < 4; ++other) {
+        if (other != slot && GetSubwooferInput(other) == cable) {
+          RefuseCable(slot, 4866);
+          return;
+        }
+      }
+      if (CableHasLfeChannel(cable, slot)) {
+        RefuseCable(slot, 4867);
+        return;
+      }
+      SetBox(*RadioBoxA[slot], false, true, slot);
+      SetBox(*RadioBoxB[slot], false, false, slot);
+      SetSubwooferInput(slot, cable);
+    }
+    ApplySubwooferCable(slot, cable);
+  } else {
+    if (!loading_) SetLoudspeakerCable(cable);
+    ApplyLoudspeakerCable(cable);
+  }
+}
+
+void TFormWizardConnections::RefuseCable(int slot, int warningId) {
+  Main().ShowWarningMessage(warningId);
+  SetIndexAndRun(*ComboBoxCable[slot], 0, [this, slot] { CableSelect(slot); });
+}
+
+void TFormWizardConnections::ApplySubwooferCable(int slot, int cable) {
+  bool takenA = false, takenB = false, usedA = false, usedB = false;
+  std::string nameA, nameB;
+  GetSubwooferCableInputs(takenA, takenB, usedA, usedB, nameA, nameB, cable, slot);
+  RadioBoxA[slot]->setText(usedA ? QString::fromStdString(nameA) : Text(363));
+  RadioBoxB[slot]->setText(usedB ? QString::fromStdString(nameB) : Text(363));
+  RadioBoxA[slot]->setEnabled(usedA);
+  RadioBoxB[slot]->setEnabled(usedB);
+  if (loading_) {
+    SetCheckedDetached(*RadioBoxA[slot], takenA && usedA);
+    SetCheckedDetached(*RadioBoxB[slot], takenB && usedB);
+  } else {
+    if (usedA) SetBox(*RadioBoxA[slot], true, true, slot);
+    if (usedB && IsDigitalSingleWire()) SetBox(*RadioBoxB[slot], true, false, slot);
+  }
+}
+
+void TFormWizardConnections::ApplyLoudspeakerCable(int cable) {
+  SetCableCursor(cable);
+  if (IsDigitalSingleWire()) {
+    std::string nameA, nameB;
+    GetCurrentCableNames(nameA, nameB);
+    int32_t typeA = 0, typeB = 0;
+    BeginCableEdit(typeA, typeB);
+    CheckBoxA->setText(QString::fromStdString(nameA));
+    CheckBoxB->setText(QString::fromStdString(nameB));
+    CheckBoxA->setEnabled(typeA != kChannelUnused);
+    CheckBoxB->setEnabled(typeB != kChannelUnused);
+    SetSpeakerBox(*CheckBoxA, LoudspeakerUsesInputA());
+    SetSpeakerBox(*CheckBoxB, LoudspeakerUsesInputB());
+  } else {
+    std::string nameA, nameB;
+    GetCurrentCableNames(nameA, nameB);
+    LabelCh1->setText(QString::fromStdString(nameA));
+    if (!loading_) AssignLoudspeakerInput();
+  }
+}
+
+void TFormWizardConnections::ChannelSelect() {
+  if (loading_) return;
+  MarkWizardChannelAssigned();
+  AssignLoudspeakerChannels(CheckBoxA->isChecked(), CheckBoxB->isChecked());
+}
+
+void TFormWizardConnections::ChannelCheck(bool left, int slot) {
+  if (loading_) return;
+  SetSubwooferChannelCheck(left, (left ? RadioBoxA : RadioBoxB)[slot]->isChecked(), slot);
+  RefillLists();
+}
+
+void TFormWizardConnections::RadioBoxSlaveClick() {
+  if (loading_) return;
+  const bool on = RadioBoxSlave->isChecked();
+  SendSubwooferFlag(on);
+  MarkWizardChannelAssigned();
+  GroupBass->setTitle(Text(on ? 345 : 364));
+  UpdateChannelUsage();
+  RefillLists();
+}
+
+void TFormWizardConnections::TestNoise() { StartIdTone(); }
+
+// --- name ---------------------------------------------------------------------------
+
+void TFormWizardConnections::NameEdited() {
+  const QString text = EditName->text();
+  if (text.isEmpty()) {
+    EditName->setText(nameOnEntry_);
+    return;
+  }
+  if (IsNodeNameTaken(text.toStdString())) {
+    Main().ShowWarningMessage(4865);
+    EditName->setText(nameOnEntry_);
+    return;
+  }
+  nameOnEntry_ = text;
+  MarkWizardChannelAssigned();
+}
+
+bool TFormWizardConnections::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == EditName && event->type() == QEvent::FocusIn) {
+    nameOnEntry_ = EditName->text();
+    // After the click that gave the focus has placed the cursor.
+    QTimer::singleShot(0, EditName, &QLineEdit::selectAll);
+  }
+  return WizardPage::eventFilter(watched, event);
+}
+
+// --- walk, commit and close -------------------------------------------------------------------
+
+void TFormWizardConnections::Next() {
+  if (IsIdToneOn()) return;
+  if (editorMode_) {
+    CommitEditor();
+    return;
+  }
+  bool found = NextWizardNode();
+  while (found && !IsDigitalCabling() && SelectedSubwooferRecord()) found = NextWizardNode();
+  if (found) {
+    FillForNode();
+  } else {
+    RouteAndClose(16);
+  }
+}
+
+void TFormWizardConnections::Back() {
+  if (IsIdToneOn() || editorMode_) return;
+  bool found = PreviousWizardNode();
+  while (found && !IsDigitalCabling() && SelectedSubwooferRecord()) found = PreviousWizardNode();
+  if (found) {
+    FillForNode();
+  } else {
+    RouteAndClose(13);
+  }
+}
+
+void TFormWizardConnections::CancelClick() {
+  if (IsIdToneOn()) return;
+  close();
+}
+
+void TFormWizardConnections::CancelLostNode() { close(); }
+
+void TFormWizardConnections::CommitEditor() {
+  if (!CommitWizardConnection()) {
+    close();  // nothing changed: the kept copy goes back on close
+    return;
+  }
+  switch (Main().AskYesNoCancel(4356)) {
+    case 1:  // Yes
+      if (!Main().SaveSetup(false)) return;  // the failure was shown; the page stays with the changes
+      Main().RebuildGroupTree();
+      committed_ = true;
+      close();
+      break;
+    case 2: close(); break;  // No: the kept copy goes back on close
+    default: break;
+  }
+}
+
+QString TFormWizardConnections::SerialShown() const { return LabelSerial->text(); }
+
+void TFormWizardConnections::Revert() {
+  CommitRecordBySerial(SerialShown().toStdString());
+  // The record is back; the node still plays what the page sent it.
+  const int32_t address = GetSelectedNode();
+  if (!IsNodeAddress(address) || IsOffline()) return;
+  if (SelectedSubwooferRecord()) {
+    SendSubwooferValue18(static_cast<uint8_t>(address));
+    SendSubwooferRouting(static_cast<uint8_t>(address));
+  } else if (SelectedLoudspeakerRecord()) {
+    SendLoudspeakerGroupMode(static_cast<uint8_t>(address), GetActiveGroupIndex());
+  }
+}
+
+void TFormWizardConnections::closeEvent(QCloseEvent* event) {
+  if (editorMode_) {
+    if (!committed_) Revert();
+    committed_ = true;  // a second close event reverts nothing more
+    WizardPage::closeEvent(event);
+    Main().Slider_Volume->setValue(savedLevel_);
+    return;
+  }
+  WizardPage::closeEvent(event);
+  if (event->isAccepted() && !IsOffline()) SetNodeMode(kBroadcastAddress, false, false, false);
+}

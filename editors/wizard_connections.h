@@ -1,0 +1,102 @@
+#pragma once
+// TFormWizardConnections: the manual cabling wizard's walk over the nodes
+// found (subwoofers, then loudspeakers). Each node plays its identification
+// tone while the user names it and chooses its cable(s), the channels it
+// plays and, for a subwoofer, bass management and pass-through. Made while
+// the System Setup editor is the current page, it edits the selected node's
+// inputs as a dialog of the editor: Ok saves the setup, anything else puts
+// the node back as it was, on the network too.
+
+#include <QString>
+#include <array>
+
+#include "editors/wizard_page.h"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+
+class TFormWizardConnections final : public WizardPage {
+  Q_OBJECT
+ public:
+  explicit TFormWizardConnections(TFormQELMain& main);
+
+  bool EditorMode() const { return editorMode_; }
+
+  QLineEdit* EditName = nullptr;
+  QLabel* LabelModel = nullptr;
+  QLabel* LabelSerial = nullptr;
+  QPushButton* ButtonId = nullptr;
+  QGroupBox* GroupCables = nullptr;
+  std::array<QLabel*, 4> LabelInput{};
+  std::array<QComboBox*, 4> ComboBoxCable{};
+  // A loudspeaker's channels.
+  QGroupBox* GroupChannels = nullptr;
+  QCheckBox* CheckBoxA = nullptr;
+  QCheckBox* CheckBoxB = nullptr;
+  QLabel* LabelCh1 = nullptr;
+  // A subwoofer's bass management, one A and one B box per input slot.
+  QGroupBox* GroupBass = nullptr;
+  std::array<QCheckBox*, 4> RadioBoxA{};
+  std::array<QCheckBox*, 4> RadioBoxB{};
+  QCheckBox* RadioBoxSlave = nullptr;
+  QProgressBar* Gauge = nullptr;
+  QLabel* TipMain = nullptr;
+  QLabel* TipName = nullptr;
+  QLabel* TipCables = nullptr;
+  QLabel* TipChannels = nullptr;
+  QPushButton* ButtonBack = nullptr;
+  QPushButton* ButtonNext = nullptr;
+  QPushButton* ButtonCancel = nullptr;
+
+  void Next();
+  void Back();
+  // Ignored while the tone plays.
+  void CancelClick();
+  // The node went off the network: its kept copy goes back and the page
+  // closes, tone or not.
+  void CancelLostNode();
+
+  void NameEdited();
+  void CableSelect(int slot);
+  void ChannelSelect();
+  void ChannelCheck(bool left, int slot);
+  void RadioBoxSlaveClick();
+  void TestNoise();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildControls();
+  // The page for the walk's current node; its tone starts.
+  void FillForNode();
+  void RefillLists();
+  void ShowSubwooferLayout();
+  void ShowLoudspeakerLayout();
+  // Sets a box; its handler runs only when the state changes, as a click would.
+  void SetBox(QCheckBox& box, bool checked, bool left, int slot);
+  void SetSpeakerBox(QCheckBox& box, bool checked);
+  void ApplySubwooferCable(int slot, int cable);
+  void ApplyLoudspeakerCable(int cable);
+  // A refused cable: the list goes back to "-no cable-" and the slot lets go.
+  void RefuseCable(int slot, int warningId);
+  void CommitEditor();
+  // The kept copy back in the record and on the node.
+  void Revert();
+  QString SerialShown() const;
+
+  bool editorMode_ = false;
+  bool committed_ = false;
+  int savedLevel_ = 0;
+  bool refilling_ = false;
+  bool loading_ = false;
+  bool shownOnce_ = false;
+  QString nameOnEntry_;
+};

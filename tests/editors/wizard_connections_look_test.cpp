@@ -1,0 +1,115 @@
+// What a person sees of the connections page in the program's skin, on the
+// cabling network online. The grabs go to the build's screenshots folder.
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include "editors/wizard_connections.h"
+#include "engine/id_tone.h"
+#include "shell/system_setup_window.h"
+#include "tests/editors/cabling_fixture.h"
+#include "tests/editors/wizard_cabling_support.h"
+
+namespace {
+
+// Every visible button shows its whole text, every frame its whole title.
+void ExpectTextsFit(const QWidget& page) {
+  for (const QAbstractButton* button : page.findChildren<QAbstractButton*>()) {
+    if (!button->isVisibleTo(&page) || button->text().isEmpty()) continue;
+    EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()) + 20, button->width())
+        << "'" << button->text().toStdString() << "'";
+  }
+  for (const QGroupBox* box : page.findChildren<QGroupBox*>()) {
+    if (!box->isVisibleTo(&page)) continue;
+    QFont bold = box->font();
+    bold.setBold(true);
+    EXPECT_LE(QFontMetrics(bold).horizontalAdvance(box->title()), box->width() - 16)
+        << "'" << box->title().toStdString() << "'";
+  }
+}
+
+QStringList VisibleLabels(const QWidget& page) {
+  QStringList texts;
+  for (const QLabel* label : page.findChildren<QLabel*>()) {
+    if (label->isVisibleTo(&page)) texts << label->text();
+  }
+  return texts;
+}
+
+}  // namespace
+
+class ConnectionsLookTest : public CablingPagesLookTest {
+ protected:
+  TFormWizardConnections* Page() { return PageOf<TFormWizardConnections>(PageClass::WizardConnections); }
+  void Walk(int steps) {
+    for (int i = 0; i < steps; ++i) {
+      for (int t = 0; t < 10 && IsIdToneOn(); ++t) Main().Timer_RaceTimer();
+      Page()->ButtonNext->click();
+    }
+  }
+};
+
+TEST_F(ConnectionsLookTest, LoudspeakerSingleWire) {
+  OpenCablingOnline(Cabling::SingleWire);
+  ASSERT_FALSE(HasFatalFailure());
+  EngineState().rapidSetupFlow = 0;
+  Main().ShowSetupWizardPage(15);
+  Walk(2);
+  TFormWizardConnections* page = Page();
+  ASSERT_NE(page, nullptr);
+  Grab(*page, "wizard_connections_loudspeaker.png");
+  EXPECT_EQ(page->windowTitle(), QStringLiteral("Korvena Ambrevalint Virelan - Loudspeaker Connection"));
+  const QStringList labels = VisibleLabels(*page);
+  for (const char* text : {"Name:", "Model:", "Serial No:", "Input"}) EXPECT_TRUE(labels.contains(text)) << text;
+  EXPECT_EQ(page->ButtonId->text(), QStringLiteral("ID Tone"));
+  EXPECT_EQ(page->CheckBoxA->text(), QStringLiteral("Left"));
+  EXPECT_EQ(page->CheckBoxB->text(), QStringLiteral("Right"));
+  EXPECT_TRUE(page->CheckBoxA->isVisibleTo(page));
+  EXPECT_FALSE(page->ComboBoxCable[1]->isVisibleTo(page));
+  EXPECT_EQ(page->Gauge->text(), QStringLiteral("Wizard Progress (5/7)"));
+  ExpectNothingClipped(*page);
+  ExpectTextsFit(*page);
+}
+
+TEST_F(ConnectionsLookTest, Subwoofer) {
+  OpenCablingOnline(Cabling::SingleWire);
+  ASSERT_FALSE(HasFatalFailure());
+  EngineState().rapidSetupFlow = 0;
+  Main().ShowSetupWizardPage(15);
+  TFormWizardConnections* page = Page();
+  ASSERT_NE(page, nullptr);
+  Grab(*page, "wizard_connections_subwoofer.png");
+  EXPECT_EQ(page->windowTitle(), QStringLiteral("Korvena Ambrevalint Virelan - Subwoofer Connection"));
+  const QStringList labels = VisibleLabels(*page);
+  for (const char* text : {"Input1", "Input2", "Input3", "Input4/ LFE"}) EXPECT_TRUE(labels.contains(text)) << text;
+  EXPECT_EQ(page->RadioBoxA[0]->text(), QStringLiteral("Left"));
+  EXPECT_EQ(page->RadioBoxA[1]->text(), QStringLiteral("-None"));
+  EXPECT_EQ(page->RadioBoxSlave->text(), QStringLiteral("Use Subwoofer in Pass-Through Mode "));
+  EXPECT_EQ(page->GroupBass->title(), QStringLiteral("Bass Management/Channel Selections"));
+  ExpectNothingClipped(*page);
+  ExpectTextsFit(*page);
+}
+
+TEST_F(ConnectionsLookTest, EditorMode) {
+  OpenCablingOnline(Cabling::SingleWire);
+  ASSERT_FALSE(HasFatalFailure());
+  Main().ShowSetupEditorPage(15);
+  SetSelectedNode(AddressOf(kCablingSub1Key));
+  Main().ShowSetupEditorPage(1);
+  TFormWizardConnections* page = Page();
+  ASSERT_NE(page, nullptr);
+  Grab(*page, "wizard_connections_editor.png");
+  EXPECT_EQ(page->ButtonNext->text(), QStringLiteral("Ok"));
+  EXPECT_FALSE(page->Gauge->isVisibleTo(page));
+  EXPECT_FALSE(page->ButtonBack->isVisibleTo(page));
+  EXPECT_TRUE(page->TipMain->text().startsWith("You have select to edit a subwoofer input settings."));
+  ExpectNothingClipped(*page);
+  ExpectTextsFit(*page);
+}
