@@ -17,6 +17,7 @@
 #include "engine/setup_model.h"
 #include "engine/text_field.h"
 #include "tests/editors/editor_fixture.h"
+#include "tests/editors/setup_building.h"
 #include "tests/editors/editor_look.h"
 
 enum class Cabling { SingleWire, DualWire, Analog };
@@ -73,11 +74,11 @@ class CablingFixture : public Base {
 
       constexpr int32_t all = 1;
       if (c == Cabling::SingleWire) {
-        AddCable("Left", "Right", kChannelMain, kChannelMain);
-        AddCable("Centre", "LFE", kChannelMain, kChannelLfe);
-        Play(kCablingLeftKey, 1, true, all);
-        Play(kCablingRightKey, 1, false, all);
-        Play(kCablingCentreKey, 2, true, all);
+        AddTestCable("Left", "Right", kChannelMain, kChannelMain);
+        AddTestCable("Centre", "LFE", kChannelMain, kChannelLfe);
+        PlayTestCable(kCablingLeftKey, 1, true, all);
+        PlayTestCable(kCablingRightKey, 1, false, all);
+        PlayTestCable(kCablingCentreKey, 2, true, all);
         FindNodeByKey(kCablingSub1Key);
         SetSubwooferInput(0, 1);
         SetSubwooferLeftChannel(0, true);
@@ -87,13 +88,13 @@ class CablingFixture : public Base {
         SubwooferRecord& sub = *SelectedSubwooferRecord();
         sub.groupMasks[0][0] = sub.groupMasks[0][1] = sub.groupMasks[3][1] = all;
       } else {
-        AddCable("Left", "", kChannelMain, kChannelUnused);
-        AddCable("Right", "", kChannelMain, kChannelUnused);
-        AddCable("Centre", "", kChannelMain, kChannelUnused);
-        AddCable("LFE", "", kChannelLfe, kChannelUnused);
-        Play(kCablingLeftKey, 1, true, all);
-        Play(kCablingRightKey, 2, true, all);
-        Play(kCablingCentreKey, 3, true, all);
+        AddTestCable("Left", "", kChannelMain, kChannelUnused);
+        AddTestCable("Right", "", kChannelMain, kChannelUnused);
+        AddTestCable("Centre", "", kChannelMain, kChannelUnused);
+        AddTestCable("LFE", "", kChannelLfe, kChannelUnused);
+        PlayTestCable(kCablingLeftKey, 1, true, all);
+        PlayTestCable(kCablingRightKey, 2, true, all);
+        PlayTestCable(kCablingCentreKey, 3, true, all);
         if (c == Cabling::DualWire) {
           FindNodeByKey(kCablingSub1Key);
           SetSubwooferInput(0, 1);
@@ -138,21 +139,6 @@ class CablingFixture : public Base {
     FindNodeByKey(key);
     if (LoudspeakerRecord* r = SelectedLoudspeakerRecord()) SetFieldText(r->name, name);
     if (SubwooferRecord* r = SelectedSubwooferRecord()) SetFieldText(r->name, name);
-  }
-  static void AddCable(const char* nameA, const char* nameB, int32_t typeA, int32_t typeB) {
-    AppendCable();
-    int32_t oldA = 0, oldB = 0;
-    BeginCableEdit(oldA, oldB);
-    SetLeftChannelType(typeA);
-    SetRightChannelType(typeB);
-    AssignCableChannel(nameA, nameB);
-  }
-  static void Play(int32_t key, int32_t cable, bool sideA, int32_t groups) {
-    FindNodeByKey(key);
-    SetLoudspeakerCable(cable);
-    AssignLoudspeakerChannels(sideA, !sideA);
-    LoudspeakerRecord& r = *SelectedLoudspeakerRecord();
-    (sideA ? r.groupMaskA : r.groupMaskB) = groups;
   }
 };
 

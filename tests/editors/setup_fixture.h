@@ -14,6 +14,7 @@
 #include "engine/setup_model.h"
 #include "engine/text_field.h"
 #include "tests/editors/editor_fixture.h"
+#include "tests/editors/setup_building.h"
 #include "tests/editors/editor_look.h"
 
 inline constexpr int32_t kSetupSubwooferKey = 214001;
@@ -37,13 +38,13 @@ class StudioSetupFixture : public Base {
       SetGroupCount(2);
       SetGroupNameByIndex("Stereo", 0);
       SetGroupNameByIndex("Surround", 1);
-      AddCable("Left", "Right", kChannelMain);
-      AddCable("Centre", "LFE", kChannelLfe);
+      AddTestCable("Left", "Right", kChannelMain, kChannelMain);
+      AddTestCable("Centre", "LFE", kChannelMain, kChannelLfe);
 
       constexpr int32_t stereo = 1, surround = 2;
-      PlayCable(kSetupLeftKey, 1, true, stereo | surround);
-      PlayCable(kSetupRightKey, 1, false, stereo | surround);
-      PlayCable(kSetupCentreKey, 2, true, surround);
+      PlayTestCable(kSetupLeftKey, 1, true, stereo | surround);
+      PlayTestCable(kSetupRightKey, 1, false, stereo | surround);
+      PlayTestCable(kSetupCentreKey, 2, true, surround);
 
       FindNodeByKey(kSetupSubwooferKey);
       for (int32_t slot = 0; slot < 4; ++slot) DisconnectSubwooferSlot(slot);
@@ -91,23 +92,6 @@ class StudioSetupFixture : public Base {
   }
 
  private:
-  // A new cable with its two names; side A a main channel, side B of the type.
-  static void AddCable(const char* nameA, const char* nameB, int32_t typeB) {
-    AppendCable();
-    int32_t oldA = 0, oldB = 0;
-    BeginCableEdit(oldA, oldB);
-    SetLeftChannelType(kChannelMain);
-    SetRightChannelType(typeB);
-    AssignCableChannel(nameA, nameB);
-  }
-  // The loudspeaker with the key plays one side of the cable, in the groups.
-  static void PlayCable(int32_t key, int32_t cable, bool sideA, int32_t groups) {
-    FindNodeByKey(key);
-    SetLoudspeakerCable(cable);
-    AssignLoudspeakerChannels(sideA, !sideA);
-    LoudspeakerRecord& r = *SelectedLoudspeakerRecord();
-    (sideA ? r.groupMaskA : r.groupMaskB) = groups;
-  }
 };
 
 using SetupTest = StudioSetupFixture<EditorTest>;
