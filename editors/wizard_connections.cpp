@@ -420,23 +420,23 @@ void TFormWizardConnections::Next() {
     CommitEditor();
     return;
   }
-  bool found = NextWizardNode();
-  while (found && !IsDigitalCabling() && SelectedSubwooferRecord()) found = NextWizardNode();
-  if (found) {
-    FillForNode();
-  } else {
-    RouteAndClose(16);
-  }
+  Walk(true);
 }
 
 void TFormWizardConnections::Back() {
   if (IsIdToneOn() || editorMode_) return;
-  bool found = PreviousWizardNode();
-  while (found && !IsDigitalCabling() && SelectedSubwooferRecord()) found = PreviousWizardNode();
+  Walk(false);
+}
+
+void TFormWizardConnections::Walk(bool forward) {
+  bool (*step)() = forward ? NextWizardNode : PreviousWizardNode;
+  // Analog cabling has no subwoofer to connect: the walk passes them by.
+  bool found = step();
+  while (found && !IsDigitalCabling() && SelectedSubwooferRecord()) found = step();
   if (found) {
     FillForNode();
   } else {
-    RouteAndClose(13);
+    RouteAndClose(forward ? 16 : 13);
   }
 }
 

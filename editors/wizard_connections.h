@@ -77,6 +77,8 @@ class TFormWizardConnections final : public WizardPage {
   void BuildControls();
   // The page for the walk's current node; its tone starts.
   void FillForNode();
+  // The next or previous node to connect; past either end, the summary on that side.
+  void Walk(bool forward);
   void RefillLists();
   void ShowSubwooferLayout();
   void ShowLoudspeakerLayout();
