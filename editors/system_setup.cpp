@@ -27,6 +27,7 @@
 #include "engine/setup_model.h"
 #include "engine/strings.h"
 #include "shell/image_list.h"
+#include "shell/control_handlers.h"
 #include "shell/main_window.h"
 #include "shell/manual_opener.h"
 #include "shell/window_registry.h"
@@ -75,7 +76,7 @@ TFormQELSystemSetup::TFormQELSystemSetup(TFormQELMain& main, QWidget* parent) : 
   WatchKeys();
 }
 
-TFormQELSystemSetup::~TFormQELSystemSetup() = default;
+TFormQELSystemSetup::~TFormQELSystemSetup() { DetachControlHandlers(*this); }
 
 void TFormQELSystemSetup::BuildLayout() {
   auto button = [this](int id, const char* name) {

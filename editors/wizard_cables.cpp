@@ -19,6 +19,7 @@
 #include "engine/cabling.h"
 #include "engine/setup_model.h"
 #include "engine/strings.h"
+#include "shell/control_handlers.h"
 #include "shell/main_window.h"
 #include "shell/system_setup_window.h"
 #include "shell/window_registry.h"
@@ -61,6 +62,8 @@ TFormWizardCables::TFormWizardCables(TFormQELMain& main) : WizardPage(main, Page
   }
   if (dialogMode_) ArrangeForDialog();
 }
+
+TFormWizardCables::~TFormWizardCables() { DetachControlHandlers(*this); }
 
 void TFormWizardCables::BuildControls() {
   GroupBoxCable = new QGroupBox(this);

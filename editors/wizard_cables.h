@@ -23,6 +23,7 @@ class TFormWizardCables final : public WizardPage {
   Q_OBJECT
  public:
   explicit TFormWizardCables(TFormQELMain& main);
+  ~TFormWizardCables() override;
 
   bool IsDialogMode() const { return dialogMode_; }
 

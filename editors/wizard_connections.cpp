@@ -60,6 +60,8 @@ TFormWizardConnections::TFormWizardConnections(TFormQELMain& main) : WizardPage(
   AddHandler("Back", [this] { Back(); });
 }
 
+TFormWizardConnections::~TFormWizardConnections() { DetachControlHandlers(*this); }
+
 void TFormWizardConnections::BuildControls() {
   TipMain = MakeTip(QString());
   // Wide enough that the long tips stay a few lines, in the skin's own font.

@@ -24,6 +24,7 @@ class TFormWizardConnections final : public WizardPage {
   Q_OBJECT
  public:
   explicit TFormWizardConnections(TFormQELMain& main);
+  ~TFormWizardConnections() override;
 
   bool EditorMode() const { return editorMode_; }
 

@@ -4,6 +4,7 @@
 #include <QAbstractSlider>
 #include <QComboBox>
 #include <QSignalBlocker>
+#include <QWidget>
 
 void SetCheckedAndRun(QAbstractButton& button, bool checked, const ControlHandler& handler) {
   SetCheckedDetached(button, checked);
@@ -63,4 +64,8 @@ void OnPreviewRadio(QAbstractButton& radio, QObject* context, ControlHandler han
 void OnUserSlide(QAbstractSlider& slider, QObject* context, ControlHandler handler) {
   // Code sets sliders only with their signals blocked, so every change seen here is the user's.
   QObject::connect(&slider, &QAbstractSlider::valueChanged, context, [handler = std::move(handler)] { handler(); });
+}
+
+void DetachControlHandlers(QWidget& window) {
+  for (QObject* child : window.findChildren<QObject*>()) QObject::disconnect(child, nullptr, &window, nullptr);
 }

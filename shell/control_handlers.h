@@ -18,6 +18,7 @@ class QAbstractButton;
 class QAbstractSlider;
 class QComboBox;
 class QObject;
+class QWidget;
 
 using ControlHandler = std::function<void()>;
 
@@ -45,3 +46,8 @@ void OnUserChoice(QComboBox& list, QObject* context, ControlHandler handler);
 void OnPreviewRadio(QAbstractButton& radio, QObject* context, ControlHandler handler);
 // A slider moved by the user (mouse, wheel or keys).
 void OnUserSlide(QAbstractSlider& slider, QObject* context, ControlHandler handler);
+
+// Cuts every connection from the window's controls to the window. Called first
+// in a window's destructor: the dying window takes the focus from a field,
+// whose editingFinished would otherwise reach the half-destroyed window.
+void DetachControlHandlers(QWidget& window);
