@@ -1,7 +1,8 @@
 #pragma once
 // The rapid cabling pages' network: one subwoofer "Tovik" and five two-way
 // "Mirel"s (or fewer) on the simulated network with the demo setup opened,
-// and the pages as the setup wizard router shows them.
+// and the pages as the setup wizard router shows them; the program's end
+// is counted, not carried out.
 
 #include <QListWidget>
 #include <QPushButton>
@@ -10,24 +11,14 @@
 #include "editors/editor_pages.h"
 #include "editors/rapid_pages.h"
 #include "engine/id_tone.h"
-#include "shell/program_end.h"
 #include "tests/editors/wizard_cabling_support.h"
+#include "tests/editors/wizard_fixture.h"
 
 inline constexpr int kPreset51 = 5;  // "5.1 Surround System with Subwoofer  [Digital Single Wire]"
 
 template <class Base>
-class RapidFixture : public Base {
+class RapidFixture : public WizardFixture<Base> {
  protected:
-  // The program's end is counted, not carried out.
-  void SetUp() override {
-    Base::SetUp();
-    SetProgramEnd([this] { ++ends; });
-  }
-  void TearDown() override {
-    SetProgramEnd({});
-    Base::TearDown();
-  }
-
   void PlaceNodes(int loudspeakers) {
     this->network->PlaceNode(0, SimNodeSpec{SimNodeKind::Subwoofer, "Tovik", 214001});
     for (int i = 0; i < loudspeakers; ++i) {
@@ -37,7 +28,7 @@ class RapidFixture : public Base {
   void OpenRapidOnline(int loudspeakers = 5) {
     PlaceNodes(loudspeakers);
     this->OpenOnline(this->Fixture("demo.qel"));
-    if (Base::HasFatalFailure()) return;
+    if (::testing::Test::HasFatalFailure()) return;
     RegisterEditorPages(this->Main());
     this->dialogs.shown.clear();
   }
@@ -65,6 +56,4 @@ class RapidFixture : public Base {
     for (int i = 0; i < list.count(); ++i) names << GetListItemText(list, i);
     return names;
   }
-
-  int ends = 0;
 };
