@@ -11,6 +11,8 @@
 #include "editors/editor_pages.h"
 #include "editors/rapid_pages.h"
 #include "engine/id_tone.h"
+#include "engine/setup_model.h"
+#include "engine/state.h"
 #include "tests/editors/wizard_cabling_support.h"
 #include "tests/editors/wizard_fixture.h"
 
@@ -25,10 +27,25 @@ class RapidFixture : public WizardFixture<Base> {
       this->network->PlaceNode(0, SimNodeSpec{SimNodeKind::TwoWay, "Mirel", 214051 + static_cast<uint32_t>(i)});
     }
   }
+  // "rapid.qel" in Setup Files: the demo setup with two more Mirels, five in all.
+  std::string RapidSetup() {
+    return this->DemoVariant("rapid.qel", [] {
+      for (int32_t key : {214054, 214055}) {
+        LoudspeakerRecord mirel = EngineState().twoWay.at(0);
+        mirel.key = key;
+        AppendLoudspeakerRecord(kKindWordTwoWay, mirel);
+      }
+    });
+  }
   void OpenRapidOnline(int loudspeakers = 5) {
     PlaceNodes(loudspeakers);
     this->OpenOnline(this->Fixture("demo.qel"));
     if (::testing::Test::HasFatalFailure()) return;
+    RegisterEditorPages(this->Main());
+    this->dialogs.shown.clear();
+  }
+  void OpenRapidInDemo() {
+    this->OpenInDemo(RapidSetup());
     RegisterEditorPages(this->Main());
     this->dialogs.shown.clear();
   }

@@ -187,24 +187,22 @@ TEST_F(RapidPagesTest, ClosingAtFirstRunEndsTheProgram) {
   EXPECT_EQ(ends, 1);
 }
 
-TEST_F(RapidPagesTest, DemoModeIdSendsNothing) {
-  OpenInDemo(Fixture("demo.qel"));
-  RegisterEditorPages(Main());
-  // The demo setup's nodes stand for the network: nothing is sent for them.
-  Main().ShowSetupWizardPage(1);
-  auto* preset = PageOf<TFormRapidSystem>(PageClass::RapidSystem);
-  ASSERT_NE(preset, nullptr);
-  preset->ComboBoxSystems->setCurrentIndex(2);  // "Stereo Pair [Digital Single Wire]"
+TEST_F(RapidPagesTest, DemoModeSendsNothing) {
+  OpenRapidInDemo();
+  ASSERT_FALSE(HasFatalFailure());
   const size_t frames = network->Frames().size();
-  Main().ShowSetupWizardPage(2);
-  DeleteClosedWindows();
-  auto* mark = PageOf<TFormRapidMark>(PageClass::RapidMark);
+  TFormRapidMark* mark = MarkPage();
   ASSERT_NE(mark, nullptr);
+  EXPECT_TRUE(dialogs.shown.empty());
   mark->ButtonID->click();
   EXPECT_FALSE(IsIdToneOn());
+  mark->ButtonNext->click();
+  DeleteClosedWindows();
+  EXPECT_EQ(mark->ListBoxLS->count(), 4);
   dialogs.answers.push_back(FakeDialogs::Answer::Yes);
   mark->close();
   DeleteClosedWindows();
+  EXPECT_EQ(PageVariable(PageClass::RapidMark), nullptr);
   EXPECT_EQ(network->Frames().size(), frames);
 }
 
