@@ -38,11 +38,6 @@ PositionNames ReadPositionNames() {
   return names;
 }
 
-// Tone, node modes: offline there is no node to hear them.
-void ResetEveryNodeMode() {
-  if (!IsOffline()) SetNodeMode(kBroadcastAddress, false, false, false);
-}
-
 }  // namespace
 
 QString GetListItemText(const QListWidget& list, int n) {
@@ -190,9 +185,8 @@ void TFormRapidMark::ButtonBackClick(bool fromUser) {
   }
 }
 
-void TFormRapidMark::ButtonIDClick() {
-  if (!IsOffline()) StartIdTone();
-}
+// Offline the engine starts no tone.
+void TFormRapidMark::ButtonIDClick() { StartIdTone(); }
 
 void TFormRapidMark::ButtonCancelClick() {
   if (IsIdToneOn()) return;
@@ -201,6 +195,6 @@ void TFormRapidMark::ButtonCancelClick() {
 
 void TFormRapidMark::closeEvent(QCloseEvent* event) {
   WizardPage::closeEvent(event);
-  // The flashing light and any tone end with the page.
-  if (event->isAccepted()) ResetEveryNodeMode();
+  // The flashing light and any identification end with the page (offline the engine sends nothing).
+  if (event->isAccepted()) SetNodeMode(kBroadcastAddress, false, false, false);
 }
