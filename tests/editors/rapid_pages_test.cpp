@@ -129,6 +129,18 @@ TEST_F(RapidPagesTest, MarkingWalksOverEveryLoudspeakerAndBack) {
   EXPECT_TRUE(dialogs.shown.empty());
 }
 
+// The router's first Next finds no loudspeaker: the summary follows at once and stays current.
+TEST_F(RapidPagesTest, NoLoudspeakerGoesStraightToTheSummary) {
+  OpenRapidOnline(0);
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_NE(PresetPage(), nullptr);
+  Main().ShowSetupWizardPage(2);
+  DeleteClosedWindows();
+  EXPECT_TRUE(IsCurrentPage(Main(), PageClass::WizardConnectionResult));
+  EXPECT_EQ(PageVariable(PageClass::RapidMark), nullptr);
+  EXPECT_EQ(ends, 0);
+}
+
 TEST_F(RapidPagesTest, ButtonsWaitForTheToneAndClosingResetsEveryNode) {
   OpenRapidOnline();
   ASSERT_FALSE(HasFatalFailure());
