@@ -165,6 +165,12 @@ TEST_F(RapidPagesTest, ButtonsWaitForTheToneAndClosingResetsEveryNode) {
   for (int i = 0; i < 3; ++i) Main().Timer_RaceTimer();
   EXPECT_EQ(FramesOf(kCmdMasterGain).size(), gains);
 
+  // With no position chosen, Next leaves the loudspeaker where it is, unmarked.
+  mark->ListBoxLS->setCurrentRow(-1);
+  mark->ButtonNext->click();
+  EXPECT_EQ(mark->GroupBoxPosition->title(), first);
+  EXPECT_EQ(mark->ListBoxLS->count(), 5);
+
   // Cancel asks 4099; Yes closes and every node leaves its mode. Then the
   // main window, or at first run the end of the program.
   SetMainWindowAvailable(true);
