@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QProgressBar>
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 #include "editors/rapid_pages.h"
@@ -18,7 +19,9 @@
 #include "engine/link.h"
 #include "engine/setup_model.h"
 #include "engine/templates.h"
+#include "shell/manual_opener.h"
 #include "tests/editors/editor_fixture.h"
+#include "tests/editors/editor_input.h"
 #include "tests/editors/rapid_fixture.h"
 
 namespace {
@@ -222,6 +225,26 @@ TEST_F(RapidPagesTest, DemoModeSendsNothing) {
   DeleteClosedWindows();
   EXPECT_EQ(PageVariable(PageClass::RapidMark), nullptr);
   EXPECT_EQ(network->Frames().size(), frames);
+}
+
+// F1 on either page opens the manual at the rapid cabling chapter.
+TEST_F(RapidPagesTest, F1OpensTheManual) {
+  OpenRapidOnline();
+  ASSERT_FALSE(HasFatalFailure());
+  WriteFile(GetDataFolder() + "Manual.pdf", "%PDF-1.4\n%%EOF\n");
+  RecordingLauncher launcher;
+  SetManualLauncher(&launcher);
+  TFormRapidSystem* preset = PresetPage();
+  ASSERT_NE(preset, nullptr);
+  QKeyEvent onPreset(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+  QApplication::sendEvent(preset->ComboBoxSystems, &onPreset);
+  TFormRapidMark* mark = MarkPage();
+  ASSERT_NE(mark, nullptr);
+  QKeyEvent onMark(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+  QApplication::sendEvent(mark->ListBoxLS, &onMark);
+  SetManualLauncher(nullptr);
+  ASSERT_EQ(launcher.started.size(), 2u);
+  for (const QStringList& started : launcher.started) EXPECT_TRUE(started.contains(QStringLiteral("--named-dest=29")));
 }
 
 }  // namespace
