@@ -1,6 +1,7 @@
 #include "editors/editor_pages.h"
 
 #include "editors/loudspeaker_editor.h"
+#include "editors/rapid_pages.h"
 #include "editors/recent_setups_page.h"
 #include "editors/subwoofer_editor.h"
 #include "editors/system_setup.h"
@@ -56,6 +57,8 @@ void RegisterEditorPages(TFormQELMain& main) {
   Register<TFormWizardCableResult>(main, PageClass::WizardCableResult);
   Register<TFormWizardConnectionResult>(main, PageClass::WizardConnectionResult);
   Register<TFormWizardConnections>(main, PageClass::WizardConnections);
+  Register<TFormRapidSystem>(main, PageClass::RapidSystem);
+  Register<TFormRapidMark>(main, PageClass::RapidMark);
 
   // The edited node vanished under the hidden System Setup editor: its changes are dropped.
   main.Hooks.EditedNodeLost = [&main] {
