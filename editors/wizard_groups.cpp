@@ -374,6 +374,8 @@ void TFormWizardGroups::closeEvent(QCloseEvent* event) {
   }
   const bool wizardCurrent = !editorMode_ && IsCurrent();
   WizardPage::closeEvent(event);
+  // The hide that follows takes the focus from the name field: the group it names may be gone by then.
+  if (event->isAccepted()) Edit_GroupName->blockSignals(true);
   if (wizardCurrent && event->isAccepted() && IsMainWindowAvailable()) {
     SetActiveGroupIndex(1);
     Main().RebuildGroupTree();

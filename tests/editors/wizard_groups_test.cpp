@@ -59,8 +59,12 @@ class GroupsPageTest : public CablingPagesTest {
   TFormWizardGroups* Page() { return PageOf<TFormWizardGroups>(PageClass::WizardGroups); }
 
   // The manual wizard's step 18 after the connection summary.
-  TFormWizardGroups* OpenWizard() {
-    OpenCablingOnline(Cabling::SingleWire);
+  TFormWizardGroups* OpenWizard(bool demo = false) {
+    if (demo) {
+      OpenCablingInDemo(Cabling::SingleWire);
+    } else {
+      OpenCablingOnline(Cabling::SingleWire);
+    }
     EngineState().rapidSetupFlow = 0;
     SetWizardFlowActive(true);
     Main().ShowSetupWizardPage(18);
@@ -261,9 +265,14 @@ TEST_F(GroupsPageTest, NextGroupAdvancesAtThirtyTwoGroups) {
   EXPECT_EQ(GetCurrentGroup(), 32);
 }
 
-TEST_F(GroupsPageTest, FinishSavesThenOpensTheFileAndGoesToTheAcousticChoice) {
-  TFormWizardGroups* page = OpenWizard();
+class GroupsFinishTest : public GroupsPageTest, public ::testing::WithParamInterface<bool> {};
+
+// Online and in demo mode.
+TEST_P(GroupsFinishTest, FinishSavesThenOpensTheFileAndGoesToTheAcousticChoice) {
+  const bool demo = GetParam();
+  TFormWizardGroups* page = OpenWizard(demo);
   ASSERT_NE(page, nullptr);
+  EXPECT_EQ(GetGroupCount(), 1);
   const std::string target = SetupFiles() + "/groups.qel";
   const size_t frames = network->Frames().size();
   page->ButtonFinish->click();  // Save As cancelled
@@ -281,6 +290,8 @@ TEST_F(GroupsPageTest, FinishSavesThenOpensTheFileAndGoesToTheAcousticChoice) {
   EXPECT_EQ(ReadBytes((std::filesystem::path(SetupFiles()).parent_path() / "System" / "w.bin").string()),
             std::string(1, '\1'));
 }
+
+INSTANTIATE_TEST_SUITE_P(OnlineAndDemo, GroupsFinishTest, ::testing::Bool());
 
 // Closing the current page: with the main window group 1 plays and the window shows; at first run the program ends.
 class GroupsCloseTest : public GroupsPageTest, public ::testing::WithParamInterface<bool> {};
