@@ -14,6 +14,7 @@
 #include "shell/group_tree.h"
 #include "shell/program_end.h"
 #include "shell/system_setup_window.h"
+#include "shell/volume_window.h"
 #include "tests/editors/cabling_fixture.h"
 #include "tests/editors/wizard_cabling_support.h"
 
@@ -413,4 +414,16 @@ TEST_F(GroupsPageTest, OkOnAnUntouchedEditClosesWithoutAsking) {
   DeleteClosedWindows();
   EXPECT_EQ(Page(), nullptr);
   EXPECT_EQ(dialogs.shown.size(), shown);
+}
+
+TEST_F(GroupsPageTest, MovingThePageOverTheEditorDocksTheVolumeWindowBesideIt) {
+  OpenEditorOnline();
+  Editor().EditGroup();
+  TFormWizardGroups* page = Page();
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(FormQELVolume);
+  page->move(page->pos() + QPoint(300, 30));  // room on the left for the volume window
+  QCoreApplication::processEvents();
+  EXPECT_EQ(FormQELVolume->frameGeometry().left() + FormQELVolume->frameGeometry().width(), page->frameGeometry().left());
+  EXPECT_EQ(FormQELVolume->frameGeometry().top(), page->frameGeometry().top());
 }
