@@ -331,6 +331,7 @@ TEST_F(GroupsPageTest, EditThenCancelPutsBackEveryMaskAndTheName) {
   editor.EditGroup();
   TFormWizardGroups* page = Page();
   ASSERT_NE(page, nullptr);
+  EXPECT_FALSE(editor.isVisible());
   EXPECT_TRUE(page->EditorMode());
   EXPECT_EQ(page->ButtonFinish->text(), QStringLiteral("Ok"));
   EXPECT_FALSE(page->AddGroup->isVisible());
@@ -359,6 +360,8 @@ TEST_P(GroupsAddCancelTest, AddThenCancelRemovesExactlyTheAddedGroup) {
   editor.AddGroup();
   ASSERT_NE(Page(), nullptr);
   EXPECT_EQ(GetGroupCount(), existing + 1);
+  EXPECT_FALSE(editor.isVisible());
+  EXPECT_TRUE(Main().CurrentForm == static_cast<QWidget*>(&editor));
   EXPECT_EQ(Page()->Edit_GroupName->text(), QStringLiteral("Group %1").arg(existing + 1));
   EXPECT_NE(AllBits() & (1u << existing), 0u);
   Page()->ButtonCancel->click();
