@@ -8,6 +8,7 @@
 #include "editors/wizard_cables.h"
 #include "editors/wizard_connections.h"
 #include "editors/wizard_format_pages.h"
+#include "editors/wizard_groups.h"
 #include "editors/wizard_summary_pages.h"
 #include "editors/wizard_start_pages.h"
 #include "engine/setup_model.h"
@@ -59,6 +60,7 @@ void RegisterEditorPages(TFormQELMain& main) {
   Register<TFormWizardConnections>(main, PageClass::WizardConnections);
   Register<TFormRapidSystem>(main, PageClass::RapidSystem);
   Register<TFormRapidMark>(main, PageClass::RapidMark);
+  Register<TFormWizardGroups>(main, PageClass::WizardGroups);
 
   // The edited node vanished under the hidden System Setup editor: its changes are dropped.
   main.Hooks.EditedNodeLost = [&main] {

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "engine/setup_file.h"
 #include "engine/setup_model.h"
 #include "engine/strings.h"
 #include "shell/main_window.h"
@@ -40,6 +41,16 @@ void WizardPage::AddHandler(const char* name, std::function<void()> handler) { h
 void WizardPage::RouteAndClose(unsigned step) {
   main_.ShowSetupWizardPage(step);
   close();
+}
+
+void WizardPage::SaveNewSetupThenStep(unsigned step) {
+  // The reset clears the saved flag, so only a completed Save As sets it again.
+  ResetVolumeDefaultsForNewSetup();
+  main_.SaveFile(true);
+  if (!IsSetupSaved()) return;
+  main_.OpenSetupFileByName(GetSetupFilePath());
+  MarkWizardCompleted();
+  RouteAndClose(step);
 }
 
 QPushButton* WizardPage::AddButton(int textId, const std::function<void()>& clicked) {

@@ -57,6 +57,9 @@ class WizardPage : public QDialog, public RoutedPage {
   // current, so without the question).
   void RouteAndClose(unsigned step);
   TFormQELMain& Main() const { return main_; }
+  // The end of a cabling wizard: the new setup's volume defaults, Save As,
+  // and only once saved the file is opened and the router takes the step.
+  void SaveNewSetupThenStep(unsigned step);
 
   // The page's own controls go here, above the button row.
   QVBoxLayout* Body() const { return body_; }

@@ -168,14 +168,7 @@ void TFormWizardConnectionResult::Next() {
     RouteAndClose(18);
     return;
   }
-  // The new setup's volume defaults go into the file; the reset clears the
-  // saved flag, so only a completed Save As sets it again.
-  ResetVolumeDefaultsForNewSetup();
-  Main().SaveFile(true);
-  if (!IsSetupSaved()) return;
-  Main().OpenSetupFileByName(GetSetupFilePath());
-  MarkWizardCompleted();
-  RouteAndClose(19);
+  SaveNewSetupThenStep(19);
 }
 
 void TFormWizardConnectionResult::Back() { RouteAndClose(IsRapidSetupFlow() ? 4 : 17); }

@@ -70,7 +70,9 @@ int GroupTree::Level(const QTreeWidgetItem* node) {
 void GroupTree::SetNodeImage(QTreeWidgetItem* node, int image) {
   if (!node) return;
   node->setData(0, kImageRole, image);
-  node->setIcon(0, ImageListIcon(image == kImageActiveGroup || image == kImageGroup ? image : kImageChannel));
+  // Indexes the list does not paint show as a channel.
+  const QIcon icon = ImageListIcon(image);
+  node->setIcon(0, icon.isNull() ? ImageListIcon(kImageChannel) : icon);
   QFont font = node->font(0);
   font.setBold(image == kImageActiveGroup);
   node->setFont(0, font);

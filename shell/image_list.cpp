@@ -1,5 +1,6 @@
 #include "shell/image_list.h"
 
+#include <QFont>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -67,6 +68,26 @@ void Cable(QPainter& p) {
   p.drawRect(QRectF(12, 8.7, 3, 1.3));
 }
 
+// The groups page's "out" images: the member image under a red cross.
+void RedCross(QPainter& p) {
+  p.setPen(QPen(QColor(0xd6, 0x27, 0x28), 2, Qt::SolidLine, Qt::RoundCap));
+  p.drawLine(QPointF(2.5, 2.5), QPointF(13.5, 13.5));
+  p.drawLine(QPointF(13.5, 2.5), QPointF(2.5, 13.5));
+}
+
+// A channel: a green "Ch" tile, as the groups page's tips call it.
+void ChannelIcon(QPainter& p) {
+  p.setPen(Qt::NoPen);
+  p.setBrush(kLamp);
+  p.drawRoundedRect(QRectF(0.5, 2.5, 15, 11), 2, 2);
+  QFont font;
+  font.setPixelSize(9);
+  font.setBold(true);
+  p.setFont(font);
+  p.setPen(Qt::white);
+  p.drawText(QRectF(0.5, 2.5, 15, 11), Qt::AlignCenter, QStringLiteral("Ch"));
+}
+
 QIcon Paint(int image) {
   QPixmap pixmap(16, 16);
   pixmap.fill(Qt::transparent);
@@ -88,14 +109,18 @@ QIcon Paint(int image) {
       p.setBrush(Qt::NoBrush);
       p.drawEllipse(QRectF(2.5, 2.5, 11, 11));
       break;
-    case ImageList::kChannel:
-      // A small loudspeaker: cabinet and cone.
-      p.setPen(Qt::NoPen);
-      p.setBrush(kCone);
-      p.drawRoundedRect(QRectF(4, 2, 8, 12), 1.5, 1.5);
-      p.setBrush(QColor(0x23, 0x27, 0x2e));
-      p.drawEllipse(QPointF(8, 10), 2.5, 2.5);
-      p.drawEllipse(QPointF(8, 5), 1.2, 1.2);
+    case ImageList::kChannel: ChannelIcon(p); break;
+    case ImageList::kChannelOut:
+      ChannelIcon(p);
+      RedCross(p);
+      break;
+    case ImageList::kOutLoudspeaker:
+      Loudspeaker(p, true);
+      RedCross(p);
+      break;
+    case ImageList::kOutSubwoofer:
+      Subwoofer(p, true);
+      RedCross(p);
       break;
     default:
       return {};

@@ -7,10 +7,13 @@
 namespace ImageList {
 constexpr int kCable = 1;
 constexpr int kOnlineLoudspeaker = 5;
+constexpr int kOutLoudspeaker = 6;  // the groups page: not a member
 constexpr int kActiveGroup = 7;
 constexpr int kGroup = 8;
 constexpr int kChannel = 9;
+constexpr int kChannelOut = 10;
 constexpr int kOnlineSubwoofer = 12;
+constexpr int kOutSubwoofer = 13;
 constexpr int kOfflineSubwoofer = 14;
 constexpr int kOfflineLoudspeaker = 15;
 }  // namespace ImageList

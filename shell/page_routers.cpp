@@ -314,6 +314,8 @@ void PageRouters::EditorStep(unsigned step, uint64_t call) {
       p = Create(PageClass::WizardGroups, r, step);
       p->Window()->show();
       PlaceRightOfVolume(p->Window());
+      // The page's move handler docks the volume window through step 20: the handler's call is counted from here.
+      call = calls_;
       if (step == 2) SetCurrentGroup(GetGroupCount());
       if (!Handler(p, step == 2 ? "AddGroupClick" : "BuildGroupTree", call)) break;
       EditorCurrent();

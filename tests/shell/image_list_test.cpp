@@ -6,7 +6,9 @@
 #include <QPainter>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <map>
+#include <utility>
 
 #include "shell/image_list.h"
 #include "tests/shell/shell_fixture.h"
@@ -15,7 +17,21 @@ namespace {
 
 constexpr int kUsed[] = {ImageList::kCable,          ImageList::kOnlineLoudspeaker, ImageList::kActiveGroup,
                          ImageList::kGroup,          ImageList::kChannel,           ImageList::kOnlineSubwoofer,
-                         ImageList::kOfflineSubwoofer, ImageList::kOfflineLoudspeaker};
+                         ImageList::kOfflineSubwoofer, ImageList::kOfflineLoudspeaker, ImageList::kOutLoudspeaker,
+                         ImageList::kChannelOut,       ImageList::kOutSubwoofer};
+
+// Pixels of a clear red: the cross on the groups page's "out" images.
+int RedInk(const QImage& image) {
+  int red = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      const int hue = c.hsvHue();
+      if (c.alpha() >= 64 && c.hsvSaturation() > 120 && (hue < 15 || hue > 345)) ++red;
+    }
+  }
+  return red;
+}
 
 QImage Picture(int index) {
   return ImageListIcon(index).pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
@@ -56,10 +72,17 @@ TEST(ImageListTest, EveryUsedIndexIsItsOwnPictureAndOfflineRecordsAreGrey) {
   for (int index : {ImageList::kOnlineLoudspeaker, ImageList::kOnlineSubwoofer, ImageList::kCable}) {
     EXPECT_GT(InkOf(pictures[index]).coloured, 0) << index;
   }
-  for (int index : {-1, 0, 2, 3, 4, 6, 10, 11, 13, 16}) EXPECT_TRUE(ImageListIcon(index).isNull()) << index;
+  // "Out" is the member's picture under a red cross.
+  for (auto [in, out] : {std::pair{ImageList::kOnlineLoudspeaker, ImageList::kOutLoudspeaker},
+                         std::pair{ImageList::kChannel, ImageList::kChannelOut},
+                         std::pair{ImageList::kOnlineSubwoofer, ImageList::kOutSubwoofer}}) {
+    EXPECT_EQ(RedInk(pictures[in]), 0) << in;
+    EXPECT_GT(RedInk(pictures[out]), 12) << out;
+  }
+  for (int index : {-1, 0, 2, 3, 4, 11, 16}) EXPECT_TRUE(ImageListIcon(index).isNull()) << index;
 
   // One sheet of them, eight times enlarged, to look at.
-  QImage sheet(16 * 8 * 8 + 7 * 8, 16 * 8, QImage::Format_ARGB32);
+  QImage sheet(136 * static_cast<int>(std::size(kUsed)) - 8, 16 * 8, QImage::Format_ARGB32);
   sheet.fill(Qt::white);
   QPainter p(&sheet);
   int x = 0;

@@ -1,0 +1,411 @@
+#include "editors/wizard_groups.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <string>
+
+#include "editors/system_setup.h"
+#include "engine/cabling.h"
+#include "engine/groups.h"
+#include "engine/node_params.h"
+#include "engine/records.h"
+#include "engine/setup_file.h"
+#include "engine/setup_model.h"
+#include "engine/strings.h"
+#include "shell/group_tree.h"
+#include "shell/image_list.h"
+#include "shell/control_handlers.h"
+#include "shell/main_window.h"
+
+namespace {
+
+QString Text(int id) { return QString::fromStdString(LoadStr(id)); }
+
+constexpr int kNameLength = 30;
+
+// A tree build or a channel click sends one report per node: the wait shows.
+struct BusyCursor {
+  BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+  BusyCursor(const BusyCursor&) = delete;
+  BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+// The count becomes `count`; groups dropped on the way lose their bits and
+// names in every record, so no later copy or save finds them again.
+void KeepGroups(int32_t count) {
+  while (GetGroupCount() > count) RemoveLastGroup();
+  SetGroupCount(count);
+}
+
+TFormQELSystemSetup* Editor() { return qobject_cast<TFormQELSystemSetup*>(FormQELSystemSetup.data()); }
+
+bool IsSubwooferImage(int image) { return image == ImageList::kOnlineSubwoofer || image == ImageList::kOutSubwoofer; }
+
+}  // namespace
+
+TFormWizardGroups::TFormWizardGroups(TFormQELMain& main) : WizardPage(main, PageClass::WizardGroups) {
+  editorMode_ = !IsWizardFlowActive();
+  setWindowTitle(Text(9300));
+
+  auto* steps = new QGridLayout;
+  auto stepLabel = [this](int id) {
+    auto* label = new QLabel(Text(id), this);
+    label->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+    label->setObjectName(QStringLiteral("StepLabel"));
+    return label;
+  };
+  QLabel* step3 = stepLabel(9311);
+  QLabel* tip3 = MakeTip(Text(9308));
+  steps->addWidget(stepLabel(9309), 0, 0);
+  steps->addWidget(MakeTip(Text(9306)), 0, 1);
+  steps->addWidget(stepLabel(9310), 1, 0);
+  steps->addWidget(MakeTip(Text(9307)), 1, 1);
+  steps->addWidget(step3, 2, 0);
+  steps->addWidget(tip3, 2, 1);
+  steps->setColumnStretch(1, 1);
+  Body()->addWidget(MakeTip(Text(editorMode_ ? 559 : 558)));
+  Body()->addLayout(steps);
+
+  auto* nameBox = new QGroupBox(Text(9304), this);
+  auto* nameLayout = new QVBoxLayout(nameBox);
+  Edit_GroupName = new QLineEdit(nameBox);
+  Edit_GroupName->setObjectName(QStringLiteral("Edit_GroupName"));
+  Edit_GroupName->setMaxLength(kNameLength);
+  Edit_GroupName->installEventFilter(this);
+  nameLayout->addWidget(Edit_GroupName);
+  Body()->addWidget(nameBox);
+  // Enter and leaving the field both end in editingFinished.
+  connect(Edit_GroupName, &QLineEdit::editingFinished, this, [this] { TakeEditName(); });
+
+  auto* treeBox = new QGroupBox(Text(9305), this);
+  auto* treeLayout = new QVBoxLayout(treeBox);
+  TreeView_Groups = new QTreeWidget(treeBox);
+  TreeView_Groups->setObjectName(QStringLiteral("TreeView_Groups"));
+  TreeView_Groups->setHeaderHidden(true);
+  TreeView_Groups->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // The tree never collapses: every channel and node stays in view.
+  TreeView_Groups->setItemsExpandable(false);
+  TreeView_Groups->setExpandsOnDoubleClick(false);
+  TreeView_Groups->viewport()->installEventFilter(this);
+  TreeView_Groups->installEventFilter(this);
+  connect(TreeView_Groups, &QTreeWidget::itemCollapsed, this, [](QTreeWidgetItem* item) { item->setExpanded(true); });
+  treeLayout->addWidget(TreeView_Groups);
+  Body()->addWidget(treeBox, 1);
+
+  auto* counter = new QHBoxLayout;
+  Label2 = new QLabel(Text(9303), this);
+  Label1 = new QLabel(this);
+  Label1->setObjectName(QStringLiteral("Label1"));
+  AddGroup = new QPushButton(Text(9302), this);
+  AddGroup->setObjectName(QStringLiteral("AddGroup"));
+  AddGroup->setAutoDefault(false);
+  connect(AddGroup, &QPushButton::clicked, this, [this] { AddGroupClick(true); });
+  counter->addWidget(Label2);
+  counter->addWidget(Label1);
+  counter->addStretch(1);
+  counter->addWidget(AddGroup);
+  Body()->addLayout(counter);
+  Gauge7 = MakeGauge(Text(9312), 7);
+  Body()->addWidget(Gauge7);
+
+  ButtonBack = AddButton(114, [this] { Back(); });
+  ButtonFinish = AddButton(116, [this] { Finish(); });
+  ButtonCancel = AddButton(113, [this] { CancelClick(); });
+  ButtonFinish->setDefault(true);
+
+  if (editorMode_) {
+    SetCloseRule(CloseRule::EditorDialog);
+    SetFinishTag(kOk);
+    for (QWidget* w : std::initializer_list<QWidget*>{Gauge7, Label1, Label2, step3, tip3, AddGroup, ButtonBack}) {
+      w->hide();
+      w->setEnabled(false);
+    }
+    // Cancel takes Back's place, left of Ok.
+    ButtonRow()->removeWidget(ButtonCancel);
+    ButtonRow()->insertWidget(ButtonRow()->indexOf(ButtonFinish), ButtonCancel);
+  }
+
+  AddHandler("AddGroupClick", [this] { AddGroupClick(true); });
+  AddHandler("BuildGroupTree", [this] { BuildGroupTree(false); });
+  setMinimumSize(540, 680);
+}
+
+TFormWizardGroups::~TFormWizardGroups() { DetachControlHandlers(*this); }
+
+void TFormWizardGroups::SetFinishTag(int tag) {
+  FinishTagValue = tag;
+  ButtonFinish->setText(Text(tag == kOk ? 340 : tag == kNextGroup ? 9301 : 116));
+}
+
+void TFormWizardGroups::ShowGroupCounter() {
+  Label1->setText(QStringLiteral("[%1/%2]").arg(GetCurrentGroup()).arg(GetGroupCount()));
+}
+
+void TFormWizardGroups::showEvent(QShowEvent* event) {
+  if (!shown_) {
+    shown_ = true;
+    if (!editorMode_) {
+      SetCurrentGroup(1);
+      KeepGroups(1);
+      BuildGroupTree(true);
+      SetFinishTag(kFinish);
+      ShowGroupCounter();
+      AddGroup->setEnabled(CanAddGroup());
+    } else if (IsEditGroupWizard()) {
+      SnapshotGroupMasks();
+    }
+  }
+  WizardPage::showEvent(event);
+  Edit_GroupName->setFocus();
+}
+
+void TFormWizardGroups::BuildGroupTree(bool add) {
+  const BusyCursor busy;
+  TreeView_Groups->clear();
+  std::string name;
+  GetGroupName(LoadStr(556), name);
+  root_ = new QTreeWidgetItem(TreeView_Groups, {QString::fromStdString(name)});
+  GroupTree::SetNodeImage(root_, ImageList::kGroup);
+  Edit_GroupName->setText(QString::fromStdString(name));
+
+  int32_t position = 0;
+  int32_t index = 0;
+  while (NextChannelIndex(position, index)) {
+    QTreeWidgetItem* channel = nullptr;
+    for (const bool subwoofer : {true, false}) {
+      std::string row;
+      bool member = false;
+      int32_t address = 0;
+      while (subwoofer ? NextSubwooferOnChannel(index, row, member, add, address)
+                       : NextLoudspeakerOnChannel(index, row, member, add, address)) {
+        if (!channel) {
+          std::string text;
+          FormatChannelName(index, text);
+          channel = new QTreeWidgetItem(root_, {QString::fromStdString(text)});
+        }
+        auto* node = new QTreeWidgetItem(channel, {QString::fromStdString(row)});
+        // The "out" image, toggled once: every membership is sent again and the image follows it.
+        const bool in = add || member;
+        GroupTree::SetNodeImage(node, subwoofer ? (in ? ImageList::kOutSubwoofer : ImageList::kOnlineSubwoofer)
+                                                : (in ? ImageList::kOutLoudspeaker : ImageList::kOnlineLoudspeaker));
+        ToggleGroupMember(address - 1, node);
+      }
+    }
+    if (channel) {
+      channel->setExpanded(true);
+      GroupTree::SetNodeImage(channel, ImageList::kChannel);
+    }
+  }
+  root_->setExpanded(true);
+}
+
+void TFormWizardGroups::ToggleGroupMember(int32_t address, QTreeWidgetItem* node) {
+  if (!node || !node->parent()) return;
+  SetSelectedNode(address);
+  ChannelSide side{};
+  int32_t cable = 0;
+  if (!ParseChannelDisplayName(node->parent()->text(0).toStdString(), side, cable)) return;
+  switch (GroupTree::NodeImage(node)) {
+    case ImageList::kOnlineSubwoofer:
+      GroupTree::SetNodeImage(node, ImageList::kOutSubwoofer);
+      RemoveSubwooferFromGroup(address, cable, side);
+      break;
+    case ImageList::kOutSubwoofer:
+      GroupTree::SetNodeImage(node, ImageList::kOnlineSubwoofer);
+      AddSubwooferToGroup(address, cable, side);
+      break;
+    case ImageList::kOnlineLoudspeaker:
+      GroupTree::SetNodeImage(node, ImageList::kOutLoudspeaker);
+      RemoveLoudspeakerFromGroup(address, side);
+      SendLoudspeakerGroupMode(static_cast<uint8_t>(address), GetCurrentGroup());
+      break;
+    case ImageList::kOutLoudspeaker:
+      GroupTree::SetNodeImage(node, ImageList::kOnlineLoudspeaker);
+      AddLoudspeakerToGroup(address, side);
+      SendLoudspeakerGroupMode(static_cast<uint8_t>(address), GetCurrentGroup());
+      break;
+    default: break;
+  }
+}
+
+void TFormWizardGroups::GroupSelect(QTreeWidgetItem* node) {
+  if (!node || node == root_) return;
+  // A node's address comes from the network: a node gone since the build has none, and the click does nothing.
+  auto addressOf = [](const QTreeWidgetItem* item) {
+    return FindAddressOfKey(ParseNodeKeyFromText(item->text(0).toStdString()));
+  };
+  if (node->parent() != root_) {
+    const int32_t address = addressOf(node);
+    if (address == 0) return;
+    MarkWizardGroupNamed();
+    ToggleGroupMember(address, node);
+    return;
+  }
+  MarkWizardGroupNamed();
+  const BusyCursor busy;
+  const bool takeOut = GroupTree::NodeImage(node) == ImageList::kChannel;
+  GroupTree::SetNodeImage(node, takeOut ? ImageList::kChannelOut : ImageList::kChannel);
+  for (int i = 0; i < node->childCount(); ++i) {
+    QTreeWidgetItem* child = node->child(i);
+    const int image = GroupTree::NodeImage(child);
+    const bool member = image == ImageList::kOnlineSubwoofer || image == ImageList::kOnlineLoudspeaker;
+    if (member != takeOut) continue;
+    if (const int32_t address = addressOf(child)) ToggleGroupMember(address, child);
+  }
+}
+
+void TFormWizardGroups::TakeEditName() {
+  if (!root_) return;
+  const QString text = Edit_GroupName->text();
+  if (text.isEmpty()) {
+    Edit_GroupName->setText(root_->text(0));
+    return;
+  }
+  std::string name = text.toStdString();
+  SetUniqueGroupName(name);
+  const QString stored = QString::fromStdString(name);
+  Edit_GroupName->setText(stored);
+  if (stored != root_->text(0)) {
+    MarkWizardGroupNamed();
+    root_->setText(0, stored);
+  }
+}
+
+void TFormWizardGroups::AddGroupClick(bool addButton) {
+  // Only a new group stops at the limit; "Next Group >" always reaches the next existing group.
+  if (addButton && !CanAddGroup()) {
+    BuildGroupTree(false);
+  } else {
+    if (!editorMode_) TakeEditName();
+    const bool editPath = editorMode_ && IsEditGroupWizard();
+    if (!editPath) SelectNextGroup();
+    if (GetCurrentGroup() == 0) SetCurrentGroup(1);
+    if (addButton && !editPath) {
+      // Raised first so the new group's name is the next number; later groups go with their bits.
+      if (GetGroupCount() < GetCurrentGroup()) SetGroupCount(GetCurrentGroup());
+      KeepGroups(GetCurrentGroup());
+    }
+    BuildGroupTree(addButton);
+    if (!editorMode_ && GetCurrentGroup() == GetGroupCount()) SetFinishTag(kFinish);
+    ShowGroupCounter();
+  }
+  if (!editorMode_) AddGroup->setEnabled(CanAddGroup());
+}
+
+void TFormWizardGroups::Back() {
+  if (GetCurrentGroup() <= 1) {
+    if (Main().AskConfirmation(4117)) RouteAndClose(16);
+    return;
+  }
+  SelectPreviousGroup();
+  BuildGroupTree(false);
+  SetFinishTag(kNextGroup);
+  ShowGroupCounter();
+}
+
+void TFormWizardGroups::Finish() {
+  switch (FinishTagValue) {
+    case kNextGroup: AddGroupClick(false); return;
+    case kFinish:
+      TakeEditName();
+      SaveNewSetupThenStep(19);
+      return;
+    default: break;
+  }
+  const bool editPath = IsEditGroupWizard();
+  if (IsGroupNewOrRenamed()) {
+    const int answer = Main().AskYesNoCancel(4354);
+    if (answer == 0) return;
+    if (answer == 2) {
+      CancelClick();
+      return;
+    }
+    done_ = true;
+    TakeEditName();
+    const int32_t group = GetCurrentGroup();
+    if (!editPath) SetGroupCount(group);
+    TFormQELSystemSetup* editor = Editor();
+    if (editor) editor->SelectedGroupIndex = group - 1;
+    SetActiveGroupIndex(group);
+    Main().RebuildGroupTree();
+    if (editor) editor->NewGroupPending = 0;
+    Main().SaveSetup(false);
+  }
+  close();
+}
+
+void TFormWizardGroups::CancelClick() {
+  if (editorMode_ && !done_) {
+    done_ = true;
+    UndoEdit();
+  }
+  Cancel();
+}
+
+void TFormWizardGroups::UndoEdit() {
+  TFormQELSystemSetup* editor = Editor();
+  if (IsCopyGroupWizard() && editor && editor->NewGroupPending) {
+    editor->RemoveGroup(true);
+    editor->NewGroupPending = 0;
+    SetActiveGroupIndex(editor->SelectedGroupIndex + 1);
+    BeginEditGroupWizard();
+  } else if (IsEditGroupWizard()) {
+    RestoreGroupMasks();
+  } else {
+    // The added group is always the last: it goes, and group 1 plays.
+    RemoveLastGroup();
+    SetActiveGroupIndex(1);
+  }
+}
+
+void TFormWizardGroups::closeEvent(QCloseEvent* event) {
+  if (editorMode_ && !done_) {
+    done_ = true;
+    UndoEdit();
+  }
+  const bool wizardCurrent = !editorMode_ && IsCurrent();
+  WizardPage::closeEvent(event);
+  // The hide that follows takes the focus from the name field: the group it names may be gone by then.
+  if (event->isAccepted()) Edit_GroupName->blockSignals(true);
+  if (wizardCurrent && event->isAccepted() && IsMainWindowAvailable()) {
+    SetActiveGroupIndex(1);
+    Main().RebuildGroupTree();
+  }
+}
+
+void TFormWizardGroups::moveEvent(QMoveEvent* event) {
+  WizardPage::moveEvent(event);
+  if (FormQELSystemSetup && Main().CurrentForm.data() == static_cast<QWidget*>(FormQELSystemSetup.data())) {
+    Main().ShowSetupEditorPage(20);
+  }
+}
+
+bool TFormWizardGroups::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == TreeView_Groups->viewport() && event->type() == QEvent::MouseButtonPress) {
+    auto* press = static_cast<QMouseEvent*>(event);
+    QTreeWidgetItem* hit = TreeView_Groups->itemAt(press->position().toPoint());
+    // The first click on a node only selects it; a click on the selected node acts.
+    if (hit && hit == TreeView_Groups->currentItem() && press->button() == Qt::LeftButton) GroupSelect(hit);
+  } else if (watched == TreeView_Groups && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+      GroupSelect(TreeView_Groups->currentItem());
+      return true;
+    }
+  } else if (watched == Edit_GroupName && event->type() == QEvent::FocusIn) {
+    Edit_GroupName->selectAll();
+  }
+  return WizardPage::eventFilter(watched, event);
+}
