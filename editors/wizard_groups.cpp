@@ -75,7 +75,8 @@ TFormWizardGroups::TFormWizardGroups(TFormQELMain& main) : WizardPage(main, Page
   steps->addWidget(step3, 2, 0);
   steps->addWidget(tip3, 2, 1);
   steps->setColumnStretch(1, 1);
-  Body()->addWidget(MakeTip(Text(editorMode_ ? 559 : 558)));
+  // The main tips of the wizard and the editor are our own words.
+  Body()->addWidget(MakeTip(Text(editorMode_ ? 9314 : 9313)));
   Body()->addLayout(steps);
 
   auto* nameBox = new QGroupBox(Text(9304), this);

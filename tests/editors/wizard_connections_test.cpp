@@ -233,7 +233,7 @@ TEST_F(ConnectionsTest, ANewCableOnAnInputChecksItsChannels) {
 }
 
 // A refused cable sends the list back to "-no cable-" through its handler:
-// the slot lets go of the cable it had, as the Part's list change does.
+// the slot lets go of the cable it had, as a change of the list does.
 TEST_F(ConnectionsTest, ARefusedCableDisconnectsTheSlot) {
   TFormWizardConnections* page = OpenWalk(Cabling::DualWire);
   ASSERT_EQ(SelectedKey(), kCablingSub1Key);
