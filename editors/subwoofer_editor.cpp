@@ -491,18 +491,7 @@ void TFormQELSubwooferSetup::ButtonSoloClick(bool) {
 }
 
 void TFormQELSubwooferSetup::Invert() {
-  const int v = TrackBar_Phase->value();
-  int next = 0;
-  if (v == 0) {
-    next = RememberedPhaseStep;
-    RememberedPhaseStep = 0;
-  } else if (v > 0) {
-    if (v == 12) RememberedPhaseStep = 12;
-    next = v - 12;
-  } else {
-    if (v == -12) RememberedPhaseStep = -12;
-    next = v + 12;
-  }
+  const int next = InvertPhaseStep(TrackBar_Phase->value(), RememberedPhaseStep);
   if (!SetPositionAndRun(*TrackBar_Phase, next, [this] { PhaseChange(true); })) PhaseChange(true);
 }
 

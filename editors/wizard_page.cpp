@@ -43,6 +43,13 @@ void WizardPage::RouteAndClose(unsigned step) {
   close();
 }
 
+void WizardPage::RouteAcousticAndClose(unsigned step) {
+  main_.ShowAcousticWizardPage(step);
+  close();
+}
+
+bool WizardPage::AskToLeave() { return main_.AskConfirmation(4099); }
+
 void WizardPage::SaveNewSetupThenStep(unsigned step) {
   // The reset clears the saved flag, so only a completed Save As sets it again.
   ResetVolumeDefaultsForNewSetup();
@@ -85,8 +92,8 @@ void WizardPage::closeEvent(QCloseEvent* event) {
     return;
   }
   const bool current = IsCurrent();
-  const bool asks = rule_ == CloseRule::Ask || rule_ == CloseRule::AskEndOnly;
-  if (current && asks && !main_.AskConfirmation(4099)) {
+  const bool asks = rule_ == CloseRule::Ask || rule_ == CloseRule::AskEndOnly || rule_ == CloseRule::AskAcoustic;
+  if (current && asks && !AskToLeave()) {
     event->ignore();
     return;
   }
@@ -102,10 +109,13 @@ void WizardPage::Closed(bool wasCurrent) {
     return;
   }
   if (!wasCurrent) return;
+  LeavingCurrent();
   if (rule_ == CloseRule::AlwaysEnd || !IsMainWindowAvailable()) {
     EndProgramNow();
-  } else if (rule_ == CloseRule::Ask) {
+  } else if (rule_ == CloseRule::Ask || rule_ == CloseRule::Quiet) {
     main_.ShowSetupWizardPage(0);
+  } else if (rule_ == CloseRule::AskAcoustic) {
+    main_.ShowAcousticWizardPage(0);
   }
 }
 

@@ -34,6 +34,11 @@ class WizardPage : public QDialog, public RoutedPage {
     // A dialog of the System Setup editor (the editor stays the current
     // page): no question; closing it, however, brings the editor back.
     EditorDialog,
+    // No question; then as Ask (the choice of the acoustic method).
+    Quiet,
+    // The manual acoustic wizard's pages: AskToLeave, then the acoustic
+    // wizard router's step 0 (the main window).
+    AskAcoustic,
   };
 
   WizardPage(TFormQELMain& main, PageClass page, CloseRule rule = CloseRule::Ask);
@@ -56,6 +61,14 @@ class WizardPage : public QDialog, public RoutedPage {
   // Back and Next: the router's step, then the page closes (no longer
   // current, so without the question).
   void RouteAndClose(unsigned step);
+  // The same through the acoustic wizard router.
+  void RouteAcousticAndClose(unsigned step);
+  // The question before a current page is left (Ask, AskEndOnly,
+  // AskAcoustic); false keeps the page. By default 4099, Yes/No.
+  virtual bool AskToLeave();
+  // The close of a current page was accepted: what the page stops or
+  // switches off before the main window returns (signals, tones, modes).
+  virtual void LeavingCurrent() {}
   TFormQELMain& Main() const { return main_; }
   // The end of a cabling wizard: the new setup's volume defaults, Save As,
   // and only once saved the file is opened and the router takes the step.

@@ -997,3 +997,13 @@ bool ReadSubwooferSettings() {
   }
   return ok;
 }
+
+int32_t InvertPhaseStep(int32_t step, int32_t& remembered) {
+  if (step == 0) {
+    const int32_t back = remembered;
+    remembered = 0;
+    return back;
+  }
+  if (step == 12 || step == -12) remembered = step;
+  return step > 0 ? step - 12 : step + 12;
+}

@@ -108,6 +108,11 @@ bool SnapshotSubwooferSettings(int32_t recordIndex);
 // The setters store into the selected subwoofer's record and working copy.
 // Phase step -12..12 (15 degrees each); returns "%+.0f" ("0" for 0).
 std::string SetSubwooferPhase(int32_t step, bool& previewModified, bool& applyEnabled);
+// The phase step after Invert (180 degrees, 12 steps, toward 0). Leaving an
+// end (+12 or -12) for 0 remembers it, so the next Invert at 0 returns
+// there; at 0 with nothing remembered (0) it stays. The pages start with
+// -12 remembered.
+int32_t InvertPhaseStep(int32_t step, int32_t& remembered);
 // The distance in the setup's unit, limited to 0..50 m.
 void SetSubwooferCancel(bool on, float distance, bool& previewModified, bool& applyEnabled);
 void SetSubwooferBassRollOff(int32_t step, bool& previewModified, bool& applyEnabled);  // -2 dB a step

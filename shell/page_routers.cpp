@@ -1,6 +1,8 @@
 #include "shell/page_routers.h"
 
+#include <QAbstractButton>
 #include <QDialog>
+#include <QPointer>
 #include <QPushButton>
 
 #include "engine/acoustic_wizard.h"
@@ -135,50 +137,104 @@ void PageRouters::ShowSetupEditorPage(unsigned step) {
   main_.UpdateLevelWindow();
 }
 
+namespace {
+
+// The test-signal button of the lowest-level page ("TestSignal") or the level
+// page ("ButtonON"); steps 9 and 10 carry its state from the page being left.
+QAbstractButton* TestSignalButton(PageClass page) {
+  QWidget* window = PageVariable(page);
+  if (!window) return nullptr;
+  return window->findChild<QAbstractButton*>(page == PageClass::AcuLevel ? QStringLiteral("ButtonON")
+                                                                         : QStringLiteral("TestSignal"));
+}
+
+void CarryTestSignal(PageClass from, PageClass to) {
+  QAbstractButton* source = TestSignalButton(from);
+  QAbstractButton* target = TestSignalButton(to);
+  if (source && target) SetCheckedDetached(*target, source->isChecked());
+}
+
+}  // namespace
+
 void PageRouters::AcousticStep(unsigned step, uint64_t call) {
   constexpr Router r = Router::AcousticWizard;
   RoutedPage* p = nullptr;
   switch (step) {
     case 0: ShowMain(); break;
-    case 2: Show(PageClass::AcuLowest, r, step); break;
-    case 3: Handler(Show(PageClass::AcuXO, r, step), "Next", call); break;
-    case 4: Handler(Show(PageClass::AcuPhase, r, step), "Next", call); break;
+    case 2:
+      SelectFirstOrLastNode(1);
+      Show(PageClass::AcuLowest, r, step);
+      break;
+    case 3:
+    case 4:
+      SelectFirstOrLastNode(1);
+      Handler(Show(step == 3 ? PageClass::AcuXO : PageClass::AcuPhase, r, step), "Next", call);
+      break;
     case 5:
       p = Create(PageClass::AcuXO, r, step);
+      SelectFirstOrLastNode(1);
       p->Window()->show();
       main_.CurrentForm = p->Window();
       Handler(p, "Next", call);
       break;
-    case 6: Show(PageClass::AcuResult, r, step); break;
-    case 7:
+    case 6:
+      SelectFirstOrLastNode(1);
+      Show(PageClass::AcuResult, r, step);
+      SetTestSignalNode(false, true);
+      break;
+    case 7: {
       p = Create(PageClass::AcuLevel, r, step);
-      if (!Handler(p, "Back", call)) break;
-      main_.CurrentForm = p->Window();
-      if (!Handler(p, "TestSignal", call)) break;
-      p->Window()->show();
+      const QPointer<QWidget> page = p->Window();
+      if (!Handler(p, "Back", call) || !page) break;
+      main_.CurrentForm = page;
+      if (!Handler(p, "TestSignal", call) || !page) break;
+      page->show();
       break;
-    case 8:
+    }
+    case 8: {
+      EndAcousticWizard();
       p = Create(PageClass::AcuPlacement, r, step);
-      if (!Handler(p, "Back", call)) break;
-      main_.CurrentForm = p->Window();
-      p->Window()->show();
+      const QPointer<QWidget> page = p->Window();
+      if (!Handler(p, "Back", call) || !page) break;
+      main_.CurrentForm = page;
+      page->show();
       break;
+    }
     case 9:
       p = Create(PageClass::AcuLowest, r, step);
+      SetSelectedNode(1);
       main_.CurrentForm = p->Window();
       p->Window()->show();
+      CarryTestSignal(PageClass::AcuLevel, PageClass::AcuLowest);
       Handler(p, "TestSignalToggle", call);
       break;
-    case 10:
+    case 10: {
       p = Create(PageClass::AcuLevel, r, step);
-      main_.CurrentForm = p->Window();
-      p->Window()->show();
-      if (!Handler(p, "TestSignal", call)) break;
+      const QPointer<QWidget> page = p->Window();
+      main_.CurrentForm = page;
+      page->show();
+      CarryTestSignal(PageClass::AcuLowest, PageClass::AcuLevel);
+      if (!Handler(p, "TestSignal", call) || !page) break;
       Handler(p, "Next", call);
       break;
-    case 11: Handler(Show(PageClass::AcuXO, r, step), "Back", call); break;
-    case 12: Handler(Show(PageClass::AcuPlacement, r, step), "Next", call); break;
-    case 13: Handler(Show(PageClass::AcuPhase, r, step), "Back", call); break;
+    }
+    case 11:
+    case 13:
+      SelectFirstOrLastNode(-1);
+      Handler(Show(step == 11 ? PageClass::AcuXO : PageClass::AcuPhase, r, step), "Back", call);
+      break;
+    case 12: {
+      ResetWizardNode(1);
+      SetNodeMode(kBroadcastAddress, false, false, false);
+      SetWizardFlowActive(true);
+      p = Show(PageClass::AcuPlacement, r, step);
+      const QPointer<QWidget> page = p->Window();
+      main_.hide();
+      // A network of subwoofers only goes on to the crossover page from here.
+      if (!Handler(p, "Next", call) || !page) break;
+      if (auto* back = page->findChild<QAbstractButton*>(QStringLiteral("ButtonBack"))) back->setEnabled(false);
+      break;
+    }
     default: break;
   }
 }
@@ -276,8 +332,13 @@ void PageRouters::SetupWizardStep(unsigned step, uint64_t call) {
       SetNodeMode(kBroadcastAddress, false, false, false);
       main_.SliderTag = main_.Slider_Volume->value();
       main_.hide();
-      // The input device the choice page picked reaches the calibration window with it (not built yet).
       p = Create(PageClass::Balivor, r, step);
+      // The capture device the choice page picked (device 0, the default input, without it).
+      if (QWidget* choice = PageVariable(PageClass::WizardToAcoustic)) {
+        p->Window()->setProperty("InputDeviceIndex", choice->property("SelectedInputDevice").toUInt());
+      } else {
+        p->Window()->setProperty("InputDeviceIndex", 0u);
+      }
       p->Window()->show();
       main_.CurrentForm = p->Window();
       SetWizardFlowActive(true);

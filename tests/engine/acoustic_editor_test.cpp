@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <numbers>
+#include <vector>
 
 #include "engine/node_params.h"
 #include "engine/setup_model.h"
@@ -894,6 +895,29 @@ TEST_F(AcousticEditorTest, SubwooferOptions) {
   EXPECT_EQ(o.lfeGainStep, 1);
   EXPECT_TRUE(o.redirect);
   EXPECT_EQ(o.rollOffText, "@ 20Hz");
+}
+
+// Invert walks 180 degrees toward 0 and, from an end, back there on the next press.
+TEST(InvertPhaseStep, SequencesFromThePagesStart) {
+  struct Case {
+    int32_t start;
+    std::vector<int32_t> expected;  // after each press
+  };
+  const Case cases[] = {
+      {12, {0, 12, 0}},
+      {-12, {0, -12}},
+      {7, {-5, 7, -5}},
+      {-3, {9, -3}},
+      {0, {-12, 0, -12}},  // the pages start with -12 remembered
+  };
+  for (const Case& c : cases) {
+    int32_t remembered = -12;
+    int32_t step = c.start;
+    for (size_t i = 0; i < c.expected.size(); ++i) {
+      step = InvertPhaseStep(step, remembered);
+      EXPECT_EQ(step, c.expected[i]) << "from " << c.start << ", press " << i + 1;
+    }
+  }
 }
 
 }  // namespace

@@ -212,7 +212,7 @@ TEST_F(PageRoutersTest, AcousticWizardRouterTable) {
               {9, P::AcuLowest, Current::Page, {"TestSignalToggle"}},
               {10, P::AcuLevel, Current::Page, {"TestSignal", "Next"}},
               {11, P::AcuXO, Current::Page, {"Back"}},
-              {12, P::AcuPlacement, Current::Page, {"Next"}},
+              {12, P::AcuPlacement, Current::Page, {"Next"}, kNone},
               {13, P::AcuPhase, Current::Page, {"Back"}},
               {14, {}, Current::Unchanged},
               {15, {}, Current::Unchanged},
