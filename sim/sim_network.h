@@ -84,6 +84,8 @@ class SimNetwork {
   std::vector<SimNode>& Nodes() { return nodes_; }
   void SetNodePresent(uint8_t address, bool present);
   char InterfaceKind() const { return interfaceKind_; }
+  // The kind the interface reports from now on (its identity text).
+  void SetInterfaceKind(char kind) { interfaceKind_ = kind; }
 
   // --- discovery and addressing (silence unless set) ---
   void SetDiscoveryExhaustedAnswer(SimQuietAnswer answer) { exhaustedAnswer_ = answer; }

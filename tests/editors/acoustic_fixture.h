@@ -1,0 +1,96 @@
+#pragma once
+// The manual acoustic wizard's network: an interface of kind '4' (it has its
+// own sound card), two two-way "Mirel"s "Left" and "Right", a three-way
+// "Hapsu" "Centre", a subwoofer "Tovik" "Sub" without an LFE input and a
+// second "Tovik" "Sub LFE" whose LFE input has the redirect. The setup's
+// reference ("lowest level") node is "Right". Opened on the simulated
+// network or in demo mode, the editors' pages registered.
+
+#include <cstring>
+#include <string>
+
+#include "editors/editor_pages.h"
+#include "engine/setup_model.h"
+#include "engine/state.h"
+#include "engine/text_field.h"
+#include "tests/editors/editor_fixture.h"
+#include "tests/editors/editor_look.h"
+
+inline constexpr int32_t kAcuSubKey = 214001;       // subwoofer without LFE input
+inline constexpr int32_t kAcuLfeSubKey = 214002;    // subwoofer with the LFE redirect
+inline constexpr int32_t kAcuLeftKey = 214051;      // two-way
+inline constexpr int32_t kAcuRightKey = 214052;     // two-way, the reference node
+inline constexpr int32_t kAcuCentreKey = 214061;    // three-way
+
+template <class Base>
+class AcousticFixture : public Base {
+ protected:
+  // "acoustic.qel" in Setup Files.
+  std::string AcousticSetup() {
+    return this->DemoVariant("acoustic.qel", [] {
+      SetOffline(true);  // the records change, nothing is sent
+      // The demo has one Tovik and three Mirels: the third Mirel becomes the three-way.
+      LoudspeakerRecord centre = EngineState().twoWay.at(2);
+      EngineState().twoWay.erase(EngineState().twoWay.begin() + 2);
+      EngineState().header.twoWayCount = static_cast<int32_t>(EngineState().twoWay.size());
+      SetText(centre.model, "Hapsu");
+      centre.key = kAcuCentreKey;
+      AppendLoudspeakerRecord(kKindWordThreeWay, centre);
+      SubwooferRecord lfe = EngineState().subwoofers.at(0);
+      lfe.key = kAcuLfeSubKey;
+      lfe.bassInputMode = 8;
+      lfe.lfeRedirect = 1;
+      lfe.lfeGainDb = 10;
+      lfe.crossoverHz = 85;
+      lfe.lfeBandwidthHz = 120;
+      AppendSubwooferRecord(lfe);
+      EngineState().subwoofers.at(0).bassInputMode = 0;
+      const std::pair<int32_t, const char*> names[] = {{kAcuSubKey, "Sub"},       {kAcuLfeSubKey, "Sub LFE"},
+                                                       {kAcuLeftKey, "Left"},     {kAcuRightKey, "Right"},
+                                                       {kAcuCentreKey, "Centre"}};
+      for (const auto& [key, name] : names) SetNodeName(key, name);
+      EngineState().header.referenceNodeKey = kAcuRightKey;
+      SetSelectedNode(0);
+    });
+  }
+
+  // The five nodes on the simulated network (interface kind '4'), not yet addressed.
+  void PlaceAcousticNodes() {
+    this->network->SetInterfaceKind('4');
+    for (int32_t key : {kAcuSubKey, kAcuLfeSubKey}) {
+      this->network->PlaceNode(0, SimNodeSpec{SimNodeKind::Subwoofer, "Tovik", static_cast<uint32_t>(key)});
+    }
+    for (int32_t key : {kAcuLeftKey, kAcuRightKey}) {
+      this->network->PlaceNode(0, SimNodeSpec{SimNodeKind::TwoWay, "Mirel", static_cast<uint32_t>(key)});
+    }
+    this->network->PlaceNode(0, SimNodeSpec{SimNodeKind::ThreeWay, "Hapsu", static_cast<uint32_t>(kAcuCentreKey)});
+  }
+  // The setup opened over the simulated network, every node online, the pages registered.
+  void OpenAcousticOnline() {
+    const std::string path = AcousticSetup();
+    PlaceAcousticNodes();
+    this->OpenOnline(path);
+    if (Base::HasFatalFailure()) return;
+    this->dialogs.shown.clear();
+    RegisterEditorPages(this->Main());
+  }
+  void OpenAcousticInDemo() {
+    this->OpenInDemo(AcousticSetup());
+    RegisterEditorPages(this->Main());
+  }
+
+ private:
+  static void SetNodeName(int32_t key, const char* name) {
+    FindNodeByKey(key);
+    if (LoudspeakerRecord* r = SelectedLoudspeakerRecord()) SetFieldText(r->name, name);
+    if (SubwooferRecord* r = SelectedSubwooferRecord()) SetFieldText(r->name, name);
+  }
+  template <size_t N>
+  static void SetText(char (&field)[N], const char* text) {
+    std::memset(field, 0, N);
+    std::strncpy(field, text, N - 1);
+  }
+};
+
+using AcousticPagesTest = AcousticFixture<EditorTest>;
+using AcousticPagesLookTest = AcousticFixture<EditorLookTest>;
