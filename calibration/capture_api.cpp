@@ -1,9 +1,29 @@
 #include "calibration/capture_api.h"
 
+#include "calibration/capture.h"
+
 namespace {
 
-// No input device and nothing recorded: what the program has before an
-// audio library is bound.
+// The recorder of this program: Myportaudiorecord over PortAudio.
+class AudioLibraryCapture final : public CaptureApi {
+ public:
+  int32_t CountCaptureDevices() override { return Myportaudiorecord::CountCaptureDevices(); }
+  std::string GetCaptureDeviceName(int32_t index, int32_t& maxInputChannels) override {
+    std::string name;
+    maxInputChannels = Myportaudiorecord::GetCaptureDeviceName(index, name);
+    return name;
+  }
+  int32_t StartCapture(int32_t index, double seconds) override {
+    return Myportaudiorecord::StartCapture(index, seconds);
+  }
+  int32_t StopCapture() override { return Myportaudiorecord::StopCapture(); }
+  int32_t SaveCaptureWav(const std::string& path) override { return Myportaudiorecord::SaveCaptureWav(path); }
+  // After a failed start or stop the next calls answer 10; freeing always
+  // works, so a caller that frees at the end needs no special case.
+  int32_t FreeCapture() override { return Myportaudiorecord::FreeCapture(); }
+};
+
+// No input device and nothing recorded.
 class NoCapture final : public CaptureApi {
  public:
   int32_t CountCaptureDevices() override { return 0; }
@@ -18,7 +38,7 @@ class NoCapture final : public CaptureApi {
 };
 
 std::unique_ptr<CaptureApi>& Instance() {
-  static std::unique_ptr<CaptureApi> instance = std::make_unique<NoCapture>();
+  static std::unique_ptr<CaptureApi> instance = std::make_unique<AudioLibraryCapture>();
   return instance;
 }
 
@@ -27,5 +47,7 @@ std::unique_ptr<CaptureApi>& Instance() {
 CaptureApi& Capture() { return *Instance(); }
 
 void SetCapture(std::unique_ptr<CaptureApi> capture) {
-  Instance() = capture ? std::move(capture) : std::make_unique<NoCapture>();
+  Instance() = capture ? std::move(capture) : std::make_unique<AudioLibraryCapture>();
 }
+
+std::unique_ptr<CaptureApi> MakeNoCapture() { return std::make_unique<NoCapture>(); }

@@ -36,9 +36,11 @@ class CaptureApi {
   virtual int32_t FreeCapture() = 0;
 };
 
-// The instance in use; until a real one is set, a stand-in with no device
-// (count 0, every recording call fails).
+// The instance in use: the audio library's recorder (calibration/capture.h)
+// unless SetCapture put another in.
 CaptureApi& Capture();
-// Replaces the instance (tests, or the real binding at start); null puts the
-// stand-in back.
+// Replaces the instance (tests); null puts the audio library's back.
 void SetCapture(std::unique_ptr<CaptureApi> capture);
+// A capture with no device (count 0, every recording call fails), for tests
+// that must not reach the sound card.
+std::unique_ptr<CaptureApi> MakeNoCapture();
