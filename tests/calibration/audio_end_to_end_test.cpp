@@ -53,6 +53,14 @@ class Child {
     if (out_ >= 0) close(out_);
   }
   bool Started() const { return pid_ > 0; }
+  // Its exit status once it has ended; -1 when it could not start or was killed.
+  int Wait() {
+    if (pid_ <= 0) return -1;
+    int status = 0;
+    const pid_t ended = waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return ended > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
 
   // Reads the output until a line contains `text`; false when the output
   // ends, or nothing comes for `quietMs`.
@@ -107,9 +115,17 @@ TEST(AudioEndToEnd, RecordsOneSecondFromPulseAudio) {
   }
   ASSERT_GE(pulse, 0) << "PortAudio lists no \"pulse\" input";
 
-  // Recording starts once the player's stream exists in the daemon.
+  // Recording starts once the player's stream exists in the daemon. The
+  // listener hears a change of ours first, so it is known to be listening.
   Child events({"pactl", "subscribe"});
   ASSERT_TRUE(events.Started());
+  bool listening = false;
+  for (int attempt = 0; attempt < 20 && !listening; ++attempt) {
+    ASSERT_EQ(Child({"pactl", "set-sink-mute", "@DEFAULT_SINK@", "toggle"}).Wait(), 0);
+    listening = events.WaitForLine("on sink #", 1000);
+  }
+  ASSERT_TRUE(listening) << "pactl subscribe heard nothing";
+  ASSERT_EQ(Child({"pactl", "set-sink-mute", "@DEFAULT_SINK@", "0"}).Wait(), 0);
   Child player({"paplay", played});
   ASSERT_TRUE(player.Started());
   ASSERT_TRUE(events.WaitForLine("'new' on sink-input", 10000)) << "paplay's stream never appeared";
