@@ -71,24 +71,6 @@ int Pixel(double v) {
   return static_cast<int>(std::trunc(std::clamp(v, -100000.0, 100000.0)));
 }
 
-// The pen of the curves: where the last move or line ended.
-class Pen {
- public:
-  Pen(QPainter& painter, const QColor& colour, int width) : painter_(painter) {
-    painter_.setPen(QPen(colour, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
-  }
-  void MoveTo(int x, int y) { at_ = {x, y}; }
-  void LineTo(int x, int y) {
-    painter_.drawLine(at_, QPoint(x, y));
-    at_ = {x, y};
-  }
-  QPoint At() const { return at_; }
-
- private:
-  QPainter& painter_;
-  QPoint at_{0, 210};
-};
-
 // One line of three numbers; false at the end or at anything that is not a
 // finite number.
 bool ReadNumber(const char*& p, const char* end, float& value) {
@@ -110,6 +92,24 @@ float OnLine(int32_t fa, float la, int32_t fb, float lb, int32_t e) {
 int32_t TruncatedHz(float f) { return static_cast<int32_t>(std::clamp(std::trunc(f), -1.0e9f, 1.0e9f)); }
 
 }  // namespace
+
+// The pen of the curves: where the last move or line ended.
+class TFormQELRealResponse::CurvePen {
+ public:
+  CurvePen(QPainter& painter, const QColor& colour, int width) : painter_(painter) {
+    painter_.setPen(QPen(colour, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+  }
+  void MoveTo(int x, int y) { at_ = {x, y}; }
+  void LineTo(int x, int y) {
+    painter_.drawLine(at_, QPoint(x, y));
+    at_ = {x, y};
+  }
+  QPoint At() const { return at_; }
+
+ private:
+  QPainter& painter_;
+  QPoint at_{0, 210};
+};
 
 void TFormQELRealResponse::SetResponseComputer(ResponseComputer compute) { g_compute = compute; }
 void TFormQELRealResponse::SetSmoother(Smoother smooth) { g_smooth = smooth; }
@@ -344,7 +344,7 @@ void TFormQELRealResponse::RedrawResponseGraph(int mode) {
 void TFormQELRealResponse::DrawFilterResponse(QPainter& painter) {
   const bool subwoofer = IsSelectedSubwoofer();
   if (!KeepFilterResponse) Compute(filterMagnitude_, kWorkSize / 2);
-  Pen pen(painter, Qt::blue, 1);
+  CurvePen pen(painter, Qt::blue, 1);
   const int32_t first = subwoofer ? static_cast<int32_t>(100 / kBinWidth) : startBin_;
   int lastX = 0;
   for (int32_t b = first; b < kBins; ++b) {
@@ -392,30 +392,8 @@ void TFormQELRealResponse::DrawMeasuredResponse(QPainter& painter) {
     }
     redPrepared_ = 1;
   }
-  Pen pen(painter, Qt::red, 1);
-  const int width = drawn_.width();
-  int lastX = 0;
-  bool dropping = false;
-  int dropY = 0;
-  for (int32_t k = 1; k < redCount_; ++k) {
-    const float f = redFrequency_[k];
-    if (f > 0 && f < 20000) {
-      int y = Pixel(kCurveZeroRow - pixelsPerDb_ * redLevel_[k]);
-      const int x = Pixel((std::log10(f) - 1) * pixelsPerDecade_);
-      if (f >= 10 && x != lastX) {
-        // Above 150 Hz a subwoofer's measurement falls away 10 px a point.
-        if (subwoofer && f > 150) {
-          dropY = dropping ? dropY + 10 : y;
-          dropping = true;
-          y = dropY;
-        }
-        if (pen.At().x() == 0) pen.MoveTo(0, y);
-        pen.LineTo(x, y);
-        lastX = x;
-      }
-    }
-    if (f > 20000) pen.LineTo(width, pen.At().y() + 5);
-  }
+  CurvePen pen(painter, Qt::red, 1);
+  PlotPoints(pen, redCount_, redFrequency_, redLevel_, 0, false);
 }
 
 void TFormQELRealResponse::DrawOptimizedResponse(QPainter& painter) {
@@ -456,19 +434,29 @@ void TFormQELRealResponse::DrawOptimizedResponse(QPainter& painter) {
       greenCount_ = kBins;
     }
   }
-  Pen pen(painter, QColor(0, 128, 0), 2);
+  CurvePen pen(painter, QColor(0, 128, 0), 2);
+  // Where red ends at 20 kHz, so does green.
+  PlotPoints(pen, greenCount_, greenFrequency_, greenLevel_, SensitivityOffset, true);
+}
+
+void TFormQELRealResponse::PlotPoints(CurvePen& pen, int32_t count, std::span<const float> freq,
+                                      std::span<const float> level, double offset, bool startAtFirst) {
+  const bool subwoofer = IsSelectedSubwoofer();
   const int width = drawn_.width();
   int lastX = 0;
   bool first = true, dropping = false;
   int dropY = 0;
-  for (int32_t k = 1; k < greenCount_; ++k) {
-    int y = Pixel(kCurveZeroRow - (greenLevel_[k] + SensitivityOffset) * pixelsPerDb_);
-    const float f = greenFrequency_[k];
-    if (f > 0 && redFrequency_[k] < 20000) {
+  for (int32_t k = 1; k < count; ++k) {
+    const float f = freq[k];
+    // The measured curve's frequencies bound both curves at 20 kHz.
+    const float bound = redFrequency_[k];
+    if (f > 0 && bound < 20000) {
+      int y = Pixel(kCurveZeroRow - (level[k] + offset) * pixelsPerDb_);
       const int x = Pixel((std::log10(f) - 1) * pixelsPerDecade_);
       if (f >= 10 && x != lastX) {
-        if (first) pen.MoveTo(x, y);
+        if (first && startAtFirst) pen.MoveTo(x, y);
         first = false;
+        // Above 150 Hz a subwoofer's curve falls away 10 px a point.
         if (subwoofer && f > 150) {
           dropY = dropping ? dropY + 10 : y;
           dropping = true;
@@ -479,7 +467,7 @@ void TFormQELRealResponse::DrawOptimizedResponse(QPainter& painter) {
         lastX = x;
       }
     }
-    if (redFrequency_[k] > 20000) pen.LineTo(width, pen.At().y() + 5);
+    if (bound > 20000) pen.LineTo(width, pen.At().y() + 5);
   }
 }
 

@@ -89,6 +89,11 @@ class TFormQELRealResponse : public QWidget, public RoutedPage {
   void DrawFilterResponse(QPainter& painter);
   void DrawMeasuredResponse(QPainter& painter);
   void DrawOptimizedResponse(QPainter& painter);
+  class CurvePen;
+  // The red or green points from index 1 (levels plus offset dB); green
+  // starts at its first point, red from the left edge.
+  void PlotPoints(CurvePen& pen, int32_t count, std::span<const float> freq, std::span<const float> level,
+                  double offset, bool startAtFirst);
   void FormClose();
   std::string ResponseFilePath(int32_t key) const;
 
