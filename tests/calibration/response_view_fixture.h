@@ -39,10 +39,16 @@ inline void CountingSmooth(std::span<float> f, std::span<float> l, float fractio
 
 }  // namespace response_view_test
 
-class ResponseViewTest : public EditorTest {
+template <class Base>
+class ResponseViewFixture : public Base {
  protected:
+  using Base::Install;
+  using Base::OpenEditor;
+  using Base::OpenInDemo;
+  using Base::EditorsSetup;
+
   void SetUp() override {
-    EditorTest::SetUp();
+    Base::SetUp();
     namespace fs = std::filesystem;
     fs::copy_file(fs::path(QEL_SHIPPED_IMAGES) / "logx.bmp", Install() / "Images" / "logx.bmp",
                   fs::copy_options::overwrite_existing);
@@ -56,7 +62,7 @@ class ResponseViewTest : public EditorTest {
     DeleteClosedWindows();
     TFormQELRealResponse::SetResponseComputer(nullptr);
     TFormQELRealResponse::SetSmoother(nullptr);
-    EditorTest::TearDown();
+    Base::TearDown();
   }
 
   static TFormQELRealResponse* View() {
@@ -64,7 +70,7 @@ class ResponseViewTest : public EditorTest {
   }
 
   std::filesystem::path ResultFolder() const {
-    return std::filesystem::path(GetDataFolder()) / "Setup Files" / "editors_Balivor";
+    return std::filesystem::path(GetDataFolder()) / "Setup Files" / (GetSetupFileBaseName() + "_Balivor");
   }
 
   // A measured-response file on the .gra grid (row k at k x 24000 / 32768
@@ -87,12 +93,13 @@ class ResponseViewTest : public EditorTest {
   // The node's line of the saved levels file: measured - level shifts the curves.
   void WriteLevels(int32_t key, float level, float measured) {
     std::filesystem::create_directories(ResultFolder());
-    std::ofstream(ResultFolder() / "editors_balivor_levels.txt")
+    std::ofstream(ResultFolder() / (GetSetupFileBaseName() + "_balivor_levels.txt"))
         << "[" << key << "]\t" << level << "\t" << measured << "\n";
   }
 
   // The setup open in demo mode: the data folder the files go into is known from here on.
   void Start() { OpenInDemo(EditorsSetup()); }
+  void Start(const std::string& setup) { OpenInDemo(setup); }
 
   // The loudspeaker editor for the node, and the view its button opens.
   TFormQELRealResponse* OpenView(int32_t key) {
@@ -117,3 +124,5 @@ class ResponseViewTest : public EditorTest {
   static constexpr QRgb kRed = 0xFFFF0000, kBlue = 0xFF0000FF, kGreen = 0xFF008000;
   TFormQELMonitorSetup* editor = nullptr;
 };
+
+using ResponseViewTest = ResponseViewFixture<EditorTest>;
