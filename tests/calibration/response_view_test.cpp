@@ -200,6 +200,28 @@ TEST_F(ResponseViewTest, ClosingLetsTheEditorOpenItAgain) {
   EXPECT_TRUE(View()->isVisible());
 }
 
+// The other smoothing's file goes onto the bin grid by straight lines: a
+// level rising 1 dB per kHz reads 10 dB at 10 kHz, 2 dB at 2 kHz, unsmoothed.
+TEST_F(ResponseViewTest, OtherSmoothingIsPutOnTheBinGrid) {
+  Start();
+  rv::flatFilters = true;
+  WriteFlat(kHapsuKey, 0.0);
+  WriteResponse(kHapsuKey, ".grr", [](double f) { return f / 1000; }, [](double f) { return f / 1000; }, 4096);
+  TFormQELRealResponse* view = OpenView(kHapsuKey);
+  ASSERT_NE(view, nullptr);
+  view->SensitivityOffset = -20;  // green out of red's way
+  view->RadioBoxAccu->click();
+  EXPECT_EQ(rv::smoothCalls, 2) << "only the third-octave file was smoothed";
+  // 4096 rows reach 3 kHz; above, the bins keep the rows' own levels.
+  EXPECT_EQ(RowsOf(view->Picture(), ColumnOf(*view, 2000.0), kRed), std::vector<int>{81});
+  EXPECT_EQ(RowsOf(view->Picture(), ColumnOf(*view, 500.0), kRed), std::vector<int>{85});
+  // A file of ten rows: every bin above its last point keeps the raw rows, none is read past the list.
+  WriteResponse(kHapsuKey, ".grr", [](double f) { return f; }, [](double f) { return f; }, 10);
+  view->RadioBoxThird->click();
+  view->RadioBoxAccu->click();
+  EXPECT_FALSE(view->ResponseFileMissing());
+}
+
 TEST_F(ResponseViewTest, CursorReadout) {
   Start();
   WriteFlat(kHapsuKey, 0.0);
