@@ -7,7 +7,9 @@
 #include <QRadioButton>
 #include <QLabel>
 
+#include "shell/manual_opener.h"
 #include "tests/calibration/response_view_fixture.h"
+#include "tests/editors/editor_input.h"
 
 namespace {
 
@@ -220,6 +222,22 @@ TEST_F(ResponseViewTest, OtherSmoothingIsPutOnTheBinGrid) {
   view->RadioBoxThird->click();
   view->RadioBoxAccu->click();
   EXPECT_FALSE(view->ResponseFileMissing());
+}
+
+TEST_F(ResponseViewTest, F1OpensTheManualAtTheViewsPage) {
+  Start();
+  RecordingLauncher launcher;
+  SetManualLauncher(&launcher);
+  WriteFlat(kHapsuKey, 0.0);
+  WriteFile(GetDataFolder() + "Manual.pdf", "%PDF-1.4\n%%EOF\n");
+  TFormQELRealResponse* view = OpenView(kHapsuKey);
+  ASSERT_NE(view, nullptr);
+  QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+  QApplication::sendEvent(view, &f1);
+  SetManualLauncher(nullptr);
+  EXPECT_TRUE(f1.isAccepted());
+  ASSERT_EQ(launcher.started.size(), 1u);
+  EXPECT_TRUE(launcher.started[0].contains(QStringLiteral("--named-dest=53")));
 }
 
 TEST_F(ResponseViewTest, CursorReadout) {
