@@ -472,8 +472,7 @@ void TFormQELRealResponse::PlotPoints(CurvePen& pen, int32_t count, std::span<co
 }
 
 void TFormQELRealResponse::Scale5dB() {
-  static constexpr const int32_t* labels = kScale5Labels;
-  for (int i = 0; i < 8; ++i) Label[i]->setText(Text(labels[i]));
+  for (int i = 0; i < 8; ++i) Label[i]->setText(Text(kScale5Labels[i]));
   pixelsPerDb_ = drawn_.height() / 35.0;
   KeepFilterResponse = 1;
   if (!responseFileMissing_) RedrawResponseGraph(0);

@@ -224,6 +224,30 @@ TEST_F(ResponseViewTest, OtherSmoothingIsPutOnTheBinGrid) {
   EXPECT_FALSE(view->ResponseFileMissing());
 }
 
+// A subwoofer's view: its filter curve from 100 Hz, and the measured curve
+// falling away 10 px a point above 150 Hz.
+TEST_F(ResponseViewTest, ASubwoofersMeasurementFallsAwayAbove150Hz) {
+  Start();
+  rv::flatFilters = true;
+  WriteFlat(kSubKey, 0.0);
+  TFormQELSubwooferSetup* sub = OpenSubwooferEditor(kSubKey);
+  ASSERT_NE(sub, nullptr);
+  sub->OpenInteractiveEditor();
+  TFormQELRealResponse* view = View();
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(sub->ResponseViewOpen, 1);
+  view->SensitivityOffset = 40;  // green out of red's way
+  view->KeepFilterResponse = 0;
+  view->RedrawResponseGraph(0);
+  const QImage& picture = view->Picture();
+  EXPECT_EQ(RowsOf(picture, ColumnOf(*view, 100.0), kRed), std::vector<int>{87});
+  const std::vector<int> at170 = RowsOf(picture, ColumnOf(*view, 170.0), kRed);
+  ASSERT_FALSE(at170.empty());
+  EXPECT_GE(at170.front(), 87 + 10);
+  view->close();
+  EXPECT_EQ(sub->ResponseViewOpen, 0);
+}
+
 TEST_F(ResponseViewTest, F1OpensTheManualAtTheViewsPage) {
   Start();
   RecordingLauncher launcher;
