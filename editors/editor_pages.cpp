@@ -1,5 +1,6 @@
 #include "editors/editor_pages.h"
 
+#include "calibration/calibration_pages.h"
 #include "editors/loudspeaker_editor.h"
 #include "editors/rapid_pages.h"
 #include "editors/recent_setups_page.h"
@@ -103,4 +104,11 @@ void RegisterEditorPages(TFormQELMain& main) {
   main.Hooks.RefreshLoudspeakerList = [] {
     if (FormQELSystemSetup) FormQELSystemSetup->RefreshLoudspeakerList();
   };
+
+  // The response view the editors open through step 19; when it closes, the
+  // visible editors stop driving it.
+  RegisterCalibrationPages([] {
+    if (TFormQELMonitorSetup* editor = VisibleLoudspeakerEditor()) editor->ResponseViewOpen = 0;
+    if (TFormQELSubwooferSetup* editor = VisibleSubwooferEditor()) editor->ResponseViewOpen = 0;
+  });
 }

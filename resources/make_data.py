@@ -110,27 +110,32 @@ def write_bmp(path, width, height, pixel):
     path.write_bytes(header + info + data)
 
 
-def log_grid(width, height, f_low, f_high, db_lines):
-    """A response-graph background: log frequency lines, level lines every 6 dB."""
-    decades = math.log10(f_high / f_low)
-    columns = set()
-    for decade in range(int(math.floor(math.log10(f_low))), int(math.ceil(math.log10(f_high))) + 1):
+def response_view_grid():
+    """The response view's 600 x 210 picture: columns at every 1..9 of a
+    decade from 10 Hz to 20 kHz where the view draws them, trunc((log10(f) - 1)
+    x (width / (log10(24000) - 1) - 2)), decades darker; a row every 10 dB,
+    30 px apart around the 0 dB row trunc(210 x 3/7 - 3) = 87 (darker)."""
+    width, height = 600, 210
+    per_decade = width / (math.log10(24000.0) - 1) - 2
+    zero_row = math.trunc(height * 3 / 7 - 3)
+    rows = {row: row == zero_row for row in range(zero_row % 30, height, 30)}
+    columns = {}
+    for decade in (10.0, 100.0, 1000.0, 10000.0):
         for m in range(1, 10):
-            f = m * 10 ** decade
-            if f_low <= f <= f_high:
-                x = round((math.log10(f / f_low) / decades) * (width - 1))
-                columns.add((x, m == 1))
-    rows = {round(i * (height - 1) / db_lines): i == db_lines // 2 for i in range(db_lines + 1)}
+            f = decade * m
+            if f <= 20000.0:
+                columns[math.trunc((math.log10(f) - 1) * per_decade)] = m == 1
+    columns[math.trunc((math.log10(20000.0) - 1) * per_decade)] = True
+    background, minor, major = (0xFF, 0xFF, 0xFF), (0xD0, 0xD5, 0xDA), (0x8A, 0x94, 0x9E)
 
     def pixel(x, y):
-        for cx, major in columns:
-            if x == cx:
-                return (0x5a, 0x66, 0x72) if major else (0x33, 0x3a, 0x43)
+        if x in columns:
+            return major if columns[x] else minor
         if y in rows:
-            return (0x7a, 0x86, 0x92) if rows[y] else (0x33, 0x3a, 0x43)
-        return (0x15, 0x18, 0x1c)
+            return major if rows[y] else minor
+        return background
 
-    return pixel
+    return width, height, pixel
 
 
 def plot_grid(f_low, f_high):
@@ -171,7 +176,8 @@ def main():
     # The loudspeaker's plot, 20 Hz to 24 kHz, and the subwoofer's, 10 to 150 Hz.
     write_bmp(ROOT / "Images" / "filterlog.bmp", *plot_grid(20.0, 24000.0))
     write_bmp(ROOT / "Images" / "Sublog.bmp", *plot_grid(10.0, 150.0))
-    write_bmp(ROOT / "Images" / "logx.bmp", 400, 24, log_grid(400, 24, 20, 20000, 1))
+    # The response view's grid, 10 Hz to 20 kHz; the calibration's result graph draws on it too.
+    write_bmp(ROOT / "Images" / "logx.bmp", *response_view_grid())
 
 
 if __name__ == "__main__":

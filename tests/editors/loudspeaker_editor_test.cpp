@@ -567,10 +567,12 @@ TEST_F(LoudspeakerEditorTest, TheMeasuredResponseButtonNeedsTheNodesResultFile) 
     EXPECT_EQ(e->ButtonGRR->isVisible(), key == kMulekKey) << key;
     EXPECT_EQ(e->ButtonGRR->isEnabled(), key == kMulekKey) << key;
     if (key == kMulekKey) {
-      // The view is not built yet: its placeholder is no view to drive.
+      // The view opens for the node; with no third-octave file beside the .grr it says so.
       e->ButtonGRR->click();
-      EXPECT_EQ(e->ResponseViewOpen, 0);
-      EXPECT_EQ(e->ResponseView(), nullptr);
+      EXPECT_EQ(e->ResponseViewOpen, 1);
+      EXPECT_NE(e->ResponseView(), nullptr);
+      ASSERT_FALSE(dialogs.shown.empty());
+      EXPECT_TRUE(dialogs.shown.back().text.startsWith(QStringLiteral("Cannot open input file (")));
     }
     e->close();
     DeleteClosedWindows();

@@ -699,9 +699,16 @@ TEST_F(SubwooferEditorTest, TheMeasuredResponseButtonNeedsTheSubsResultFile) {
   ASSERT_NE(e, nullptr);
   EXPECT_TRUE(e->ButtonGRR->isVisible());
   EXPECT_TRUE(e->ButtonGRR->isEnabled());
-  // The view is not built yet: its placeholder is no view to drive.
+  // The view opens for the subwoofer; with no third-octave file beside the .grr it says so.
   e->ButtonGRR->click();
-  EXPECT_EQ(e->ResponseViewOpen, 0);
+  EXPECT_EQ(e->ResponseViewOpen, 1);
+  ASSERT_NE(e->ResponseView(), nullptr);
+  ASSERT_FALSE(dialogs.shown.empty());
+  EXPECT_TRUE(dialogs.shown.back().text.startsWith(QStringLiteral("Cannot open input file (")));
+  // The editor's close takes the view with it.
+  e->close();
+  DeleteClosedWindows();
+  EXPECT_EQ(PageVariable(PageClass::QELRealResponse).data(), nullptr);
 }
 
 }  // namespace
