@@ -1,0 +1,36 @@
+#include "calibration/card_search.h"
+
+#include <string>
+
+#include "calibration/capture_api.h"
+
+namespace {
+
+constexpr std::string_view kCardName = "USB Audio CODEC";
+// Only the start of a name is searched: longer names are cut there.
+constexpr size_t kSearchedLength = 65;
+
+}  // namespace
+
+bool IsInterfaceCard(std::string_view name, int32_t maxInputChannels) {
+  if (maxInputChannels <= 0) return false;
+  if (name == kCardName || name == "USB Audio CODEC ") return true;
+  const std::string_view searched = name.substr(0, kSearchedLength);
+  const size_t usb = searched.find("USB");
+  if (usb == std::string_view::npos) return false;
+  return searched.substr(usb, kCardName.size()) == kCardName;
+}
+
+CardSearchPass FindInterfaceCard(CaptureApi& capture) {
+  CardSearchPass pass;
+  pass.deviceCount = capture.CountCaptureDevices();
+  for (int32_t i = 0; i < pass.deviceCount; ++i) {
+    int32_t channels = 0;
+    const std::string name = capture.GetCaptureDeviceName(i, channels);
+    if (IsInterfaceCard(name, channels)) {
+      pass.card = i;
+      break;
+    }
+  }
+  return pass;
+}
