@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -253,6 +254,22 @@ TEST_F(AcousticMethodTest, TheCardIsSearchedPassByPass) {
       ExpectCalibrationWith(2);
     }
   }
+}
+
+TEST_F(AcousticMethodTest, TheSearchRunsNothingElseMeanwhile) {
+  OpenAcousticOnline();
+  ASSERT_FALSE(HasFatalFailure());
+  TFormWizardToAcoustic* page = OpenFromMenu();
+  ASSERT_NE(page, nullptr);
+  capture->listings = {FakeCapture::Listing{}, FakeCapture::Listing{},
+                       FakeCapture::Devices({{"Default input", 2}, {"USB Audio CODEC", 2}})};
+  // A click queued before Yes would re-enter the page if the search let events through.
+  bool queuedRan = false, ranDuringSearch = false;
+  QTimer::singleShot(0, page, [&] { queuedRan = true; });
+  capture->duringCount = [&] { ranDuringSearch |= queuedRan; };
+  page->ButtonYes->click();
+  EXPECT_EQ(capture->countCalls, 3);
+  EXPECT_FALSE(ranDuringSearch);
 }
 
 TEST_F(AcousticMethodTest, TheCardsRecordingIsNotChecked) {
