@@ -166,13 +166,6 @@ std::string StableDeviceName(const std::string& libraryName) {
   return std::regex_replace(libraryName, address, "");
 }
 
-bool IsUsbAudioCodecName(const std::string& name) {
-  static constexpr std::string_view kCodec = "USB Audio CODEC";
-  size_t from = name.find("USB");
-  if (from == std::string::npos) from = 0;
-  return std::string_view(name).substr(from, kCodec.size()) == kCodec;
-}
-
 int32_t StartCapture(int32_t device, double seconds) {
   if (state.stream) return kCaptureError;  // one recording at a time
   Release();                                // what an earlier recording left

@@ -84,10 +84,6 @@ int32_t GetCaptureDeviceName(int32_t index, std::string& name);
 // ALSA hardware address.
 std::string StableDeviceName(const std::string& libraryName);
 
-// The measurement interface's rule: the 15 characters from the first "USB"
-// in the name (the first 15 when there is none) are "USB Audio CODEC".
-bool IsUsbAudioCodecName(const std::string& name);
-
 // The library the unit records through; null restores PortAudio.
 void SetCaptureBackend(AudioInputBackend* backend);
 

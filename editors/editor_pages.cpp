@@ -1,6 +1,7 @@
 #include "editors/editor_pages.h"
 
 #include "calibration/calibration_pages.h"
+#include "editors/acoustic_method_page.h"
 #include "editors/loudspeaker_editor.h"
 #include "editors/rapid_pages.h"
 #include "editors/recent_setups_page.h"
@@ -62,6 +63,7 @@ void RegisterEditorPages(TFormQELMain& main) {
   Register<TFormRapidSystem>(main, PageClass::RapidSystem);
   Register<TFormRapidMark>(main, PageClass::RapidMark);
   Register<TFormWizardGroups>(main, PageClass::WizardGroups);
+  Register<TFormWizardToAcoustic>(main, PageClass::WizardToAcoustic);
 
   // The edited node vanished under the hidden System Setup editor: its changes are dropped.
   main.Hooks.EditedNodeLost = [&main] {

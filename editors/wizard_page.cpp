@@ -110,9 +110,12 @@ void WizardPage::Closed(bool wasCurrent) {
   }
   if (!wasCurrent) return;
   LeavingCurrent();
-  if (rule_ == CloseRule::AlwaysEnd || !IsMainWindowAvailable()) {
+  if (rule_ == CloseRule::Quiet) {
+    // The setup is saved by then, first run or not: the main window shows it.
+    main_.ShowSetupWizardPage(0);
+  } else if (rule_ == CloseRule::AlwaysEnd || !IsMainWindowAvailable()) {
     EndProgramNow();
-  } else if (rule_ == CloseRule::Ask || rule_ == CloseRule::Quiet) {
+  } else if (rule_ == CloseRule::Ask) {
     main_.ShowSetupWizardPage(0);
   } else if (rule_ == CloseRule::AskAcoustic) {
     main_.ShowAcousticWizardPage(0);

@@ -34,7 +34,8 @@ class WizardPage : public QDialog, public RoutedPage {
     // A dialog of the System Setup editor (the editor stays the current
     // page): no question; closing it, however, brings the editor back.
     EditorDialog,
-    // No question; then as Ask (the choice of the acoustic method).
+    // No question; then the setup wizard router's step 0, also at first
+    // run (the choice of the acoustic method, after the setup was saved).
     Quiet,
     // The manual acoustic wizard's pages: AskToLeave, then the acoustic
     // wizard router's step 0 (the main window).

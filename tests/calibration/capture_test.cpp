@@ -1,4 +1,5 @@
 #include "calibration/capture.h"
+#include "calibration/card_search.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,28 @@
+// One pass of the search for the interface's sound card against the 500 ms
+// the search waits between passes: the pass must stay a small part of it
+// (target: at most 0.2). It enumerates the real capture devices, so it is
+// skipped while the capture is the stand-in without devices.
+
+#include <benchmark/benchmark.h>
+
+#include "calibration/capture_api.h"
+#include "calibration/card_search.h"
+
+namespace {
+
+constexpr double kWaitSeconds = 0.5;
+
+void BM_CardSearchPass(benchmark::State& state) {
+  CaptureApi& capture = Capture();
+  if (capture.CountCaptureDevices() <= 0) {
+    state.SkipWithError("skipped: no capture device (the stand-in)");
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(FindInterfaceCard(capture));
+  // Elapsed seconds per pass over the wait: the pass's share of one search step.
+  state.counters["of_wait"] = benchmark::Counter(static_cast<double>(state.iterations()) * kWaitSeconds,
+                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_CardSearchPass)->Unit(benchmark::kMillisecond);
+
+}  // namespace
