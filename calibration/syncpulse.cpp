@@ -27,9 +27,30 @@ int16_t Saturate(float value) {
   return static_cast<int16_t>(value);  // truncates toward zero
 }
 
+// Recordings are analysed one after another. The buffers of the last one
+// are kept for the next: the page faults of fresh ones cost more than the
+// analysis itself.
+struct SpareBuffers {
+  std::vector<int16_t> samples;
+  std::vector<float> channel;
+  std::string text;
+};
+
+SpareBuffers& Spare() {
+  thread_local SpareBuffers spare;
+  return spare;
+}
+
 void FreeBuffers(WavAnalyzer& analyzer) {
+  if (analyzer.samples.capacity() > Spare().samples.capacity()) Spare().samples.swap(analyzer.samples);
+  if (analyzer.channel.capacity() > Spare().channel.capacity()) Spare().channel.swap(analyzer.channel);
   analyzer.samples = {};
   analyzer.channel = {};
+}
+
+void TakeSpareBuffers(WavAnalyzer& analyzer) {
+  if (analyzer.samples.capacity() < Spare().samples.capacity()) analyzer.samples.swap(Spare().samples);
+  if (analyzer.channel.capacity() < Spare().channel.capacity()) analyzer.channel.swap(Spare().channel);
 }
 
 std::string LevelFilePath(const std::string& path, int32_t kind) {
@@ -48,7 +69,7 @@ void InitWavAnalyzer(WavAnalyzer& analyzer, double lowerBound, double upperBound
 }
 
 bool ReadWavFile(WavAnalyzer& analyzer, const std::string& path) {
-  FreeBuffers(analyzer);
+  TakeSpareBuffers(analyzer);
   StereoWavInfo info;
   if (!ReadStereoWav16(path, info, analyzer.samples)) return false;
   analyzer.sampleRate = info.sampleRate;
@@ -170,7 +191,7 @@ void LowPassSamples(std::span<float> samples) {
 }
 
 bool WriteLevelDebugText(const std::string& path, std::span<const float> values) {
-  std::string text;
+  std::string& text = Spare().text;
   // The shortest exact form of a float takes at most 15 characters.
   text.resize(values.size() * 16);
   char* out = text.data();
@@ -203,7 +224,6 @@ int32_t MeasureWavLevel(WavAnalyzer& analyzer, const std::string& path, int32_t 
     std::vector<float>& x = analyzer.channel;
     x.resize(static_cast<size_t>(frames));
     for (int64_t i = 0; i < frames; ++i) x[i] = static_cast<float>(s[2 * i + chosen]) / 32767.5f;
-    analyzer.samples = {};
     if (analyzer.gain > 1.0f)
       for (float& v : x) v *= analyzer.gain;
 
