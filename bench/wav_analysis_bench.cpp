@@ -165,10 +165,13 @@ void BM_MeasureWavLevel(benchmark::State& state) {
     benchmark::DoNotOptimize(rms);
     runs.push_back(MsSince(start));
   }
-  // The debug text's share: the same two writes of one channel, alone.
-  std::vector<float> channel(10 * 48000);
-  for (size_t i = 0; i < channel.size(); ++i)
-    channel[i] = static_cast<float>(std::lround(8000 * std::sin(0.13 * static_cast<double>(i)))) / 32767.5f;
+  // The debug text's share: the same two writes of the channel measured
+  // (the louder left one, blanked start aside), alone.
+  StereoWavInfo info;
+  std::vector<int16_t> samples;
+  ReadStereoWav16(path, info, samples);
+  std::vector<float> channel(static_cast<size_t>(info.frames));
+  for (size_t i = 0; i < channel.size(); ++i) channel[i] = static_cast<float>(samples[2 * i]) / 32767.5f;
   std::vector<double> text;
   for (int i = 0; i < 5; ++i) {
     const auto start = Clock::now();
