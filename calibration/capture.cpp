@@ -1,17 +1,16 @@
 #include "calibration/capture.h"
 
-#include <sndfile.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <regex>
+#include <span>
 #include <string_view>
 
-#include "engine/atomic_file.h"
 #include "engine/clock.h"
 #include "platform/audio_input.h"
+#include "platform/wav_file.h"
 
 namespace Myportaudiorecord {
 namespace {
@@ -96,63 +95,6 @@ int32_t FailStart(const char* what, int error) {
   Report(what, error);
   Release();
   return kCaptureError;
-}
-
-// libsndfile writes into memory; the atomic writer puts the bytes in place.
-struct MemoryFile {
-  std::vector<uint8_t> bytes;
-  sf_count_t position = 0;
-};
-
-sf_count_t MemoryLength(void* user) { return static_cast<sf_count_t>(static_cast<MemoryFile*>(user)->bytes.size()); }
-
-sf_count_t MemorySeek(sf_count_t offset, int whence, void* user) {
-  auto* file = static_cast<MemoryFile*>(user);
-  sf_count_t base = whence == SEEK_CUR ? file->position : whence == SEEK_END ? MemoryLength(user) : 0;
-  if (base + offset < 0) return -1;
-  file->position = base + offset;
-  return file->position;
-}
-
-sf_count_t MemoryRead(void* to, sf_count_t count, void* user) {
-  auto* file = static_cast<MemoryFile*>(user);
-  const sf_count_t size = MemoryLength(user);
-  const sf_count_t n = std::clamp<sf_count_t>(size - file->position, 0, count);
-  if (n > 0) std::memcpy(to, file->bytes.data() + file->position, static_cast<size_t>(n));
-  file->position += n;
-  return n;
-}
-
-sf_count_t MemoryWrite(const void* from, sf_count_t count, void* user) {
-  auto* file = static_cast<MemoryFile*>(user);
-  const auto end = static_cast<size_t>(file->position + count);
-  try {
-    if (end > file->bytes.size()) file->bytes.resize(end);
-  } catch (const std::bad_alloc&) {
-    return 0;  // libsndfile sees a short write
-  }
-  std::memcpy(file->bytes.data() + file->position, from, static_cast<size_t>(count));
-  file->position += count;
-  return count;
-}
-
-sf_count_t MemoryTell(void* user) { return static_cast<MemoryFile*>(user)->position; }
-
-// The WAV image of `frames` frames: false when libsndfile or the memory fails.
-bool EncodeWav(const int16_t* samples, int32_t frames, MemoryFile& file) {
-  SF_VIRTUAL_IO io{MemoryLength, MemorySeek, MemoryRead, MemoryWrite, MemoryTell};
-  SF_INFO info{};
-  info.samplerate = kSampleRate;
-  info.channels = kChannels;
-  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-  SNDFILE* sound = sf_open_virtual(&io, SFM_WRITE, &info, &file);
-  if (!sound) {
-    std::fprintf(stderr, "audio capture: %s\n", sf_strerror(nullptr));
-    return false;
-  }
-  const sf_count_t written = sf_writef_short(sound, samples, frames);
-  const int closed = sf_close(sound);
-  return written == frames && closed == 0;
 }
 
 }  // namespace
@@ -253,10 +195,10 @@ int32_t SaveCaptureWav(const std::string& path) {
 }
 
 int32_t WriteStereoWav(const std::string& path, const int16_t* samples, int32_t frames) {
-  MemoryFile file;
-  if (frames < 0 || !EncodeWav(samples, frames, file)) return kCaptureError;
+  if (frames < 0) return kCaptureError;
   std::string error;
-  if (!WriteFileAtomically(path, file.bytes, &error)) {
+  const std::span<const int16_t> take(samples, static_cast<size_t>(frames) * kChannels);
+  if (!WriteStereoWav16Atomically(path, kSampleRate, take, &error)) {
     std::fprintf(stderr, "audio capture: %s\n", error.c_str());
     return kCaptureError;
   }

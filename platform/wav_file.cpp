@@ -1,0 +1,165 @@
+#include "platform/wav_file.h"
+
+#include <fcntl.h>
+#include <sndfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include "engine/atomic_file.h"
+
+namespace {
+
+bool Fail(std::string* error, const std::string& text) {
+  if (error) *error = text;
+  return false;
+}
+
+// A libsndfile handle and, when it reads a descriptor of ours, that
+// descriptor (closed after the handle, whatever libsndfile did on failure).
+class SndFile {
+ public:
+  SndFile() = default;
+  explicit SndFile(SNDFILE* file) : file_(file) {}
+  ~SndFile() {
+    Close();
+    if (fd_ >= 0) close(fd_);
+  }
+  SndFile(const SndFile&) = delete;
+  SndFile& operator=(const SndFile&) = delete;
+  SNDFILE* Get() const { return file_; }
+  void Reset(SNDFILE* file, int fd) {
+    file_ = file;
+    fd_ = fd;
+  }
+  // The close result: a write error may only show here.
+  int Close() {
+    const int result = file_ ? sf_close(file_) : 0;
+    file_ = nullptr;
+    return result;
+  }
+
+ private:
+  SNDFILE* file_ = nullptr;
+  int fd_ = -1;
+};
+
+// Opens path for reading only when it is a regular file, so that a FIFO or a
+// device named like a recording never blocks or feeds endless bytes.
+bool OpenChecked(const std::string& path, SndFile& file, SF_INFO& format, std::string* error) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return Fail(error, "cannot open " + path + ": " + std::strerror(errno));
+  file.Reset(nullptr, fd);
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return Fail(error, path + " is not a regular file");
+  // libsndfile reads a cut-off file up to where it ends; a recording cut off
+  // is refused instead, known by a RIFF size beyond the file's end.
+  uint8_t riff[8];
+  if (pread(fd, riff, sizeof riff, 0) == static_cast<ssize_t>(sizeof riff) && std::memcmp(riff, "RIFF", 4) == 0) {
+    const uint64_t declared = riff[4] | riff[5] << 8 | riff[6] << 16 | static_cast<uint64_t>(riff[7]) << 24;
+    if (declared + 8 > static_cast<uint64_t>(st.st_size)) return Fail(error, path + " is cut off");
+  }
+  format = SF_INFO{};
+  SNDFILE* opened = sf_open_fd(fd, SFM_READ, &format, SF_FALSE);
+  if (!opened) return Fail(error, path + ": " + sf_strerror(nullptr));
+  file.Reset(opened, fd);
+  const int major = format.format & SF_FORMAT_TYPEMASK;
+  if ((major != SF_FORMAT_WAV && major != SF_FORMAT_WAVEX) || (format.format & SF_FORMAT_SUBMASK) != SF_FORMAT_PCM_16 ||
+      format.channels != 2 || format.samplerate <= 0)
+    return Fail(error, path + " is not a 16-bit PCM stereo WAV file");
+  if (format.frames < 0 || format.frames > kMaxStereoWavFrames) return Fail(error, path + " is too long");
+  return true;
+}
+
+// A growing memory image behind libsndfile's virtual I/O, so that the file
+// itself is then written by the atomic writer.
+struct MemoryImage {
+  std::vector<uint8_t> bytes;
+  sf_count_t position = 0;
+};
+
+sf_count_t ImageLength(void* user) { return static_cast<sf_count_t>(static_cast<MemoryImage*>(user)->bytes.size()); }
+
+sf_count_t ImageSeek(sf_count_t offset, int whence, void* user) {
+  auto* image = static_cast<MemoryImage*>(user);
+  sf_count_t base = 0;
+  if (whence == SEEK_CUR) base = image->position;
+  if (whence == SEEK_END) base = static_cast<sf_count_t>(image->bytes.size());
+  if (base + offset < 0) return -1;
+  image->position = base + offset;
+  return image->position;
+}
+
+sf_count_t ImageRead(void* destination, sf_count_t count, void* user) {
+  auto* image = static_cast<MemoryImage*>(user);
+  const auto size = static_cast<sf_count_t>(image->bytes.size());
+  if (image->position >= size || count <= 0) return 0;
+  const sf_count_t n = std::min(count, size - image->position);
+  std::memcpy(destination, image->bytes.data() + image->position, static_cast<size_t>(n));
+  image->position += n;
+  return n;
+}
+
+sf_count_t ImageWrite(const void* source, sf_count_t count, void* user) {
+  auto* image = static_cast<MemoryImage*>(user);
+  if (count <= 0) return 0;
+  const auto end = static_cast<size_t>(image->position + count);
+  try {
+    if (end > image->bytes.size()) image->bytes.resize(end);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  std::memcpy(image->bytes.data() + image->position, source, static_cast<size_t>(count));
+  image->position += count;
+  return count;
+}
+
+sf_count_t ImageTell(void* user) { return static_cast<MemoryImage*>(user)->position; }
+
+}  // namespace
+
+bool ProbeStereoWav16(const std::string& path, StereoWavInfo& info, std::string* error) {
+  SndFile file;
+  SF_INFO format;
+  if (!OpenChecked(path, file, format, error)) return false;
+  info.sampleRate = format.samplerate;
+  info.frames = format.frames;
+  return true;
+}
+
+bool ReadStereoWav16(const std::string& path, StereoWavInfo& info, std::vector<int16_t>& samples, std::string* error) {
+  samples.clear();
+  SndFile file;
+  SF_INFO format;
+  if (!OpenChecked(path, file, format, error)) return false;
+  samples.resize(static_cast<size_t>(format.frames) * 2);
+  if (format.frames > 0 && sf_readf_short(file.Get(), samples.data(), format.frames) != format.frames) {
+    samples.clear();
+    return Fail(error, path + " is shorter than its header says");
+  }
+  info.sampleRate = format.samplerate;
+  info.frames = format.frames;
+  return true;
+}
+
+bool WriteStereoWav16Atomically(const std::string& path, int32_t sampleRate, std::span<const int16_t> samples,
+                                std::string* error) {
+  if (sampleRate <= 0 || samples.size() % 2 != 0) return Fail(error, "cannot write " + path + ": bad recording");
+  MemoryImage image;
+  SF_VIRTUAL_IO io{ImageLength, ImageSeek, ImageRead, ImageWrite, ImageTell};
+  SF_INFO format{};
+  format.samplerate = sampleRate;
+  format.channels = 2;
+  format.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  SndFile file(sf_open_virtual(&io, SFM_WRITE, &format, &image));
+  if (!file.Get()) return Fail(error, "cannot write " + path + ": " + sf_strerror(nullptr));
+  const auto frames = static_cast<sf_count_t>(samples.size() / 2);
+  if (frames > 0 && sf_writef_short(file.Get(), samples.data(), frames) != frames)
+    return Fail(error, "cannot write " + path + ": " + sf_strerror(file.Get()));
+  if (file.Close() != 0) return Fail(error, "cannot write " + path);
+  return WriteFileAtomically(path, image.bytes, error);
+}

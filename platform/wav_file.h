@@ -1,0 +1,34 @@
+#pragma once
+// Stereo 16-bit PCM WAV files through libsndfile, the only recordings the
+// measurement code reads or writes. Files read are untrusted: libsndfile
+// parses the chunks, sizes come from its frame count, and anything but
+// 16-bit PCM, two channels and a positive rate is refused. Plain C++.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+struct StereoWavInfo {
+  int32_t sampleRate = 0;
+  int64_t frames = 0;
+};
+
+// The longest recording read: sample counts stay within an int32.
+inline constexpr int64_t kMaxStereoWavFrames = INT32_MAX / 2;
+
+// Opens a regular file and checks its format without reading the samples.
+// False (with the reason in error) for a missing, unreadable, special or
+// malformed file, or one that is not a 16-bit PCM stereo WAV.
+bool ProbeStereoWav16(const std::string& path, StereoWavInfo& info, std::string* error = nullptr);
+
+// Reads every frame as interleaved int16 (channel 0, then 1). False, with
+// samples left empty, when the probe fails or the file holds fewer frames
+// than it declares; std::bad_alloc when the samples do not fit in memory.
+bool ReadStereoWav16(const std::string& path, StereoWavInfo& info, std::vector<int16_t>& samples,
+                     std::string* error = nullptr);
+
+// Writes interleaved int16 frames as a 16-bit PCM stereo WAV (the canonical
+// 44-byte header), replacing the file whole or not at all.
+bool WriteStereoWav16Atomically(const std::string& path, int32_t sampleRate, std::span<const int16_t> samples,
+                                std::string* error = nullptr);
