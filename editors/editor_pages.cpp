@@ -1,5 +1,8 @@
 #include "editors/editor_pages.h"
 
+#include "editors/acoustic_level_page.h"
+#include "editors/acoustic_lowest_page.h"
+#include "editors/acoustic_placement_page.h"
 #include "editors/loudspeaker_editor.h"
 #include "editors/rapid_pages.h"
 #include "editors/recent_setups_page.h"
@@ -61,6 +64,11 @@ void RegisterEditorPages(TFormQELMain& main) {
   Register<TFormRapidSystem>(main, PageClass::RapidSystem);
   Register<TFormRapidMark>(main, PageClass::RapidMark);
   Register<TFormWizardGroups>(main, PageClass::WizardGroups);
+
+  // The manual acoustic wizard's loudspeaker pages.
+  Register<TFormAcuPlacement>(main, PageClass::AcuPlacement);
+  Register<TFormAcuLowest>(main, PageClass::AcuLowest);
+  Register<TFormAcuLevel>(main, PageClass::AcuLevel);
 
   // The edited node vanished under the hidden System Setup editor: its changes are dropped.
   main.Hooks.EditedNodeLost = [&main] {

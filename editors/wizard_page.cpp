@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -68,12 +69,32 @@ QPushButton* WizardPage::AddButton(int textId, const std::function<void()>& clic
   return button;
 }
 
+WizardPage::WalkButtons WizardPage::AddWalkButtons(const int (&textIds)[3], const std::function<void()>& back,
+                                                   const std::function<void()>& next,
+                                                   const std::function<void()>& cancel) {
+  const WalkButtons buttons{AddButton(textIds[0], back), AddButton(textIds[1], next), AddButton(textIds[2], cancel)};
+  buttons.back->setObjectName(QStringLiteral("ButtonBack"));
+  buttons.next->setObjectName(QStringLiteral("ButtonNext"));
+  buttons.cancel->setObjectName(QStringLiteral("ButtonCancel"));
+  buttons.next->setDefault(true);
+  return buttons;
+}
+
 QLabel* WizardPage::MakeTip(const QString& text) const {
   auto* tip = new QLabel(text);
   tip->setTextFormat(Qt::PlainText);
   tip->setWordWrap(true);
   tip->setObjectName(QStringLiteral("WizardTip"));
   return tip;
+}
+
+void WizardPage::FitTipsHeight() {
+  layout()->activate();
+  const int needed = layout()->totalHeightForWidth(width());
+  if (needed > 0) {
+    setMinimumHeight(needed);
+    if (height() < needed) resize(width(), needed);
+  }
 }
 
 QProgressBar* WizardPage::MakeGauge(const QString& text, int value) const {
@@ -110,12 +131,14 @@ void WizardPage::Closed(bool wasCurrent) {
   }
   if (!wasCurrent) return;
   LeavingCurrent();
-  if (rule_ == CloseRule::AlwaysEnd || !IsMainWindowAvailable()) {
+  if (rule_ == CloseRule::AskAcoustic) {
+    // The acoustic wizard runs over a setup that is open (and saved): quitting
+    // it returns to the main window even at first run.
+    main_.ShowAcousticWizardPage(0);
+  } else if (rule_ == CloseRule::AlwaysEnd || !IsMainWindowAvailable()) {
     EndProgramNow();
   } else if (rule_ == CloseRule::Ask || rule_ == CloseRule::Quiet) {
     main_.ShowSetupWizardPage(0);
-  } else if (rule_ == CloseRule::AskAcoustic) {
-    main_.ShowAcousticWizardPage(0);
   }
 }
 
