@@ -163,9 +163,12 @@ void TFormAcuPlacement::ShowCurrentPlacementNode() {
 
 void TFormAcuPlacement::Next() {
   if (IsIdToneOn()) return;
-  if (NextWizardNode()) {
-    ShowCurrentPlacementNode();
-    return;
+  // A walk that Back turned into the subwoofers finds its way back to the loudspeakers.
+  while (NextWizardNode()) {
+    if (IsSelectedTwoWay() || IsSelectedThreeWay()) {
+      ShowCurrentPlacementNode();
+      return;
+    }
   }
   int32_t twoWay = 0, threeWay = 0, subwoofers = 0;
   GetNodeCounts(twoWay, threeWay, subwoofers);

@@ -531,6 +531,32 @@ TEST_F(AcousticLoudspeakerPagesTest, LowestBackEndsTheSignalsAndShowsTheLastPlac
   EXPECT_TRUE(normalToAll);
 }
 
+// Step 8 from the crossover page's Back at its first subwoofer.
+TEST_F(AcousticLoudspeakerPagesTest, StepEightWithOneOrNoLoudspeaker) {
+  OpenWith({kAcuLeftKey, kAcuSubKey});
+  ASSERT_FALSE(HasFatalFailure());
+  Main().ShowAcousticWizardPage(8);
+  TFormAcuPlacement* page = Placement();
+  ASSERT_NE(page, nullptr);
+  EXPECT_TRUE(IsCurrentPage(Main(), PageClass::AcuPlacement));
+  EXPECT_EQ(page->GroupBoxNode->title().toStdString(), Caption(kAcuLeftKey, "Left", "Mirel"));
+  EXPECT_FALSE(page->ButtonBack->isEnabled());
+
+  // Subwoofers only: the page shows no subwoofer, and Next leads to the crossover again.
+  Restart();
+  OpenWith({kAcuSubKey, kAcuLfeSubKey});
+  ASSERT_FALSE(HasFatalFailure());
+  Main().ShowAcousticWizardPage(8);
+  page = Placement();
+  ASSERT_NE(page, nullptr);
+  EXPECT_TRUE(page->GroupBoxNode->title().isEmpty());
+  EndIdTone();
+  page->ButtonNext->click();
+  DeleteClosedWindows();
+  EXPECT_EQ(Placement(), nullptr);
+  EXPECT_TRUE(IsCurrentPage(Main(), PageClass::AcuXO));
+}
+
 TEST_F(AcousticLoudspeakerPagesTest, StepSevenShowsTheLastCalibratingLoudspeakerPlaying) {
   OpenAcousticOnline();
   ASSERT_FALSE(HasFatalFailure());
