@@ -15,6 +15,7 @@
 #include "shell/main_window.h"
 #include "shell/manual_opener.h"
 #include "shell/program_end.h"
+#include "shell/typed_field.h"
 
 WizardPage::WizardPage(TFormQELMain& main, PageClass page, CloseRule rule)
     : main_(main), page_(page), rule_(rule) {
@@ -155,6 +156,10 @@ void WizardPage::WatchKeys() {
   for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
 }
 
+namespace {
+constexpr char kEscapeKey = 27;
+}  // namespace
+
 bool WizardPage::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
@@ -163,7 +168,12 @@ bool WizardPage::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
     if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
-      close();
+      // Esc in a typed field abandons the entry, not the wizard.
+      if (auto* typed = watched->findChild<TypedField*>(QString(), Qt::FindDirectChildrenOnly)) {
+        typed->Type(kEscapeKey);
+      } else {
+        close();
+      }
       return true;
     }
   }

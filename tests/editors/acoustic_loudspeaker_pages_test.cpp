@@ -248,12 +248,16 @@ TEST_F(AcousticLoudspeakerPagesTest, DistanceFieldTakesMetresAndInchesAndRestore
   EXPECT_NEAR(RecordOf(kAcuLeftKey).distanceM, 2.5 + delayDistance, 1e-4);
   EXPECT_EQ(page->focusWidget(), page->ButtonNext) << "Next takes over after the entry";
 
-  // Esc, and a text that is no number, bring the stored distance back.
-  for (const char* text : {"7", "abc"}) {
-    field->setText(QString::fromLatin1(text));
-    typed->Type(text[0] == '7' ? '\x1b' : '\r');
-    EXPECT_EQ(field->text(), QStringLiteral("2.50")) << text;
-  }
+  // Esc (from the keyboard: the field's, not the page's), and a text that is
+  // no number, bring the stored distance back.
+  field->setText(QStringLiteral("7"));
+  QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(field, &esc);
+  EXPECT_EQ(field->text(), QStringLiteral("2.50"));
+  EXPECT_TRUE(dialogs.shown.empty()) << "no quit question";
+  ASSERT_EQ(Placement(), page);
+  Type(field, "abc");
+  EXPECT_EQ(field->text(), QStringLiteral("2.50"));
   EXPECT_NEAR(RecordOf(kAcuLeftKey).distanceM, 2.5 + delayDistance, 1e-4);
 
   // 100 inches: 2.54 m and the same correction; the field shows inches.
