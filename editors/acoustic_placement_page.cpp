@@ -73,17 +73,18 @@ void TFormAcuPlacement::BuildControls() {
   ComboBoxUnit = new QComboBox;
   ComboBoxUnit->setObjectName(QStringLiteral("ComboBoxUnit"));
 
+  // Each control with its tip on the line below.
   grid->addWidget(PlainLabel(PageText(372)), 0, 0);
   grid->addWidget(ComboBoxLocation, 0, 1);
-  grid->addWidget(MakeTip(PageText(382)), 0, 2, 1, 2);
-  grid->addWidget(CheckBoxDesktop, 1, 1, 1, 2);
-  grid->addWidget(PanelScreen, 2, 1, 1, 3);
-  grid->addWidget(PlainLabel(PageText(375)), 3, 0);
+  grid->addWidget(MakeTip(PageText(382)), 1, 1, 1, 2);
+  grid->addWidget(CheckBoxDesktop, 2, 1, 1, 2);
+  grid->addWidget(PanelScreen, 3, 1, 1, 2);
+  grid->addWidget(PlainLabel(PageText(375)), 4, 0);
   auto* distance = new QHBoxLayout;
   distance->addWidget(Edit_Distance);
   distance->addWidget(ComboBoxUnit);
-  grid->addLayout(distance, 3, 1);
-  grid->addWidget(MakeTip(PageText(384)), 3, 2, 1, 2);
+  grid->addLayout(distance, 4, 1);
+  grid->addWidget(MakeTip(PageText(384)), 5, 1, 1, 2);
   grid->setColumnStretch(2, 1);
   Body()->addWidget(GroupBoxNode);
 
