@@ -227,6 +227,26 @@ TEST_F(AcousticLoudspeakerPagesTest, LocationAndDesktopGoIntoTheRecordAndToTheNo
   EXPECT_EQ(PlacementWrites(), 0u);
 }
 
+// The hidden screen box shows stored screen flags, and they go out again with every change.
+TEST_F(AcousticLoudspeakerPagesTest, StoredScreenFlagsAreKeptThroughTheHiddenBox) {
+  OpenAcousticOnline();
+  ASSERT_FALSE(HasFatalFailure());
+  RecordOf(kAcuLeftKey).placementFlags = kScreenEmulation | kLocationWall;
+  TFormAcuPlacement* page = StartManual();
+  ASSERT_NE(page, nullptr);
+  EXPECT_FALSE(page->PanelScreen->isVisible());
+  EXPECT_TRUE(page->CheckBoxScreen->isChecked());
+  EXPECT_TRUE(page->RadioEmulation->isChecked());
+  EXPECT_FALSE(page->RadioCompensation->isChecked());
+  EXPECT_EQ(page->ComboBoxLocation->currentIndex(), 1);
+  network->ClearFrames();
+  page->CheckBoxDesktop->click();
+  EXPECT_EQ(RecordOf(kAcuLeftKey).placementFlags, kDesktopCompensation | kScreenEmulation | kLocationWall);
+  const std::vector<Write> sent = Writes(AddressOf(kAcuLeftKey), 2, kParam81);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].value, static_cast<uint32_t>(kDesktopCompensation | kScreenEmulation | kLocationWall));
+}
+
 TEST_F(AcousticLoudspeakerPagesTest, DistanceFieldTakesMetresAndInchesAndRestoresBadEntries) {
   OpenAcousticOnline();
   ASSERT_FALSE(HasFatalFailure());
@@ -329,6 +349,14 @@ TEST_F(AcousticLoudspeakerPagesTest, LowestListsLoudspeakersAndPreselectsTheRefe
   EXPECT_EQ(GetLowestNodeAddress(), AddressOf(kAcuRightKey));
   EXPECT_EQ(page->TestSignal->text(), QStringLiteral("OFF"));
   EXPECT_EQ(page->TestSignal->objectName(), QStringLiteral("TestSignal"));
+
+  // A page that is not the current one moves nothing.
+  const int referenceRow = page->ListBoxLoudspeakers->currentRow();
+  Main().CurrentForm = &Main();
+  page->ListBoxLoudspeakers->setCurrentRow(referenceRow == 2 ? 1 : 2);
+  EXPECT_EQ(GetLowestNodeAddress(), AddressOf(kAcuRightKey));
+  page->ListBoxLoudspeakers->setCurrentRow(referenceRow);
+  Main().CurrentForm = page;
 
   // The user's choice moves the reference: the new node plays and flashes.
   const int left = AddressOf(kAcuLeftKey);
