@@ -1,6 +1,7 @@
 #include "editors/acoustic_wizard_fields.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <string>
 
@@ -21,6 +22,14 @@ constexpr int kInchText = 9351;
 QString Text(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
+
+QString PageText(int32_t id) { return Text(LoadStr(id)); }
+
+QLabel* PlainLabel(const QString& text) {
+  auto* label = new QLabel(text);
+  label->setTextFormat(Qt::PlainText);
+  return label;
+}
 
 QString SelectedNodeCaption() {
   std::string name, model, key, hardware, dsp, controller;

@@ -2,6 +2,9 @@
 
 #include "calibration/calibration_pages.h"
 #include "editors/acoustic_method_page.h"
+#include "editors/acoustic_level_page.h"
+#include "editors/acoustic_lowest_page.h"
+#include "editors/acoustic_placement_page.h"
 #include "editors/loudspeaker_editor.h"
 #include "editors/rapid_pages.h"
 #include "editors/recent_setups_page.h"
@@ -64,6 +67,11 @@ void RegisterEditorPages(TFormQELMain& main) {
   Register<TFormRapidMark>(main, PageClass::RapidMark);
   Register<TFormWizardGroups>(main, PageClass::WizardGroups);
   Register<TFormWizardToAcoustic>(main, PageClass::WizardToAcoustic);
+
+  // The manual acoustic wizard's loudspeaker pages.
+  Register<TFormAcuPlacement>(main, PageClass::AcuPlacement);
+  Register<TFormAcuLowest>(main, PageClass::AcuLowest);
+  Register<TFormAcuLevel>(main, PageClass::AcuLevel);
 
   // The edited node vanished under the hidden System Setup editor: its changes are dropped.
   main.Hooks.EditedNodeLost = [&main] {

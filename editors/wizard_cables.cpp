@@ -181,16 +181,6 @@ void TFormWizardCables::showEvent(QShowEvent* event) {
   WizardPage::showEvent(event);
 }
 
-// Never shorter than the wrapped tips need at the page's width, whichever controls the mode hides.
-void TFormWizardCables::FitTipsHeight() {
-  layout()->activate();
-  const int needed = layout()->totalHeightForWidth(width());
-  if (needed > 0) {
-    setMinimumHeight(needed);
-    if (height() < needed) resize(width(), needed);
-  }
-}
-
 void TFormWizardCables::FillPage() {
   Loading = 1;
   std::string name = LoadStr(186), position;

@@ -70,7 +70,6 @@ class TFormWizardCables final : public WizardPage {
   void BuildControls();
   void ArrangeForDialog();
   void FillPage();
-  void FitTipsHeight();
   void ChannelType(bool sideA, int32_t type);
   // The New button: the names typed so far go through the rule first.
   void ButtonNewClick();

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -14,6 +15,7 @@
 #include "shell/main_window.h"
 #include "shell/manual_opener.h"
 #include "shell/program_end.h"
+#include "shell/typed_field.h"
 
 WizardPage::WizardPage(TFormQELMain& main, PageClass page, CloseRule rule)
     : main_(main), page_(page), rule_(rule) {
@@ -68,12 +70,32 @@ QPushButton* WizardPage::AddButton(int textId, const std::function<void()>& clic
   return button;
 }
 
+WizardPage::WalkButtons WizardPage::AddWalkButtons(const int (&textIds)[3], const std::function<void()>& back,
+                                                   const std::function<void()>& next,
+                                                   const std::function<void()>& cancel) {
+  const WalkButtons buttons{AddButton(textIds[0], back), AddButton(textIds[1], next), AddButton(textIds[2], cancel)};
+  buttons.back->setObjectName(QStringLiteral("ButtonBack"));
+  buttons.next->setObjectName(QStringLiteral("ButtonNext"));
+  buttons.cancel->setObjectName(QStringLiteral("ButtonCancel"));
+  buttons.next->setDefault(true);
+  return buttons;
+}
+
 QLabel* WizardPage::MakeTip(const QString& text) const {
   auto* tip = new QLabel(text);
   tip->setTextFormat(Qt::PlainText);
   tip->setWordWrap(true);
   tip->setObjectName(QStringLiteral("WizardTip"));
   return tip;
+}
+
+void WizardPage::FitTipsHeight() {
+  layout()->activate();
+  const int needed = layout()->totalHeightForWidth(width());
+  if (needed > 0) {
+    setMinimumHeight(needed);
+    if (height() < needed) resize(width(), needed);
+  }
 }
 
 QProgressBar* WizardPage::MakeGauge(const QString& text, int value) const {
@@ -110,15 +132,17 @@ void WizardPage::Closed(bool wasCurrent) {
   }
   if (!wasCurrent) return;
   LeavingCurrent();
-  if (rule_ == CloseRule::Quiet) {
+  if (rule_ == CloseRule::AskAcoustic) {
+    // The acoustic wizard runs over a setup that is open (and saved): quitting
+    // it returns to the main window even at first run.
+    main_.ShowAcousticWizardPage(0);
+  } else if (rule_ == CloseRule::Quiet) {
     // The setup is saved by then, first run or not: the main window shows it.
     main_.ShowSetupWizardPage(0);
   } else if (rule_ == CloseRule::AlwaysEnd || !IsMainWindowAvailable()) {
     EndProgramNow();
   } else if (rule_ == CloseRule::Ask) {
     main_.ShowSetupWizardPage(0);
-  } else if (rule_ == CloseRule::AskAcoustic) {
-    main_.ShowAcousticWizardPage(0);
   }
 }
 
@@ -135,6 +159,10 @@ void WizardPage::WatchKeys() {
   for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
 }
 
+namespace {
+constexpr char kEscapeKey = 27;
+}  // namespace
+
 bool WizardPage::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
@@ -143,7 +171,12 @@ bool WizardPage::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
     if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
-      close();
+      // Esc in a typed field abandons the entry, not the wizard.
+      if (auto* typed = watched->findChild<TypedField*>(QString(), Qt::FindDirectChildrenOnly)) {
+        typed->Type(kEscapeKey);
+      } else {
+        close();
+      }
       return true;
     }
   }

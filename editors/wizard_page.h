@@ -81,8 +81,20 @@ class WizardPage : public QDialog, public RoutedPage {
   QHBoxLayout* ButtonRow() const { return buttons_; }
   // A button with the text of the string id, added to the button row.
   QPushButton* AddButton(int textId, const std::function<void()>& clicked);
+  // Back, Next (the default) and Cancel in the button row, named ButtonBack,
+  // ButtonNext and ButtonCancel, with the texts of their string ids.
+  struct WalkButtons {
+    QPushButton* back;
+    QPushButton* next;
+    QPushButton* cancel;
+  };
+  WalkButtons AddWalkButtons(const int (&textIds)[3], const std::function<void()>& back,
+                             const std::function<void()>& next, const std::function<void()>& cancel);
   // A wrapped tip in plain text (names and paths never become markup).
   QLabel* MakeTip(const QString& text) const;
+  // Never shorter than the wrapped tips need at the page's width, whichever
+  // controls are hidden; called once the page is filled.
+  void FitTipsHeight();
   // The wizard progress gauge: range 0..7, the text shown on it.
   QProgressBar* MakeGauge(const QString& text, int value) const;
 

@@ -16,6 +16,7 @@
 
 #include "editors/acoustic_method_page.h"
 #include "engine/strings.h"
+#include "engine/id_tone.h"
 #include "engine/link.h"
 #include "engine/setup_file.h"
 #include "shell/manual_opener.h"
@@ -179,6 +180,28 @@ TEST_F(AcousticMethodTest, YesWithoutAnOnlineNodeStays) {
   EXPECT_TRUE(AudioModes().empty());
 }
 
+// Notes whether Mute All is down when the placement page is first shown.
+class MuteWhenPlacementShows final : public QObject {
+ public:
+  explicit MuteWhenPlacementShows(TFormQELMain& main) : main_(main) { qApp->installEventFilter(this); }
+  ~MuteWhenPlacementShows() override { qApp->removeEventFilter(this); }
+  bool seen = false;
+  bool mutedThen = true;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (!seen && event->type() == QEvent::Show &&
+        watched->objectName() == QLatin1String(PageClassName(PageClass::AcuPlacement))) {
+      seen = true;
+      mutedThen = main_.ButtonMute->isChecked() || EngineState().muteAll;
+    }
+    return false;
+  }
+
+ private:
+  TFormQELMain& main_;
+};
+
 TEST_F(AcousticMethodTest, ManualReleasesMuteAllThenOpensThePlacementPage) {
   OpenAcousticOnline();
   ASSERT_FALSE(HasFatalFailure());
@@ -186,20 +209,21 @@ TEST_F(AcousticMethodTest, ManualReleasesMuteAllThenOpensThePlacementPage) {
   ASSERT_TRUE(Main().ButtonMute->isChecked());
   TFormWizardToAcoustic* page = OpenFromMenu();
   ASSERT_NE(page, nullptr);
-  // When the placement page runs its first handler, Mute All is already up.
-  bool mutedThen = true;
-  PlaceholderPage::SetHandlerHook([&](PlaceholderPage& p, const QString&) {
-    if (p.Page() == PageClass::AcuPlacement) mutedThen = Main().ButtonMute->isChecked() || EngineState().muteAll;
-  });
+  MuteWhenPlacementShows watch(Main());
   page->RadioBoxManual->setChecked(true);
   page->ButtonYes->click();
-  EXPECT_FALSE(mutedThen);
+  ASSERT_TRUE(watch.seen);
+  EXPECT_FALSE(watch.mutedThen) << "Mute All is released before the wizard starts";
   EXPECT_FALSE(Main().ButtonMute->isChecked());
   EXPECT_EQ(Main().ButtonMute->text(), QString::fromStdString(LoadStr(161)));
-  PlaceholderPage* placement = Page(PageClass::AcuPlacement);
+  // The placement page shows the first loudspeaker, flashing, and cannot go back.
+  QWidget* placement = PageVariable(PageClass::AcuPlacement);
   ASSERT_NE(placement, nullptr);
   EXPECT_EQ(Main().CurrentForm.data(), placement);
-  EXPECT_EQ(placement->HandlersRun(), QStringList{QStringLiteral("Next")});
+  auto* back = placement->findChild<QPushButton*>(QStringLiteral("ButtonBack"));
+  ASSERT_NE(back, nullptr);
+  EXPECT_FALSE(back->isEnabled());
+  EXPECT_TRUE(IsIdToneOn());
   EXPECT_FALSE(Main().isVisible());
   EXPECT_TRUE(AudioModes().empty()) << "the manual wizard needs no sound card";
   EXPECT_TRUE(capture->calls.empty());

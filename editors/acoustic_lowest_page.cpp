@@ -1,0 +1,133 @@
+#include "editors/acoustic_lowest_page.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+#include <string>
+
+#include "editors/acoustic_wizard_fields.h"
+#include "engine/acoustic_editor.h"
+#include "engine/acoustic_wizard.h"
+#include "engine/node_params.h"
+#include "engine/setup_model.h"
+#include "engine/state.h"
+#include "engine/strings.h"
+#include "shell/control_handlers.h"
+
+namespace {
+
+constexpr int kOffText = 404;
+constexpr int kOnText = 405;
+constexpr int kVisibleRows = 6;
+
+}  // namespace
+
+TFormAcuLowest::TFormAcuLowest(TFormQELMain& main) : WizardPage(main, PageClass::AcuLowest, CloseRule::AskAcoustic) {
+  setWindowTitle(PageText(400));
+  BuildControls();
+  AddHandler("TestSignalToggle", [this] { TestSignalToggle(); });
+  AddHandler("Next", [this] { Next(); });
+  AddHandler("Back", [this] { Back(); });
+}
+
+TFormAcuLowest::~TFormAcuLowest() { DetachControlHandlers(*this); }
+
+void TFormAcuLowest::BuildControls() {
+  GroupBoxLoudspeakers = new QGroupBox(PageText(406), this);
+  GroupBoxLoudspeakers->setObjectName(QStringLiteral("GroupBoxLoudspeakers"));
+  auto* list = new QHBoxLayout(GroupBoxLoudspeakers);
+  ListBoxLoudspeakers = new QListWidget;
+  ListBoxLoudspeakers->setObjectName(QStringLiteral("ListBoxLoudspeakers"));
+  ListBoxLoudspeakers->setSelectionMode(QAbstractItemView::SingleSelection);
+  const QFontMetrics metrics = ListBoxLoudspeakers->fontMetrics();
+  ListBoxLoudspeakers->setMinimumWidth(metrics.averageCharWidth() * 40);
+  ListBoxLoudspeakers->setMinimumHeight(metrics.height() * kVisibleRows);
+  list->addWidget(ListBoxLoudspeakers, 1);
+  list->addWidget(MakeTip(PageText(408)), 1);
+  Body()->addWidget(GroupBoxLoudspeakers);
+
+  GroupBoxSignal = new QGroupBox(PageText(407), this);
+  GroupBoxSignal->setObjectName(QStringLiteral("GroupBoxSignal"));
+  auto* signal = new QHBoxLayout(GroupBoxSignal);
+  TestSignal = new QPushButton(PageText(kOffText));
+  TestSignal->setObjectName(QStringLiteral("TestSignal"));
+  TestSignal->setCheckable(true);
+  TestSignal->setAutoDefault(false);
+  signal->addWidget(TestSignal);
+  signal->addWidget(MakeTip(PageText(409)), 1);
+  Body()->addWidget(GroupBoxSignal);
+
+  Tip = MakeTip(PageText(410));
+  Body()->addWidget(Tip);
+  Body()->addStretch(1);
+
+  const WalkButtons walk = AddWalkButtons({402, 403, 401}, [this] { Back(); }, [this] { Next(); }, [this] { Cancel(); });
+  ButtonBack = walk.back;
+  ButtonNext = walk.next;
+  ButtonCancel = walk.cancel;
+
+  connect(TestSignal, &QPushButton::clicked, this, [this] { TestSignalToggle(); });
+  // Only the user's choice on the current page moves the reference.
+  connect(ListBoxLoudspeakers, &QListWidget::currentRowChanged, this, [this] {
+    if (!listing_ && IsCurrent()) SelectionChanged();
+  });
+  setMinimumWidth(fontMetrics().averageCharWidth() * 90);
+}
+
+void TFormAcuLowest::showEvent(QShowEvent* event) {
+  if (!event->spontaneous()) {
+    FillList();
+    FitTipsHeight();
+  }
+  WizardPage::showEvent(event);
+}
+
+void TFormAcuLowest::FillList() {
+  listing_ = true;
+  ListBoxLoudspeakers->clear();
+  int reference = -1;
+  std::string text;
+  bool isReference = false;
+  while (NextLoudspeakerListEntry(text, isReference)) {
+    auto* row = new QListWidgetItem(QString::fromStdString(text), ListBoxLoudspeakers);
+    if (text.empty()) row->setFlags(row->flags() & ~Qt::ItemIsSelectable);
+    if (isReference && !text.empty()) reference = ListBoxLoudspeakers->row(row);
+  }
+  // The walk ends on the last loudspeaker listed.
+  const int32_t selected = GetSelectedNode();
+  if (selected >= kFirstNodeAddress && selected <= kLastNodeAddress) {
+    SetNodeMode(static_cast<uint8_t>(selected), true, false, false);
+  }
+  if (reference >= 0) ListBoxLoudspeakers->setCurrentRow(reference);
+  listing_ = false;
+  if (ListBoxLoudspeakers->currentRow() < 0 && ListBoxLoudspeakers->count() > 0) {
+    listing_ = true;
+    ListBoxLoudspeakers->setCurrentRow(0);
+    listing_ = false;
+  }
+  if (reference >= 0) ListBoxLoudspeakers->setFocus();
+  SelectionChanged();
+}
+
+void TFormAcuLowest::SelectionChanged() {
+  const QListWidgetItem* row = ListBoxLoudspeakers->currentItem();
+  if (!row || row->text().isEmpty()) return;
+  SelectLowestNode(row->text().toStdString());
+}
+
+void TFormAcuLowest::TestSignalToggle() {
+  const bool on = TestSignal->isChecked();
+  SetLowestTestSignal(on);
+  TestSignal->setText(PageText(on ? kOnText : kOffText));
+}
+
+void TFormAcuLowest::Next() { RouteAcousticAndClose(10); }
+
+void TFormAcuLowest::Back() { RouteAcousticAndClose(8); }
+
+void TFormAcuLowest::LeavingCurrent() { SetTestSignalNode(false, true); }

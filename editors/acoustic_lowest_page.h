@@ -1,0 +1,44 @@
+#pragma once
+// The lowest-level page: the loudspeaker that plays the lowest level becomes
+// the wizard's reference node. The online loudspeakers are listed; the
+// selected one plays band-limited pink noise while the test signal is on.
+
+#include "editors/wizard_page.h"
+
+class QGroupBox;
+class QLabel;
+class QListWidget;
+class QPushButton;
+
+class TFormAcuLowest final : public WizardPage {
+  Q_OBJECT
+ public:
+  explicit TFormAcuLowest(TFormQELMain& main);
+  ~TFormAcuLowest() override;
+
+  QGroupBox* GroupBoxLoudspeakers = nullptr;
+  QListWidget* ListBoxLoudspeakers = nullptr;
+  QGroupBox* GroupBoxSignal = nullptr;
+  QPushButton* TestSignal = nullptr;  // a toggle: down while the signal is on
+  QLabel* Tip = nullptr;
+  QPushButton* ButtonBack = nullptr;
+  QPushButton* ButtonNext = nullptr;
+  QPushButton* ButtonCancel = nullptr;
+
+  void TestSignalToggle();
+  void Next();
+  void Back();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  // Quitting the wizard from here silences both signals first.
+  void LeavingCurrent() override;
+
+ private:
+  void BuildControls();
+  void FillList();
+  // The node of the selected row becomes the reference node.
+  void SelectionChanged();
+
+  bool listing_ = false;
+};
