@@ -1,5 +1,8 @@
 #include "editors/editor_pages.h"
 
+#include "editors/acoustic_crossover_page.h"
+#include "editors/acoustic_phase_page.h"
+#include "editors/acoustic_summary_page.h"
 #include "editors/loudspeaker_editor.h"
 #include "editors/rapid_pages.h"
 #include "editors/recent_setups_page.h"
@@ -62,6 +65,11 @@ void RegisterEditorPages(TFormQELMain& main) {
   Register<TFormRapidMark>(main, PageClass::RapidMark);
   Register<TFormWizardGroups>(main, PageClass::WizardGroups);
 
+  // The manual acoustic wizard's subwoofer pages and its summary.
+  Register<TFormAcuXO>(main, PageClass::AcuXO);
+  Register<TFormAcuPhase>(main, PageClass::AcuPhase);
+  Register<TFormAcuResult>(main, PageClass::AcuResult);
+
   // The edited node vanished under the hidden System Setup editor: its changes are dropped.
   main.Hooks.EditedNodeLost = [&main] {
     if (TFormQELSubwooferSetup* editor = VisibleSubwooferEditor()) {
@@ -90,6 +98,11 @@ void RegisterEditorPages(TFormQELMain& main) {
     } else if (TFormQELMonitorSetup* editor = VisibleLoudspeakerEditor()) {
       editor->ButtonSoloClick(false);
     }
+  };
+
+  // The identification tone ended over the phase page: its chosen test tone plays again.
+  main.Hooks.RestartPhaseTone = [] {
+    if (auto* page = qobject_cast<TFormAcuPhase*>(PageVariable(PageClass::AcuPhase).data())) page->ComboBoxChannelChange();
   };
 
   main.Hooks.ShowOnlineCounts = [&main](int mains, int subwoofers) {

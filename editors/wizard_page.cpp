@@ -92,7 +92,8 @@ void WizardPage::closeEvent(QCloseEvent* event) {
     return;
   }
   const bool current = IsCurrent();
-  const bool asks = rule_ == CloseRule::Ask || rule_ == CloseRule::AskEndOnly || rule_ == CloseRule::AskAcoustic;
+  const bool asks = rule_ == CloseRule::Ask || rule_ == CloseRule::AskEndOnly || rule_ == CloseRule::AskAcoustic ||
+                    rule_ == CloseRule::AskThenMain;
   if (current && asks && !AskToLeave()) {
     event->ignore();
     return;
@@ -110,12 +111,14 @@ void WizardPage::Closed(bool wasCurrent) {
   }
   if (!wasCurrent) return;
   LeavingCurrent();
-  if (rule_ == CloseRule::AlwaysEnd || !IsMainWindowAvailable()) {
+  if (rule_ == CloseRule::AskAcoustic) {
+    main_.ShowAcousticWizardPage(0);
+  } else if (rule_ == CloseRule::AskThenMain) {
+    main_.ShowSetupWizardPage(0);
+  } else if (rule_ == CloseRule::AlwaysEnd || !IsMainWindowAvailable()) {
     EndProgramNow();
   } else if (rule_ == CloseRule::Ask || rule_ == CloseRule::Quiet) {
     main_.ShowSetupWizardPage(0);
-  } else if (rule_ == CloseRule::AskAcoustic) {
-    main_.ShowAcousticWizardPage(0);
   }
 }
 
