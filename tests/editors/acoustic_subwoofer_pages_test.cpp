@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -597,6 +599,76 @@ TEST_F(SummaryPageTest, BackLeadsToPhaseLevelOrPlacement) {
     to->close();
     DeleteClosedWindows();
   }
+}
+
+// In demo mode the pages store into the records and send nothing.
+TEST_F(SubwooferPagesTest, DemoModeWalksBothPagesToTheSummary) {
+  OpenAcousticInDemo();
+  ASSERT_FALSE(HasFatalFailure());
+  TFormAcuXO* crossover = OpenCrossover();
+  ASSERT_NE(crossover, nullptr);
+  EXPECT_EQ(SelectedKey(), kAcuSubKey);
+  SetIndexAndRun(*crossover->ComboBox_Bandwidth, 4, [crossover] { crossover->BandwidthChange(); });
+  EXPECT_EQ(SubRecord(kAcuSubKey).crossoverHz, 70);
+  for (int i = 0; i < 2; ++i) {
+    ToneEnds();
+    crossover->RunHandler("Next");
+  }
+  DeleteClosedWindows();
+  TFormAcuPhase* phase = Phase();
+  ASSERT_NE(phase, nullptr);
+  phase->TrackBar_Sensitivity->triggerAction(QAbstractSlider::SliderSingleStepSub);
+  EXPECT_FLOAT_EQ(SubRecord(kAcuSubKey).level, phase->TrackBar_Sensitivity->value() / 10.0f);
+  for (int i = 0; i < 2; ++i) {
+    ToneEnds();
+    phase->RunHandler("Next");
+  }
+  DeleteClosedWindows();
+  ASSERT_NE(Summary(), nullptr);
+  EXPECT_EQ(Summary()->ListViewResult->topLevelItemCount(), 5);
+  EXPECT_TRUE(network->Frames().empty());
+  dialogs.answers = {MessageDialogs::Answer::No};
+  Summary()->close();
+}
+
+// The polling loop holds the master level on the crossover and phase pages, not on the summary.
+TEST_F(SubwooferPagesTest, TicksSendTheMasterLevelOnlyUnderTheSummary) {
+  OpenAcousticOnline();
+  ASSERT_FALSE(HasFatalFailure());
+  const auto masterFrames = [this] { return FramesOf(kCmdMasterGain).size(); };
+  OpenCrossover();
+  ToneEnds();
+  network->ClearFrames();
+  Main().Timer_RaceTimer();
+  EXPECT_EQ(masterFrames(), 0u) << "crossover";
+  OpenPhase();
+  ToneEnds();
+  network->ClearFrames();
+  Main().Timer_RaceTimer();
+  EXPECT_EQ(masterFrames(), 0u) << "phase";
+  Main().ShowAcousticWizardPage(6);
+  ASSERT_NE(Summary(), nullptr);
+  network->ClearFrames();
+  Main().Timer_RaceTimer();
+  EXPECT_EQ(masterFrames(), 1u) << "summary";
+  dialogs.answers = {MessageDialogs::Answer::No};
+  Summary()->close();
+}
+
+TEST_F(SubwooferPagesTest, F1ShowsThatThePagesHaveNoHelp) {
+  OpenAcousticOnline();
+  ASSERT_FALSE(HasFatalFailure());
+  for (unsigned step : {3u, 4u, 6u}) {
+    Main().ShowAcousticWizardPage(step);
+    auto* page = qobject_cast<WizardPage*>(Main().CurrentForm.data());
+    ASSERT_NE(page, nullptr) << step;
+    dialogs.shown.clear();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    QApplication::sendEvent(page->findChild<QPushButton*>(), &press);
+    ASSERT_EQ(dialogs.shown.size(), 1u) << step;
+    EXPECT_EQ(dialogs.shown[0].text, QStringLiteral("No help for this window.")) << step;
+  }
+  Main().CurrentForm = &Main();
 }
 
 }  // namespace
