@@ -671,4 +671,24 @@ TEST_F(SubwooferPagesTest, F1ShowsThatThePagesHaveNoHelp) {
   Main().CurrentForm = &Main();
 }
 
+// Step 5 (the level page's Next with subwoofers online) as step 3; step 6 stops the test signal.
+TEST_F(SubwooferPagesTest, LevelPageLeadsToTheCrossoverAndTheSummaryStopsTheTestSignal) {
+  OpenAcousticOnline();
+  ASSERT_FALSE(HasFatalFailure());
+  Main().ShowAcousticWizardPage(5);
+  ASSERT_NE(Crossover(), nullptr);
+  EXPECT_TRUE(IsCurrentPage(Main(), PageClass::AcuXO));
+  EXPECT_TRUE(Crossover()->isVisible());
+  EXPECT_EQ(SelectedKey(), kAcuSubKey);
+  ToneEnds();
+  const int right = AddressOf(kAcuRightKey);
+  EngineState().TestSignalNodeAddress = right;
+  network->ClearFrames();
+  Main().ShowAcousticWizardPage(6);
+  ASSERT_NE(Summary(), nullptr);
+  EXPECT_GE(Count(Sent(right), "C05"), 1) << "the reference node's signal stops";
+  dialogs.answers = {MessageDialogs::Answer::No};
+  Summary()->close();
+}
+
 }  // namespace
