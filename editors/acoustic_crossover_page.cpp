@@ -22,14 +22,6 @@
 
 namespace {
 
-QString Text(int32_t id) { return QString::fromStdString(LoadStr(id)); }
-
-QLabel* PlainLabel(const QString& text) {
-  auto* label = new QLabel(text);
-  label->setTextFormat(Qt::PlainText);
-  return label;
-}
-
 constexpr int kCrossoverItems = 11;  // 50 .. 100 Hz
 constexpr int kLfeCornerItems = 15;  // 50 .. 120 Hz
 constexpr int kLfeGainItems = 2;     // 0, +10 dB
@@ -55,24 +47,19 @@ void ShowStep(QComboBox& list, int items, int step, const ControlHandler& handle
 void ShowFiller(QComboBox& list, int items, bool show) {
   while (list.count() > items) list.removeItem(list.count() - 1);
   if (!show) return;
-  list.addItem(Text(9381));
+  list.addItem(QString::fromStdString(LoadStr(9381)));
   SetIndexDetached(list, items);
 }
 
 }  // namespace
 
-TFormAcuXO::TFormAcuXO(TFormQELMain& main) : WizardPage(main, PageClass::AcuXO, CloseRule::AskAcoustic) {
-  setWindowTitle(Text(448));
+TFormAcuXO::TFormAcuXO(TFormQELMain& main) : AcousticWalkPage(main, PageClass::AcuXO, 448) {
   BuildControls();
-  AddHandler("Next", [this] { Next(); });
-  AddHandler("Back", [this] { Back(); });
   AddHandler("BandwidthChange", [this] { BandwidthChange(); });
   AddHandler("ComboBox_LFEBandwidthChange", [this] { ComboBox_LFEBandwidthChange(); });
   AddHandler("LFEGainRedirectChange", [this] { LFEGainRedirectChange(); });
   AddHandler("IDTone", [this] { IDTone(); });
 }
-
-TFormAcuXO::~TFormAcuXO() { DetachControlHandlers(*this); }
 
 void TFormAcuXO::BuildControls() {
   GroupBoxSub = new QGroupBox(this);
@@ -84,16 +71,16 @@ void TFormAcuXO::BuildControls() {
     box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     return box;
   };
-  LabelXO = PlainLabel(Text(452));
+  LabelXO = PlainLabel(Str(452));
   ComboBox_Bandwidth = list("ComboBox_Bandwidth");
   FillHertzList(*ComboBox_Bandwidth, kCrossoverItems);
-  LabelLFEXO = PlainLabel(Text(453));
+  LabelLFEXO = PlainLabel(Str(453));
   ComboBox_LFEBandwidth = list("ComboBox_LFEBandwidth");
   FillHertzList(*ComboBox_LFEBandwidth, kLfeCornerItems);
-  LabelLFEG = PlainLabel(Text(454));
+  LabelLFEG = PlainLabel(Str(454));
   ComboBox_LFEGain = list("ComboBox_LFEGain");
   FillLfeGainList(*ComboBox_LFEGain);
-  CheckRadioBoxRedirect = new QCheckBox(Text(456));
+  CheckRadioBoxRedirect = new QCheckBox(Str(456));
   CheckRadioBoxRedirect->setObjectName(QStringLiteral("CheckRadioBoxRedirect"));
   const std::pair<QWidget*, int> rows[] = {
       {ComboBox_Bandwidth, 457}, {ComboBox_LFEBandwidth, 458}, {ComboBox_LFEGain, 459}, {CheckRadioBoxRedirect, 460}};
@@ -101,15 +88,15 @@ void TFormAcuXO::BuildControls() {
   for (int row = 0; row < 4; ++row) {
     if (labels[row]) grid->addWidget(labels[row], row, 0);
     grid->addWidget(rows[row].first, row, 1, Qt::AlignLeft);
-    rows[row].first->setToolTip(Text(rows[row].second));
+    rows[row].first->setToolTip(Str(rows[row].second));
   }
   grid->setColumnStretch(2, 1);
-  ButtonSound = new QPushButton(Text(9275));
+  ButtonSound = new QPushButton(Str(9275));
   ButtonSound->setObjectName(QStringLiteral("ButtonSound"));
   ButtonSound->setAutoDefault(false);
   grid->addWidget(ButtonSound, 4, 1, Qt::AlignLeft);
   Body()->addWidget(GroupBoxSub);
-  Body()->addWidget(MakeTip(Text(461)));
+  Body()->addWidget(MakeTip(Str(461)));
   Body()->addStretch(1);
 
   OnUserChoice(*ComboBox_Bandwidth, this, [this] { BandwidthChange(); });
@@ -118,15 +105,7 @@ void TFormAcuXO::BuildControls() {
   OnUserClick(*CheckRadioBoxRedirect, this, [this] { LFEGainRedirectChange(); });
   connect(ButtonSound, &QPushButton::clicked, this, [this] { IDTone(); });
 
-  ButtonBack = AddButton(450, [this] { Back(); });
-  ButtonBack->setObjectName(QStringLiteral("ButtonBack"));
-  ButtonNext = AddButton(451, [this] { Next(); });
-  ButtonNext->setObjectName(QStringLiteral("ButtonNext"));
-  ButtonCancel = AddButton(449, [this] {
-    if (!IsIdToneOn()) Cancel();
-  });
-  ButtonCancel->setObjectName(QStringLiteral("ButtonCancel"));
-  ButtonNext->setDefault(true);
+  AddWalkButtons(450, 451, 449);
   // The introduction wraps at about the width of its longest label and two lists.
   setMinimumWidth(fontMetrics().averageCharWidth() * 80);
 }

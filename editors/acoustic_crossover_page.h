@@ -4,7 +4,7 @@
 // redirect straight into its record and node. The LFE controls are only
 // offered to a subwoofer with an LFE input that can redirect.
 
-#include "editors/wizard_page.h"
+#include "editors/acoustic_walk_page.h"
 
 class QCheckBox;
 class QComboBox;
@@ -12,11 +12,10 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 
-class TFormAcuXO final : public WizardPage {
+class TFormAcuXO final : public AcousticWalkPage {
   Q_OBJECT
  public:
   explicit TFormAcuXO(TFormQELMain& main);
-  ~TFormAcuXO() override;
 
   QGroupBox* GroupBoxSub = nullptr;
   QLabel* LabelXO = nullptr;
@@ -27,13 +26,10 @@ class TFormAcuXO final : public WizardPage {
   QComboBox* ComboBox_LFEGain = nullptr;
   QCheckBox* CheckRadioBoxRedirect = nullptr;
   QPushButton* ButtonSound = nullptr;
-  QPushButton* ButtonBack = nullptr;
-  QPushButton* ButtonNext = nullptr;
-  QPushButton* ButtonCancel = nullptr;
 
   // Nothing while the identification tone plays.
-  void Next();
-  void Back();
+  void Next() override;
+  void Back() override;
   void BandwidthChange();
   void ComboBox_LFEBandwidthChange();
   // The gain list and the redirect box go to the node together.

@@ -25,14 +25,6 @@
 
 namespace {
 
-QString Text(int32_t id) { return QString::fromStdString(LoadStr(id)); }
-
-QLabel* PlainLabel(const QString& text) {
-  auto* label = new QLabel(text);
-  label->setTextFormat(Qt::PlainText);
-  return label;
-}
-
 constexpr int kPhaseSteps = 12;        // 15 degrees each way to 180
 constexpr int kLevelStepMin = -300;    // -30.0 dB in tenths
 
@@ -40,19 +32,14 @@ QString LevelText(int step) { return QString::asprintf("%.1f", step * 0.1); }
 
 }  // namespace
 
-TFormAcuPhase::TFormAcuPhase(TFormQELMain& main) : WizardPage(main, PageClass::AcuPhase, CloseRule::AskAcoustic) {
-  setWindowTitle(Text(480));
+TFormAcuPhase::TFormAcuPhase(TFormQELMain& main) : AcousticWalkPage(main, PageClass::AcuPhase, 480) {
   BuildControls();
-  AddHandler("Next", [this] { Next(); });
-  AddHandler("Back", [this] { Back(); });
   AddHandler("ComboBoxChannelChange", [this] { ComboBoxChannelChange(); });
   AddHandler("TrackBar_PhaseChange", [this] { TrackBar_PhaseChange(); });
   AddHandler("Invert", [this] { Invert(); });
   AddHandler("TrackBar_SensitivityChange", [this] { TrackBar_SensitivityChange(); });
   AddHandler("ButtonIDToneClick", [this] { ButtonIDToneClick(); });
 }
-
-TFormAcuPhase::~TFormAcuPhase() { DetachControlHandlers(*this); }
 
 void TFormAcuPhase::BuildControls() {
   GroupBoxDistance = new QGroupBox(this);
@@ -62,7 +49,7 @@ void TFormAcuPhase::BuildControls() {
   // Distance and its unit.
   Edit_Distance = new QLineEdit;
   Edit_Distance->setObjectName(QStringLiteral("Edit_Distance"));
-  Edit_Distance->setToolTip(Text(487));
+  Edit_Distance->setToolTip(Str(487));
   Edit_Distance->setMaximumWidth(Edit_Distance->fontMetrics().averageCharWidth() * 10);
   AttachDistanceField(*Edit_Distance, nullptr);
   ComboBoxUnit = new QComboBox;
@@ -72,16 +59,16 @@ void TFormAcuPhase::BuildControls() {
   distanceRow->addWidget(Edit_Distance);
   distanceRow->addWidget(ComboBoxUnit);
   distanceRow->addStretch(1);
-  grid->addWidget(PlainLabel(Text(484)), 0, 0);
+  grid->addWidget(PlainLabel(Str(484)), 0, 0);
   grid->addLayout(distanceRow, 0, 1);
 
   // The test tone's channel.
   ComboBoxChannel = new QComboBox;
   ComboBoxChannel->setObjectName(QStringLiteral("ComboBoxChannel"));
-  ComboBoxChannel->setToolTip(Text(488));
+  ComboBoxChannel->setToolTip(Str(488));
   ComboBoxChannel->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-  ComboBoxChannel->addItem(Text(9380));
-  grid->addWidget(PlainLabel(Text(485)), 1, 0);
+  ComboBoxChannel->addItem(Str(9380));
+  grid->addWidget(PlainLabel(Str(485)), 1, 0);
   grid->addWidget(ComboBoxChannel, 1, 1, Qt::AlignLeft);
 
   // Phase: the slider with its degree scale under it, the value and Invert beside it.
@@ -91,7 +78,7 @@ void TFormAcuPhase::BuildControls() {
   TrackBar_Phase->setPageStep(1);
   TrackBar_Phase->setTickPosition(QSlider::TicksBelow);
   TrackBar_Phase->setTickInterval(kPhaseSteps / 2);
-  TrackBar_Phase->setToolTip(Text(489));
+  TrackBar_Phase->setToolTip(Str(489));
   auto* scale = new QHBoxLayout;
   scale->setContentsMargins(0, 0, 0, 0);
   const char* marks[] = {"-180", "-90", "0", "+90", "+180"};
@@ -109,14 +96,14 @@ void TFormAcuPhase::BuildControls() {
   LabelPhaseValue->setObjectName(QStringLiteral("LabelPhaseValue"));
   LabelPhaseValue->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   LabelPhaseValue->setMinimumWidth(LabelPhaseValue->fontMetrics().horizontalAdvance(QStringLiteral("+180")));
-  ButtonInvert = new QPushButton(Text(746));
+  ButtonInvert = new QPushButton(Str(746));
   ButtonInvert->setObjectName(QStringLiteral("bsSkinButton2"));
   ButtonInvert->setAutoDefault(false);
   auto* phaseRow = new QHBoxLayout;
   phaseRow->addLayout(phaseColumn, 1);
   phaseRow->addWidget(LabelPhaseValue, 0, Qt::AlignTop);
   phaseRow->addWidget(ButtonInvert, 0, Qt::AlignTop);
-  grid->addWidget(PlainLabel(Text(486)), 2, 0, Qt::AlignTop);
+  grid->addWidget(PlainLabel(Str(486)), 2, 0, Qt::AlignTop);
   grid->addLayout(phaseRow, 2, 1);
 
   // Level.
@@ -134,17 +121,17 @@ void TFormAcuPhase::BuildControls() {
   auto* levelRow = new QHBoxLayout;
   levelRow->addWidget(TrackBar_Sensitivity, 1);
   levelRow->addWidget(LabelSensitivity);
-  grid->addWidget(PlainLabel(Text(491)), 3, 0);
+  grid->addWidget(PlainLabel(Str(491)), 3, 0);
   grid->addLayout(levelRow, 3, 1);
 
-  ButtonIDTone = new QPushButton(Text(9275));
+  ButtonIDTone = new QPushButton(Str(9275));
   ButtonIDTone->setObjectName(QStringLiteral("ButtonIDTone"));
   ButtonIDTone->setAutoDefault(false);
   grid->addWidget(ButtonIDTone, 4, 1, Qt::AlignLeft);
   grid->setColumnStretch(1, 1);
 
   Body()->addWidget(GroupBoxDistance);
-  Body()->addWidget(MakeTip(Text(490)));
+  Body()->addWidget(MakeTip(Str(490)));
   Body()->addStretch(1);
 
   OnUserChoice(*ComboBoxChannel, this, [this] { ComboBoxChannelChange(); });
@@ -153,15 +140,7 @@ void TFormAcuPhase::BuildControls() {
   connect(ButtonInvert, &QPushButton::clicked, this, [this] { Invert(); });
   connect(ButtonIDTone, &QPushButton::clicked, this, [this] { ButtonIDToneClick(); });
 
-  ButtonBack = AddButton(482, [this] { Back(); });
-  ButtonBack->setObjectName(QStringLiteral("ButtonBack"));
-  ButtonNext = AddButton(483, [this] { Next(); });
-  ButtonNext->setObjectName(QStringLiteral("ButtonNext"));
-  ButtonCancel = AddButton(481, [this] {
-    if (!IsIdToneOn()) Cancel();
-  });
-  ButtonCancel->setObjectName(QStringLiteral("ButtonCancel"));
-  ButtonNext->setDefault(true);
+  AddWalkButtons(482, 483, 481);
   setMinimumWidth(fontMetrics().averageCharWidth() * 80);
 }
 

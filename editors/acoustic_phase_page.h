@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "editors/wizard_page.h"
+#include "editors/acoustic_walk_page.h"
 
 class QComboBox;
 class QGroupBox;
@@ -15,11 +15,10 @@ class QLineEdit;
 class QPushButton;
 class QSlider;
 
-class TFormAcuPhase final : public WizardPage {
+class TFormAcuPhase final : public AcousticWalkPage {
   Q_OBJECT
  public:
   explicit TFormAcuPhase(TFormQELMain& main);
-  ~TFormAcuPhase() override;
 
   QGroupBox* GroupBoxDistance = nullptr;
   QLineEdit* Edit_Distance = nullptr;
@@ -31,16 +30,13 @@ class TFormAcuPhase final : public WizardPage {
   QSlider* TrackBar_Sensitivity = nullptr;
   QLabel* LabelSensitivity = nullptr;
   QPushButton* ButtonIDTone = nullptr;
-  QPushButton* ButtonBack = nullptr;
-  QPushButton* ButtonNext = nullptr;
-  QPushButton* ButtonCancel = nullptr;
 
   // Invert's turning point (as in the subwoofer editor); -12 on show.
   int32_t RememberedPhaseStep = -12;
 
   // Nothing while the identification tone plays; the test tone stops first.
-  void Next();
-  void Back();
+  void Next() override;
+  void Back() override;
   // The test tone to the chosen channel again (also when the identification tone ended).
   void ComboBoxChannelChange();
   void TrackBar_PhaseChange();
