@@ -28,9 +28,12 @@
 #include "engine/atomic_file.h"
 #include "engine/id_tone.h"
 #include "engine/link.h"
+#include "engine/models.h"
+#include "engine/units.h"
 #include "engine/parameter_access.h"
 #include "shell/control_handlers.h"
 #include "shell/placeholder_page.h"
+#include "shell/typed_field.h"
 #include "tests/editors/acoustic_fixture.h"
 #include "tests/editors/wizard_cabling_support.h"
 
@@ -689,6 +692,28 @@ TEST_F(SubwooferPagesTest, LevelPageLeadsToTheCrossoverAndTheSummaryStopsTheTest
   EXPECT_GE(Count(Sent(right), "C05"), 1) << "the reference node's signal stops";
   dialogs.answers = {MessageDialogs::Answer::No};
   Summary()->close();
+}
+
+// The phase page's distance field: typed keys through the engine, the stored distance shown back.
+TEST_F(SubwooferPagesTest, PhaseDistanceFieldStoresTheTypedDistance) {
+  OpenAcousticOnline();
+  ASSERT_FALSE(HasFatalFailure());
+  TFormAcuPhase* page = OpenPhase();
+  ASSERT_NE(page, nullptr);
+  auto* typed = page->Edit_Distance->findChild<TypedField*>();
+  ASSERT_NE(typed, nullptr);
+  page->Edit_Distance->clear();
+  for (char c : std::string("3,5")) {
+    if (!typed->Type(c)) page->Edit_Distance->insert(QString(QChar(c == ',' ? '.' : c)));
+  }
+  EXPECT_EQ(page->Edit_Distance->text(), QStringLiteral("3.5"));
+  typed->Commit();
+  EXPECT_EQ(page->Edit_Distance->text(), QStringLiteral("3.50"));
+  EXPECT_NEAR(SubRecord(kAcuSubKey).distanceM, 3.5f + GetModelDelay(AddressOf(kAcuSubKey)) * kSpeedOfSound, 0.01f);
+  // Inches: the unit list shows the same distance again in the new unit.
+  page->ComboBoxUnit->setCurrentIndex(1);
+  emit page->ComboBoxUnit->activated(1);
+  EXPECT_EQ(page->Edit_Distance->text(), QStringLiteral("137.80"));
 }
 
 }  // namespace
