@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -31,6 +32,7 @@
 #include "engine/models.h"
 #include "engine/units.h"
 #include "engine/parameter_access.h"
+#include "engine/setup_file.h"
 #include "shell/control_handlers.h"
 #include "shell/placeholder_page.h"
 #include "shell/typed_field.h"
@@ -714,6 +716,49 @@ TEST_F(SubwooferPagesTest, PhaseDistanceFieldStoresTheTypedDistance) {
   page->ComboBoxUnit->setCurrentIndex(1);
   emit page->ComboBoxUnit->activated(1);
   EXPECT_EQ(page->Edit_Distance->text(), QStringLiteral("137.80"));
+}
+
+// The subwoofer part of the manual road: crossover x2, phase x2, summary,
+// Finish and Yes; the setup file then holds what the pages set.
+TEST_F(SubwooferPagesTest, RoadFromTheCrossoverToFinishWritesTheRecords) {
+  OpenAcousticOnline();
+  ASSERT_FALSE(HasFatalFailure());
+  const std::string path = GetSetupFilePath();
+  TFormAcuXO* crossover = OpenCrossover();
+  ASSERT_NE(crossover, nullptr);
+  ToneEnds();
+  crossover->ComboBox_Bandwidth->setCurrentIndex(2);
+  emit crossover->ComboBox_Bandwidth->activated(2);
+  crossover->ButtonNext->click();
+  ToneEnds();
+  crossover->ComboBox_LFEBandwidth->setCurrentIndex(10);
+  emit crossover->ComboBox_LFEBandwidth->activated(10);
+  crossover->ButtonNext->click();
+  DeleteClosedWindows();
+  TFormAcuPhase* phase = Phase();
+  ASSERT_NE(phase, nullptr);
+  ToneEnds();
+  phase->ButtonInvert->click();  // 0 to -12: -180 degrees
+  phase->ButtonNext->click();
+  ToneEnds();
+  phase->TrackBar_Sensitivity->triggerAction(QAbstractSlider::SliderPageStepSub);
+  phase->ButtonNext->click();
+  DeleteClosedWindows();
+  TFormAcuResult* summary = Summary();
+  ASSERT_NE(summary, nullptr);
+  dialogs.answers = {MessageDialogs::Answer::Yes};
+  summary->ButtonFinish->click();
+  DeleteClosedWindows();
+  EXPECT_EQ(Summary(), nullptr);
+  EXPECT_EQ(Main().CurrentForm.data(), &Main());
+
+  const std::string bytes = ReadBytes(path);
+  ASSERT_EQ(LoadSetupImage(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), true),
+            SetupLoadError::None);
+  EXPECT_EQ(SubRecord(kAcuSubKey).crossoverHz, 60);
+  EXPECT_EQ(SubRecord(kAcuSubKey).phaseDeg, -180);
+  EXPECT_EQ(SubRecord(kAcuLfeSubKey).lfeBandwidthHz, 100);
+  EXPECT_FLOAT_EQ(SubRecord(kAcuLfeSubKey).level, -1.0f);
 }
 
 }  // namespace
