@@ -5,6 +5,9 @@
 #include "editors/acoustic_level_page.h"
 #include "editors/acoustic_lowest_page.h"
 #include "editors/acoustic_placement_page.h"
+#include "editors/acoustic_crossover_page.h"
+#include "editors/acoustic_phase_page.h"
+#include "editors/acoustic_summary_page.h"
 #include "editors/loudspeaker_editor.h"
 #include "editors/rapid_pages.h"
 #include "editors/recent_setups_page.h"
@@ -73,6 +76,11 @@ void RegisterEditorPages(TFormQELMain& main) {
   Register<TFormAcuLowest>(main, PageClass::AcuLowest);
   Register<TFormAcuLevel>(main, PageClass::AcuLevel);
 
+  // The manual acoustic wizard's subwoofer pages and its summary.
+  Register<TFormAcuXO>(main, PageClass::AcuXO);
+  Register<TFormAcuPhase>(main, PageClass::AcuPhase);
+  Register<TFormAcuResult>(main, PageClass::AcuResult);
+
   // The edited node vanished under the hidden System Setup editor: its changes are dropped.
   main.Hooks.EditedNodeLost = [&main] {
     if (TFormQELSubwooferSetup* editor = VisibleSubwooferEditor()) {
@@ -101,6 +109,11 @@ void RegisterEditorPages(TFormQELMain& main) {
     } else if (TFormQELMonitorSetup* editor = VisibleLoudspeakerEditor()) {
       editor->ButtonSoloClick(false);
     }
+  };
+
+  // The identification tone ended over the phase page: its chosen test tone plays again.
+  main.Hooks.RestartPhaseTone = [] {
+    if (auto* page = qobject_cast<TFormAcuPhase*>(PageVariable(PageClass::AcuPhase).data())) page->ComboBoxChannelChange();
   };
 
   main.Hooks.ShowOnlineCounts = [&main](int mains, int subwoofers) {

@@ -21,6 +21,7 @@
 
 #include "calibration/response_view.h"
 #include "editors/acoustic_editor_common.h"
+#include "editors/subwoofer_lists.h"
 #include "engine/acoustic_editor.h"
 #include "engine/acoustic_wizard.h"
 #include "engine/discovery.h"
@@ -62,9 +63,6 @@ QGroupBox* MakeGroup(QWidget* parent, int x, int y, int w, int h) {
   group->setGeometry(x, y, w, h);
   return group;
 }
-
-// "  85 Hz", "100 Hz": two-digit values padded with two spaces, as the lists show them.
-QString HertzItem(int hz) { return (hz < 100 ? QStringLiteral("  ") : QString()) + QString::number(hz) + " Hz"; }
 
 // The level field's step: tenths of a dB, a positive number counts as a cut,
 // truncated, and kept on the bar so the field never shows a value it did not take.
@@ -190,7 +188,7 @@ void TFormQELSubwooferSetup::BuildLayout() {
   GroupBoxCrossover = MakeGroup(Client, kRightColumn, y, crossoverWidth, 76);
   labelCrossover_ = MakeLabel(GroupBoxCrossover, 10, 22, crossoverWidth - 16);
   ComboBox_Bandwidth = MakeList(GroupBoxCrossover, 10, 44, 90);
-  for (int i = 0; i <= 10; ++i) ComboBox_Bandwidth->addItem(HertzItem(50 + 5 * i));
+  FillHertzList(*ComboBox_Bandwidth, 11);
   GroupBoxRollOff = MakeGroup(Client, kRightColumn + crossoverWidth + 6, y, rollOffWidth, 76);
   labelRollOff_ = MakeLabel(GroupBoxRollOff, 10, 22, rollOffWidth - 16);
   ComboBoxBRolloff = MakeList(GroupBoxRollOff, 10, 44, 86);
@@ -201,10 +199,10 @@ void TFormQELSubwooferSetup::BuildLayout() {
   GroupBoxLFE = MakeGroup(Client, kRightColumn, y, kRightWidth, 84);
   labelLfeCorner_ = MakeLabel(GroupBoxLFE, 10, 24, 186);
   ComboBox_LFEBandwidth = MakeList(GroupBoxLFE, 198, 23, 90);
-  for (int i = 0; i <= 14; ++i) ComboBox_LFEBandwidth->addItem(HertzItem(50 + 5 * i));
+  FillHertzList(*ComboBox_LFEBandwidth, 15);
   labelLfeGain_ = MakeLabel(GroupBoxLFE, 10, 53, 50);
   ComboBox_LFEGain = MakeList(GroupBoxLFE, 62, 52, 90);
-  ComboBox_LFEGain->addItems({QStringLiteral("    0 dB"), QStringLiteral("+10 dB")});
+  FillLfeGainList(*ComboBox_LFEGain);
   CheckRadioBoxRedirect = new QCheckBox(GroupBoxLFE);
   CheckRadioBoxRedirect->setGeometry(198, 53, 150, 22);
 
@@ -361,17 +359,7 @@ void TFormQELSubwooferSetup::FormShow() {
   ButtonGRR->setEnabled(measured);
 }
 
-void TFormQELSubwooferSetup::FillChannelList() {
-  ComboBoxChannel->clear();
-  ComboBoxChannel->addItem(QStringLiteral("none - OFF"));
-  int32_t position = 0, count = 1, cursor = 2;
-  std::string text;
-  while (NextSubwooferChannel(true, position, text, count, cursor)) {
-    // One entry per slot code the walk wrote, so an entry's index is its slot's.
-    while (ComboBoxChannel->count() < count) ComboBoxChannel->addItem(EditorText(text));
-  }
-  SetIndexDetached(*ComboBoxChannel, 0);
-}
+void TFormQELSubwooferSetup::FillChannelList() { FillSubwooferChannelList(*ComboBoxChannel); }
 
 void TFormQELSubwooferSetup::LoadSettingsToControls() {
   SubwooferOptions o;

@@ -114,7 +114,8 @@ void WizardPage::closeEvent(QCloseEvent* event) {
     return;
   }
   const bool current = IsCurrent();
-  const bool asks = rule_ == CloseRule::Ask || rule_ == CloseRule::AskEndOnly || rule_ == CloseRule::AskAcoustic;
+  const bool asks = rule_ == CloseRule::Ask || rule_ == CloseRule::AskEndOnly || rule_ == CloseRule::AskAcoustic ||
+                    rule_ == CloseRule::AskThenMain;
   if (current && asks && !AskToLeave()) {
     event->ignore();
     return;
@@ -136,7 +137,7 @@ void WizardPage::Closed(bool wasCurrent) {
     // The acoustic wizard runs over a setup that is open (and saved): quitting
     // it returns to the main window even at first run.
     main_.ShowAcousticWizardPage(0);
-  } else if (rule_ == CloseRule::Quiet) {
+  } else if (rule_ == CloseRule::Quiet || rule_ == CloseRule::AskThenMain) {
     // The setup is saved by then, first run or not: the main window shows it.
     main_.ShowSetupWizardPage(0);
   } else if (rule_ == CloseRule::AlwaysEnd || !IsMainWindowAvailable()) {

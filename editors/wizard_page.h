@@ -38,8 +38,12 @@ class WizardPage : public QDialog, public RoutedPage {
     // run (the choice of the acoustic method, after the setup was saved).
     Quiet,
     // The manual acoustic wizard's pages: AskToLeave, then the acoustic
-    // wizard router's step 0 (the main window).
+    // wizard router's step 0 (the main window). The wizard runs over a saved
+    // setup, so even at first run there is a main window to return to.
     AskAcoustic,
+    // The acoustic wizard's summary: AskToLeave, then the setup wizard
+    // router's step 0, first run or not (as AskAcoustic).
+    AskThenMain,
   };
 
   WizardPage(TFormQELMain& main, PageClass page, CloseRule rule = CloseRule::Ask);

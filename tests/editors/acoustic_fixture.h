@@ -8,11 +8,13 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "editors/editor_pages.h"
 #include "engine/setup_model.h"
 #include "engine/state.h"
 #include "engine/text_field.h"
+#include "shell/routed_page.h"
 #include "tests/editors/editor_fixture.h"
 #include "tests/editors/editor_look.h"
 
@@ -72,12 +74,20 @@ class AcousticFixture : public Base {
     this->OpenOnline(path);
     if (Base::HasFatalFailure()) return;
     this->dialogs.shown.clear();
-    RegisterEditorPages(this->Main());
+    RegisterPages();
   }
   void OpenAcousticInDemo() {
     this->OpenInDemo(AcousticSetup());
-    RegisterEditorPages(this->Main());
+    RegisterPages();
   }
+  // The editors' pages, except the stand-ins: those show their placeholders,
+  // which record what the router ran on them.
+  void RegisterPages() {
+    RegisterEditorPages(this->Main());
+    for (PageClass page : standIns) SetPageFactory(page, {});
+  }
+  // Pages a page's own tests see as placeholders (set before opening).
+  std::vector<PageClass> standIns;
 
  private:
   static void SetNodeName(int32_t key, const char* name) {

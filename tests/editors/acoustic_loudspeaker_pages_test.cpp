@@ -42,6 +42,8 @@ using Answer = MessageDialogs::Answer;
 
 class AcousticLoudspeakerPagesTest : public AcousticPagesTest {
  protected:
+  // Where these pages lead is seen on placeholders.
+  AcousticLoudspeakerPagesTest() { standIns = {PageClass::AcuXO, PageClass::AcuPhase, PageClass::AcuResult}; }
   // The acoustic setup opened with only the nodes of these keys on the network.
   void OpenWith(std::initializer_list<int32_t> keys) {
     const std::string path = AcousticSetup();
@@ -55,7 +57,7 @@ class AcousticLoudspeakerPagesTest : public AcousticPagesTest {
     OpenOnline(path);
     if (HasFatalFailure()) return;
     dialogs.shown.clear();
-    RegisterEditorPages(Main());
+    RegisterPages();
   }
   // The choice page's Manual: the placement page at the first loudspeaker.
   TFormAcuPlacement* StartManual() {
