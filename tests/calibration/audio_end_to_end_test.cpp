@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "calibration/capture.h"
+#include "calibration/syncpulse.h"
 #include "tests/support/temp_folder.h"
 
 extern char** environ;
@@ -146,6 +147,24 @@ TEST(AudioEndToEnd, RecordsOneSecondFromPulseAudio) {
   for (size_t i = 0; i < frames.size(); ++i) peak[i % 2] = std::max(peak[i % 2], std::abs(int{frames[i]}));
   EXPECT_NEAR(peak[0], 0.8 * 32767, 0.05 * 32767);
   EXPECT_NEAR(peak[1], 32767 * std::pow(10.0, -12.0 / 20.0), 0.05 * 32767);
+
+  // The analyses find the pulse, and the sine's level (-12 dBFS peak: -15.06 dBFS RMS).
+  WavAnalyzer analyzer;
+  InitWavAnalyzer(analyzer, 0.6, 0.95, 1.0f);
+  double signalLevel = 0, pulseLevel = 0;
+  int32_t width = 0;
+  EXPECT_EQ(AnalyzeSyncPulseFile(analyzer, recorded, signalLevel, pulseLevel, width, GainWriteBack::Off),
+            kPulseAccepted);
+  EXPECT_GE(width, 24);
+  EXPECT_LE(width, 192);
+  // The level measurement leaves its debug text in the current folder.
+  const std::filesystem::path here = std::filesystem::current_path();
+  std::filesystem::current_path(folder.Path());
+  float rms = 0, peakDbfs = 0;
+  const int32_t measured = MeasureWavLevel(analyzer, recorded, 0, rms, peakDbfs);
+  std::filesystem::current_path(here);
+  EXPECT_EQ(measured, kLevelMeasured);
+  EXPECT_NEAR(rms, -15.06, 0.5);
 }
 
 }  // namespace
