@@ -1,7 +1,7 @@
 // One pass of the search for the interface's sound card against the 500 ms
 // the search waits between passes: the pass must stay a small part of it
-// (target: at most 0.2). It enumerates the real capture devices, so it is
-// skipped while the capture is the stand-in without devices.
+// (target: at most 0.2). It enumerates the machine's capture devices through
+// PortAudio, so it is skipped where there is none.
 
 #include <benchmark/benchmark.h>
 
@@ -15,7 +15,7 @@ constexpr double kWaitSeconds = 0.5;
 void BM_CardSearchPass(benchmark::State& state) {
   CaptureApi& capture = Capture();
   if (capture.CountCaptureDevices() <= 0) {
-    state.SkipWithError("skipped: no capture device (the stand-in)");
+    state.SkipWithError("skipped: no capture device on this machine");
     return;
   }
   for (auto _ : state) benchmark::DoNotOptimize(FindInterfaceCard(capture));

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <regex>
 #include <span>
 #include <string_view>
@@ -36,6 +37,9 @@ struct TableEntry {
   int libraryIndex = -1;
   int maxInputChannels = 0;
 };
+
+// The table the last count read (the names are read from it).
+std::optional<std::vector<TableEntry>> counted;
 
 // The device table; the library must be initialised.
 int ReadTable(std::vector<TableEntry>& table) {
@@ -101,7 +105,10 @@ int32_t FailStart(const char* what, int error) {
 
 const CaptureState& GetCaptureState() { return state; }
 
-void SetCaptureBackend(AudioInputBackend* library) { backend = library; }
+void SetCaptureBackend(AudioInputBackend* library) {
+  backend = library;
+  counted.reset();
+}
 
 std::string StableDeviceName(const std::string& libraryName) {
   static const std::regex address(R"( \((plug)?hw:\d+,\d+\)$)");
@@ -211,15 +218,25 @@ int32_t FreeCapture() {
 }
 
 int32_t CountCaptureDevices() {
+  counted.reset();
   std::vector<TableEntry> table;
   if (QueryTable(table) != 0) return -1;
-  return static_cast<int32_t>(table.size());
+  counted = std::move(table);
+  return static_cast<int32_t>(counted->size());
 }
 
 int32_t GetCaptureDeviceName(int32_t index, std::string& name) {
   name.clear();
-  std::vector<TableEntry> table;
-  if (QueryTable(table) != 0 || index < 0 || static_cast<size_t>(index) >= table.size()) return 0;
+  // The names of the table the last count read: the indexes a caller has
+  // belong to that enumeration, and opening the library once per name made
+  // a search pass cost several times what it waits between passes.
+  if (!counted) {
+    std::vector<TableEntry> table;
+    if (QueryTable(table) != 0) return 0;
+    counted = std::move(table);
+  }
+  const std::vector<TableEntry>& table = *counted;
+  if (index < 0 || static_cast<size_t>(index) >= table.size()) return 0;
   name = table[index].name;
   return table[index].maxInputChannels;
 }

@@ -74,10 +74,12 @@ int32_t WriteStereoWav(const std::string& path, const int16_t* samples, int32_t 
 // Frees the buffer and releases the library: 0.
 int32_t FreeCapture();
 
-// Entries in the device table; -1 when the library fails.
+// Entries in the device table, read afresh (a card plugged in since is
+// listed); -1 when the library fails.
 int32_t CountCaptureDevices();
-// The name of table entry `index` and its maximum input channel count; ""
-// and 0 outside the table.
+// The name of entry `index` of the table the last count read (read now when
+// none was counted yet) and its maximum input channel count; "" and 0
+// outside the table.
 int32_t GetCaptureDeviceName(int32_t index, std::string& name);
 
 // The name a device is listed under: the library's name without a trailing

@@ -9,8 +9,9 @@
 // - CountCaptureDevices is 0 exactly when no input exists and -1 when the
 //   library fails. Each count enumerates afresh (the library is opened and
 //   released per query), so a card that appears during a search is listed.
-// - GetCaptureDeviceName of an index outside the table gives "" and 0
-//   channels. Names are untrusted text: callers compare them within bounds
+// - GetCaptureDeviceName reads the table the last count enumerated, so the
+//   indexes of one count and its names agree; an index outside the table
+//   gives "" and 0 channels. Names are untrusted text: callers compare them within bounds
 //   and never use them as a path or a format.
 // - StartCapture returns once the first buffer has arrived. The calls
 //   answer 0 when they worked; after a failed call the next ones answer

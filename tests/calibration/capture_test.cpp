@@ -225,6 +225,7 @@ TEST_F(CaptureTest, AFailedWriteLeavesThePreviousFile) {
 
 TEST_F(CaptureTest, TheDeviceTableListsInputsUnderStableNames) {
   ASSERT_EQ(CountCaptureDevices(), 5);
+  const int countCalls = fake_.libraryCalls;
   const std::pair<const char*, int> want[] = {{kDefaultInputName, 32},
                                               {"HDA Intel PCH: ALC892 Analog", 2},
                                               {"xx USB Audio CODEC: USB Audio", 2},
@@ -239,6 +240,13 @@ TEST_F(CaptureTest, TheDeviceTableListsInputsUnderStableNames) {
   EXPECT_EQ(GetCaptureDeviceName(5, name), 0);
   EXPECT_EQ(name, "");
   EXPECT_EQ(fake_.initialized, 0);  // released after every query
+  EXPECT_EQ(fake_.libraryCalls, countCalls) << "the names are those the count read";
+
+  // A card plugged in since: the next count lists it.
+  fake_.devices.push_back({"USB Audio CODEC: USB Audio (hw:3,0)", 2});
+  ASSERT_EQ(CountCaptureDevices(), 6);
+  EXPECT_EQ(GetCaptureDeviceName(5, name), 2);
+  EXPECT_EQ(name, "USB Audio CODEC: USB Audio");
 
   fake_.devices = {{"HDA Intel PCH: HDMI 0 (hw:0,3)", 0}};
   EXPECT_EQ(CountCaptureDevices(), 0);
