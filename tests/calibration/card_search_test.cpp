@@ -60,13 +60,14 @@ TEST(CardSearch, NoDeviceOrALibraryErrorFindsNothing) {
 }
 
 TEST(CardSearch, TheStandInHasNoDeviceAndRecordsNothing) {
-  SetCapture(nullptr);
+  SetCapture(MakeNoCapture());
   EXPECT_EQ(FindInterfaceCard(Capture()).deviceCount, 0);
   int32_t channels = 7;
   EXPECT_EQ(Capture().GetCaptureDeviceName(0, channels), "");
   EXPECT_EQ(channels, 0);
   EXPECT_NE(Capture().StartCapture(0, 0.5), 0);
   EXPECT_NE(Capture().StopCapture(), 0);
+  SetCapture(nullptr);  // the program's own capture again
 }
 
 }  // namespace
