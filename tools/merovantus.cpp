@@ -93,6 +93,11 @@ int main(int argc, char** argv) {
   action.sa_handler = OnTerminate;
   sigemptyset(&action.sa_mask);
   sigaction(SIGTERM, &action, nullptr);
+  // A SIGTERM blocked by whoever started us would only leave SIGKILL to end the run.
+  sigset_t terminate;
+  sigemptyset(&terminate);
+  sigaddset(&terminate, SIGTERM);
+  sigprocmask(SIG_UNBLOCK, &terminate, nullptr);
 
   std::error_code ec;
   std::filesystem::remove("done.txt", ec);

@@ -3,6 +3,8 @@
 #include <QProcess>
 #include <QStringList>
 
+#include <signal.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -33,8 +35,19 @@ struct ToolRun {
   std::string output;
 };
 
-ToolRun Merovantus(const fs::path& folder, const QStringList& arguments = {}) {
+// terminated: the tool starts with a SIGTERM pending, as if sent at once.
+ToolRun Merovantus(const fs::path& folder, const QStringList& arguments = {}, bool terminated = false) {
   QProcess tool;
+  if (terminated) {
+    // Blocked and raised in the child before exec: both survive it.
+    tool.setChildProcessModifier([] {
+      sigset_t set;
+      sigemptyset(&set);
+      sigaddset(&set, SIGTERM);
+      sigprocmask(SIG_BLOCK, &set, nullptr);
+      raise(SIGTERM);
+    });
+  }
   tool.setWorkingDirectory(QString::fromStdString(folder.string()));
   tool.start(QStringLiteral(QEL_MEROVANTUS), arguments);
   EXPECT_TRUE(tool.waitForFinished(-1));
@@ -106,6 +119,15 @@ TEST_F(MerovantusTest, WithoutAValidPulseItWritesNothingAndExitsOne) {
     for (const char* name : {"done.txt", "error.txt", "_SystemLoopback.mat", "soundcardLF.txt"}) {
       EXPECT_FALSE(fs::exists(folder.Path() / name)) << c.what << ": " << name;
     }
+  }
+}
+
+TEST_F(MerovantusTest, ATerminatedRunNeverReportsDone) {
+  ASSERT_TRUE(OneSecond().Pulse(1, kPulseAt, 96, kPulse08).Save(folder_ / "sync.wav"));
+  LeaveStaleStatus();
+  EXPECT_EQ(Merovantus(folder_.Path(), {}, true).exitCode, 143);
+  for (const char* name : {"done.txt", "error.txt", "_SystemLoopback.mat", "soundcardLF.txt"}) {
+    EXPECT_FALSE(Has(name)) << name;
   }
 }
 
