@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "engine/ini_file.h"
+#include "engine/measurement_tools.h"
 #include "engine/setup_file.h"
 
 #ifndef QEL_INSTALL_DATA_DIR
@@ -18,9 +19,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr char kMeasurementFolder[] = "DSP Frequency Response Measurement";
-constexpr const char* kTools[] = {"hollimardet1", "merovantus", "vimbra", "pavrel"};
-// The tools whose program being absent means the tools must be placed again.
-constexpr const char* kToolPrograms[] = {"vimbra", "merovantus", "pavrel"};
 constexpr const char* kImages[] = {"filterlog.bmp", "Sublog.bmp", "logx.bmp"};
 
 // "Cannot create <the whole folder> directory." and the system's reason on a
@@ -56,8 +54,8 @@ struct ToolFile {
 // sources, of which the install ships a subset (the stand-in tools).
 std::vector<ToolFile> ShippedToolFiles(const fs::path& shipped) {
   std::vector<ToolFile> files;
-  for (const char* tool : kTools) {
-    const std::string t = tool;
+  for (const MeasurementTool tool : kMeasurementTools) {
+    const std::string t(MeasurementToolName(tool));
     const ToolFile candidates[] = {{t + ".ctf", t + ".ctf"},
                                    {t, t},
                                    {t + "_main.c", t + "_main.c"},
@@ -134,7 +132,8 @@ UserDataFolders PrepareUserDataFolder(const std::string& home, const std::string
   const fs::path measurement = root / kMeasurementFolder;
   folders.measurement = measurement.generic_string();
   const fs::path shippedTools = source / kMeasurementFolder;
-  for (const char* program : kToolPrograms) {
+  for (const MeasurementTool tool : kRequiredMeasurementTools) {
+    const std::string program(MeasurementToolName(tool));
     if (fs::is_regular_file(shippedTools / program, ec) && !fs::exists(measurement / program, ec)) {
       folders.upgraded = true;
     }
@@ -151,6 +150,12 @@ UserDataFolders PrepareUserDataFolder(const std::string& home, const std::string
   }
 
   CreateFolder(measurement / "Microphones");
+  // The flat default correction: without it the microphone serial "0" names
+  // no file and the input calibration cannot start.
+  const fs::path correction = fs::path("Microphones") / "KorvenaVesmi000000.txt";
+  if (folders.upgraded || created || !fs::exists(measurement / correction, ec)) {
+    CopyQuietly(shippedTools / correction, measurement / correction);
+  }
 
   SetDataFolder(folders.root + "/");
   SetSystemFolder(folders.root + "/System/");

@@ -63,6 +63,24 @@ TEST_F(DataFoldersTest, AFreshStartMakesEveryFolderCopiesTheDataAndRecordsTheRev
   EXPECT_EQ(GetSetupFilesFolder(), Root().string() + "/Setup Files/");
 }
 
+TEST_F(DataFoldersTest, TheToolsStayExecutableAndTheDefaultCorrectionIsPlacedWheneverMissing) {
+  const fs::path shipped = install / "DSP Frequency Response Measurement";
+  WriteFile((shipped / "merovantus").string(), "#!/bin/sh\n");
+  fs::permissions(shipped / "merovantus", fs::perms::owner_all);
+  WriteFile((shipped / "Microphones" / "KorvenaVesmi000000.txt").string(), "20 0\n");
+  const fs::path correction = Measurement() / "Microphones" / "KorvenaVesmi000000.txt";
+  Prepare();
+  EXPECT_NE(fs::status(Measurement() / "merovantus").permissions() & fs::perms::owner_exec, fs::perms::none);
+  EXPECT_EQ(Read(correction), "20 0\n");
+
+  WriteFile(correction.string(), "edited");
+  Prepare();
+  EXPECT_EQ(Read(correction), "edited") << "a start that is no upgrade keeps it";
+  fs::remove(correction);
+  Prepare();
+  EXPECT_EQ(Read(correction), "20 0\n");
+}
+
 TEST_F(DataFoldersTest, TheFirstStartPlacesTheShippedToolsInTheFolderItMakes) {
   ShipTools();
   Prepare();
