@@ -1,0 +1,106 @@
+#include "calibration/measurement_list.h"
+
+#include <charconv>
+#include <system_error>
+
+namespace {
+
+constexpr size_t kFieldCount = 8;
+
+// The fields of one line without its line end; nothing when it is malformed.
+std::optional<std::vector<std::string_view>> SplitLine(std::string_view line) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  if (!line.empty() && line.back() == '\t') line.remove_suffix(1);
+  std::vector<std::string_view> fields;
+  while (true) {
+    const size_t tab = line.find('\t');
+    fields.push_back(line.substr(0, tab));
+    if (fields.back().size() > kMeasurementListFieldMax) return std::nullopt;
+    if (tab == std::string_view::npos) break;
+    line.remove_prefix(tab + 1);
+  }
+  if (fields.size() != kFieldCount) return std::nullopt;
+  for (size_t i = 0; i + 1 < kFieldCount; ++i) {
+    if (fields[i].empty() || fields[i].find(' ') != std::string_view::npos) return std::nullopt;
+  }
+  return fields;
+}
+
+std::string_view WithoutWav(std::string_view recording) {
+  constexpr std::string_view kWav = ".wav";
+  if (recording.size() > kWav.size() && recording.ends_with(kWav)) recording.remove_suffix(kWav.size());
+  return recording;
+}
+
+// Calls `visit(line, fields)` for every line (fields empty when malformed).
+template <typename Visit>
+void ForEachLine(std::string_view text, Visit&& visit) {
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    const std::string_view line = text.substr(0, end == std::string_view::npos ? text.size() : end + 1);
+    text.remove_prefix(line.size());
+    std::string_view body = line;
+    if (!body.empty() && body.back() == '\n') body.remove_suffix(1);
+    visit(line, SplitLine(body));
+  }
+}
+
+}  // namespace
+
+std::string MeasurementListLine::BaseName() const { return std::string(WithoutWav(recording)); }
+
+std::optional<float> MeasurementListLine::LevelOffsetDb() const {
+  float value = 0;
+  const char* end = levelOffset.data() + levelOffset.size();
+  const auto [ptr, ec] = std::from_chars(levelOffset.data(), end, value);
+  if (ec != std::errc() || ptr != end) return std::nullopt;
+  return value;
+}
+
+std::string FormatLevelOffset(float offsetDb) {
+  if (offsetDb == 0.0f) offsetDb = 0.0f;  // no "-0"
+  char text[32];
+  const auto [ptr, ec] = std::to_chars(text, text + sizeof text, offsetDb);
+  return ec == std::errc() ? std::string(text, ptr) : std::string("0");
+}
+
+std::string FormatMeasurementListLine(const MeasurementListLine& line) {
+  std::string out;
+  for (const std::string* field : {&line.recording, &line.model, &line.version, &line.constant,
+                                   &line.microphone, &line.graphFile, &line.levelOffset, &line.name}) {
+    out += *field;
+    out += '\t';
+  }
+  out += '\n';
+  return out;
+}
+
+std::vector<MeasurementListLine> ParseMeasurementList(std::string_view text) {
+  std::vector<MeasurementListLine> lines;
+  ForEachLine(text, [&](std::string_view, const std::optional<std::vector<std::string_view>>& fields) {
+    if (!fields) return;
+    const auto& f = *fields;
+    lines.push_back({std::string(f[0]), std::string(f[1]), std::string(f[2]), std::string(f[3]),
+                     std::string(f[4]), std::string(f[5]), std::string(f[6]), std::string(f[7])});
+  });
+  return lines;
+}
+
+std::string RewriteLevelOffset(std::string_view text, std::string_view baseName, float offsetDb) {
+  std::string out;
+  out.reserve(text.size() + 8);
+  ForEachLine(text, [&](std::string_view raw, const std::optional<std::vector<std::string_view>>& fields) {
+    if (fields) {
+      if (WithoutWav((*fields)[0]) == baseName) {
+        const std::string_view f6 = (*fields)[6];
+        const size_t at = static_cast<size_t>(f6.data() - raw.data());
+        out.append(raw.substr(0, at));
+        out += FormatLevelOffset(offsetDb);
+        out.append(raw.substr(at + f6.size()));
+        return;
+      }
+    }
+    out.append(raw);
+  });
+  return out;
+}

@@ -1,0 +1,46 @@
+#pragma once
+// The measurement list "vimbra.txt": one line per accepted recording, read by
+// the optimiser, the pair tools and the pair dialogs. Fields are separated by
+// one TAB and the line ends with a TAB before its line end:
+//   recording  model  version  "0001"  microphone  graph-file  level-offset  name
+// The names contain blanks, so every reader splits on TAB only. The file is
+// untrusted on reading: over-long fields or a line with fewer fields is
+// skipped, never cut into another line's fields. Plain C++.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct MeasurementListLine {
+  std::string recording;       // "<key>.wav" or "<key>_<n>.wav"
+  std::string model;           // the node's model, "Mulen" for the new generation
+  std::string version;         // the node's version text
+  std::string constant = "0001";
+  std::string microphone;      // the serial in decimal, "000000" for the default
+  std::string graphFile;       // "<key>.gtd" or "<key>_<n>.gtd"
+  std::string levelOffset;     // dB, as written (shortest form: "-2.5", "0")
+  std::string name;            // display name, "<model> [<key>]"
+
+  // The recording without its ".wav": "<key>" or "<key>_<n>".
+  std::string BaseName() const;
+  // The level offset as a number; nothing when the field is not one.
+  std::optional<float> LevelOffsetDb() const;
+};
+
+// Longest field a reader accepts.
+inline constexpr size_t kMeasurementListFieldMax = 64;
+
+// Field 7's text: the shortest form that reads back to the same float.
+std::string FormatLevelOffset(float offsetDb);
+
+// One line with its trailing TAB and "\n".
+std::string FormatMeasurementListLine(const MeasurementListLine& line);
+
+// Every well-formed line of the text ("\r\n" is taken as "\n").
+std::vector<MeasurementListLine> ParseMeasurementList(std::string_view text);
+
+// The list with field 7 of the line whose base name is `baseName` set to
+// `offsetDb`; every other line as it was, byte for byte. Malformed lines are
+// kept unchanged.
+std::string RewriteLevelOffset(std::string_view text, std::string_view baseName, float offsetDb);
