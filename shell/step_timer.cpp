@@ -1,0 +1,32 @@
+#include "shell/step_timer.h"
+
+#include <QTimer>
+
+#include "engine/clock.h"
+
+StepTimer::StepTimer(QObject* owner) : QObject(owner), timer_(new QTimer(this)) {
+  timer_->setSingleShot(true);
+  connect(timer_, &QTimer::timeout, this, &StepTimer::Fire);
+}
+
+void StepTimer::Start(uint32_t ms, std::function<void()> step) {
+  step_ = std::move(step);
+  intervalMs_ = ms;
+  virtualClock_ = dynamic_cast<VirtualClock*>(&GetEngineClock()) != nullptr;
+  timer_->start(virtualClock_ ? 0 : static_cast<int>(ms));
+}
+
+void StepTimer::Stop() {
+  timer_->stop();
+  step_ = nullptr;
+}
+
+bool StepTimer::IsActive() const { return timer_->isActive(); }
+
+void StepTimer::Fire() {
+  if (virtualClock_) GetEngineClock().SleepMs(intervalMs_);
+  // The step may start the next one or delete the owner: take it out first.
+  auto step = std::move(step_);
+  step_ = nullptr;
+  if (step) step();
+}
