@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/wall_time.h"
 #include "calibration/syncpulse.h"
 #include "platform/wav_file.h"
 
@@ -29,17 +30,7 @@ extern char** environ;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double MsSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double Median(std::vector<double> values) {
-  if (values.empty()) return 0.0;
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
+using Clock = WallClock;
 
 // The recording: a sync pulse, then a 1 kHz tone in the left channel, pink-ish
 // seeded noise in the right, 10 s at 48 kHz.

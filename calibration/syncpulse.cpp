@@ -100,7 +100,7 @@ void PrepareWavChannel(WavAnalyzer& analyzer) {
 }
 
 void DetectSyncPulse(const WavAnalyzer& analyzer, double& signalLevel, double& pulseLevel, int32_t& pulseWidth,
-                     int32_t& status) {
+                     int32_t& status, SyncPulseSpan* span) {
   const std::vector<float>& s = analyzer.channel;
   const auto n = static_cast<int64_t>(s.size());
   const int32_t rate = analyzer.sampleRate;
@@ -151,6 +151,7 @@ void DetectSyncPulse(const WavAnalyzer& analyzer, double& signalLevel, double& p
 
   for (int64_t j = m + kSignalGapFrames; j < n; ++j) signalLevel = std::max<double>(signalLevel, std::fabs(s[j]));
   status = kPulseAccepted;
+  if (span) *span = {k + 1, m};
 }
 
 int32_t AnalyzeSyncPulseFile(WavAnalyzer& analyzer, const std::string& path, double& signalLevel,

@@ -55,9 +55,16 @@ bool ReadWavFile(WavAnalyzer& analyzer, const std::string& path);
 // Blanks the first 1000 frames, applies the gain (saturating) and picks the
 // louder channel into analyzer.channel.
 void PrepareWavChannel(WavAnalyzer& analyzer);
-// The pulse search over analyzer.channel at analyzer.sampleRate.
+// Where an accepted pulse lies: its first frame and the first frame past it.
+struct SyncPulseSpan {
+  int64_t first = -1;
+  int64_t end = -1;
+};
+
+// The pulse search over analyzer.channel at analyzer.sampleRate; span, when
+// given, is set for an accepted pulse.
 void DetectSyncPulse(const WavAnalyzer& analyzer, double& signalLevel, double& pulseLevel, int32_t& pulseWidth,
-                     int32_t& status);
+                     int32_t& status, SyncPulseSpan* span = nullptr);
 
 // Kind 1 reads "sub_rms.wav" and kind 2 "two_rms.wav" in the folder path,
 // any other kind the file path; every kind but 0 low-passes the samples.

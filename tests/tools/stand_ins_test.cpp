@@ -1,0 +1,338 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "calibration/measurement_list.h"
+#include "engine/result_files.h"
+#include "sim/room_timing.h"
+#include "tests/calibration/wav_fixture.h"
+#include "tests/shell/shell_fixture.h"
+#include "tests/support/comma_locale.h"
+#include "tests/support/temp_folder.h"
+#include "tests/tools/tool_process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int32_t kRate = 48000;
+constexpr int64_t kPulseAt = 5000;
+constexpr int16_t kPulse08 = 26214;  // 0.8 of full scale
+constexpr int kGraphRows = 32768;
+
+// locale: LC_ALL for the tool (none: as inherited). Keys are held for no time.
+ToolRun RunTool(const char* program, const fs::path& folder, const QStringList& arguments,
+                bool terminated = false, const char* locale = nullptr) {
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("BALIVOR_HOLD_MS"), QStringLiteral("0"));
+  if (locale) environment.insert(QStringLiteral("LC_ALL"), QString::fromLatin1(locale));
+  return RunToolProcess(program, folder, arguments, terminated, environment);
+}
+
+// One node of the made-up room: where it stands and how loud it plays.
+struct RoomNode {
+  const char* key;
+  const char* model;
+  double distanceM;
+  double latencyS;   // the model's
+  double amplitude;  // of its noise burst, full scale 1
+  float offsetDb;    // field 7
+};
+
+// Sync pulse, then the node's noise burst with a sharp onset where the room
+// places it, over a low background noise.
+StereoFrames Recording(const RoomNode& node, double amplitude) {
+  StereoFrames wav(kRate);
+  uint32_t seed = 12345;
+  auto noise = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<double>(seed >> 8) / static_cast<double>(1u << 24) * 2.0 - 1.0;
+  };
+  for (int64_t i = 0; i < wav.Frames(); ++i) wav.At(i, 1) = static_cast<int16_t>(std::lround(20 * noise()));
+  wav.Pulse(1, kPulseAt, 96, kPulse08);
+  const int64_t onset =
+      kPulseAt +
+      std::llround((kRoomPulseToSignalSeconds + node.latencyS + node.distanceM / kRoomSpeedOfSound) * kRate);
+  for (int64_t i = onset; i < onset + kRate / 2; ++i)
+    wav.At(i, 1) = static_cast<int16_t>(std::lround(amplitude * 32767 * noise()));
+  return wav;
+}
+
+double BurstDbfs(double amplitude) { return 20 * std::log10(amplitude / std::sqrt(3.0)); }
+
+std::string ListLine(const RoomNode& node, int position) {
+  MeasurementListLine line;
+  const std::string base = position == 0 ? node.key : std::string(node.key) + "_" + std::to_string(position);
+  line.recording = base + ".wav";
+  line.model = node.model;
+  line.version = "1.0";
+  line.microphone = "000000";
+  line.graphFile = base + ".gtd";
+  line.levelOffset = FormatLevelOffset(node.offsetDb);
+  line.name = std::string(node.model) + " [" + node.key + "]";
+  return FormatMeasurementListLine(line);
+}
+
+const RoomNode kTwoWay{"301", "Mirel", 2.0, -0.0003, 0.30, -2.5f};
+const RoomNode kThreeWay{"302", "Mulen", 3.1, 0.0001, 0.20, 0.0f};
+const RoomNode kSubwoofer{"303", "Tovra", 4.0, 0.0, 0.40, 1.5f};
+const RoomNode kSecondSub{"304", "Tovik", 1.0, 0.0, 0.10, 0.0f};
+
+ResultFileKind KindOf(const RoomNode& node) {
+  const std::string model = node.model;
+  if (model == "Mulen") return ResultFileKind::ThreeWay;
+  if (model == "Mirel" || model == "Marel") return ResultFileKind::TwoWay;
+  return ResultFileKind::Subwoofer;
+}
+
+class StandInsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    App();
+    fs::create_directories(folder_.Path() / "Microphones");
+    WriteText(folder_.Path() / "Microphones" / "KorvenaVesmi000000.txt", "flat\n");
+  }
+  fs::path At(const std::string& name) const { return folder_.Path() / name; }
+  bool Has(const std::string& name) const { return fs::exists(At(name)); }
+  // The nodes' primary recordings, then `secondary`'s one at position 1
+  // 6 dB quieter.
+  void MakeRoom(const std::vector<RoomNode>& nodes, const RoomNode* secondary = nullptr) {
+    std::string list;
+    for (const RoomNode& node : nodes) {
+      ASSERT_TRUE(Recording(node, node.amplitude).Save((folder_.Path() / (std::string(node.key) + ".wav")).string()));
+      list += ListLine(node, 0);
+    }
+    if (secondary) {
+      ASSERT_TRUE(Recording(*secondary, secondary->amplitude / 2)
+                      .Save((folder_.Path() / (std::string(secondary->key) + "_1.wav")).string()));
+      list += ListLine(*secondary, 1);
+    }
+    WriteText(At("vimbra.txt"), list);
+  }
+  void LeaveStaleStatus() {
+    WriteText(At("done.txt"), "old");
+    WriteText(At("error.txt"), "old");
+  }
+  std::optional<NodeResult> Result(const RoomNode& node) const {
+    return ParseResultFile(ReadText(At(std::string(node.key) + ".txt")), KindOf(node));
+  }
+  ToolRun Vimbra(const QStringList& arguments, bool terminated = false) {
+    return RunTool(QEL_VIMBRA, folder_.Path(), arguments, terminated);
+  }
+  TempFolder folder_;
+};
+
+TEST_F(StandInsTest, VimbraMeasuresEachNodesArrivalAndLevelAndWritesFlatResults) {
+  MakeRoom({kTwoWay, kThreeWay, kSubwoofer}, &kTwoWay);
+  LeaveStaleStatus();
+  ASSERT_EQ(Vimbra({"3", "2"}).exitCode, 0);
+  EXPECT_EQ(ReadText(At("done.txt")), "done\n");
+  EXPECT_FALSE(Has("error.txt"));
+
+  for (const RoomNode& node : {kTwoWay, kThreeWay, kSubwoofer}) {
+    SCOPED_TRACE(node.key);
+    const std::optional<NodeResult> r = Result(node);
+    ASSERT_TRUE(r.has_value());
+    // What the import takes off again: the model's latency, then distance / c.
+    EXPECT_NEAR(r->delayS, node.latencyS + node.distanceM / kRoomSpeedOfSound, 0.0001);
+    EXPECT_FLOAT_EQ(static_cast<float>(r->measuredDb), node.offsetDb);
+    for (const ResultShelf& shelf : r->hfShelves) EXPECT_EQ(shelf.gainDb, 0.0);
+    for (const ResultNotch& notch : r->notches) EXPECT_EQ(notch.gainDb, 0.0);
+    EXPECT_EQ(r->rollOffDb, 0.0);
+    EXPECT_EQ(r->cancelDistanceM, 0.0);
+    for (const char* extension : {".tt", ".gra", ".grr", ".gtd"})
+      EXPECT_TRUE(Has(std::string(node.key) + extension)) << extension;
+  }
+  EXPECT_NEAR(Result(kThreeWay)->levelDb, BurstDbfs(kThreeWay.amplitude), 0.2);
+  EXPECT_NEAR(Result(kSubwoofer)->levelDb, BurstDbfs(kSubwoofer.amplitude), 0.2);
+  // The power average of the primary and a position 6 dB quieter.
+  const double twoPositions = 10 * std::log10((1 + 0.25) / 2) + BurstDbfs(kTwoWay.amplitude);
+  EXPECT_NEAR(Result(kTwoWay)->levelDb, twoPositions, 0.2);
+
+  // Flat graphs on the 32768-row grid: four columns for the window, three
+  // for the response view.
+  const std::string tt = ReadText(At("301.tt"));
+  EXPECT_EQ(std::count(tt.begin(), tt.end(), '\n'), kGraphRows);
+  EXPECT_TRUE(tt.starts_with("0 0 0 0\n0.732421875 0 0 0\n")) << tt.substr(0, 40);
+  EXPECT_TRUE(tt.ends_with("\n23999.267578125 0 0 0\n"));
+  EXPECT_TRUE(ReadText(At("301.gra")).starts_with("0 0 0\n0.732421875 0 0\n"));
+  EXPECT_EQ(ReadText(At("balivor.txt")), "303\n" + tt);
+}
+
+TEST_F(StandInsTest, TwoRunsOfEachToolGiveTheSameBytes) {
+  MakeRoom({kTwoWay, kThreeWay, kSubwoofer, kSecondSub});
+  WriteText(At("pavrel.txt"), ListLine(kTwoWay, 0) + ListLine(kThreeWay, 0));
+  WriteText(At("hollimard.txt"), ListLine(kSubwoofer, 0) + ListLine(kSecondSub, 0));
+  const auto snapshot = [this] {
+    std::vector<std::string> files;
+    for (const RoomNode& node : {kTwoWay, kThreeWay, kSubwoofer, kSecondSub})
+      for (const char* extension : {".txt", ".tt", ".gra", ".grr", ".gtd"})
+        files.push_back(ReadText(At(std::string(node.key) + extension)));
+    files.push_back(ReadText(At("balivor.txt")));
+    return files;
+  };
+  ASSERT_EQ(Vimbra({"4", "1"}).exitCode, 0);
+  const std::vector<std::string> first = snapshot();
+  ASSERT_EQ(Vimbra({"4", "1"}).exitCode, 0);
+  EXPECT_EQ(snapshot(), first);
+
+  // pavrel carries the flat results over unchanged; again and again.
+  for (int run = 0; run < 2; ++run) {
+    LeaveStaleStatus();
+    ASSERT_EQ(RunTool(QEL_PAVREL, folder_.Path(), {"1", "1"}).exitCode, 0);
+    EXPECT_EQ(ReadText(At("done.txt")), "done\n");
+    EXPECT_FALSE(Has("error.txt"));
+    EXPECT_EQ(ReadText(At("301.txt")), first[0]);
+    EXPECT_EQ(ReadText(At("302.txt")), first[5]);
+    EXPECT_TRUE(ReadText(At("balivor.txt")).starts_with("302\n"));
+  }
+
+  std::string cancelled[2];
+  for (int run = 0; run < 2; ++run) {
+    ASSERT_EQ(RunTool(QEL_HOLLIMARDET1, folder_.Path(), {"1", "1.016000"}).exitCode, 0);
+    EXPECT_EQ(ReadText(At("done.txt")), "done\n");
+    cancelled[run] = ReadText(At("303.txt"));
+  }
+  EXPECT_EQ(cancelled[1], cancelled[0]);
+  for (const RoomNode& sub : {kSubwoofer, kSecondSub}) {
+    const std::optional<NodeResult> r = Result(sub);
+    ASSERT_TRUE(r.has_value()) << sub.key;
+    EXPECT_EQ(r->cancelDistanceM, 1.016) << sub.key;
+  }
+  // Everything but the distance stays vimbra's.
+  NodeResult before = *ParseResultFile(first[10], ResultFileKind::Subwoofer);
+  before.cancelDistanceM = 1.016;
+  EXPECT_EQ(cancelled[1], FormatResultFile(before, ResultFileKind::Subwoofer));
+}
+
+TEST_F(StandInsTest, BadInputLeavesOneWordInErrorTxtAndNeverDone) {
+  struct Case {
+    const char* what;
+    const char* program;
+    QStringList arguments;
+    void (*spoil)(const fs::path& folder);
+    const char* word;
+  };
+  const Case cases[] = {
+      {"missing recording", QEL_VIMBRA, {"3", "1"}, [](const fs::path& f) { fs::remove(f / "302.wav"); },
+       "missing_recording"},
+      {"missing secondary", QEL_VIMBRA, {"3", "2"}, [](const fs::path& f) { fs::remove(f / "301_1.wav"); },
+       "missing_recording"},
+      {"unknown model", QEL_VIMBRA, {"3", "1"},
+       [](const fs::path& f) {
+         RoomNode odd = kThreeWay;
+         odd.model = "Hulmof";
+         WriteText(f / "vimbra.txt", ListLine(kTwoWay, 0) + ListLine(odd, 0) + ListLine(kSubwoofer, 0));
+       },
+       "unknown_model"},
+      {"missing correction", QEL_VIMBRA, {"3", "1"},
+       [](const fs::path& f) { fs::remove(f / "Microphones" / "KorvenaVesmi000000.txt"); }, "missing_correction"},
+      {"more nodes than lines", QEL_VIMBRA, {"5", "1"}, [](const fs::path&) {}, "bad_list"},
+      {"no list", QEL_VIMBRA, {"3", "1"}, [](const fs::path& f) { fs::remove(f / "vimbra.txt"); }, "bad_list"},
+      {"silent recording", QEL_VIMBRA, {"3", "1"},
+       [](const fs::path& f) {
+         ASSERT_TRUE(StereoFrames(kRate).Pulse(1, kPulseAt, 96, kPulse08).Save((f / "302.wav").string()));
+       },
+       "no_signal"},
+      {"decimal-comma count", QEL_VIMBRA, {"3,0", "1"}, [](const fs::path&) {}, "bad_arguments"},
+      {"one argument", QEL_VIMBRA, {"3"}, [](const fs::path&) {}, "bad_arguments"},
+      {"pavrel without vimbra's results", QEL_PAVREL, {"1", "1"},
+       [](const fs::path& f) { WriteText(f / "pavrel.txt", ListLine(kTwoWay, 0) + ListLine(kThreeWay, 0)); },
+       "missing_results"},
+      {"pavrel short of pairs", QEL_PAVREL, {"2", "1"},
+       [](const fs::path& f) { WriteText(f / "pavrel.txt", ListLine(kTwoWay, 0) + ListLine(kThreeWay, 0)); },
+       "bad_list"},
+      {"hollimardet1 without results", QEL_HOLLIMARDET1, {"1", "1.5"},
+       [](const fs::path& f) { WriteText(f / "hollimard.txt", ListLine(kSubwoofer, 0) + ListLine(kSecondSub, 0)); },
+       "missing_results"},
+      {"hollimardet1 on a loudspeaker", QEL_HOLLIMARDET1, {"1", "1.5"},
+       [](const fs::path& f) { WriteText(f / "hollimard.txt", ListLine(kSubwoofer, 0) + ListLine(kTwoWay, 0)); },
+       "bad_list"},
+      {"hollimardet1 decimal comma", QEL_HOLLIMARDET1, {"1", "1,5"}, [](const fs::path&) {}, "bad_arguments"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    App();
+    fs::create_directories(folder.Path() / "Microphones");
+    WriteText(folder.Path() / "Microphones" / "KorvenaVesmi000000.txt", "flat\n");
+    std::string list;
+    for (const RoomNode& node : {kTwoWay, kThreeWay, kSubwoofer}) {
+      ASSERT_TRUE(Recording(node, node.amplitude).Save((folder.Path() / (std::string(node.key) + ".wav")).string()));
+      list += ListLine(node, 0);
+    }
+    ASSERT_TRUE(Recording(kTwoWay, 0.1).Save((folder.Path() / "301_1.wav").string()));
+    WriteText(folder.Path() / "vimbra.txt", list + ListLine(kTwoWay, 1));
+    c.spoil(folder.Path());
+    WriteText(folder.Path() / "done.txt", "old");
+    const ToolRun run = RunTool(c.program, folder.Path(), c.arguments);
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_FALSE(fs::exists(folder.Path() / "done.txt"));
+    EXPECT_EQ(ReadText(folder.Path() / "error.txt"), std::string(c.word) + "\n");
+  }
+}
+
+TEST_F(StandInsTest, ATerminatedRunNeverReportsDone) {
+  MakeRoom({kTwoWay, kSubwoofer});
+  WriteText(At("pavrel.txt"), ListLine(kTwoWay, 0) + ListLine(kThreeWay, 0));
+  for (const char* program : {QEL_VIMBRA, QEL_PAVREL, QEL_HOLLIMARDET1}) {
+    SCOPED_TRACE(program);
+    LeaveStaleStatus();
+    EXPECT_EQ(RunTool(program, folder_.Path(), {"1", "1"}, true).exitCode, 143);
+    EXPECT_FALSE(Has("done.txt"));
+    EXPECT_FALSE(Has("error.txt"));
+  }
+  EXPECT_FALSE(Has("301.txt"));
+}
+
+TEST_F(StandInsTest, ArgumentsAndOutputsStayInTheCNotationUnderADecimalCommaLocale) {
+  CLocaleGuard guard;
+  const char* comma = UseDecimalCommaLocale();
+  std::setlocale(LC_ALL, "C");
+  if (!comma) GTEST_SKIP() << kNoCommaLocale;
+  MakeRoom({kSubwoofer, kSecondSub});
+  ASSERT_EQ(RunTool(QEL_VIMBRA, folder_.Path(), {"2", "1"}, false, comma).exitCode, 0);
+  WriteText(At("hollimard.txt"), ListLine(kSubwoofer, 0) + ListLine(kSecondSub, 0));
+  ASSERT_EQ(RunTool(QEL_HOLLIMARDET1, folder_.Path(), {"1", "1.016000"}, false, comma).exitCode, 0);
+  const std::optional<NodeResult> r = Result(kSubwoofer);
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(r->cancelDistanceM, 1.016);
+  EXPECT_NEAR(r->delayS, kSubwoofer.distanceM / kRoomSpeedOfSound, 0.0001);
+  EXPECT_EQ(ReadText(At("303.txt")).find(','), std::string::npos);
+  EXPECT_EQ(ReadText(At("303.tt")).find(','), std::string::npos);
+}
+
+TEST_F(StandInsTest, AWordThatIsNoKeyNeverBecomesAFileName) {
+  MakeRoom({kTwoWay, kSubwoofer});
+  WriteText(At("plot_nodes.txt"), "301\n../x\n303\n");
+  RoomNode stray = kThreeWay;
+  stray.key = "../x";
+  ASSERT_TRUE(Recording(stray, stray.amplitude).Save((folder_.Path() / "x.wav").string()));
+  WriteText(At("vimbra.txt"), ListLine(kTwoWay, 0) + ListLine(stray, 0) + ListLine(kSubwoofer, 0));
+  ASSERT_EQ(Vimbra({"3", "1"}).exitCode, 0);
+  EXPECT_TRUE(Result(kTwoWay).has_value());
+  EXPECT_TRUE(Result(kSubwoofer).has_value());
+  for (const char* extension : {".txt", ".tt", ".gra", ".grr", ".gtd"}) {
+    EXPECT_FALSE(fs::exists(folder_.Path().parent_path() / (std::string("x") + extension))) << extension;
+    EXPECT_FALSE(Has(std::string("x") + extension)) << extension;
+  }
+}
+
+TEST_F(StandInsTest, HelpStatesTheFlatFiltersAndGraphsAndTouchesNothing) {
+  for (const char* program : {QEL_VIMBRA, QEL_PAVREL, QEL_HOLLIMARDET1}) {
+    SCOPED_TRACE(program);
+    LeaveStaleStatus();
+    const ToolRun run = RunTool(program, folder_.Path(), {"--help"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_NE(run.output.find("flat"), std::string::npos) << run.output;
+    EXPECT_TRUE(Has("done.txt"));
+    EXPECT_TRUE(Has("error.txt"));
+  }
+}
+
+}  // namespace

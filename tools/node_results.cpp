@@ -1,0 +1,98 @@
+#include "tools/node_results.h"
+
+#include <array>
+
+#include "tools/tool_support.h"
+
+namespace {
+
+// A node's frequency response is read on this many bins up to half of 48 kHz.
+constexpr int kGraphRows = 32768;
+constexpr double kGraphTopHz = 24000.0;
+constexpr int kMaxLevelColumns = 3;
+// A measurement list: at most 124 nodes at four positions, each line short.
+constexpr size_t kMaxListBytes = 256 * 1024;
+
+// A new record's filters: the loudspeakers' shelves and notches, the
+// subwoofers' notches (the subwoofer's four take the first notch slots).
+constexpr std::array<double, 2> kNewHfShelfHz = {4000, 6000};
+constexpr std::array<double, 2> kNewLfShelfHz = {300, 1500};
+constexpr std::array<double, 6> kNewNotchHz = {1000, 100, 2000, 200, 400, 300};
+constexpr double kNewNotchQ = 1.0;
+
+}  // namespace
+
+std::optional<ListedRecording> ParseListedRecording(std::string_view recording) {
+  constexpr std::string_view kWav = ".wav";
+  if (!recording.ends_with(kWav)) return std::nullopt;
+  recording.remove_suffix(kWav.size());
+  ListedRecording listed;
+  const size_t underscore = recording.find('_');
+  if (underscore != std::string_view::npos) {
+    const std::string_view number = recording.substr(underscore + 1);
+    const std::optional<int32_t> position = IsNodeKeyWord(number) ? ParseIntegerWord(number) : std::nullopt;
+    if (!position || *position < 1) return std::nullopt;
+    listed.position = *position;
+    recording = recording.substr(0, underscore);
+  }
+  if (!IsNodeKeyWord(recording)) return std::nullopt;
+  listed.key = std::string(recording);
+  return listed;
+}
+
+std::optional<ResultFileKind> NodeKindOfModel(std::string_view model) {
+  for (const char* sub : {"Tovra", "Tovik", "Tovel"})
+    if (model == sub) return ResultFileKind::Subwoofer;
+  for (const char* twoWay : {"Mirel", "Marel"})
+    if (model == twoWay) return ResultFileKind::TwoWay;
+  // Every new-generation model is listed as "Mulen": taken as three-way.
+  if (model == "Mulen") return ResultFileKind::ThreeWay;
+  return std::nullopt;
+}
+
+std::optional<std::vector<MeasurementListLine>> ReadListFile(const std::string& path) {
+  const std::optional<std::string> text = ReadToolInput(path, kMaxListBytes);
+  if (!text) return std::nullopt;
+  return ParseMeasurementList(*text);
+}
+
+NodeResult FlatNodeResult() {
+  NodeResult r;
+  for (size_t i = 0; i < 2; ++i) {
+    r.hfShelves[i].frequencyHz = kNewHfShelfHz[i];
+    r.lfShelves[i].frequencyHz = kNewLfShelfHz[i];
+  }
+  for (size_t i = 0; i < r.notches.size(); ++i) r.notches[i] = {kNewNotchHz[i], 0.0, kNewNotchQ};
+  return r;
+}
+
+std::optional<NodeResult> ReadNodeResult(const std::string& key, ResultFileKind kind) {
+  const std::optional<std::string> text = ReadToolInput(key + ".txt", kMaxResultFileBytes);
+  if (!text) return std::nullopt;
+  return ParseResultFile(*text, kind);
+}
+
+bool WriteNodeResult(const std::string& key, ResultFileKind kind, const NodeResult& result) {
+  return WriteToolOutput(key + ".txt", FormatResultFile(result, kind));
+}
+
+const std::string& FlatGraphRows(int levels) {
+  static std::array<std::string, kMaxLevelColumns + 1> cache;
+  std::string& rows = cache.at(static_cast<size_t>(levels));
+  if (!rows.empty()) return rows;
+  std::string zeros;
+  for (int c = 0; c < levels; ++c) zeros += " 0";
+  zeros += '\n';
+  rows.reserve(static_cast<size_t>(kGraphRows) * (16 + zeros.size()));
+  for (int i = 0; i < kGraphRows; ++i) {
+    AppendNumber(rows, i * (kGraphTopHz / kGraphRows));
+    rows += zeros;
+  }
+  return rows;
+}
+
+bool ShowKeyInProgress(const std::string& key) {
+  const bool written = WriteToolOutput("balivor.txt", key + "\n" + FlatGraphRows(3));
+  HoldKeyInProgress();
+  return written;
+}

@@ -1,0 +1,45 @@
+#pragma once
+// The files the optimiser and the pair and cancellation tools share: the
+// lists they are given ("vimbra.txt", "pavrel.txt", "hollimard.txt"), each
+// node's <key>.txt results, the flat response graphs and "balivor.txt", the
+// key in progress with its graph. Plain C++.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "calibration/measurement_list.h"
+#include "engine/result_files.h"
+
+// A list line's recording: the node key, and 0 for the primary position or
+// the secondary position's number. Nothing for a recording that is not
+// "<key>.wav" or "<key>_<n>.wav" with a key of 1 to 8 digits: such a word
+// never becomes a file name.
+struct ListedRecording {
+  std::string key;
+  int32_t position = 0;
+};
+std::optional<ListedRecording> ParseListedRecording(std::string_view recording);
+
+// The node kind of field 2; nothing for a model the tools do not know.
+std::optional<ResultFileKind> NodeKindOfModel(std::string_view model);
+
+// The lines of a list file; nothing when it does not open.
+std::optional<std::vector<MeasurementListLine>> ReadListFile(const std::string& path);
+
+// Results with a new record's filter frequencies and Q, every gain 0,
+// roll-off and cancellation distance 0.
+NodeResult FlatNodeResult();
+
+std::optional<NodeResult> ReadNodeResult(const std::string& key, ResultFileKind kind);
+bool WriteNodeResult(const std::string& key, ResultFileKind kind, const NodeResult& result);
+
+// Rows on the grid i x 24000/32768 Hz (i = 0..32767), each frequency then
+// `levels` columns of 0 dB.
+const std::string& FlatGraphRows(int levels);
+
+// "balivor.txt": the key in progress, then its graph rows; then held for the
+// window's poll to see.
+bool ShowKeyInProgress(const std::string& key);

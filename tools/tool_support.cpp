@@ -1,0 +1,143 @@
+#include "tools/tool_support.h"
+
+#include <signal.h>
+#include <time.h>
+
+#include <charconv>
+#include <clocale>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <span>
+#include <vector>
+
+#include "engine/atomic_file.h"
+
+namespace {
+
+volatile std::sig_atomic_t gTerminated = 0;
+
+void OnTerminate(int) { gTerminated = 1; }
+
+}  // namespace
+
+void StartToolRun() {
+  // The user's locale, as any program started from a console takes it;
+  // numbers never pass through it (from_chars and to_chars).
+  std::setlocale(LC_ALL, "");
+  struct sigaction action {};
+  action.sa_handler = OnTerminate;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGTERM, &action, nullptr);
+  // A SIGTERM blocked by whoever started us would only leave SIGKILL to end the run.
+  sigset_t terminate;
+  sigemptyset(&terminate);
+  sigaddset(&terminate, SIGTERM);
+  sigprocmask(SIG_UNBLOCK, &terminate, nullptr);
+
+  std::error_code ec;
+  std::filesystem::remove("done.txt", ec);
+  std::filesystem::remove("error.txt", ec);
+}
+
+bool ToolTerminated() { return gTerminated != 0; }
+
+std::optional<double> ParseDecimalWord(std::string_view word) {
+  double value = 0;
+  const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
+  if (word.empty() || ec != std::errc() || end != word.data() + word.size() || !std::isfinite(value))
+    return std::nullopt;
+  return value;
+}
+
+std::optional<int32_t> ParseIntegerWord(std::string_view word) {
+  int32_t value = 0;
+  const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
+  if (word.empty() || ec != std::errc() || end != word.data() + word.size()) return std::nullopt;
+  return value;
+}
+
+double ToolSetting(const char* name, double fallback) {
+  const char* text = std::getenv(name);
+  if (!text) return fallback;
+  return ParseDecimalWord(text).value_or(fallback);
+}
+
+void HoldKeyInProgress() {
+  const double ms = ToolSetting("BALIVOR_HOLD_MS", 1100.0);
+  if (!(ms > 0)) return;
+  timespec wait{static_cast<time_t>(ms / 1000), static_cast<long>(std::fmod(ms, 1000.0) * 1e6)};
+  // A SIGTERM cuts the wait short; the caller then stops.
+  while (!ToolTerminated() && nanosleep(&wait, &wait) != 0) {
+  }
+}
+
+bool WriteToolOutput(const std::string& path, std::string_view text) {
+  return WriteFileAtomically(path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+}
+
+void ReportToolError(std::string_view word) {
+  std::string text(word);
+  text += '\n';
+  WriteToolOutput("error.txt", text);
+}
+
+bool ReportToolDone() {
+  // Checked once more: a terminated run never reports itself done.
+  if (ToolTerminated()) return false;
+  return WriteToolOutput("done.txt", "done\n");
+}
+
+void AppendNumber(std::string& out, double value) {
+  char buffer[32];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  out.append(buffer, result.ptr);
+}
+
+bool HandleHelp(int argc, char** argv, const char* help) {
+  if (argc < 2 || (std::strcmp(argv[1], "--help") != 0 && std::strcmp(argv[1], "-h") != 0)) return false;
+  std::fputs(help, stdout);
+  return true;
+}
+
+std::optional<std::string> ReadToolInput(const std::string& path, size_t maxBytes) {
+  std::vector<uint8_t> bytes;
+  if (!ReadRegularFile(path, maxBytes, bytes)) return std::nullopt;
+  return std::string(bytes.begin(), bytes.end());
+}
+
+bool IsNodeKeyWord(std::string_view word) {
+  if (word.empty() || word.size() > 8) return false;
+  for (const char c : word)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+void StopWhenTerminated() {
+  if (ToolTerminated()) throw ToolFailure{kTerminatedExit, nullptr};
+}
+
+void WriteToolOutputOrFail(const std::string& path, std::string_view text) {
+  StopWhenTerminated();
+  if (!WriteToolOutput(path, text)) throw ToolFailure{2, "write_failed"};
+}
+
+int RunTool(const char* name, int (*run)(int argc, char** argv), int argc, char** argv) {
+  StartToolRun();
+  try {
+    const int status = run(argc, argv);
+    if (status != 0) return status;
+    if (ReportToolDone()) return 0;
+    return ToolTerminated() ? kTerminatedExit : 2;
+  } catch (const ToolFailure& failure) {
+    if (ToolTerminated()) return kTerminatedExit;
+    if (failure.word) {
+      ReportToolError(failure.word);
+      std::fprintf(stderr, "%s: %s\n", name, failure.word);
+    }
+    return failure.exit;
+  }
+}
