@@ -8,9 +8,13 @@
 #include <vector>
 
 #include "calibration/measurement_list.h"
+#include "engine/calibration_import.h"
 #include "engine/result_files.h"
+#include "engine/setup_file.h"
+#include "engine/state.h"
 #include "sim/room_timing.h"
 #include "tests/calibration/wav_fixture.h"
+#include "tests/engine/node_fixture.h"
 #include "tests/shell/shell_fixture.h"
 #include "tests/support/comma_locale.h"
 #include "tests/support/temp_folder.h"
@@ -333,6 +337,62 @@ TEST_F(StandInsTest, HelpStatesTheFlatFiltersAndGraphsAndTouchesNothing) {
     EXPECT_TRUE(Has("done.txt"));
     EXPECT_TRUE(Has("error.txt"));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The import reads what vimbra wrote as the room placed it: loudspeakers
+// delayed to the latest arrival with their own distances, subwoofers at the
+// latest arrival, levels apart by the recordings' level differences less the
+// level offsets.
+class StandInImportTest : public NodeTest {
+ protected:
+  void SetUp() override {
+    NodeTest::SetUp();
+    SetDataFolder(data.Path().string());
+    SetSetupFilePath((data.Path() / "Setup Files" / "Studio.qel").string());
+    fs::create_directories(Measurements() / "Microphones");
+    WriteText(Measurements() / "Microphones" / "KorvenaVesmi000000.txt", "flat\n");
+  }
+  fs::path Measurements() const { return data.Path() / kMeasurementFolderName; }
+  TempFolder data;
+};
+
+TEST_F(StandInImportTest, ImportedDelaysDistancesAndLevelsAreTheRooms) {
+  AddSub(2, Sub(303, "Tovra"));
+  AddSpeaker(3, kKindTwoWay, Speaker(301, "Mirel"));
+  AddSpeaker(4, kKindThreeWay, Speaker(302, "Mulen"));
+  std::string list;
+  for (const RoomNode& node : {kTwoWay, kThreeWay, kSubwoofer}) {
+    ASSERT_TRUE(Recording(node, node.amplitude).Save((Measurements() / (std::string(node.key) + ".wav")).string()));
+    list += ListLine(node, 0);
+  }
+  WriteText(Measurements() / "vimbra.txt", list);
+  ASSERT_EQ(RunTool(QEL_VIMBRA, Measurements(), {"3", "1"}).exitCode, 0);
+
+  const BalivorImportSummary summary = ImportBalivorResults();
+  EXPECT_EQ(summary.importedKeys, (std::vector<int32_t>{303, 301, 302}));
+  const LoudspeakerRecord& twoWay = EngineState().twoWay[0];
+  const LoudspeakerRecord& threeWay = EngineState().threeWay[0];
+  const SubwooferRecord& sub = EngineState().subwoofers[0];
+  // The three-way at 3.1 m arrives last among the loudspeakers; the
+  // subwoofer's 4 m does not count, only its latency.
+  const double latestMs = kThreeWay.distanceM / kRoomSpeedOfSound * 1000;
+  EXPECT_NEAR(threeWay.delayMs, 0.0, 0.2);
+  EXPECT_NEAR(threeWay.distanceM, kThreeWay.distanceM, 0.07);
+  EXPECT_NEAR(twoWay.delayMs, latestMs - kTwoWay.distanceM / kRoomSpeedOfSound * 1000, 0.2);
+  EXPECT_NEAR(twoWay.distanceM, kTwoWay.distanceM, 0.07);
+  EXPECT_EQ(sub.delayMs, 0.0f);
+  EXPECT_NEAR(sub.distanceM, kThreeWay.distanceM, 0.07);
+
+  // b - m per node; the quietest at 0 dB, the others their difference to it.
+  const auto loudness = [](const RoomNode& n) { return BurstDbfs(n.amplitude) - n.offsetDb; };
+  const double quietest = std::min({loudness(kTwoWay), loudness(kThreeWay), loudness(kSubwoofer)});
+  EXPECT_NEAR(twoWay.level, quietest - loudness(kTwoWay), 0.5);
+  EXPECT_NEAR(threeWay.level, quietest - loudness(kThreeWay), 0.5);
+  EXPECT_NEAR(sub.level, quietest - loudness(kSubwoofer), 0.5);
 }
 
 }  // namespace
