@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QFileSystemWatcher>
+#include <QSignalSpy>
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -292,6 +295,28 @@ TEST_F(StandInsTest, ATerminatedRunNeverReportsDone) {
     EXPECT_FALSE(Has("error.txt"));
   }
   EXPECT_FALSE(Has("301.txt"));
+}
+
+TEST_F(StandInsTest, ASigtermWhileAKeyIsHeldEndsTheRunAtOnceWithoutDone) {
+  MakeRoom({kTwoWay, kSubwoofer});
+  LeaveStaleStatus();
+  QFileSystemWatcher watcher({QString::fromStdString(folder_.Path().string())});
+  QSignalSpy changed(&watcher, &QFileSystemWatcher::directoryChanged);
+  QProcess tool;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("BALIVOR_HOLD_MS"), QStringLiteral("600000"));
+  tool.setProcessEnvironment(environment);
+  tool.setWorkingDirectory(QString::fromStdString(folder_.Path().string()));
+  tool.start(QStringLiteral(QEL_VIMBRA), {"2", "1"});
+  ASSERT_TRUE(tool.waitForStarted());
+  // The first key in progress: the tool now holds it.
+  while (!Has("balivor.txt") && tool.state() == QProcess::Running) changed.wait(10000);
+  ASSERT_TRUE(Has("balivor.txt"));
+  tool.terminate();
+  ASSERT_TRUE(tool.waitForFinished(-1));
+  EXPECT_EQ(tool.exitCode(), 143);
+  EXPECT_TRUE(ReadText(At("balivor.txt")).starts_with("301\n"));
+  for (const char* name : {"done.txt", "error.txt", "301.txt", "303.txt"}) EXPECT_FALSE(Has(name)) << name;
 }
 
 TEST_F(StandInsTest, ArgumentsAndOutputsStayInTheCNotationUnderADecimalCommaLocale) {
