@@ -1,6 +1,9 @@
 #include "calibration/pair_lines.h"
 
 #include <algorithm>
+#include <span>
+
+#include "engine/atomic_file.h"
 
 bool IsFileNameKey(const std::string& key) {
   return !key.empty() && key.size() <= 8 && std::all_of(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -44,4 +47,21 @@ PairLines SelectPairLines(const std::vector<MeasurementListLine>& list, const st
     }
   }
   return out;
+}
+
+bool CopyPairLines(const std::filesystem::path& folder, const char* outputName, const std::vector<std::string>& keys,
+                   int measured, int positions, PairLines& lines, std::string& error) {
+  constexpr size_t kListMaxBytes = 4 << 20;  // far beyond any measurement list
+  std::vector<uint8_t> bytes;
+  std::vector<MeasurementListLine> list;
+  if (ReadRegularFile((folder / "vimbra.txt").string(), kListMaxBytes, bytes)) {
+    list = ParseMeasurementList(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  }
+  lines = SelectPairLines(list, keys, measured, positions);
+  const auto* data = reinterpret_cast<const uint8_t*>(lines.text.data());
+  if (WriteFileAtomically((folder / outputName).string(), std::span<const uint8_t>(data, lines.text.size()), &error)) {
+    return true;
+  }
+  lines = PairLines();
+  return false;
 }

@@ -6,6 +6,7 @@
 // key takes its first matching line wherever it stands in that range, so an
 // unfavourable list order loses no line. Plain C++.
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -22,3 +23,10 @@ PairLines SelectPairLines(const std::vector<MeasurementListLine>& list, const st
 
 // Whether a key may become a file name: 1 to 8 decimal digits.
 bool IsFileNameKey(const std::string& key);
+
+// Reads "vimbra.txt" of the folder (a list that cannot be read gives no
+// lines) and writes the selected lines whole as the output file. False, with
+// the reason in error, when the output could not be written; lines then
+// counts as empty.
+bool CopyPairLines(const std::filesystem::path& folder, const char* outputName, const std::vector<std::string>& keys,
+                   int measured, int positions, PairLines& lines, std::string& error);

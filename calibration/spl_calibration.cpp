@@ -11,7 +11,6 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
-#include <charconv>
 #include <cmath>
 
 #include "engine/acoustic_wizard.h"
@@ -48,19 +47,10 @@ QLabel* WrappedLabel(const QString& text, const char* name) {
   return label;
 }
 
-// The whole text as a finite number in the C locale; anything else is 0.
-double LevelTextValue(std::string_view text) {
-  double value = 0;
-  const char* end = text.data() + text.size();
-  const auto [stop, ec] = std::from_chars(text.data(), end, value, std::chars_format::fixed);
-  if (text.empty() || ec != std::errc() || stop != end || !std::isfinite(value)) return 0;
-  return value;
-}
-
 }  // namespace
 
 int SplPositionFromText(std::string_view text) {
-  double v = LevelTextValue(text);
+  double v = ParseFixedOrZero(text);
   const double whole = std::trunc(v);
   const double fraction = v - whole;
   if (fraction < 0.25) {

@@ -10,20 +10,16 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <span>
 
 #include "calibration/pair_lines.h"
 #include "engine/cabling.h"
 #include "engine/setup_model.h"
 #include "engine/strings.h"
-#include "engine/atomic_file.h"
 #include "shell/control_handlers.h"
 #include "shell/manual_opener.h"
 #include "shell/message_boxes.h"
 
 namespace {
-
-constexpr size_t kListMaxBytes = 4 << 20;  // far beyond any measurement list
 
 QString Text(int32_t id) { return QString::fromStdString(LoadStr(id)); }
 
@@ -180,21 +176,12 @@ void TFormStereoEq::OkClick() {
     keys.push_back(p.first);
     keys.push_back(p.second);
   }
-  std::vector<uint8_t> bytes;
-  std::vector<MeasurementListLine> list;
-  // A list that cannot be read gives no lines: the pair tool then does not run.
-  if (ReadRegularFile((folder_ / "vimbra.txt").string(), kListMaxBytes, bytes)) {
-    list = ParseMeasurementList(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-  }
-  const PairLines lines = SelectPairLines(list, keys, measured_, positions_);
+  PairLines lines;
   std::string error;
-  const auto* data = reinterpret_cast<const uint8_t*>(lines.text.data());
-  if (!WriteFileAtomically((folder_ / "pavrel.txt").string(), std::span<const uint8_t>(data, lines.text.size()), &error)) {
+  if (!CopyPairLines(folder_, "pavrel.txt", keys, measured_, positions_, lines, error)) {
     ShowPlainMessage(windowTitle(), Text(9560) + QString::fromStdString(error), true);
-    choices_.StereoEqRequested = false;
-  } else {
-    choices_.StereoEqRequested = lines.anyPrimary;
   }
+  choices_.StereoEqRequested = lines.anyPrimary;
   choices_.StereoPairCount = ListPairs->count();
   accept();
 }

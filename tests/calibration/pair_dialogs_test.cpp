@@ -3,12 +3,14 @@
 // rows, and what OK and Cancel leave in the calibration window's choices.
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
 #include <fstream>
 
+#include "calibration/auto_cancel_mode.h"
 #include "calibration/pair_lines.h"
 #include "calibration/stereo_eq.h"
 #include "tests/shell/main_window_fixture.h"
@@ -201,6 +203,104 @@ TEST_F(PairDialogTest, AMissingListRequestsNoPairTool) {
   EXPECT_FALSE(choices.StereoEqRequested);
   EXPECT_EQ(choices.StereoPairCount, 1);
   EXPECT_EQ(Read("pavrel.txt"), "");
+}
+
+}  // namespace
+
+namespace {
+
+// Two subwoofers and a loudspeaker found by the start, saved and opened.
+class CancelDialogTest : public MainWindowTest {
+ protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    network->PlaceNode(0, SimNodeSpec{SimNodeKind::Subwoofer, "Tovra", 300401});
+    network->PlaceNode(0, SimNodeSpec{SimNodeKind::Subwoofer, "Tovra", 300402});
+    network->PlaceNode(0, SimNodeSpec{SimNodeKind::TwoWay, "Mirel", 200301});
+    CreateWindows();
+    BeginStart();
+    TickStart(5);
+    ASSERT_EQ(Main().EndStartForm(), TFormQELMain::StartResult::Continue);
+    const std::string path = SetupFiles() + "/network.qel";
+    ASSERT_TRUE(SaveSetupFile(path));
+    Main().ShowSetupWizardPage(0);
+    Main().OpenSetupFileByName(path);
+    measurements = folder.Path() / "measurements";
+    std::filesystem::create_directories(measurements);
+  }
+  std::unique_ptr<TAutoCancelMode> Show() {
+    auto dialog = std::make_unique<TAutoCancelMode>(choices, measurements, 3);
+    dialog->show();
+    return dialog;
+  }
+  static void Choose(QComboBox* list, int index) {
+    list->setCurrentIndex(index);
+    emit list->activated(index);
+  }
+
+  PairChoices choices;
+  std::filesystem::path measurements;
+};
+
+TEST_F(CancelDialogTest, TheListsOfferTheSubwoofersAndRefuseTheSameOneTwice) {
+  auto d = Show();
+  ASSERT_EQ(d->ComboBoxLS1->count(), 3) << "Select and the two subwoofers";
+  EXPECT_EQ(d->ComboBoxUnit->currentText(), QStringLiteral("meters"));
+  EXPECT_EQ(d->EditDistance->text(), QStringLiteral("0.00"));
+  EXPECT_FALSE(d->ButtonOk->isEnabled());
+  Choose(d->ComboBoxLS1, 2);
+  Choose(d->ComboBoxLS2, 2);
+  EXPECT_EQ(dialogs.shown.back().text, QStringLiteral("You cannot select the same loudspeaker in both list"));
+  EXPECT_EQ(d->ComboBoxLS2->currentIndex(), 0);
+  d->EditDistance->setText(QStringLiteral("2.5"));
+  d->AddPair->click();
+  EXPECT_EQ(dialogs.shown.back().text, QStringLiteral("Selection not possible"));
+  EXPECT_EQ(choices.CancelPairCount, 0);
+  EXPECT_DOUBLE_EQ(choices.CancelDistance, 2.5) << "the distance is taken either way";
+  EXPECT_FALSE(d->ButtonOk->isEnabled());
+}
+
+TEST_F(CancelDialogTest, OkWritesBothLinesAndTheToolGetsTheDistanceInMetres) {
+  const struct {
+    const char* typed;
+    const char* unit;
+    double metres;
+    const char* argument;
+  } cases[] = {{"40", "inches", 1.016, "1.016000"}, {"abc", "meters", 0.0, "0.000000"}, {"3", "meters", 3.0, "3.000000"}};
+  for (const auto& c : cases) {
+    choices = PairChoices();
+    auto d = Show();
+    const std::string mainKey = std::to_string(ParseNodeKeyFromText(d->ComboBoxLS1->itemText(2).toStdString()));
+    const std::string cancelKey = std::to_string(ParseNodeKeyFromText(d->ComboBoxLS1->itemText(1).toStdString()));
+    WriteFile((measurements / "vimbra.txt").string(),
+              FormatMeasurementListLine(Line(cancelKey)) + FormatMeasurementListLine(Line("200301")) +
+                  FormatMeasurementListLine(Line(mainKey)));
+    Choose(d->ComboBoxLS1, 2);
+    Choose(d->ComboBoxLS2, 1);
+    d->EditDistance->setText(QString::fromLatin1(c.typed));
+    d->ComboBoxUnit->setCurrentText(QString::fromLatin1(c.unit));
+    d->AddPair->click();
+    EXPECT_TRUE(d->ButtonOk->isEnabled());
+    EXPECT_EQ(choices.CancelPairCount, 1);
+    EXPECT_NEAR(choices.CancelDistance, c.metres, 1e-9) << c.typed;
+    d->ButtonOk->click();
+    EXPECT_EQ(d->result(), QDialog::Accepted);
+    EXPECT_EQ(ReadBytes((measurements / "hollimard.txt").string()),
+              FormatMeasurementListLine(Line(mainKey)) + FormatMeasurementListLine(Line(cancelKey)));
+    EXPECT_TRUE(choices.CancelEqRequested);
+    EXPECT_EQ(CancellationToolArguments(choices), (QStringList{QStringLiteral("1"), QString::fromLatin1(c.argument)}));
+  }
+}
+
+TEST_F(CancelDialogTest, CancelWritesNothing) {
+  auto d = Show();
+  Choose(d->ComboBoxLS1, 1);
+  Choose(d->ComboBoxLS2, 2);
+  d->AddPair->click();
+  d->ButtonCancel->click();
+  EXPECT_EQ(d->result(), QDialog::Rejected);
+  EXPECT_FALSE(std::filesystem::exists(measurements / "hollimard.txt"));
+  EXPECT_FALSE(choices.CancelEqRequested);
 }
 
 }  // namespace
