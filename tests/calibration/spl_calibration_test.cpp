@@ -3,14 +3,17 @@
 // that opens it and what closing it restores, and the test signal it sends.
 
 #include <QCheckBox>
+#include <QListWidget>
 #include <QLineEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
 #include "calibration/spl_calibration.h"
+#include "calibration/stereo_eq.h"
 #include "engine/link.h"
 #include "engine/password.h"
 #include "shell/level_scale.h"
+#include "shell/manual_opener.h"
 #include "shell/up_down.h"
 #include "tests/shell/main_window_fixture.h"
 
@@ -261,6 +264,40 @@ TEST_F(SplCalibrationTest, TheDialogShowsTheStoredLevelAndItsFlag) {
   EXPECT_TRUE(d.CheckBoxDisable->isChecked());
   EXPECT_EQ(d.ButtonSwitch->text(), QStringLiteral("Off"));
   EXPECT_EQ(d.windowTitle(), QStringLiteral("Korvena Ambrevalint Virelan - Reference Level Calibration"));
+}
+
+// F1 anywhere in the dialog, also in a field, opens the manual at the dialog's page.
+TEST_F(SplCalibrationTest, F1OpensTheManualAtTheDialogsPage) {
+  class Viewer final : public ManualLauncher {
+   public:
+    QString FindProgram(const QString& name) override {
+      return name == QStringLiteral("atril") ? QStringLiteral("/usr/bin/atril") : QString();
+    }
+    bool StartDetached(const QString&, const QStringList& arguments) override {
+      destinations.push_back(arguments.front());
+      return true;
+    }
+    bool OpenUrl(const QUrl&) override { return false; }
+    std::vector<QString> destinations;
+  } viewer;
+  SetManualLauncher(&viewer);
+  OpenDemoOnline();
+  WriteFile(GetDataFolder() + "Manual.pdf", "%PDF-1.4\n%%EOF\n");
+  PairChoices choices;
+  TFormStereoEq pairs(choices, folder.Path(), 0, 0);
+  pairs.show();
+  const struct {
+    QWidget* target;
+    const char* destination;
+  } cases[] = {{Open().EditLevel, "--named-dest=65"}, {pairs.ListPairs, "--named-dest=36"}};
+  for (const auto& c : cases) {
+    viewer.destinations.clear();
+    QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    QApplication::sendEvent(c.target, &f1);
+    EXPECT_EQ(viewer.destinations, std::vector<QString>{QString::fromLatin1(c.destination)})
+        << (dialogs.shown.empty() ? std::string() : dialogs.shown.back().text.toStdString());
+  }
+  SetManualLauncher(nullptr);
 }
 
 }  // namespace
