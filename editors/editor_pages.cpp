@@ -1,6 +1,7 @@
 #include "editors/editor_pages.h"
 
 #include "calibration/calibration_pages.h"
+#include "calibration/spl_calibration.h"
 #include "editors/acoustic_method_page.h"
 #include "editors/acoustic_level_page.h"
 #include "editors/acoustic_lowest_page.h"
@@ -134,4 +135,6 @@ void RegisterEditorPages(TFormQELMain& main) {
     if (TFormQELMonitorSetup* editor = VisibleLoudspeakerEditor()) editor->ResponseViewOpen = 0;
     if (TFormQELSubwooferSetup* editor = VisibleSubwooferEditor()) editor->ResponseViewOpen = 0;
   });
+  // The reference level dialog of the Setup menu (editor step 16).
+  RegisterSplCalibrationPage(main);
 }

@@ -460,7 +460,16 @@ void PageRouters::EditorStep(unsigned step, uint64_t call) {
       if (FormQELVolume) FormQELVolume->move(FormQELVolume->pos() + QPoint(1, 0));
       PlaceVolumeBeside(FormQELSystemSetup);
       break;
-    case 16: Show(PageClass::QELSPLCalibration, r, step); break;
+    case 16:
+      // The noise is measured as the nodes play normally: no Mute All, no Dim.
+      SetNodeMode(kBroadcastAddress, false, false, false);
+      main_.ReleaseMuteAndDim();
+      main_.SliderTag = main_.Slider_Volume->value();
+      p = Create(PageClass::QELSPLCalibration, r, step);
+      main_.CurrentForm = p->Window();
+      p->Window()->show();
+      main_.hide();
+      break;
     case 17:
       p = Create(PageClass::QELReplace, r, step);
       // Current before the editor hides: its hide handler asks who is.

@@ -1,0 +1,168 @@
+#include "calibration/auto_cancel_mode.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+#include "calibration/pair_lines.h"
+#include "engine/cabling.h"
+#include "engine/number_text.h"
+#include "engine/setup_model.h"
+#include "engine/strings.h"
+#include "shell/control_handlers.h"
+#include "shell/message_boxes.h"
+
+namespace {
+
+constexpr double kMetresPerInch = 0.0254;
+
+QString Text(int32_t id) { return QString::fromStdString(LoadStr(id)); }
+
+QLabel* Tip(const QString& text, const char* name) {
+  auto* label = new QLabel(text);
+  label->setObjectName(QString::fromLatin1(name));
+  label->setTextFormat(Qt::PlainText);
+  label->setWordWrap(true);
+  return label;
+}
+
+}  // namespace
+
+QStringList CancellationToolArguments(const PairChoices& choices) {
+  return {QString::number(choices.CancelPairCount), QString::fromStdString(FormatFixed(choices.CancelDistance, 6))};
+}
+
+TAutoCancelMode::TAutoCancelMode(PairChoices& choices, std::filesystem::path folder, int measured, QWidget* parent)
+    : QDialog(parent), choices_(choices), folder_(std::move(folder)), measured_(measured) {
+  setObjectName(QStringLiteral("TAutoCancelMode"));
+  setWindowTitle(Text(1072));
+  BuildControls();
+}
+
+TAutoCancelMode::~TAutoCancelMode() { DetachControlHandlers(*this); }
+
+void TAutoCancelMode::BuildControls() {
+  auto* outer = new QVBoxLayout(this);
+  Tip1 = Tip(Text(9565) + QStringLiteral("\n\n") + Text(9566), "Tip1");
+  outer->addWidget(Tip1);
+
+  auto* grid = new QGridLayout;
+  ComboBoxLS1 = new QComboBox;
+  ComboBoxLS1->setObjectName(QStringLiteral("ComboBoxLS1"));
+  ComboBoxLS2 = new QComboBox;
+  ComboBoxLS2->setObjectName(QStringLiteral("ComboBoxLS2"));
+  for (QComboBox* list : {ComboBoxLS1, ComboBoxLS2}) {
+    list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    list->setMinimumContentsLength(28);
+  }
+  grid->addWidget(new QLabel(Text(9562)), 0, 0);
+  grid->addWidget(ComboBoxLS1, 0, 1, 1, 2);
+  grid->addWidget(new QLabel(Text(9563)), 1, 0);
+  grid->addWidget(ComboBoxLS2, 1, 1, 1, 2);
+  grid->addWidget(new QLabel(Text(9564)), 2, 0);
+  EditDistance = new QLineEdit(QStringLiteral("0.00"));
+  EditDistance->setObjectName(QStringLiteral("EditDistance"));
+  EditDistance->setAlignment(Qt::AlignRight);
+  EditDistance->setMaximumWidth(EditDistance->fontMetrics().horizontalAdvance(QStringLiteral("00000.000")) + 12);
+  ComboBoxUnit = new QComboBox;
+  ComboBoxUnit->setObjectName(QStringLiteral("ComboBoxUnit"));
+  ComboBoxUnit->addItems({QStringLiteral("meters"), QStringLiteral("inches")});
+  auto* distance = new QHBoxLayout;
+  distance->addWidget(EditDistance);
+  distance->addWidget(ComboBoxUnit);
+  distance->addStretch(1);
+  grid->addLayout(distance, 2, 1);
+  AddPair = new QPushButton(QStringLiteral("Add"));
+  AddPair->setObjectName(QStringLiteral("AddPair"));
+  grid->addWidget(AddPair, 2, 2, Qt::AlignRight);
+  grid->setColumnStretch(1, 1);
+  outer->addLayout(grid);
+
+  auto* buttons = new QHBoxLayout;
+  Tip2 = Tip(Text(9567), "Tip2");
+  buttons->addWidget(Tip2, 1);
+  ButtonOk = new QPushButton(Text(9554));
+  ButtonOk->setObjectName(QStringLiteral("ButtonOk"));
+  ButtonOk->setEnabled(false);
+  ButtonCancel = new QPushButton(Text(9555));
+  ButtonCancel->setObjectName(QStringLiteral("ButtonCancel"));
+  buttons->addWidget(ButtonOk);
+  buttons->addWidget(ButtonCancel);
+  outer->addLayout(buttons);
+  for (QPushButton* b : {AddPair, ButtonOk, ButtonCancel}) b->setAutoDefault(false);
+
+  OnUserChoice(*ComboBoxLS1, this, [this] { ComboBoxLS1Change(); });
+  OnUserChoice(*ComboBoxLS2, this, [this] { ComboBoxLS2Change(); });
+  connect(AddPair, &QPushButton::clicked, this, [this] { AddPairClick(); });
+  connect(ButtonOk, &QPushButton::clicked, this, [this] { ButtonOkClick(); });
+  connect(ButtonCancel, &QPushButton::clicked, this, [this] { ButtonCancelClick(); });
+  setMinimumWidth(fontMetrics().averageCharWidth() * 80);
+}
+
+void TAutoCancelMode::showEvent(QShowEvent* event) {
+  if (!event->spontaneous()) FormShow();
+  QDialog::showEvent(event);
+}
+
+void TAutoCancelMode::FormShow() {
+  mainKey_.clear();
+  cancelKey_.clear();
+  SetSelectedNode(0);
+  ResetListedMarks();
+  ComboBoxLS1->clear();
+  ComboBoxLS2->clear();
+  ComboBoxLS1->addItem(QStringLiteral("Select"));
+  ComboBoxLS2->addItem(QStringLiteral("Select"));
+  int32_t address = 0;
+  std::string row, channels;
+  while (NextSubwooferListRow(address, row, channels)) {
+    ComboBoxLS1->addItem(QString::fromStdString(row));
+    ComboBoxLS2->addItem(QString::fromStdString(row));
+  }
+  SetIndexDetached(*ComboBoxLS1, 0);
+  SetIndexDetached(*ComboBoxLS2, 0);
+}
+
+void TAutoCancelMode::ListChanged(QComboBox* changed, const QComboBox* other) {
+  if (changed->currentIndex() > 0 && changed->currentIndex() == other->currentIndex()) {
+    ShowPlainMessage(windowTitle(), QStringLiteral("You cannot select the same loudspeaker in both list"), false);
+    SetIndexDetached(*changed, 0);
+  }
+}
+
+void TAutoCancelMode::ComboBoxLS1Change() { ListChanged(ComboBoxLS1, ComboBoxLS2); }
+void TAutoCancelMode::ComboBoxLS2Change() { ListChanged(ComboBoxLS2, ComboBoxLS1); }
+
+void TAutoCancelMode::AddPairClick() {
+  if (ComboBoxLS1->currentIndex() <= 0 || ComboBoxLS2->currentIndex() <= 0) {
+    ShowPlainMessage(windowTitle(), QStringLiteral("Selection not possible"), false);
+  } else {
+    mainKey_ = std::to_string(ParseNodeKeyFromText(ComboBoxLS1->currentText().toStdString()));
+    cancelKey_ = std::to_string(ParseNodeKeyFromText(ComboBoxLS2->currentText().toStdString()));
+    choices_.CancelPairCount = 1;
+    SetIndexDetached(*ComboBoxLS1, 0);
+    SetIndexDetached(*ComboBoxLS2, 0);
+    ButtonOk->setEnabled(true);
+  }
+  // A distance that is no number counts as 0.
+  const double typed = ParseFixedOrZero(EditDistance->text().trimmed().toStdString());
+  const bool inches = ComboBoxUnit->currentText() == QStringLiteral("inches");
+  choices_.CancelDistance = inches ? typed * kMetresPerInch : typed;
+}
+
+void TAutoCancelMode::ButtonOkClick() {
+  PairLines lines;
+  std::string error;
+  if (!CopyPairLines(folder_, "hollimard.txt", {mainKey_, cancelKey_}, measured_, 0, lines, error)) {
+    ShowPlainMessage(windowTitle(), Text(9568) + QString::fromStdString(error), true);
+  }
+  choices_.CancelEqRequested = !lines.text.empty();
+  accept();
+}
+
+void TAutoCancelMode::ButtonCancelClick() { reject(); }
