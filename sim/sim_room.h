@@ -71,7 +71,8 @@ class SimRoomListener {
  public:
   static constexpr size_t kMaxStarts = 256;
 
-  // Installs the listener as the network's frame observer.
+  // Installs the listener as the network's frame observer; the network must
+  // stay where it is (it is not moved) while it has the observer.
   static std::shared_ptr<SimRoomListener> Attach(SimNetwork& network);
 
   // The starts at from <= time < to, oldest first.
