@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "calibration/card_search.h"
 #include "calibration/mixer.h"
+#include "engine/monitoring.h"
+#include "engine/network_ops.h"
+#include "engine/node_params.h"
+#include "tests/engine/node_fixture.h"
 #include "tests/sim/room_fixture.h"
 
 namespace room_tests {
@@ -195,6 +200,67 @@ TEST_P(RoomInputSearchTest, ConvergesWithinThePulseWindow) {
 // The default room, one whose pulse arrives weaker, and one so hot that only
 // the attenuation brings it into the window.
 INSTANTIATE_TEST_SUITE_P(PulseFactors, RoomInputSearchTest, ::testing::Values(2.0, 1.2, 60.0));
+
+// The engine's own frames over the simulated link, as the calibration window
+// sends them around a recording: the pulse lands 200 ms in (plus the link's
+// transaction time), and the signal follows the master level.
+class RoomOverLinkTest : public NodeTest {
+ protected:
+  void SetUp() override {
+    NodeTest::SetUp();
+    AddSpeaker(7, kKindTwoWay, Speaker(70, "Mirel"));
+    AddSub(9, Sub(90, "Tovra"));
+    SimulatedRoomInput input = MakeSimulatedRoomInput(*network, SimRoom{});
+    SetCapture(std::move(input.capture));
+    SetMixerBackend(std::move(input.mixer));
+    SetRecordingLevel(75, 0, "Capture");
+  }
+  void TearDown() override {
+    SetCapture(nullptr);
+    SetMixerBackend(nullptr);
+    NodeTest::TearDown();
+  }
+  room_tests::Analysis RecordNode(uint8_t address, int32_t level) {
+    SetMasterVolume(level);
+    SetSelectedNode(address);
+    EXPECT_EQ(Capture().StartCapture(0, 4.0), 0);
+    clock.SleepMs(200);
+    PrepareMeasurementSignal(false);
+    clock.SleepMs(3000);
+    EXPECT_EQ(Capture().StopCapture(), 0);
+    const std::string path = folder / "node.wav";
+    EXPECT_EQ(Capture().SaveCaptureWav(path), 0);
+    Capture().FreeCapture();
+    WavAnalyzer analyzer;
+    InitWavAnalyzer(analyzer, 0.6, 0.95, 1.0f);
+    room_tests::Analysis a;
+    a.status = AnalyzeSyncPulseFile(analyzer, path, a.signal, a.pulse, a.width, GainWriteBack::Off);
+    return a;
+  }
+  TempFolder folder;
+};
+
+TEST_F(RoomOverLinkTest, ANodeAtMinusTenDecibelsLandsWithinTheLevelDecisionsReach) {
+  for (const uint8_t address : {uint8_t{7}, uint8_t{9}}) {
+    const room_tests::Analysis a = RecordNode(address, -20);
+    EXPECT_EQ(a.status, kPulseAccepted) << int{address};
+    EXPECT_GT(a.signal, a.pulse / 4) << int{address};
+    EXPECT_LT(a.signal, a.pulse) << int{address};
+  }
+}
+
+TEST_F(RoomOverLinkTest, SignalFollowsTheMasterLevelAndTheAttenuationThePulse) {
+  const room_tests::Analysis start = RecordNode(7, -20);
+  const room_tests::Analysis lower = RecordNode(7, -32);
+  EXPECT_NEAR(lower.signal / start.signal, std::pow(10.0, -6.0 / 20), 0.01);
+  EXPECT_NEAR(lower.pulse, start.pulse, 0.01);
+  SetInterfaceMode1(true);
+  EXPECT_TRUE(network->InterfaceAttenuationOn());
+  const room_tests::Analysis attenuated = RecordNode(7, -20);
+  EXPECT_NE(attenuated.status, kPulseAccepted);  // a quarter of 0.84 is below the window
+  SetInterfaceMode1(false);
+  EXPECT_FALSE(network->InterfaceAttenuationOn());
+}
 
 TEST(SimulatedRoomChoice, NeedsTheSimulatedNetworkAndAGoodFile) {
   VirtualClock clock;
