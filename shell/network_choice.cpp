@@ -21,3 +21,10 @@ NetworkChoice ChooseNetworkTransport(const char* simulatedNetworkFile, EngineClo
   choice.transport = std::make_unique<SimHidBus>(*choice.network, clock);
   return choice;
 }
+
+namespace {
+SimNetwork* networkInUse = nullptr;
+}  // namespace
+
+SimNetwork* SimulatedNetworkInUse() { return networkInUse; }
+void SetSimulatedNetworkInUse(SimNetwork* network) { networkInUse = network; }

@@ -21,3 +21,8 @@ struct NetworkChoice {
 // simulatedNetworkFile: the variable's value, or null/empty for hardware. A
 // bad description gives no transport at all (no interface) and the error.
 NetworkChoice ChooseNetworkTransport(const char* simulatedNetworkFile, EngineClock& clock);
+
+// The simulated network of this run (null on hardware), for the units above
+// the shell that stand in for more of the hardware around it.
+SimNetwork* SimulatedNetworkInUse();
+void SetSimulatedNetworkInUse(SimNetwork* network);

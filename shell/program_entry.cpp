@@ -107,6 +107,7 @@ int RunQel(int argc, char** argv, const MainWindowMade& mainMade) {
                      true);
   }
   SetLinkTransport(network.transport.get());
+  SetSimulatedNetworkInUse(network.network.get());
 
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
@@ -141,5 +142,6 @@ int RunQel(int argc, char** argv, const MainWindowMade& mainMade) {
   }
   CloseInterfaceHid();
   SetLinkTransport(nullptr);
+  SetSimulatedNetworkInUse(nullptr);
   return 0;
 }

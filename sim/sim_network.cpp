@@ -92,7 +92,9 @@ std::optional<SimReply> SimNetwork::Handle(const uint8_t* frame, size_t length) 
     frames_.push_back(std::move(logged));
   }
   if (ConsumeFault(address, SimFault::Vanish)) return std::nullopt;
+  if (address == kInterface && command == kBypass && count == 1) TakeInterfaceMode(payload[0]);
   auto answer = Answer(address, command, {payload, count});
+  if (observer_) observer_(clock_.NowMs(), address, command, {payload, count});
   if (!answer) return std::nullopt;
   return ApplyFaults(address, command, std::move(*answer));
 }
@@ -107,6 +109,11 @@ std::optional<SimAnswer> SimNetwork::Answer(uint8_t address, uint8_t command, st
   SimNode* node = NodeAt(address);
   if (!node || !node->present) return std::nullopt;
   return node->Answer(command, payload);
+}
+
+void SimNetwork::TakeInterfaceMode(uint8_t value) {
+  if (value == 17 || value == 16) attenuationOn_ = value == 17;
+  if (value == 33 || value == 32) soundCardOn_ = value == 33;
 }
 
 std::optional<SimAnswer> SimNetwork::AnswerInterface(uint8_t command) const {

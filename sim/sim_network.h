@@ -11,6 +11,7 @@
 // node's own (SimNode).
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <span>
@@ -105,6 +106,15 @@ class SimNetwork {
   void LogMalformed(const uint8_t* bytes, size_t length, std::string error);
   const std::vector<SimFrame>& Frames() const { return frames_; }
   void ClearFrames() { frames_.clear(); }
+  // Called for every whole frame after the network took it, logged or not
+  // (the simulated room listens here); an empty function removes it.
+  using FrameObserver = std::function<void(uint64_t timeMs, uint8_t address, uint8_t command,
+                                           std::span<const uint8_t> payload)>;
+  void SetFrameObserver(FrameObserver observer) { observer_ = std::move(observer); }
+  // The interface's audio modes as the last 0x2D to address 1 left them:
+  // 17/16 the attenuation of its sync pulse on/off, 33/32 its sound card.
+  bool InterfaceAttenuationOn() const { return attenuationOn_; }
+  bool InterfaceSoundCardOn() const { return soundCardOn_; }
   // Logging every frame costs an allocation; benchmarks switch it off.
   // A long-running program switches it off too.
   void SetLogging(bool on) { logging_ = on; }
@@ -117,6 +127,7 @@ class SimNetwork {
  private:
   std::optional<SimAnswer> Answer(uint8_t address, uint8_t command, std::span<const uint8_t> payload);
   std::optional<SimAnswer> AnswerInterface(uint8_t command) const;
+  void TakeInterfaceMode(uint8_t value);
   std::optional<SimAnswer> AnswerBroadcast(uint8_t command, std::span<const uint8_t> payload);
   std::optional<SimAnswer> AssignAddress(std::span<const uint8_t> payload);
   static std::optional<SimAnswer> Quiet(SimQuietAnswer answer, uint8_t command, uint8_t address);
@@ -128,6 +139,9 @@ class SimNetwork {
   std::map<std::pair<uint8_t, SimFault>, int> faults_;
   std::vector<SimFrame> frames_;
   bool logging_ = true;
+  FrameObserver observer_;
+  bool attenuationOn_ = false;
+  bool soundCardOn_ = false;
   SimQuietAnswer exhaustedAnswer_ = SimQuietAnswer::Silence;
   SimQuietAnswer unknownIdentifierAnswer_ = SimQuietAnswer::Silence;
 };

@@ -1,0 +1,110 @@
+#pragma once
+// The simulated room: where the loudspeakers stand and how loud they are, as
+// a calibration microphone on the computer's sound input would hear them.
+// It listens to the simulated network for the moments a node is told to
+// start its measurement signal, and builds a recording from them: the
+// Network Interface's sync pulse in channel 0, the node's signal after it in
+// the same channel, and noise over both channels. Plain C++; equal inputs
+// give equal samples.
+//
+// Room file (QEL_SIMULATED_ROOM), C-locale numbers, '#' starts a comment:
+//   pulse 2.0            sync pulse peak at recording level 100 % without the
+//                        interface's attenuation, fraction of full scale (may
+//                        exceed 1: the recording clips)
+//   noise -50            noise peak at recording level 100 %, dBFS
+//   seed 1               the noise generators' seed
+//   node 100201 2.5 -3   key, distance in metres, sensitivity in dB
+// Nodes not listed stand at 3 m with 0 dB.
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+class SimNetwork;
+
+inline constexpr int32_t kRoomSampleRate = 48000;
+
+struct SimRoomNode {
+  double distanceM = 3.0;
+  double sensitivityDb = 0.0;
+};
+
+struct SimRoom {
+  double pulseFactor = 2.0;
+  double noiseDbfs = -50.0;
+  uint64_t seed = 1;
+  std::map<uint32_t, SimRoomNode> nodes;  // by key
+
+  // The node's entry, or the default one.
+  SimRoomNode NodeFor(uint32_t key) const;
+};
+
+struct SimRoomFileResult {
+  bool ok = false;
+  SimRoom room;
+  std::string error;  // "file:line: reason" when not ok
+};
+
+SimRoomFileResult ParseRoomText(const std::string& text, const std::string& fileName);
+// Reads a regular file of at most 1 MiB; a file it cannot take gives "file:0: reason".
+SimRoomFileResult LoadRoomFile(const std::string& path);
+
+// One node told to start its measurement signal (0x05, selector 5), with
+// what it held at that moment: the interface puts out its sync pulse then.
+struct SimSignalStart {
+  uint64_t timeMs = 0;
+  uint32_t key = 0;           // 0: no present node at the address (pulse only)
+  bool playsSignal = false;   // the last of the four bytes is not 0
+  double masterGain = 1.0;    // last 0x1F, fraction of full scale (1 before any)
+  double levelGain = 1.0;     // its level parameter (class 1, 0x00), magnitude
+  double latencySeconds = 0;  // a three-way node's reported latency, else 0
+  bool attenuationOn = false; // the interface's attenuation (0x2D 17)
+};
+
+// Keeps the most recent signal starts the network saw. Attach it once; it
+// holds no reference to the network after a frame was handled.
+class SimRoomListener {
+ public:
+  static constexpr size_t kMaxStarts = 256;
+
+  // Installs the listener as the network's frame observer; the network must
+  // stay where it is (it is not moved) while it has the observer.
+  static std::shared_ptr<SimRoomListener> Attach(SimNetwork& network);
+
+  // The starts at from <= time < to, oldest first.
+  std::vector<SimSignalStart> StartsBetween(uint64_t fromMs, uint64_t toMs) const;
+  void Take(SimNetwork& network, uint64_t timeMs, uint8_t address, uint8_t command,
+            std::span<const uint8_t> payload);
+
+ private:
+  std::deque<SimSignalStart> starts_;
+};
+
+// What the sound input applies at a recording level in percent (0..100): 0 dB
+// at 100, 0.3 dB less per percent below it.
+double RecordingLevelGain(uint32_t percent);
+
+// The amplitude of a node's signal at recording level 100 %, master gain 1,
+// level 0 dB and sensitivity 0 dB (fraction of full scale).
+inline constexpr double kRoomSignalReference = 3.2;
+// The interface's attenuation of its sync pulse, as a factor.
+inline constexpr double kRoomAttenuation = 0.25;
+// The signal starts at half its amplitude for this long, as a sweep's weak low
+// end does, so that up to twice the pulse the pulse stays the loudest thing
+// the pulse search sees.
+inline constexpr double kRoomSignalSoftStartSeconds = 0.25;
+
+// Where the sync pulse of a start at `timeMs` peaks in a recording started at
+// `startMs`, in frames.
+int64_t RoomPulseFrame(uint64_t startMs, uint64_t timeMs);
+// The frames from the pulse's peak to the first sample of the node's signal.
+int64_t RoomSignalDelayFrames(const SimRoom& room, const SimSignalStart& start);
+
+// The interleaved 16-bit stereo samples of a recording of `frames` frames
+// started at `startMs` on the engine clock, at `recordingGain`.
+std::vector<int16_t> BuildRoomRecording(const SimRoom& room, std::span<const SimSignalStart> starts,
+                                        uint64_t startMs, int64_t frames, double recordingGain);

@@ -1,0 +1,291 @@
+#include "calibration/room_capture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "calibration/card_search.h"
+#include "calibration/mixer.h"
+#include "engine/monitoring.h"
+#include "engine/network_ops.h"
+#include "engine/node_params.h"
+#include "tests/engine/node_fixture.h"
+#include "tests/sim/room_fixture.h"
+
+namespace room_tests {
+namespace {
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class RoomCaptureTest : public RoomTest {
+ protected:
+  void SetUp() override {
+    RoomTest::SetUp();
+    Use(SimRoom{});
+  }
+  void TearDown() override {
+    SetCapture(nullptr);
+    SetMixerBackend(nullptr);
+    RoomTest::TearDown();
+  }
+  void Use(SimRoom room) {
+    SimulatedRoomInput input = MakeSimulatedRoomInput(network, std::move(room));
+    SetCapture(std::move(input.capture));
+    SetMixerBackend(std::move(input.mixer));
+  }
+
+  // One recording as the calibration window makes it: the node is told to
+  // start 200 ms in, the recording stops after `stopMs` more.
+  int32_t Record(const std::string& path, double seconds, const Bytes& start, uint32_t stopMs = 3000) {
+    if (Capture().StartCapture(device, seconds) != 0) return 1;
+    clock.SleepMs(200);
+    Send(kTwoWay, 0x05, start);
+    clock.SleepMs(stopMs);
+    int32_t status = Capture().StopCapture();
+    if (status == 0) status = Capture().SaveCaptureWav(path);
+    Capture().FreeCapture();
+    return status;
+  }
+
+  int32_t device = 0;
+};
+
+TEST_F(RoomCaptureTest, ListsTheDefaultInputAndTheInterfaceCardWithTheirMixers) {
+  const CardSearchPass pass = FindInterfaceCard(Capture());
+  EXPECT_EQ(pass.deviceCount, 2);
+  EXPECT_EQ(pass.card, 1);
+  int32_t channels = -1;
+  EXPECT_EQ(Capture().GetCaptureDeviceName(0, channels).find("USB"), std::string::npos);
+  EXPECT_EQ(channels, 2);
+  EXPECT_EQ(Capture().GetCaptureDeviceName(2, channels), "");
+  EXPECT_EQ(channels, 0);
+
+  for (const bool usb : {false, true}) {
+    std::string name, line;
+    uint8_t found = 0, noLevel = 1, error = 1;
+    uint32_t mixer = 9;
+    FindMeasurementInput(name, line, found, usb, mixer, noLevel, error);
+    EXPECT_EQ(found, 1);
+    EXPECT_EQ(noLevel, 0);
+    EXPECT_EQ(mixer, usb ? 1u : 0u);
+    EXPECT_EQ(line, "Capture");
+    uint32_t percent = 0;
+    EXPECT_EQ(SetRecordingLevel(usb ? 30 : 70, mixer, line), 0u);
+    EXPECT_EQ(GetRecordingLevel(percent, mixer, line), 0u);
+    EXPECT_EQ(percent, usb ? 30u : 70u);
+  }
+}
+
+TEST_F(RoomCaptureTest, CallsOutOfOrderFailWithoutHarm) {
+  EXPECT_NE(Capture().StopCapture(), 0);
+  EXPECT_NE(Capture().SaveCaptureWav(folder / "a.wav"), 0);
+  EXPECT_NE(Capture().StartCapture(2, 1.0), 0);
+  EXPECT_NE(Capture().StartCapture(0, 0.0), 0);
+  EXPECT_NE(Capture().StartCapture(0, 1e9), 0);
+  EXPECT_EQ(Capture().StartCapture(0, 0.5), 0);
+  EXPECT_NE(Capture().StartCapture(0, 0.5), 0);  // one recording at a time
+  EXPECT_NE(Capture().SaveCaptureWav(folder / "a.wav"), 0);
+  EXPECT_EQ(Capture().StopCapture(), 0);
+  EXPECT_NE(Capture().SaveCaptureWav((folder / "none") + "/a.wav"), 0);
+  EXPECT_EQ(Capture().FreeCapture(), 0);
+  EXPECT_FALSE(std::filesystem::exists(folder / "a.wav"));
+}
+
+TEST_F(RoomCaptureTest, AFourSecondRecordingIsWrittenWholeAndAgainByteForByte) {
+  SetRecordingLevel(75, 0, "Capture");
+  SendMasterGain(0.316);
+  ASSERT_EQ(Record(folder / "a.wav", 4.0, kLoudspeakerSignal), 0);
+  EXPECT_EQ(std::filesystem::file_size(folder / "a.wav"), 768044u);
+  WavAnalyzer analyzer;
+  InitWavAnalyzer(analyzer, 0.6, 0.95, 1.0f);
+  double signal = 0, pulse = 0;
+  int32_t width = 0;
+  EXPECT_EQ(AnalyzeSyncPulseFile(analyzer, folder / "a.wav", signal, pulse, width, GainWriteBack::Off), kPulseAccepted);
+  EXPECT_GT(signal, pulse / 4);  // the default room lands a node at -10 dB within the level decision's reach
+  EXPECT_LT(signal, pulse);
+
+  // The same recording at the same engine time, in a fresh room.
+  SetEngineClock(nullptr);
+  VirtualClock again;
+  SetEngineClock(&again);
+  SimNetwork other{again};
+  other.PlaceNode(kTwoWay, SimNodeSpec{SimNodeKind::TwoWay, "Mirel", 1002});
+  SimulatedRoomInput input = MakeSimulatedRoomInput(other, SimRoom{});
+  SetCapture(std::move(input.capture));
+  SetMixerBackend(std::move(input.mixer));
+  again.AdvanceTo(0);
+  SetRecordingLevel(75, 0, "Capture");
+  Bytes gain(3);
+  Put24(gain.data(), EncodeFixed24(0.316));
+  const auto send = [&other](uint8_t address, uint8_t command, Bytes payload) {
+    Bytes frame{address, command};
+    frame.insert(frame.end(), payload.begin(), payload.end());
+    frame.insert(frame.end(), {0, 0, 0x7E});
+    other.Handle(frame.data(), frame.size());
+  };
+  send(0xFF, 0x1F, gain);
+  ASSERT_EQ(Capture().StartCapture(0, 4.0), 0);
+  again.SleepMs(200);
+  send(kTwoWay, 0x05, kLoudspeakerSignal);
+  again.SleepMs(3000);
+  ASSERT_EQ(Capture().StopCapture(), 0);
+  ASSERT_EQ(Capture().SaveCaptureWav(folder / "b.wav"), 0);
+  EXPECT_EQ(FileBytes(folder / "a.wav"), FileBytes(folder / "b.wav"));
+}
+
+// The input calibration's level search, step by step as the calibration
+// window runs it: the level moves by 100, 50, 25 ... until the pulse lies
+// within 0.7..0.9; at 0 and still too hot the attenuation goes on.
+struct SearchResult {
+  bool converged = false;
+  int level = 0;
+  bool attenuation = false;
+  double pulse = 0;
+  int rounds = 0;
+};
+
+class RoomInputSearchTest : public RoomCaptureTest, public ::testing::WithParamInterface<double> {
+ protected:
+  SearchResult Search() {
+    SearchResult r;
+    int step = 100;
+    for (; r.rounds < 30; ++r.rounds) {
+      const int previous = r.level;
+      if (r.pulse < 0.7) r.level += step;
+      else if (r.pulse > 0.9) r.level -= step;
+      else return r.converged = true, r;
+      if (r.level != previous && r.level > 0 && r.level <= 100) {
+        step /= 2;
+        if (step < 1) step = 2;
+      } else if (r.level <= 0 && !r.attenuation) {
+        r.attenuation = true;
+        SendAttenuation(true);
+        r.level = 100;
+        step = 50;
+      } else {
+        return r;
+      }
+      SetRecordingLevel(static_cast<uint32_t>(r.level), 1, "Capture");
+      const std::string path = folder / "sync.wav";
+      EXPECT_EQ(Record(path, 2.0, kPulseOnly, 1000), 0);
+      WavAnalyzer analyzer;
+      InitWavAnalyzer(analyzer, 0.6, 0.95, 1.0f);
+      double signal = 0;
+      int32_t width = 0;
+      AnalyzeSyncPulseFile(analyzer, path, signal, r.pulse, width, GainWriteBack::Off);
+    }
+    return r;
+  }
+};
+
+TEST_P(RoomInputSearchTest, ConvergesWithinThePulseWindow) {
+  SimRoom room;
+  room.pulseFactor = GetParam();
+  Use(room);
+  device = 1;
+  const SearchResult r = Search();
+  EXPECT_TRUE(r.converged) << "level " << r.level << " pulse " << r.pulse;
+  EXPECT_GE(r.pulse, 0.7);
+  EXPECT_LE(r.pulse, 0.9);
+  EXPECT_EQ(r.attenuation, GetParam() > 40);
+  EXPECT_LT(r.rounds, 30);
+}
+
+// The default room, one whose pulse arrives weaker, and one so hot that only
+// the attenuation brings it into the window.
+INSTANTIATE_TEST_SUITE_P(PulseFactors, RoomInputSearchTest, ::testing::Values(2.0, 1.2, 60.0));
+
+// The engine's own frames over the simulated link, as the calibration window
+// sends them around a recording: the pulse lands 200 ms in (plus the link's
+// transaction time), and the signal follows the master level.
+class RoomOverLinkTest : public NodeTest {
+ protected:
+  void SetUp() override {
+    NodeTest::SetUp();
+    AddSpeaker(7, kKindTwoWay, Speaker(70, "Mirel"));
+    AddSub(9, Sub(90, "Tovra"));
+    SimulatedRoomInput input = MakeSimulatedRoomInput(*network, SimRoom{});
+    SetCapture(std::move(input.capture));
+    SetMixerBackend(std::move(input.mixer));
+    SetRecordingLevel(75, 0, "Capture");
+  }
+  void TearDown() override {
+    SetCapture(nullptr);
+    SetMixerBackend(nullptr);
+    NodeTest::TearDown();
+  }
+  room_tests::Analysis RecordNode(uint8_t address, int32_t level) {
+    SetMasterVolume(level);
+    SetSelectedNode(address);
+    EXPECT_EQ(Capture().StartCapture(0, 4.0), 0);
+    clock.SleepMs(200);
+    PrepareMeasurementSignal(false);
+    clock.SleepMs(3000);
+    EXPECT_EQ(Capture().StopCapture(), 0);
+    const std::string path = folder / "node.wav";
+    EXPECT_EQ(Capture().SaveCaptureWav(path), 0);
+    Capture().FreeCapture();
+    WavAnalyzer analyzer;
+    InitWavAnalyzer(analyzer, 0.6, 0.95, 1.0f);
+    room_tests::Analysis a;
+    a.status = AnalyzeSyncPulseFile(analyzer, path, a.signal, a.pulse, a.width, GainWriteBack::Off);
+    return a;
+  }
+  TempFolder folder;
+};
+
+TEST_F(RoomOverLinkTest, ANodeAtMinusTenDecibelsLandsWithinTheLevelDecisionsReach) {
+  for (const uint8_t address : {uint8_t{7}, uint8_t{9}}) {
+    const room_tests::Analysis a = RecordNode(address, -20);
+    EXPECT_EQ(a.status, kPulseAccepted) << int{address};
+    EXPECT_GT(a.signal, a.pulse / 4) << int{address};
+    EXPECT_LT(a.signal, a.pulse) << int{address};
+  }
+}
+
+TEST_F(RoomOverLinkTest, SignalFollowsTheMasterLevelAndTheAttenuationThePulse) {
+  const room_tests::Analysis start = RecordNode(7, -20);
+  const room_tests::Analysis lower = RecordNode(7, -32);
+  EXPECT_NEAR(lower.signal / start.signal, std::pow(10.0, -6.0 / 20), 0.01);
+  EXPECT_NEAR(lower.pulse, start.pulse, 0.01);
+  SetInterfaceMode1(true);
+  EXPECT_TRUE(network->InterfaceAttenuationOn());
+  const room_tests::Analysis attenuated = RecordNode(7, -20);
+  EXPECT_NE(attenuated.status, kPulseAccepted);  // a quarter of 0.84 is below the window
+  SetInterfaceMode1(false);
+  EXPECT_FALSE(network->InterfaceAttenuationOn());
+}
+
+TEST(SimulatedRoomChoice, NeedsTheSimulatedNetworkAndAGoodFile) {
+  VirtualClock clock;
+  SimNetwork network{clock};
+  TempFolder folder;
+  EXPECT_EQ(UseSimulatedRoom(nullptr, &network), "");
+  EXPECT_EQ(UseSimulatedRoom("", nullptr), "");
+  EXPECT_NE(UseSimulatedRoom("room.txt", nullptr).find("QEL_SIMULATED_NETWORK"), std::string::npos);
+  {
+    std::ofstream(folder / "bad.txt") << "pulse 2\nnode x 1 1\n";
+  }
+  EXPECT_EQ(UseSimulatedRoom((folder / "bad.txt").c_str(), &network),
+            folder / "bad.txt" + ":2: key must be 1 to 8 decimal digits");
+  EXPECT_EQ(dynamic_cast<RoomCapture*>(&Capture()), nullptr);
+
+  {
+    std::ofstream(folder / "room.txt") << "pulse 2\n";
+  }
+  EXPECT_EQ(UseSimulatedRoom((folder / "room.txt").c_str(), &network), "");
+  int32_t channels = 0;
+  EXPECT_EQ(Capture().GetCaptureDeviceName(1, channels), "Simulated room (USB Audio CODEC)");
+  EXPECT_NE(dynamic_cast<RoomMixer*>(&Mixers()), nullptr);
+  SetCapture(nullptr);
+  SetMixerBackend(nullptr);
+}
+
+}  // namespace
+}  // namespace room_tests

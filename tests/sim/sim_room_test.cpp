@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "sim/room_timing.h"
+#include "tests/sim/room_fixture.h"
+
+namespace room_tests {
+namespace {
+
+constexpr uint64_t kStartMs = 1000;
+constexpr int64_t kFourSeconds = 4 * kRoomSampleRate;
+
+// The first frame from `from` on whose channel-0 value exceeds `threshold` (full scale 1).
+int64_t FirstAbove(const std::vector<int16_t>& samples, int64_t from, double threshold) {
+  for (int64_t f = from; f < static_cast<int64_t>(samples.size() / 2); ++f)
+    if (std::abs(samples[static_cast<size_t>(f) * 2]) > threshold * 32767) return f;
+  return -1;
+}
+
+class SimRoomTest : public RoomTest {
+ protected:
+  // A node told to start its signal 200 ms into a recording made at `gain`.
+  std::vector<int16_t> Record(uint8_t address, const Bytes& start, double gain) {
+    auto listener = SimRoomListener::Attach(network);
+    clock.AdvanceTo(kStartMs + 200);
+    Send(address, 0x05, start);
+    const auto starts = listener->StartsBetween(kStartMs, kStartMs + 4000);
+    return BuildRoomRecording(room, starts, kStartMs, kFourSeconds, gain);
+  }
+  void SetLevelDb(uint8_t address, double db) {
+    Bytes payload{0x01, 0x00, 0, 0, 0};
+    Put24(payload.data() + 2, EncodeFixed24(std::pow(10.0, db / 20.0)));
+    Send(address, 0x10, payload);
+  }
+
+  SimRoom room;
+};
+
+TEST_F(SimRoomTest, PulseSitsAtTheFrameTimeAndTheSignalAfterKLatencyAndTravel) {
+  room.noiseDbfs = -60;
+  room.nodes[1001] = {3.44, 0.0};  // 10 ms away; a three-way node reports 10 ms latency
+  SendMasterGain(0.5);
+  const auto samples = Record(kThreeWay, kLoudspeakerSignal, 0.4);
+
+  const Analysis a = Analyse(samples);
+  EXPECT_EQ(a.status, kPulseAccepted);
+  EXPECT_NEAR(a.pulse, 0.8, 0.01);
+  EXPECT_GE(a.width, 24);
+  EXPECT_LE(a.width, 192);
+  const int64_t peak = 200 * 48;
+  int64_t loudest = 0;
+  for (int64_t f = 0; f < kRoomSampleRate * 45 / 100; ++f)
+    if (std::abs(samples[f * 2]) > std::abs(samples[loudest * 2])) loudest = f;
+  EXPECT_EQ(loudest, peak);
+  const int64_t delay = std::llround((kRoomPulseToSignalSeconds + 0.010 + 0.010) * kRoomSampleRate);
+  EXPECT_EQ(FirstAbove(samples, peak + 100, 0.1), peak + delay);
+  EXPECT_NEAR(a.signal, kRoomSignalReference * 0.4 * 0.5, 0.01);
+}
+
+TEST_F(SimRoomTest, OnlyAThreeWayNodeAddsItsReportedLatency) {
+  room.nodes[1002] = {0.0, 0.0};
+  const auto samples = Record(kTwoWay, kLoudspeakerSignal, 0.4);
+  EXPECT_EQ(FirstAbove(samples, 200 * 48 + 100, 0.1),
+            200 * 48 + std::llround(kRoomPulseToSignalSeconds * kRoomSampleRate));
+}
+
+struct LevelCase {
+  double masterGain;
+  double levelDb;
+  double sensitivityDb;
+};
+
+class SimRoomLevelTest : public SimRoomTest, public ::testing::WithParamInterface<LevelCase> {};
+
+TEST_P(SimRoomLevelTest, SignalFollowsMasterGainLevelAndSensitivity) {
+  const LevelCase c = GetParam();
+  room.pulseFactor = 8.0;  // 0.8 at the gain below
+  room.noiseDbfs = -90;
+  room.nodes[1002] = {2.0, c.sensitivityDb};
+  SendMasterGain(c.masterGain);
+  SetLevelDb(kTwoWay, c.levelDb);
+  const Analysis a = Analyse(Record(kTwoWay, kLoudspeakerSignal, 0.1));
+  ASSERT_EQ(a.status, kPulseAccepted);
+  const double expected =
+      kRoomSignalReference * 0.1 * c.masterGain * std::pow(10.0, (c.levelDb + c.sensitivityDb) / 20.0);
+  EXPECT_NEAR(a.signal, expected, expected * 0.01);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, SimRoomLevelTest,
+                         ::testing::Values(LevelCase{1.0, 0, 0}, LevelCase{0.5, 0, 0}, LevelCase{1.0, -6, 0},
+                                           LevelCase{1.0, 0, 6}, LevelCase{0.316, -3, -10}));
+
+TEST_F(SimRoomTest, AttenuationLowersThePulseOnly) {
+  room.noiseDbfs = -90;
+  const Analysis plain = Analyse(Record(kTwoWay, kLoudspeakerSignal, 0.4), "plain.wav");
+  SendAttenuation(true);
+  clock.AdvanceTo(kStartMs + 100);
+  const auto listener = SimRoomListener::Attach(network);
+  clock.AdvanceTo(kStartMs + 200);
+  Send(kTwoWay, 0x05, kLoudspeakerSignal);
+  const auto starts = listener->StartsBetween(kStartMs, kStartMs + 4000);
+  ASSERT_EQ(starts.size(), 1u);
+  EXPECT_TRUE(starts[0].attenuationOn);
+  const auto samples = BuildRoomRecording(room, starts, kStartMs, kFourSeconds, 0.4);
+  EXPECT_NEAR(std::abs(samples[200 * 48 * 2]) / 32767.0, plain.pulse * kRoomAttenuation, 0.01);
+  SendAttenuation(false);
+  EXPECT_FALSE(network.InterfaceAttenuationOn());
+}
+
+TEST_F(SimRoomTest, AStartWithoutSignalGivesThePulseAlone) {
+  room.noiseDbfs = -60;
+  const Analysis a = Analyse(Record(kTwoWay, kPulseOnly, 0.4));
+  EXPECT_EQ(a.status, kPulseAccepted);
+  EXPECT_NEAR(a.pulse, 0.8, 0.01);
+  EXPECT_LT(a.signal, 0.002);
+}
+
+TEST_F(SimRoomTest, EqualInputsGiveEqualSamplesAndTheSeedChangesThem) {
+  const auto first = Record(kSubwoofer, kSubwooferSignal, 0.4);
+  const auto listener = SimRoomListener::Attach(network);
+  const auto again = BuildRoomRecording(room, std::vector<SimSignalStart>{}, kStartMs, kFourSeconds, 0.4);
+  room.seed = 2;
+  const auto reseeded = BuildRoomRecording(room, std::vector<SimSignalStart>{}, kStartMs, kFourSeconds, 0.4);
+  room.seed = 1;
+  EXPECT_EQ(again, BuildRoomRecording(room, std::vector<SimSignalStart>{}, kStartMs, kFourSeconds, 0.4));
+  EXPECT_NE(again, reseeded);
+  SimSignalStart start;
+  start.timeMs = kStartMs + 200;
+  start.key = 3001;
+  start.playsSignal = true;
+  const std::vector<SimSignalStart> starts{start};
+  EXPECT_EQ(first, BuildRoomRecording(room, starts, kStartMs, kFourSeconds, 0.4));
+}
+
+TEST_F(SimRoomTest, ListenerKeepsTheLatestStartsOnly) {
+  const auto listener = SimRoomListener::Attach(network);
+  for (size_t i = 0; i < SimRoomListener::kMaxStarts + 10; ++i) {
+    clock.AdvanceTo(10 * i);
+    Send(kTwoWay, 0x05, kPulseOnly);
+  }
+  const auto starts = listener->StartsBetween(0, UINT64_MAX);
+  ASSERT_EQ(starts.size(), SimRoomListener::kMaxStarts);
+  EXPECT_EQ(starts.front().timeMs, 100u);
+  EXPECT_EQ(starts.front().key, 1002u);
+}
+
+TEST(SimRoomFile, ReadsEveryWordAndDefaultsTheRest) {
+  const SimRoomFileResult r = ParseRoomText(
+      "# a room\npulse 1.5\nnoise -55.5  # quiet\nseed 7\nnode 1001 2.25 -3\n\nnode 12345678 0 20\n", "room.txt");
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.room.pulseFactor, 1.5);
+  EXPECT_EQ(r.room.noiseDbfs, -55.5);
+  EXPECT_EQ(r.room.seed, 7u);
+  EXPECT_EQ(r.room.NodeFor(1001).distanceM, 2.25);
+  EXPECT_EQ(r.room.NodeFor(1001).sensitivityDb, -3);
+  EXPECT_EQ(r.room.NodeFor(12345678).sensitivityDb, 20);
+  EXPECT_EQ(r.room.NodeFor(999).distanceM, 3.0);
+  EXPECT_TRUE(ParseRoomText("", "empty").ok);
+}
+
+TEST(SimRoomFile, BadLinesNameFileLineAndReason) {
+  const struct {
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {"pulse\n", "r:1: expected: pulse <peak at level 100 %, 0 to 100>"},
+      {"\npulse 1,5\n", "r:2: expected: pulse <peak at level 100 %, 0 to 100>"},
+      {"pulse nan\n", "r:1: expected: pulse <peak at level 100 %, 0 to 100>"},
+      {"noise 3\n", "r:1: expected: noise <peak dBFS, -150 to 0>"},
+      {"seed -1\n", "r:1: expected: seed <unsigned integer>"},
+      {"node 1001 2\n", "r:1: expected: node <key> <distance m> <sensitivity dB>"},
+      {"node 0 2 0\n", "r:1: key must be 1 to 8 decimal digits"},
+      {"node 123456789 2 0\n", "r:1: key must be 1 to 8 decimal digits"},
+      {"node 1001 -1 0\n", "r:1: distance must be 0 to 100 m"},
+      {"node 1001 2 inf\n", "r:1: sensitivity must be -60 to 20 dB"},
+      {"node 1001 2 0\nnode 1001 3 0\n", "r:2: key 1001 is listed twice"},
+      {"speaker 1 2 3\n", "r:1: unknown word \"speaker\" (pulse, noise, seed or node)"},
+  };
+  for (const auto& c : cases) {
+    const SimRoomFileResult r = ParseRoomText(c.text, "r");
+    EXPECT_FALSE(r.ok) << c.text;
+    EXPECT_EQ(r.error, c.error) << c.text;
+  }
+  std::string many;
+  for (int i = 1; i <= 124; ++i) many += "node " + std::to_string(i) + " 1 0\n";
+  EXPECT_EQ(ParseRoomText(many, "r").error, "r:124: more than 123 nodes");
+}
+
+TEST(SimRoomFile, AFileThatCannotBeReadGivesLineZero) {
+  TempFolder folder;
+  const SimRoomFileResult missing = LoadRoomFile(folder / "none.txt");
+  EXPECT_FALSE(missing.ok);
+  EXPECT_EQ(missing.error.rfind(folder / "none.txt" + ":0: ", 0), 0u) << missing.error;
+  EXPECT_FALSE(LoadRoomFile(folder.Path().string()).ok);
+}
+
+}  // namespace
+}  // namespace room_tests
