@@ -270,6 +270,7 @@ void TFormBalivor::BuildLayout() {
     Label_D[i] = new QLabel(QStringLiteral("\u2714"), this);
     Label_D[i]->setVisible(false);
     ImageA[i] = new QLabel(this);
+    ImageA[i]->setFixedSize(64, 56);  // the pictures are drawn at this size
     ImageA[i]->setVisible(false);
     positions->addWidget(ButtonS[i], 0, i + 1);
     positions->addWidget(Label_D[i], 1, i + 1, Qt::AlignHCenter);
@@ -352,6 +353,8 @@ void TFormBalivor::BuildLayout() {
   buttons->addWidget(ButtonCancel);
   right->addLayout(buttons);
   outer->addLayout(right, 1);
+  // The wrapped tips give the layout no firm height: room for the positions and the phase step.
+  setMinimumSize(760, 580);
 }
 
 // The listening positions seen from above: the loudspeakers at the front, the
@@ -1331,6 +1334,9 @@ void TFormBalivor::CheckBoxMultiClick() {
   for (QPushButton* b : ButtonS) b->setVisible(multi);
   LabelX->setVisible(multi);
   for (QLabel* l : ImageA) l->setVisible(multi);
+  // The positions take room: the window grows to hold them.
+  layout()->activate();
+  resize(size().expandedTo(minimumSizeHint()));
   if (multi) {
     Label_P->setVisible(multiRunDone_);
     for (QWidget* w : std::initializer_list<QWidget*>{ButtonCalculate, RadioBoxStereoEq, RadioBoxCancelEq})
