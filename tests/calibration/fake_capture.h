@@ -35,6 +35,10 @@ class FakeCapture final : public CaptureApi {
   std::deque<int32_t> startResults, stopResults, saveResults, freeResults;
   // Runs inside every count call, after it was logged (e.g. to look at the page mid-search).
   std::function<void()> duringCount;
+  // Runs at every capture start, before it answers.
+  std::function<void()> onStart;
+  // Runs for every save that answers 0, with its path: writes what was "recorded".
+  std::function<void(const std::string& path)> onSave;
   // "Count", "Name 1", "Start 1 0.5", "Stop", "Save <path>", "Free".
   std::vector<std::string> calls;
   int countCalls = 0;
@@ -58,6 +62,7 @@ class FakeCapture final : public CaptureApi {
     char text[64];
     std::snprintf(text, sizeof text, "Start %d %.1f", index, seconds);
     calls.emplace_back(text);
+    if (onStart) onStart();
     return Next(startResults);
   }
   int32_t StopCapture() override {
@@ -66,7 +71,9 @@ class FakeCapture final : public CaptureApi {
   }
   int32_t SaveCaptureWav(const std::string& path) override {
     calls.push_back("Save " + path);
-    return Next(saveResults);
+    const int32_t result = Next(saveResults);
+    if (result == 0 && onSave) onSave(path);
+    return result;
   }
   int32_t FreeCapture() override {
     calls.push_back("Free");

@@ -33,6 +33,11 @@ const QString kCardFailed = QStringLiteral(
 
 class AcousticMethodTest : public AcousticPagesTest {
  protected:
+  // The calibration window the page leads to is seen as its placeholder.
+  void SetUp() override {
+    AcousticPagesTest::SetUp();
+    standIns.push_back(PageClass::Balivor);
+  }
   // The page as the Setup menu opens it; nothing sent so far is kept.
   TFormWizardToAcoustic* OpenFromMenu() {
     Main().ShowSetupWizardPage(24);

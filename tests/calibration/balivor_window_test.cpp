@@ -1,0 +1,201 @@
+// The calibration window's opening, microphone serial, close and abort.
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "calibration/tool_runner.h"
+#include "tests/calibration/balivor_fixture.h"
+
+#include <signal.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST_F(BalivorTest, StepTwentyThreeOpensTheWindowWhichCleansTheFolderAndMakesTheSetupFolder) {
+  beforeOpen = [this] {
+    for (const char* status : {"done.txt", "done2.txt", "balivor.txt", "pavrel.txt", "error.txt", "keep.txt"})
+      WriteFile((Measurement() / status).string(), "x");
+    Main().Slider_Volume->setValue(-33);
+  };
+  OpenWindow();
+  ASSERT_FALSE(HasFatalFailure());
+  TFormBalivor& w = *Window();
+  EXPECT_EQ(Main().CurrentForm.data(), &w);
+  EXPECT_FALSE(Main().isVisible());
+  EXPECT_EQ(Main().SliderTag, -33);
+  EXPECT_EQ(Slider(), -20);
+  EXPECT_EQ(w.windowTitle(), "Korvena Ambrevalint Virelan - Balivor");
+  for (const char* status : {"done.txt", "done2.txt", "balivor.txt", "pavrel.txt", "error.txt"})
+    EXPECT_FALSE(fs::exists(Measurement() / status)) << status;
+  EXPECT_TRUE(fs::exists(Measurement() / "keep.txt"));
+  EXPECT_TRUE(fs::is_directory(fs::path(SetupFiles()) / "acoustic_Balivor"));
+  EXPECT_EQ(fs::current_path(), Measurement());
+  EXPECT_TRUE(w.CheckBoxSingle->isChecked());
+  EXPECT_EQ(w.EditMic->text(), "0");
+  EXPECT_FALSE(w.ButtonPrimary->isEnabled());
+  EXPECT_FALSE(w.ButtonCalculate->isEnabled());
+  EXPECT_FALSE(w.Finish->isEnabled());
+  EXPECT_EQ(w.LabelSCInfo->text(), "Studio Card");
+  EXPECT_EQ(w.LabelInputLine->text(), "Capture");
+  // Two subwoofers on digital cabling or not, two two-ways: the pair option shows, the cancel mode never.
+  EXPECT_FALSE(w.RadioBoxStereoEq->isHidden());
+  EXPECT_TRUE(w.RadioBoxCancelEq->isHidden());
+}
+
+TEST_F(BalivorTest, TheSerialEditLoadsTheCorrectionFileOrRefusesTheText) {
+  OpenWindow();
+  ASSERT_FALSE(HasFatalFailure());
+  TFormBalivor& w = *Window();
+  const fs::path mics = Measurement() / "Microphones";
+  struct Case {
+    const char* typed;
+    bool enabled;
+    const char* shown;
+    int serial;
+    std::vector<int32_t> boxes;
+  };
+  const Case cases[] = {
+      {"0", true, "0", 0, {5129}},
+      {"", false, "", 0, {}},
+      {"12", false, "12", 0, {}},
+      {"00", true, "0", 0, {5129}},
+      {"012345", true, "12345", 12345, {}},
+      {"000000", true, "0", 0, {5129}},
+      {"123456", false, "0", 0, {5130}},  // no such file: the previous serial stays
+  };
+  for (const Case& c : cases) {
+    dialogs.shown.clear();
+    EnterSerial(c.typed);
+    EXPECT_EQ(w.ButtonPrimary->isEnabled(), c.enabled) << c.typed;
+    EXPECT_EQ(w.EditMic->text(), c.shown) << c.typed;
+    EXPECT_EQ(w.MicrophoneSerial(), c.serial) << c.typed;
+    EXPECT_EQ(dialogs.Ids(), c.boxes) << c.typed;
+  }
+  EXPECT_TRUE(fs::exists(mics / "KorvenaVesmi12345.txt"));
+  EXPECT_TRUE(fs::exists(mics / "KorvenaVesmi000000.txt"));
+  EXPECT_EQ(ReadBytes((Measurement() / "Last_Mic.txt").string()), "0");
+  // Only digits name a file.
+  dialogs.shown.clear();
+  w.EditMic->setText("1a/..x");
+  w.EditMicKeyUp('x');
+  EXPECT_FALSE(w.ButtonPrimary->isEnabled());
+  EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{909});
+  EXPECT_EQ(w.MicrophoneSerial(), 0);
+}
+
+TEST_F(BalivorTest, TheLastMicrophoneIsLoadedAtOpening) {
+  beforeOpen = [this] { WriteFile((Measurement() / "Last_Mic.txt").string(), "012345 trailing"); };
+  OpenWindow();
+  ASSERT_FALSE(HasFatalFailure());
+  EXPECT_EQ(Window()->EditMic->text(), "12345");
+  EXPECT_EQ(Window()->MicrophoneSerial(), 12345);
+  EXPECT_TRUE(Window()->ButtonPrimary->isEnabled());
+  EXPECT_EQ(ReadBytes((Measurement() / "Last_Mic.txt").string()), "12345");
+}
+
+TEST_F(BalivorTest, ClosingRestoresTheRecordingLevelItReadAndTheFolderAndReturnsToTheMainWindow) {
+  const fs::path before = fs::current_path();
+  OpenWindow();
+  ASSERT_FALSE(HasFatalFailure());
+  EXPECT_EQ(Window()->SavedRecordingLevel, 37u);
+  mixer_->SetCaptureVolume("default", "Capture", 80);
+  Window()->ButtonCancel->click();
+  DeleteClosedWindows();
+  EXPECT_EQ(Window(), nullptr);
+  EXPECT_EQ(mixer_->elements["default"][0].value, 37);
+  EXPECT_EQ(fs::current_path(), before);
+  EXPECT_EQ(Main().CurrentForm.data(), &Main());
+  EXPECT_TRUE(Main().isVisible());
+}
+
+TEST_F(BalivorTest, AChosenCardsLevelIsReadOnceAndRestored) {
+  OpenAcousticOnline();
+  ASSERT_FALSE(HasFatalFailure());
+  Main().ShowSetupWizardPage(23);
+  // As the router does when the choice page picked a card.
+  Window()->setProperty("InputDeviceIndex", 1u);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Window()->InputDeviceIndex, 1u);
+  EXPECT_EQ(Window()->SavedRecordingLevel, 37u);
+  mixer_->SetCaptureVolume("default", "Capture", 5);
+  Window()->ButtonCancel->click();
+  EXPECT_EQ(mixer_->elements["default"][0].value, 37);
+}
+
+TEST_F(BalivorTest, NoCaptureDeviceCancelsTheWindow) {
+  capture->listings = {FakeCapture::Devices({})};
+  OpenWindow();
+  ASSERT_FALSE(HasFatalFailure());
+  EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{5134});
+  DeleteClosedWindows();
+  EXPECT_EQ(Window(), nullptr);
+}
+
+TEST_F(BalivorTest, AnAbortDuringTheCountdownStopsAtTheNextStepWithoutARecordingOrQuestion) {
+  PlaceInputCalibration();
+  OpenWindow();
+  ASSERT_FALSE(HasFatalFailure());
+  EnterSerial("0");
+  dialogs.shown.clear();
+  Window()->ButtonPrimary->click();
+  ASSERT_TRUE(RunUntil([this] { return MemoHas("3 sec until start of measurement"); }));
+  capture->calls.clear();
+  // A tick that finds a node gone.
+  Main().CurrentForm = nullptr;
+  Main().Hooks.AbortCalibration(true);
+  ASSERT_TRUE(RunUntil([] { return false; }, 50));
+  EXPECT_EQ(Window(), nullptr);
+  EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{5133});
+  // Nothing was recording: nothing stopped, nothing saved.
+  EXPECT_EQ(capture->RecordingCalls(), std::vector<std::string>{});
+}
+
+TEST_F(BalivorTest, AnAbortDuringARecordingStopsItWithoutSavingAndOverwritesNoWav) {
+  PlaceInputCalibration();
+  OpenWindow();
+  ASSERT_FALSE(HasFatalFailure());
+  EnterSerial("0");
+  dialogs.shown.clear();
+  const std::string firstWav = (Measurement() / (std::to_string(kAcuSubKey) + ".wav")).string();
+  WriteFile(firstWav, "earlier");
+  Window()->ButtonPrimary->click();
+  ASSERT_TRUE(RunUntil([this] { return Window()->Recording_Timer->IsActive(); }));
+  capture->calls.clear();
+  Main().Hooks.AbortCalibration(false);
+  ASSERT_TRUE(RunUntil([] { return false; }, 50));
+  EXPECT_EQ(Window(), nullptr);
+  EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{5133});
+  EXPECT_EQ(capture->RecordingCalls(), (std::vector<std::string>{"Stop", "Free"}));
+  EXPECT_EQ(ReadBytes(firstWav), "earlier");
+}
+
+TEST_F(BalivorTest, AnAbortDuringTheLoopbackRunKillsTheTool) {
+  OpenWindow();
+  ASSERT_FALSE(HasFatalFailure());
+  signal(SIGPIPE, SIG_IGN);
+  PlaceScriptTool("exec sleep 60");
+  EnterSerial("0");
+  dialogs.shown.clear();
+  Window()->ButtonPrimary->click();
+  ASSERT_TRUE(RunUntil([this] { return Window()->Runner().State() == ToolState::Running; }));
+  const int64_t pid = Window()->Runner().ProcessId();
+  ASSERT_GT(pid, 0);
+  Main().Hooks.AbortCalibration(false);
+  ASSERT_TRUE(RunUntil([] { return false; }, 200));
+  EXPECT_EQ(Window(), nullptr);
+  EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{5133});
+  // Terminated: the process is gone (reaped by the runner or about to be).
+  QTimer keepAlive;
+  keepAlive.start(5);
+  for (int i = 0; i < 100000 && ::kill(static_cast<pid_t>(pid), 0) == 0; ++i)
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+  EXPECT_NE(::kill(static_cast<pid_t>(pid), 0), 0);
+}
+
+}  // namespace
