@@ -129,17 +129,3 @@ void CompanionServer::DropStalledPeers() {
     socket->deleteLater();
   }
 }
-
-int64_t SendCompanionFrame(const QString& socketPath, uint32_t tag, const QByteArray& text, int timeoutMs) {
-  QLocalSocket socket;
-  socket.connectToServer(socketPath);
-  if (!socket.waitForConnected(timeoutMs)) return -1;
-  socket.write(Word(tag) + Word(static_cast<uint32_t>(text.size())) + text);
-  if (!socket.waitForBytesWritten(timeoutMs)) return -1;
-  QByteArray reply;
-  while (reply.size() < 4) {
-    if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(timeoutMs)) return -1;
-    reply += socket.read(4 - reply.size());
-  }
-  return qFromLittleEndian<uint32_t>(reply.constData());
-}

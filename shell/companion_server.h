@@ -1,6 +1,6 @@
 #pragma once
 // The main program's end of the companion's messages, over the per-user
-// local socket. A frame (shell/companion_frame.h) is a uint32 tag, a uint32
+// local socket. A frame (platform/companion_frame.h) is a uint32 tag, a uint32
 // length and that many text bytes (little-endian); the answer is one uint32
 // result. Tag 32 carries a companion command or setup path, tag 1 asks the
 // running program to come to the front (a second start). Only peers of our
@@ -14,7 +14,7 @@
 #include <functional>
 #include <map>
 
-#include "shell/companion_frame.h"
+#include "platform/companion_frame.h"
 
 class QLocalServer;
 class QLocalSocket;
@@ -57,7 +57,3 @@ class CompanionServer : public QObject {
   QTimer* deadlineTimer_;
   std::map<QLocalSocket*, Peer> peers_;
 };
-
-// One frame to the server at the path; the result, or -1 when there is none
-// within timeoutMs. Used by a second instance, and by tests.
-int64_t SendCompanionFrame(const QString& socketPath, uint32_t tag, const QByteArray& text, int timeoutMs);

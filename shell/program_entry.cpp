@@ -20,7 +20,7 @@
 #include "shell/message_boxes.h"
 #include "shell/network_choice.h"
 #include "shell/powermate_config_window.h"
-#include "shell/session_end.h"
+#include "platform/session_end.h"
 #include "shell/single_instance.h"
 #include "shell/system_setup_window.h"
 #include "shell/volume_window.h"

@@ -8,13 +8,9 @@
 #include <memory>
 #include <string>
 
-class QLockFile;
+#include "platform/local_link.h"
 
-// The folder for the lock and the socket: $XDG_RUNTIME_DIR when it is a
-// folder of ours that nobody else may enter, else <tmpBase>/qel-<uid>, made
-// 0700 when missing and checked likewise (never a symlink). Empty, with the
-// reason, when neither is safe.
-QString PrivateRuntimeFolder(const QString& xdgRuntimeDir, const QString& tmpBase, std::string* error = nullptr);
+class QLockFile;
 
 class SingleInstance {
  public:
@@ -24,7 +20,7 @@ class SingleInstance {
   // True when this process now is the one instance (a lock left by a dead
   // process is taken over).
   bool Acquire();
-  QString SocketPath() const { return folder_ + QStringLiteral("/qel.socket"); }
+  QString SocketPath() const { return QelSocketPath(folder_); }
   // Asks the running instance to front its page; true when it answered.
   bool RequestRaise(int timeoutMs = 2000) const;
 

@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "shell/companion_frame.h"
+#include "platform/companion_frame.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;

@@ -3,7 +3,7 @@
 #include <csignal>
 
 #include "shell/device_watcher.h"
-#include "shell/session_end.h"
+#include "platform/session_end.h"
 #include "tests/shell/shell_fixture.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "shell/companion_frame.h"
+#include "platform/companion_frame.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "shell/session_end.h"
+#include "platform/session_end.h"
 
 #include <QGuiApplication>
 #include <QSessionManager>
