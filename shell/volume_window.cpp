@@ -250,7 +250,8 @@ void TFormQELVolume::closeEvent(QCloseEvent* event) {
 
 void TFormQELVolume::moveEvent(QMoveEvent* event) {
   QWidget::moveEvent(event);
-  DockSetupWindows();
+  // The user drags the active window; the routers place it while another page is active.
+  if (isActiveWindow()) DockSetupWindows();
 }
 
 void TFormQELVolume::DockSetupWindows() {

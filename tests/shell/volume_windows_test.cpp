@@ -178,6 +178,9 @@ TEST_F(VolumeWindows, BesideTheEditorCloseDoesNothingAndAMoveDocksTheEditor) {
   EXPECT_TRUE(v.isVisible());
   EXPECT_EQ(Main().CurrentForm.data(), FormQELSystemSetup.data());
 
+  v.activateWindow();
+  Settle();
+  ASSERT_TRUE(v.isActiveWindow());
   v.move(30, 40);
   Settle();
   const QRect frame = v.frameGeometry();
