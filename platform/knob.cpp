@@ -28,6 +28,9 @@ struct KnobState {
   std::string sysRoot = "/sys";
   std::string devRoot = "/dev";
   int fd = -1;
+  uint64_t generation = 0;  // one more at each open
+  uint64_t checkedGeneration = 0;
+  bool offersKnobEvents = false;
   std::string nodePath;
   PowerMateCaps caps;
 };
@@ -100,7 +103,51 @@ void CloseLocked(KnobState& state) {
   state.caps = {};
 }
 
+bool TestBit(const unsigned char* bits, unsigned bit) { return (bits[bit / 8] >> (bit % 8)) & 1U; }
+
+// Another device that happened to carry the ids would feed us nonsense: only
+// a node with the knob's button and dial is read.
+bool OffersKnobEvents(int fd) {
+  std::array<unsigned char, KEY_MAX / 8 + 1> keys{};
+  std::array<unsigned char, REL_MAX / 8 + 1> relative{};
+  if (::ioctl(fd, EVIOCGBIT(EV_KEY, keys.size()), keys.data()) < 0) return false;
+  if (::ioctl(fd, EVIOCGBIT(EV_REL, relative.size()), relative.data()) < 0) return false;
+  return TestBit(keys.data(), BTN_0) && TestBit(relative.data(), REL_DIAL);
+}
+
 }  // namespace
+
+KnobRead ReadPowerMateEvent(KnobEvent& event, uint64_t& generation) {
+  KnobState& state = State();
+  std::lock_guard lock(state.mutex);
+  generation = state.generation;
+  if (state.fd < 0) return KnobRead::NoKnob;
+  if (state.checkedGeneration != state.generation) {
+    state.checkedGeneration = state.generation;
+    state.offersKnobEvents = OffersKnobEvents(state.fd);
+  }
+  if (!state.offersKnobEvents) return KnobRead::NoKnob;
+  input_event raw{};
+  ssize_t got;
+  do {
+    got = ::read(state.fd, &raw, sizeof raw);
+  } while (got < 0 && errno == EINTR);
+  if (got != static_cast<ssize_t>(sizeof raw)) return KnobRead::None;
+  event.type = raw.type;
+  event.code = raw.code;
+  event.value = raw.value;
+  return KnobRead::Event;
+}
+
+bool ReadPowerMateButton(bool& pressed) {
+  KnobState& state = State();
+  std::lock_guard lock(state.mutex);
+  if (state.fd < 0) return false;
+  std::array<unsigned char, KEY_MAX / 8 + 1> keys{};
+  if (::ioctl(state.fd, EVIOCGKEY(keys.size()), keys.data()) < 0) return false;
+  pressed = TestBit(keys.data(), BTN_0);
+  return true;
+}
 
 bool OpenPowerMate() {
   KnobState& state = State();
@@ -112,6 +159,7 @@ bool OpenPowerMate() {
     const int fd = ::open(node.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
     state.fd = fd;
+    ++state.generation;
     state.nodePath = node;
     return true;
   }

@@ -34,6 +34,28 @@ int GetPowerMateHandle();
 // A copy of the caps last recorded by ReadPowerMateCaps.
 PowerMateCaps GetPowerMateCaps();
 
+// One input event of the open knob, as the kernel gives it.
+struct KnobEvent {
+  uint16_t type = 0;
+  uint16_t code = 0;
+  int32_t value = 0;
+};
+
+enum class KnobRead {
+  Event,     // one event read into the argument
+  None,      // nothing waiting
+  NoKnob,    // none open, or the open node lacks the knob's button or dial
+};
+
+// Reads one event without waiting, under the knob's lock, so that a reopen
+// never closes the descriptor under a read. Each open of a node is checked
+// once for BTN_0 and REL_DIAL; generation changes with every open, so the
+// reader knows its frame state belongs to another node.
+KnobRead ReadPowerMateEvent(KnobEvent& event, uint64_t& generation);
+
+// The button's state now (EVIOCGKEY, under the lock); false when it cannot be asked.
+bool ReadPowerMateButton(bool& pressed);
+
 // Where the knob is looked for: <sysRoot>/class/input/eventN/device/id/* and
 // <devRoot>/input/eventN. Defaults "/sys" and "/dev".
 void SetKnobSearchRoots(std::string sysRoot, std::string devRoot);

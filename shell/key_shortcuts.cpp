@@ -6,15 +6,36 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QThread>
+#include <memory>
+#include <mutex>
+
+#include "platform/keyboard_state.h"
 
 #include "shell/level_scale.h"
 #include "shell/main_window.h"
 
 namespace {
 
-std::function<bool()>& ShiftSource() {
-  static std::function<bool()> source;
-  return source;
+struct ModifierSource {
+  std::mutex mutex;
+  std::shared_ptr<const std::function<ModifierKeys()>> source;
+};
+
+ModifierSource& Modifiers() {
+  static ModifierSource modifiers;
+  return modifiers;
+}
+
+ModifierKeys KeyboardModifierKeys() {
+  ModifierKeys keys;
+  if (ReadX11ModifierKeys(keys.shift, keys.ctrl)) return keys;
+  if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread()) {
+    const Qt::KeyboardModifiers held = QGuiApplication::queryKeyboardModifiers();
+    keys.shift = held & Qt::ShiftModifier;
+    keys.ctrl = held & Qt::ControlModifier;
+  }
+  return keys;
 }
 
 // X keycodes (evdev + 8) of the main row's 1, 2 and 3, as xcb and Wayland report them.
@@ -22,12 +43,30 @@ constexpr quint32 kScanCodeDigit1 = 10;
 
 }  // namespace
 
-bool ShiftKeyHeld() {
-  if (ShiftSource()) return ShiftSource()();
-  return (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) != 0;
+ModifierKeys HeldModifierKeys() {
+  std::shared_ptr<const std::function<ModifierKeys()>> source;
+  {
+    std::lock_guard lock(Modifiers().mutex);
+    source = Modifiers().source;
+  }
+  return source ? (*source)() : KeyboardModifierKeys();
 }
 
-void SetShiftKeySource(std::function<bool()> source) { ShiftSource() = std::move(source); }
+void SetModifierKeySource(std::function<ModifierKeys()> source) {
+  auto shared = source ? std::make_shared<const std::function<ModifierKeys()>>(std::move(source)) : nullptr;
+  std::lock_guard lock(Modifiers().mutex);
+  Modifiers().source = std::move(shared);
+}
+
+bool ShiftKeyHeld() { return HeldModifierKeys().shift; }
+
+void SetShiftKeySource(std::function<bool()> source) {
+  if (!source) {
+    SetModifierKeySource({});
+    return;
+  }
+  SetModifierKeySource([source = std::move(source)] { return ModifierKeys{source(), false}; });
+}
 
 int DigitRowKey(const QKeyEvent& event) {
   const quint32 scan = event.nativeScanCode();

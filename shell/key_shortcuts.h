@@ -10,9 +10,22 @@
 class QKeyEvent;
 class TFormQELMain;
 
+struct ModifierKeys {
+  bool shift = false;
+  bool ctrl = false;
+};
+
+// Whether Shift and Ctrl are held now (not what an event says); any thread
+// may ask. The keyboard's: the X server's state on a connection of its own;
+// without X11, the GUI thread asks Qt and other threads see none held.
+ModifierKeys HeldModifierKeys();
+// Replaces the source; an empty function restores the keyboard's.
+void SetModifierKeySource(std::function<ModifierKeys()> source);
+
 // Whether Shift is held now (not what an event says).
 bool ShiftKeyHeld();
-// Replaces the source; an empty function restores the keyboard's.
+// Replaces the source with one for Shift alone (Ctrl not held); an empty
+// function restores the keyboard's.
 void SetShiftKeySource(std::function<bool()> source);
 
 // 1, 2 or 3 for the keys that carry those digits on the main row, whatever

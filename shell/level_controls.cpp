@@ -11,6 +11,7 @@
 #include <QPushButton>
 
 #include "engine/monitoring.h"
+#include "engine/setup_file.h"
 #include "engine/setup_model.h"
 #include "engine/strings.h"
 #include "shell/channel_strips.h"
@@ -254,6 +255,14 @@ void LevelControls::PlaceMarkers() {
   }
 }
 
+QString LevelDisplayText(int position, int minimum, const QString& levelText) {
+  // Blanks in front keep the digits where a longer level puts them.
+  if (position <= minimum) return QStringLiteral(" -- ");
+  if (position < -20) return levelText;
+  if (position == 0) return QStringLiteral("  ") + levelText;
+  return QLatin1Char(' ') + levelText;
+}
+
 void LevelControls::UpdateLevelWindow() {
   TFormQELMain& m = main_;
   ++m.levelWindowUpdates_;
@@ -264,6 +273,9 @@ void LevelControls::UpdateLevelWindow() {
     FormLevel->hide();
     return;
   }
+  FormLevel->ShowLevel(QString::fromStdString(GetSetupFileBaseName()) + QStringLiteral(".qel"),
+                       LevelDisplayText(m.Slider_Volume->value(), m.Slider_Volume->minimum(), m.Edit_Volume->text()),
+                       m.ButtonMute->isChecked());
   FormLevel->show();
   FormLevel->raise();
   // Only while our application is active: under X11 activating a window

@@ -6,10 +6,14 @@
 // records the level, the next race-timer tick sends it.
 
 #include <QObject>
+#include <QString>
 
 class QLineEdit;
 class QMouseEvent;
 class TFormQELMain;
+
+// The level display's digits for the slider's position and the level text.
+QString LevelDisplayText(int position, int minimum, const QString& levelText);
 
 class LevelControls final : public QObject {
   Q_OBJECT

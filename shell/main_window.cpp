@@ -33,6 +33,8 @@
 #include "engine/setup_model.h"
 #include "engine/strings.h"
 #include "platform/knob.h"
+#include "shell/about_window.h"
+#include "shell/main_window_knob.h"
 #include "shell/channel_strips.h"
 #include "shell/command_line.h"
 #include "shell/data_folders.h"
@@ -44,7 +46,6 @@
 #include "shell/manual_opener.h"
 #include "shell/message_boxes.h"
 #include "shell/password_dialog.h"
-#include "shell/placeholder_page.h"
 #include "shell/setup_menu.h"
 #include "shell/start_window.h"
 #include "shell/system_setup_window.h"
@@ -148,9 +149,28 @@ TFormQELMain::TFormQELMain(const Options& options, QWidget* parent) : QMainWindo
       StartKnobReader();
     }
   };
+  knob_ = new MainWindowKnob(*this);
+  knob_->Install();
+  // The compact volume window, made after this one, follows the level, Mute All and the bypass.
+  Later.MirrorLevel = [](int level) {
+    if (FormQELVolume) FormQELVolume->MirrorLevel(level);
+  };
+  Later.MirrorBypass = [](bool down) {
+    if (FormQELVolume) FormQELVolume->MirrorBypass(down);
+  };
+  Later.EnableCompactBypass = [](bool enabled) {
+    if (FormQELVolume) FormQELVolume->ButtonBypass->setEnabled(enabled);
+  };
+  Hooks.MirrorMuteAll = [](bool down) {
+    if (FormQELVolume) FormQELVolume->MirrorMuteAll(down);
+  };
 }
 
 TFormQELMain::~TFormQELMain() {
+  // The reader's handlers act on the controls: it ends first.
+  StopKnobReader();
+  delete knob_;
+  knob_ = nullptr;
   if (keys_) qApp->removeEventFilter(keys_);
 }
 
@@ -724,11 +744,16 @@ void TFormQELMain::ShowVideoDelay() {
 
 void TFormQELMain::ButtonFaderClick() {
   if (!FormQELVolume) return;
-  FormQELVolume->move(pos());
-  if (FormQELVolume->ButtonNormal) {
-    FormQELVolume->ButtonNormal->show();
-    FormQELVolume->ButtonNormal->setEnabled(true);
-  }
+  TFormQELVolume& v = *FormQELVolume;
+  v.CopyLevelFromMain();
+  // Only put down: the compact buttons are up unless the main window's are down.
+  if (ButtonMute->isChecked()) v.ButtonMute->setChecked(true);
+  if (ButtonBypass->isChecked()) v.ButtonBypass->setChecked(true);
+  v.ButtonMute->setText(ButtonMute->text());
+  v.ButtonBypass->setText(ButtonBypass->text());
+  v.move(pos());
+  v.ButtonNormal->show();
+  v.ButtonNormal->setEnabled(true);
   CurrentForm = FormQELVolume.data();
   FormQELVolume->show();
   hide();
@@ -737,7 +762,10 @@ void TFormQELMain::ButtonFaderClick() {
 void TFormQELMain::ButtonSetupClick() {
   if (!PassPasswordGate(WrongPassword::ShowError4613)) return;
   ShowSetupEditorPage(15);
-  if (FormQELVolume && FormQELVolume->ButtonNormal) FormQELVolume->ButtonNormal->setEnabled(false);
+  if (FormQELVolume) {
+    FormQELVolume->ButtonNormal->setEnabled(false);
+    FormQELVolume->CopyLevelFromMain();
+  }
 }
 
 void TFormQELMain::RunAcousticWizard1Click() {
@@ -757,7 +785,11 @@ void TFormQELMain::Help() {
 
 void TFormQELMain::ManualForMainWindow() { ShowHelpForWindow("TFormQELMain"); }
 
-void TFormQELMain::ShowAbout() { ShowPlaceholderDialog(this, "TFormQELAbout"); }
+void TFormQELMain::ShowAbout() {
+  // Made, shown modally and destroyed each time.
+  TFormQELAbout about(this);
+  about.exec();
+}
 
 // --- group tree and channel strips -------------------------------------------------------
 

@@ -45,6 +45,7 @@ class LevelControls;
 class LevelScale;
 class LevelSlider;
 class MainKeyPreview;
+class MainWindowKnob;
 class PresetMarker;
 class SetupMenu;
 class TFormQELStart;
@@ -293,6 +294,7 @@ class TFormQELMain : public QMainWindow {
   // --- knob reader ------------------------------------------------------------------
   void StartKnobReader();
   void StopKnobReader();
+  MainWindowKnob& Knob() { return *knob_; }
 
   TrayStatus& Tray() { return tray_; }
   ChannelStrips& Strips() { return *strips_; }
@@ -325,6 +327,7 @@ class TFormQELMain : public QMainWindow {
   std::unique_ptr<LevelControls> level_;
   std::unique_ptr<SetupFileActions> files_;
   std::unique_ptr<SetupMenu> setupMenu_;
+  MainWindowKnob* knob_ = nullptr;  // a child: the reader stops before the controls go
   MainKeyPreview* keys_ = nullptr;
   QGridLayout* grid_ = nullptr;
   QWidget* sidePanel_ = nullptr;

@@ -1,11 +1,34 @@
 #pragma once
-// The knob settings window. One is made hidden at start and never shown; the
-// editor router makes a modal one of its own each time.
+// The knob settings window: which knob functions the current setup turns
+// off. OK writes "PowermateConfig.ini"; the main window hands the flags to
+// the knob reader once the window has closed (editor router step 21).
 
 #include <QDialog>
 
-class TFormPowermateConfig : public QDialog {
+#include "shell/routed_page.h"
+
+class QCheckBox;
+class QPushButton;
+
+class TFormPowermateConfig final : public QDialog, public RoutedPage {
   Q_OBJECT
  public:
-  explicit TFormPowermateConfig(QWidget* parent = nullptr) : QDialog(parent) {}
+  explicit TFormPowermateConfig(QWidget* parent = nullptr);
+
+  QCheckBox* DisableLevel = nullptr;
+  QCheckBox* DisableMute = nullptr;
+  QCheckBox* DisableBypass = nullptr;
+  QPushButton* ButtonFinish = nullptr;
+  QPushButton* ButtonCancel = nullptr;
+
+  void FormShow();
+  void ButtonFinishClick();
+  void ButtonCancelClick();
+
+  QWidget* Window() override { return this; }
+  void RunHandler(const char* name) override;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 };

@@ -433,6 +433,7 @@ void SetupFileActions::LoadLevelWindowSettings() {
   const QPoint at = KeepOnDesktop(QPoint(settings.x, settings.y), desktop);
   if (FormLevel) FormLevel->move(at);
   transparency_ = settings.transparency;
+  if (FormLevel) FormLevel->TrackBar1->setValue(settings.transparency);
   // Setting the box runs its handler, as the level display expects.
   main_.bsSkinCheckRadioBox1->setChecked(settings.visible);
   main_.bsSkinCheckRadioBox1Click();
@@ -442,7 +443,7 @@ void SetupFileActions::SaveLevelWindowSettings() {
   if (!main_.Later.WriteLevelWindowSettings) return;
   LevelWindowSettings settings;
   settings.visible = main_.bsSkinCheckRadioBox1->isChecked();
-  settings.transparency = transparency_;
+  settings.transparency = FormLevel ? FormLevel->TrackBar1->value() : transparency_;
   if (FormLevel) {
     settings.x = FormLevel->x();
     settings.y = FormLevel->y();

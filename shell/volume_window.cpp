@@ -1,39 +1,288 @@
 #include "shell/volume_window.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "engine/monitoring.h"
+#include "engine/strings.h"
+#include "shell/key_shortcuts.h"
+#include "shell/level_scale.h"
 #include "shell/main_window.h"
+#include "shell/manual_opener.h"
+#include "shell/routed_page.h"
+#include "shell/system_setup_window.h"
+#include "shell/typed_field.h"
 #include "shell/window_registry.h"
 
-TFormQELVolume::TFormQELVolume(QWidget* parent) : QWidget(parent) {
-  setObjectName(QStringLiteral("TFormQELVolume"));
-  setWindowTitle(QStringLiteral("QEL"));
-  auto* title = new QLabel(QStringLiteral("TFormQELVolume"));
-  title->setObjectName(QStringLiteral("PlaceholderTitle"));
-  ButtonNormal = new QPushButton(QStringLiteral("Back to Main Page"));
-  ButtonNormal->setObjectName(QStringLiteral("ButtonNormal"));
-  connect(ButtonNormal, &QPushButton::clicked, this, &TFormQELVolume::BackToMain);
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(title);
-  layout->addStretch();
-  layout->addWidget(ButtonNormal);
-  setMinimumSize(180, 160);
+namespace {
+
+QString Str(int32_t id) { return QString::fromStdString(LoadStr(id)); }
+
+constexpr int kLevelTextChars = 9;
+
+QPushButton* ToggleButton(const QString& text, const char* name) {
+  auto* button = new QPushButton(text);
+  button->setObjectName(QLatin1String(name));
+  button->setCheckable(true);
+  return button;
 }
 
-void TFormQELVolume::BackToMain() {
-  // The fader stood in for the main window: closing it brings the main window back.
-  if (FormQELMain && FormQELMain->CurrentForm.data() == this) {
-    hide();
-    FormQELMain->ShowSetupEditorPage(0);
-  } else {
-    hide();
+}  // namespace
+
+TFormQELVolume::TFormQELVolume(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+  setObjectName(QStringLiteral("TFormQELVolume"));
+  setWindowTitle(Str(160));
+  LabelLev = new QLabel(Str(166));
+  LabelLev->setObjectName(QStringLiteral("LabelLev"));
+  Edit_Volume = new QLineEdit;
+  Edit_Volume->setObjectName(QStringLiteral("Edit_Volume"));
+  Edit_Volume->setMaxLength(kLevelTextChars);
+  Edit_Volume->setAlignment(Qt::AlignRight);
+  Edit_Volume->setFixedWidth(64);
+  LabelUnit = new QLabel(QStringLiteral("dB"));
+  LabelUnit->setObjectName(QStringLiteral("LabelUnit"));
+  Scale = new LevelScale;
+  Slider_Volume = Scale->Slider;
+  ButtonMute = ToggleButton(Str(161), "ButtonMute");
+  ButtonBypass = ToggleButton(Str(163), "ButtonBypass");
+  ButtonNormal = new QPushButton(Str(165));
+  ButtonNormal->setObjectName(QStringLiteral("ButtonNormal"));
+  ButtonNormal->setEnabled(false);
+
+  auto* levelRow = new QHBoxLayout;
+  levelRow->addWidget(Edit_Volume);
+  levelRow->addWidget(LabelUnit);
+  levelRow->addStretch();
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(LabelLev);
+  layout->addLayout(levelRow);
+  layout->addWidget(Scale, 1);
+  layout->addWidget(ButtonMute);
+  layout->addWidget(ButtonBypass);
+  layout->addWidget(ButtonNormal);
+
+  connect(Slider_Volume, &QSlider::valueChanged, this, [this] { VolumeChange(); });
+  Slider_Volume->onWheelNotch = [this](int direction) { Slider_Volume->setValue(Slider_Volume->value() + direction); };
+  connect(ButtonMute, &QPushButton::clicked, this, [this] { Mute(true); });
+  connect(ButtonBypass, &QPushButton::clicked, this, [this] { ButtonBypassClick(true); });
+  connect(ButtonNormal, &QPushButton::clicked, this, &TFormQELVolume::NormalView);
+  for (PresetMarker* marker : Scale->Markers) {
+    connect(marker, &QToolButton::clicked, this, [this, marker] { SetLevel(marker->Tag()); });
+    marker->installEventFilter(this);
   }
+  Scale->onGeometryChanged = [this] { PlacePresetMarkers(); };
+  TypedField::Attach(
+      Edit_Volume,
+      [this](char& key) {
+        TypedKey(key);
+        return key == 0 ? 1 : 0;
+      },
+      {.shiftEntersNothing = true});
+  // Key preview: the window's table sees every key first.
+  for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
+  resize(150, 520);
+}
+
+void TFormQELVolume::TypedKey(char& key) {
+  if (!FormQELMain) return;
+  const int32_t level = HandleVolumeKey(Edit_Volume->text().toStdString(), key);
+  if (key != 0) return;
+  if (level != kNoLevel) Slider_Volume->setValue(level);
+  // A rejected entry shows the main window's level text again.
+  VolumeChange();
+  Edit_Volume->selectAll();
+}
+
+void TFormQELVolume::CopyLevelFromMain() {
+  TFormQELMain* m = FormQELMain.data();
+  if (!m) return;
+  {
+    const QSignalBlocker quiet(Slider_Volume);
+    Slider_Volume->setValue(m->Slider_Volume->value());
+  }
+  LabelUnit->setText(m->Label_Volume->text());
+  Edit_Volume->setText(m->Edit_Volume->text());
+  for (size_t i = 0; i < Scale->Labels.size(); ++i) Scale->Labels[i]->setText(m->ScaleLabels[i]->text());
+}
+
+void TFormQELVolume::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  FormShow();
+}
+
+void TFormQELVolume::FormShow() {
+  TFormQELMain* m = FormQELMain.data();
+  if (!m) return;
+  ButtonBypass->setEnabled(m->ButtonBypass->isEnabled());
+  ButtonMute->setChecked(m->ButtonMute->isChecked());
+  ButtonMute->setText(m->ButtonMute->text());
+  ButtonBypass->setChecked(m->ButtonBypass->isChecked());
+  ButtonBypass->setText(m->ButtonBypass->text());
+  PlacePresetMarkers();
+  const bool compact = m->CurrentForm.data() == this;
+  ButtonNormal->setVisible(compact);
+  ButtonNormal->setEnabled(compact);
+}
+
+void TFormQELVolume::VolumeChange() {
+  TFormQELMain* m = FormQELMain.data();
+  if (!m) return;
+  m->Slider_Volume->setValue(Slider_Volume->value());
+  Edit_Volume->setText(m->Edit_Volume->text());
+  Slider_Volume->update();
+}
+
+void TFormQELVolume::Mute(bool withSender) {
+  TFormQELMain* m = FormQELMain.data();
+  if (!m) return;
+  m->ButtonMute->setChecked(ButtonMute->isChecked());
+  if (isVisible() && withSender) m->Button_Mute_Click();
+  ButtonMute->setText(m->ButtonMute->text());
+}
+
+void TFormQELVolume::ButtonBypassClick(bool withSender) {
+  TFormQELMain* m = FormQELMain.data();
+  if (!m) return;
+  m->ButtonBypass->setChecked(ButtonBypass->isChecked());
+  if (isVisible() && withSender) m->Bypass();
+  ButtonBypass->setText(m->ButtonBypass->text());
+}
+
+void TFormQELVolume::SetLevel(int preset) { Slider_Volume->setValue(GetPresetLevel(preset)); }
+
+void TFormQELVolume::PresetChage(int preset, const QMouseEvent& event) {
+  if (!(event.buttons() & Qt::LeftButton) || !(event.modifiers() & Qt::ShiftModifier)) return;
+  const PresetMarker* marker = Scale->Markers[static_cast<size_t>(preset)];
+  // The marker's middle follows the pointer; the scale's own mapping, rounded, gives its level.
+  const int top = marker->y() + static_cast<int>(event.position().y()) - marker->height() / 2;
+  Slider_Volume->setValue(Scale->LevelForMarkerTop(top));
+  SetPresetLevel(preset, Slider_Volume->value());
+  if (FormQELMain) FormQELMain->PlacePresetMarkers();
+  PlacePresetMarkers();
+}
+
+void TFormQELVolume::PlacePresetMarkers() {
+  if (placing_) return;
+  placing_ = true;
+  for (PresetMarker* marker : Scale->Markers) {
+    marker->move(marker->x(), Scale->MarkerTopForLevel(GetPresetLevel(marker->Tag())));
+    // The main window shows a marker only with a setup; this one follows it.
+    if (FormQELMain) marker->setVisible(FormQELMain->PresetMarkers[static_cast<size_t>(marker->Tag())]->isVisibleTo(FormQELMain));
+  }
+  placing_ = false;
+}
+
+bool TFormQELVolume::FormKeyDown(QKeyEvent& event) {
+  const int key = event.key();
+  const bool sliderFocused = focusWidget() == Slider_Volume;
+  if ((key == Qt::Key_Up && sliderFocused) || key == Qt::Key_PageUp) {
+    Slider_Volume->setValue(Slider_Volume->value() + 1);
+    return true;
+  }
+  if ((key == Qt::Key_Down && sliderFocused) || key == Qt::Key_PageDown) {
+    Slider_Volume->setValue(Slider_Volume->value() - 1);
+    return true;
+  }
+  if (key == Qt::Key_Pause) {
+    ButtonMute->setChecked(!ButtonMute->isChecked());
+    Mute(true);
+    return true;
+  }
+  if (key == Qt::Key_Home || key == Qt::Key_End) return true;
+  if (key == Qt::Key_F1) {
+    ShowHelpForWindow("TFormQELVolume");
+    return true;
+  }
+  if (event.modifiers() & Qt::ShiftModifier) {
+    if (const int digit = DigitRowKey(event); digit > 0) {
+      Slider_Volume->setFocus(Qt::ShortcutFocusReason);
+      SetLevel(digit - 1);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool TFormQELVolume::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && watched == focusWidget()) {
+    return FormKeyDown(*static_cast<QKeyEvent*>(event));
+  }
+  if (event->type() == QEvent::MouseMove) {
+    for (PresetMarker* marker : Scale->Markers) {
+      if (watched == marker) PresetChage(marker->Tag(), *static_cast<QMouseEvent*>(event));
+    }
+  }
+  return false;
+}
+
+void TFormQELVolume::keyPressEvent(QKeyEvent* event) {
+  if (!FormKeyDown(*event)) QWidget::keyPressEvent(event);
+}
+
+void TFormQELVolume::NormalView() { hide(); }
+
+void TFormQELVolume::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  // Compact mode ends: the main window comes back where the fader stood.
+  if (!ButtonNormal->isEnabled() || !FormQELMain || event->spontaneous() || FormQELMain->HasClosed()) return;
+  ButtonNormal->setEnabled(false);
+  FormQELMain->move(pos());
+  FormQELMain->ShowSetupEditorPage(0);
 }
 
 void TFormQELVolume::closeEvent(QCloseEvent* event) {
+  // Only the program's end closes it; any other close hides it in compact mode and does nothing beside the editor.
+  if (QCoreApplication::closingDown() || (FormQELMain && FormQELMain->HasClosed())) {
+    event->accept();
+    return;
+  }
   event->ignore();
-  BackToMain();
+  if (ButtonNormal->isEnabled()) hide();
+}
+
+void TFormQELVolume::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  // The user drags the active window; the routers place it while another page is active.
+  if (isActiveWindow()) DockSetupWindows();
+}
+
+void TFormQELVolume::DockSetupWindows() {
+  if (docking_ || !isVisible()) return;
+  docking_ = true;
+  const QWidget* candidates[] = {FormQELSystemSetup.data(), PageVariable(PageClass::QELMonitorSetup).data(),
+                                 PageVariable(PageClass::QELSubwooferSetup).data(),
+                                 PageVariable(PageClass::WizardGroups).data()};
+  for (const QWidget* c : candidates) {
+    if (!c || !c->isVisible()) continue;
+    const QRect frame = frameGeometry();
+    const_cast<QWidget*>(c)->move(frame.left() + frame.width(), frame.top());
+    break;
+  }
+  docking_ = false;
+}
+
+void TFormQELVolume::MirrorLevel(int level) {
+  if (Slider_Volume->value() != level) {
+    const QSignalBlocker quiet(Slider_Volume);
+    Slider_Volume->setValue(level);
+  }
+  if (FormQELMain) Edit_Volume->setText(FormQELMain->Edit_Volume->text());
+}
+
+void TFormQELVolume::MirrorMuteAll(bool down) {
+  ButtonMute->setChecked(down);
+  Mute(false);
+}
+
+void TFormQELVolume::MirrorBypass(bool down) {
+  ButtonBypass->setChecked(down);
+  if (FormQELMain) ButtonBypass->setText(FormQELMain->ButtonBypass->text());
 }

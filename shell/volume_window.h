@@ -1,22 +1,68 @@
 #pragma once
-// The compact volume window (the fader beside the System Setup editor and the
-// "Show Fader Only" view). Made hidden at start; until its controls come, it
-// names itself and its button leads back to the main window.
+// The compact volume window: a narrow always-on-top fader with Mute All, the
+// bypass and the three preset markers. It stands in for the main window in
+// compact mode ("Show Fader Only", where it is the current page) and beside
+// the System Setup editor and its sub-windows. Everything done in it is
+// handed to the main window's own controls, which keep the level, mute and
+// bypass; the main window mirrors its changes back through its hooks.
 
 #include <QWidget>
 
+class QLabel;
+class QLineEdit;
 class QPushButton;
+class LevelScale;
+class LevelSlider;
+class PresetMarker;
 
-class TFormQELVolume : public QWidget {
+class TFormQELVolume final : public QWidget {
   Q_OBJECT
  public:
   explicit TFormQELVolume(QWidget* parent = nullptr);
-  // "Back to Main Page".
-  QPushButton* ButtonNormal = nullptr;
+
+  LevelScale* Scale = nullptr;
+  LevelSlider* Slider_Volume = nullptr;
+  QLineEdit* Edit_Volume = nullptr;
+  QLabel* LabelLev = nullptr;
+  QLabel* LabelUnit = nullptr;
+  QPushButton* ButtonMute = nullptr;
+  QPushButton* ButtonBypass = nullptr;
+  QPushButton* ButtonNormal = nullptr;  // "Back to Main Page", compact mode only
+
+  void FormShow();
+  void VolumeChange();
+  // withSender: the button or the Pause key (the main window's handler runs);
+  // without, the main window asks for its caption only.
+  void Mute(bool withSender);
+  void ButtonBypassClick(bool withSender);
+  // A marker clicked: the preset's level.
+  void SetLevel(int preset);
+  // A marker dragged with Shift and the left button.
+  void PresetChage(int preset, const QMouseEvent& event);
+  void PlacePresetMarkers();
+  // The key table; true when the key is consumed.
+  bool FormKeyDown(QKeyEvent& event);
+  void NormalView();
+  // The first visible setup window moves to this window's right.
+  void DockSetupWindows();
+
+  // What the main window hands over (its hooks): level, Mute All, bypass.
+  void MirrorLevel(int level);
+  void MirrorMuteAll(bool down);
+  void MirrorBypass(bool down);
+  // Fader Only and the editor's fader take the main window's level, unit and scale texts.
+  void CopyLevelFromMain();
 
  protected:
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void BackToMain();
+  void TypedKey(char& key);
+  bool docking_ = false;
+  bool placing_ = false;
 };

@@ -1,4 +1,8 @@
 #include "platform/knob.h"
+#include "platform/knob_report_source.h"
+
+#include <atomic>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -158,6 +162,37 @@ TEST_F(KnobTest, OpenClosesTheKnobAlreadyOpen) {
   EXPECT_FALSE(OpenPowerMate());
   EXPECT_EQ(GetPowerMateHandle(), -1);
   EXPECT_EQ(OpenFdCount(), fdsBefore);
+}
+
+}  // namespace
+
+namespace {
+
+// A reopen (a device change) while the reader reads: every read holds the
+// knob's lock, so no read ever meets a closed or reused descriptor. A plain
+// file is no input node, so it is never read as a knob.
+TEST_F(KnobTest, ReopenWhileTheReaderPollsAndAPlainFileIsNoKnob) {
+  Add({3, kKnobVendor, kKnobProduct});
+  ASSERT_TRUE(OpenPowerMate());
+  KnobEvent event;
+  uint64_t generation = 0;
+  EXPECT_EQ(ReadPowerMateEvent(event, generation), KnobRead::NoKnob);
+  std::atomic<bool> stop{false};
+  std::atomic<int> events{0};
+  std::thread reader([&] {
+    EvdevKnobReportSource source;
+    KnobReport report{};
+    while (!stop) {
+      if (source.poll(report)) ++events;
+    }
+  });
+  for (int i = 0; i < 300; ++i) {
+    OpenPowerMate();
+    if (i % 3 == 0) ClosePowerMate();
+  }
+  stop = true;
+  reader.join();
+  EXPECT_EQ(events, 0);
 }
 
 }  // namespace

@@ -594,11 +594,16 @@ TEST_F(PageRoutersTest, ModalEditorStepsDeleteTheirWindowWhenItsLoopReturns) {
     bool wasModal = false;
     unsigned shownDuring = 0;
     QTimer::singleShot(0, [&, page = page] {
-      PlaceholderPage* p = Page(page);
-      ASSERT_NE(p, nullptr);
+      // The knob settings window is built; the report still has its placeholder.
+      auto* p = qobject_cast<QDialog*>(PageVariable(page).data());
+      if (!p) return;
       wasModal = p->isModal() && !p->testAttribute(Qt::WA_DeleteOnClose);
       shownDuring = ShownNow();
-      p->Leave();
+      if (auto* placeholder = qobject_cast<PlaceholderPage*>(p)) {
+        placeholder->Leave();
+      } else {
+        p->reject();
+      }
     });
     Main().ShowSetupEditorPage(step);
     EXPECT_TRUE(wasModal) << step;

@@ -1,0 +1,99 @@
+#include "shell/main_window_knob.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QPushButton>
+
+#include "engine/clock.h"
+#include "shell/key_shortcuts.h"
+#include "shell/level_scale.h"
+#include "shell/main_window.h"
+#include "shell/per_setup_settings.h"
+#include "shell/powermate_config_window.h"
+#include "shell/routed_page.h"
+#include "shell/volume_window.h"
+#include "shell/window_registry.h"
+
+bool MainWindowKnobTarget::ShiftHeld() { return HeldModifierKeys().shift; }
+bool MainWindowKnobTarget::CtrlHeld() { return HeldModifierKeys().ctrl; }
+
+void MainWindowKnobTarget::AddLevelSteps(int steps) {
+  main_.Slider_Volume->setValue(main_.Slider_Volume->value() + steps);
+}
+
+void MainWindowKnobTarget::StepActiveGroup(int direction) { main_.StepActiveGroup(direction); }
+
+bool MainWindowKnobTarget::MuteAllDown() { return main_.ButtonMute->isChecked(); }
+
+void MainWindowKnobTarget::SetMuteAll(bool down) {
+  main_.ButtonMute->setChecked(down);
+  main_.Button_Mute_Click();
+}
+
+bool MainWindowKnobTarget::BypassEnabled() { return main_.ButtonBypass->isEnabled(); }
+
+void MainWindowKnobTarget::ToggleBypass() {
+  main_.ButtonBypass->setChecked(!main_.ButtonBypass->isChecked());
+  main_.Bypass();
+}
+
+int MainWindowKnobTarget::FocusedPreset() {
+  // The focus is the window's, kept also while it is hidden or inactive.
+  const QWidget* focus = main_.focusWidget();
+  for (int n = 0; n < 3; ++n) {
+    if (focus == main_.PresetButtons[static_cast<size_t>(n)]) return n;
+  }
+  return -1;
+}
+
+void MainWindowKnobTarget::CallPreset(int preset) {
+  main_.Slider_Volume->setFocus(Qt::OtherFocusReason);
+  main_.SpeedButtonP1Click(preset);
+}
+
+void MainWindowKnobTarget::PauseGui(int ms) { GetEngineClock().SleepMs(static_cast<uint32_t>(ms)); }
+
+MainWindowKnob::MainWindowKnob(TFormQELMain& main)
+    : QObject(&main), main_(main), target_(main), reader_(source_, target_, *this, clock_) {
+  reader_.mainThreadBusy = &main.MainThreadBusy;
+  reader_.shiftHeld = [] { return HeldModifierKeys().shift; };
+}
+
+MainWindowKnob::~MainWindowKnob() {
+  reader_.Stop();
+  if (QCoreApplication::instance()) QCoreApplication::instance()->removeEventFilter(this);
+}
+
+void MainWindowKnob::Install() {
+  main_.Later.StartKnobReader = [this] {
+    UpdateVisibility();
+    reader_.Start();
+  };
+  main_.Later.StopKnobReader = [this] { reader_.Stop(); };
+  main_.Later.ReadKnobSettings = [this] {
+    const KnobOptions o = ReadCurrentKnobOptions();
+    SetKnobOptions(reader_, o.levelDisabled, o.muteDisabled, o.bypassDisabled);
+  };
+  main_.Later.ReadLevelWindowSettings = [] { return ReadCurrentLevelWindowSettings(); };
+  main_.Later.WriteLevelWindowSettings = [](const LevelWindowSettings& s) { WriteCurrentLevelWindowSettings(s); };
+  SetPageFactory(PageClass::PowermateConfig, [](const RoutedPageRequest&) -> RoutedPage* {
+    // Centred on the main window: its child, in a window of its own.
+    auto* page = new TFormPowermateConfig(FormQELMain.data());
+    page->setWindowFlag(Qt::Window);
+    return page;
+  });
+  QCoreApplication::instance()->installEventFilter(this);
+}
+
+bool MainWindowKnob::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if ((type == QEvent::Show || type == QEvent::Hide) &&
+      (watched == &main_ || (FormQELVolume && watched == FormQELVolume.data()))) {
+    UpdateVisibility();
+  }
+  return false;
+}
+
+void MainWindowKnob::UpdateVisibility() {
+  reader_.windowVisible = main_.isVisible() || (FormQELVolume && FormQELVolume->isVisible());
+}

@@ -1,0 +1,233 @@
+// The compact volume window, the level display and the About box on the
+// demo setup (and the About box on the simulated network).
+
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSlider>
+#include <gtest/gtest.h>
+
+#include "engine/monitoring.h"
+#include "shell/about_window.h"
+#include "shell/level_controls.h"
+#include "shell/level_scale.h"
+#include "shell/level_window.h"
+#include "shell/system_setup_window.h"
+#include "shell/volume_window.h"
+#include "tests/shell/main_window_fixture.h"
+
+namespace {
+
+class VolumeWindows : public MainWindowTest {
+ protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    OpenInDemo(Fixture("demo.qel"));
+  }
+  TFormQELVolume& Volume() { return *FormQELVolume; }
+  void Settle() {
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  }
+  // Fader Only, laid out.
+  void Compact() {
+    Main().ButtonFaderClick();
+    Settle();
+  }
+  bool Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QKeyEvent event(QEvent::KeyPress, key, modifiers);
+    return Volume().FormKeyDown(event);
+  }
+  // The pointer over the marker at y (in the marker), as a move event.
+  void Drag(int preset, int y, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
+    PresetMarker* marker = Volume().Scale->Markers[static_cast<size_t>(preset)];
+    const QPointF at(4, y);
+    QMouseEvent event(QEvent::MouseMove, at, marker->mapToGlobal(at), Qt::NoButton, buttons, modifiers);
+    Volume().PresetChage(preset, event);
+  }
+};
+
+TEST_F(VolumeWindows, FaderOnlyCopiesTheMainWindow) {
+  Main().Slider_Volume->setValue(-50);
+  Main().ButtonMute->setChecked(true);
+  Main().Button_Mute_Click();
+  Compact();
+  TFormQELVolume& v = Volume();
+  EXPECT_TRUE(v.isVisible());
+  EXPECT_FALSE(Main().isVisible());
+  EXPECT_EQ(Main().CurrentForm.data(), &v);
+  EXPECT_EQ(v.windowTitle(), QStringLiteral("QEL"));
+  EXPECT_EQ(v.LabelLev->text(), QStringLiteral("Level"));
+  EXPECT_EQ(v.Slider_Volume->value(), -50);
+  EXPECT_EQ(v.Edit_Volume->text(), Main().Edit_Volume->text());
+  EXPECT_TRUE(v.ButtonMute->isChecked());
+  EXPECT_EQ(v.ButtonMute->text(), QStringLiteral("Muted"));
+  EXPECT_EQ(v.ButtonBypass->text(), Main().ButtonBypass->text()) << "163 only until the main caption is copied";
+  EXPECT_TRUE(v.ButtonNormal->isVisible());
+  EXPECT_TRUE(v.ButtonNormal->isEnabled());
+}
+
+TEST_F(VolumeWindows, TheFaderDrivesTheMainWindowAndFollowsIt) {
+  Compact();
+  TFormQELVolume& v = Volume();
+  v.Slider_Volume->setValue(-30);
+  EXPECT_EQ(Main().Slider_Volume->value(), -30);
+  EXPECT_EQ(v.Edit_Volume->text(), Main().Edit_Volume->text());
+  Main().Slider_Volume->setValue(-12);
+  EXPECT_EQ(v.Slider_Volume->value(), -12);
+
+  // Pause runs Mute with a sender: the main window's handler mutes the engine.
+  EXPECT_TRUE(Key(Qt::Key_Pause));
+  EXPECT_TRUE(Main().ButtonMute->isChecked());
+  EXPECT_EQ(Main().ButtonMute->text(), QStringLiteral("Muted"));
+  EXPECT_EQ(v.ButtonMute->text(), QStringLiteral("Muted"));
+  EXPECT_TRUE(Key(Qt::Key_Pause));
+  EXPECT_FALSE(Main().ButtonMute->isChecked());
+  EXPECT_EQ(v.ButtonMute->text(), QStringLiteral("Mute All"));
+  // The main window's own Mute All shows here too.
+  Main().ButtonMute->setChecked(true);
+  Main().Button_Mute_Click();
+  EXPECT_TRUE(v.ButtonMute->isChecked());
+  EXPECT_EQ(v.ButtonMute->text(), QStringLiteral("Muted"));
+}
+
+TEST_F(VolumeWindows, KeysStepTheLevel) {
+  Compact();
+  TFormQELVolume& v = Volume();
+  v.Slider_Volume->setValue(-50);
+  v.ButtonMute->setFocus();
+  EXPECT_FALSE(Key(Qt::Key_Up)) << "Up without the slider's focus";
+  EXPECT_FALSE(Key(Qt::Key_Down));
+  EXPECT_EQ(v.Slider_Volume->value(), -50);
+  EXPECT_TRUE(Key(Qt::Key_PageUp));
+  EXPECT_EQ(v.Slider_Volume->value(), -49);
+  EXPECT_TRUE(Key(Qt::Key_PageDown));
+  EXPECT_TRUE(Key(Qt::Key_PageDown));
+  EXPECT_EQ(v.Slider_Volume->value(), -51);
+  v.Slider_Volume->setFocus();
+  EXPECT_TRUE(Key(Qt::Key_Up));
+  EXPECT_EQ(v.Slider_Volume->value(), -50);
+  EXPECT_TRUE(Key(Qt::Key_Down));
+  EXPECT_TRUE(Key(Qt::Key_Down));
+  EXPECT_EQ(v.Slider_Volume->value(), -52);
+  EXPECT_TRUE(Key(Qt::Key_Home));
+  EXPECT_EQ(v.Slider_Volume->value(), -52);
+  // Shift + 2: the second preset.
+  v.ButtonMute->setFocus();
+  EXPECT_TRUE(Key(Qt::Key_2, Qt::ShiftModifier));
+  EXPECT_EQ(v.Slider_Volume->value(), GetPresetLevel(1));
+  EXPECT_EQ(v.focusWidget(), v.Slider_Volume);
+  EXPECT_EQ(Main().Slider_Volume->value(), GetPresetLevel(1));
+}
+
+TEST_F(VolumeWindows, EveryLevelDraggedBackToItself) {
+  Compact();
+  TFormQELVolume& v = Volume();
+  ASSERT_GT(v.Scale->Slider->height(), 100);
+  const PresetMarker* marker = v.Scale->Markers[0];
+  for (int level = 0; level >= -140; --level) {
+    // The pointer where the middle of a marker standing at the level is.
+    const int top = v.Scale->MarkerTopForLevel(level);
+    Drag(0, top - marker->y() + marker->height() / 2, Qt::LeftButton, Qt::ShiftModifier);
+    ASSERT_EQ(GetPresetLevel(0), level);
+    ASSERT_EQ(v.Slider_Volume->value(), level);
+    ASSERT_EQ(marker->y(), top) << "a grabbed marker does not jump";
+  }
+  // Below the scale's end: off, never past it.
+  Drag(0, marker->height() * 3, Qt::LeftButton, Qt::ShiftModifier);
+  EXPECT_EQ(GetPresetLevel(0), -140);
+}
+
+TEST_F(VolumeWindows, DragNeedsShiftAndTheLeftButton) {
+  Compact();
+  TFormQELVolume& v = Volume();
+  const int before = GetPresetLevel(1);
+  const int y = -60;
+  Drag(1, y, Qt::LeftButton, Qt::NoModifier);
+  Drag(1, y, Qt::RightButton, Qt::ShiftModifier);
+  Drag(1, y, Qt::NoButton, Qt::ShiftModifier);
+  EXPECT_EQ(GetPresetLevel(1), before);
+  Drag(1, y, Qt::LeftButton, Qt::ShiftModifier);
+  EXPECT_NE(GetPresetLevel(1), before);
+  EXPECT_EQ(Main().PresetMarkers[1]->y(), Main().Scale->MarkerTopForLevel(GetPresetLevel(1)));
+  (void)v;
+}
+
+TEST_F(VolumeWindows, CloseInCompactModeReturnsToTheMainWindowAtItsPlace) {
+  Compact();
+  TFormQELVolume& v = Volume();
+  v.move(140, 90);
+  Settle();
+  EXPECT_FALSE(v.close()) << "the window never closes";
+  EXPECT_FALSE(v.isVisible());
+  EXPECT_TRUE(Main().isVisible());
+  EXPECT_EQ(Main().CurrentForm.data(), &Main());
+  EXPECT_EQ(Main().pos(), QPoint(140, 90));
+}
+
+TEST_F(VolumeWindows, BesideTheEditorCloseDoesNothingAndAMoveDocksTheEditor) {
+  Main().ButtonSetupClick();
+  Settle();
+  TFormQELVolume& v = Volume();
+  ASSERT_TRUE(v.isVisible());
+  EXPECT_FALSE(v.ButtonNormal->isVisible());
+  EXPECT_FALSE(v.ButtonNormal->isEnabled());
+  EXPECT_FALSE(v.close());
+  EXPECT_TRUE(v.isVisible());
+  EXPECT_EQ(Main().CurrentForm.data(), FormQELSystemSetup.data());
+
+  v.activateWindow();
+  Settle();
+  ASSERT_TRUE(v.isActiveWindow());
+  v.move(30, 40);
+  Settle();
+  const QRect frame = v.frameGeometry();
+  EXPECT_EQ(FormQELSystemSetup->pos(), QPoint(frame.left() + frame.width(), frame.top()));
+}
+
+TEST_F(VolumeWindows, LevelDisplayFollowsTheMainWindow) {
+  TFormLevel& level = *FormLevel;
+  Main().bsSkinCheckRadioBox1->click();
+  ASSERT_TRUE(level.isVisible());
+  EXPECT_EQ(level.windowTitle(), QStringLiteral("QEL Level"));
+  EXPECT_EQ(level.StaticText1->text(), QStringLiteral("demo.qel"));
+  Main().Slider_Volume->setValue(-50);
+  EXPECT_EQ(level.Label3->text(), Main().Edit_Volume->text());
+  Main().Slider_Volume->setValue(-140);
+  EXPECT_EQ(level.Label3->text(), QStringLiteral(" -- "));
+  level.TrackBar1->setValue(200);
+  EXPECT_NEAR(level.windowOpacity(), 200.0 / 255.0, 0.01);
+
+  // Closing it unchecks the box.
+  level.close();
+  EXPECT_FALSE(Main().bsSkinCheckRadioBox1->isChecked());
+  EXPECT_FALSE(level.isVisible());
+}
+
+TEST(LevelDisplayText, BlanksByLevel) {
+  EXPECT_EQ(LevelDisplayText(-140, -140, QStringLiteral("-inf")), QStringLiteral(" -- "));
+  EXPECT_EQ(LevelDisplayText(-50, -140, QStringLiteral("-50.0")), QStringLiteral("-50.0"));
+  EXPECT_EQ(LevelDisplayText(-10, -140, QStringLiteral("-5.0")), QStringLiteral(" -5.0"));
+  EXPECT_EQ(LevelDisplayText(0, -140, QStringLiteral("0.0")), QStringLiteral("  0.0"));
+}
+
+TEST_F(VolumeWindows, AboutInDemoModeHasNoIdentification) {
+  TFormQELAbout about(&Main());
+  EXPECT_EQ(about.windowTitle(), QStringLiteral("About Korvena Ambrevalint Virelan"));
+  EXPECT_EQ(about.LabelRev->text(), QStringLiteral("1.5.0"));
+  EXPECT_EQ(about.ButtonClose->text(), QStringLiteral("Close"));
+  EXPECT_TRUE(about.Label1->text().isEmpty());
+  EXPECT_TRUE(about.LabelLink->isHidden());
+}
+
+class AboutOnline : public MainWindowTest {};
+
+TEST_F(AboutOnline, NamesTheInterface) {
+  StartOnline();
+  TFormQELAbout about(&Main());
+  EXPECT_EQ(about.Label1->text(), QStringLiteral("NID: QELNETIF., H1, U1"));
+}
+
+}  // namespace
