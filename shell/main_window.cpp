@@ -45,6 +45,7 @@
 #include "shell/message_boxes.h"
 #include "shell/password_dialog.h"
 #include "shell/placeholder_page.h"
+#include "shell/replace_window.h"
 #include "shell/setup_menu.h"
 #include "shell/start_window.h"
 #include "shell/system_setup_window.h"
@@ -139,6 +140,11 @@ TFormQELMain::TFormQELMain(const Options& options, QWidget* parent) : QMainWindo
   StartupFileName = startup.fileName;
   StartupRefused = startup.refused;
 
+  Hooks.CloseReplaceWhenNodeBack = [] {
+    if (auto* replace = qobject_cast<TFormQELReplace*>(PageVariable(PageClass::QELReplace).data())) {
+      replace->CloseWhenNodeBack();
+    }
+  };
   Hooks.ReopenKnob = [this] {
     if (PowerMateHandle >= 0) ClosePowerMate();
     OpenPowerMate();
