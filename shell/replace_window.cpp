@@ -71,7 +71,10 @@ TFormQELReplace::TFormQELReplace(TFormQELMain& main, QString rowText, int32_t sl
   ListViewLS->setHeaderLabels({Str(854), QString()});
   ListViewLS->setRootIsDecorated(false);
   ListViewLS->setSelectionMode(QAbstractItemView::SingleSelection);
+  // The key ends the caption: the first column takes the room, the channels theirs.
+  ListViewLS->header()->setStretchLastSection(false);
   ListViewLS->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+  ListViewLS->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
   groupColumn->addWidget(ListViewLS);
   ButtonId = new QPushButton(QStringLiteral("ID"));
   ButtonId->setObjectName(QStringLiteral("ButtonId"));
