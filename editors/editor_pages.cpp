@@ -22,6 +22,8 @@
 #include "editors/wizard_start_pages.h"
 #include "engine/setup_model.h"
 #include "shell/main_window.h"
+#include "shell/replace_window.h"
+#include "shell/setup_report.h"
 #include "shell/routed_page.h"
 #include "shell/system_setup_window.h"
 #include "shell/window_registry.h"
@@ -46,6 +48,15 @@ void Register(TFormQELMain& main, PageClass page) {
 }  // namespace
 
 void RegisterEditorPages(TFormQELMain& main) {
+  // The report of one node; the router's step sets its mode.
+  SetPageFactory(PageClass::QELSetupContent,
+                 [&main](const RoutedPageRequest&) -> RoutedPage* { return new TFormQELSetupContent(main); });
+  // The replace window takes the editor's selected row (the offline unit).
+  SetPageFactory(PageClass::QELReplace, [&main](const RoutedPageRequest&) -> RoutedPage* {
+    const SystemSetupWindow* editor = FormQELSystemSetup.data();
+    return new TFormQELReplace(main, editor ? editor->SelectedNodeRowText() : QString(),
+                               editor ? editor->SelectedNodeRowKind() : 0);
+  });
   SetPageFactory(PageClass::QELMonitorSetup,
                  [&main](const RoutedPageRequest&) -> RoutedPage* { return new TFormQELMonitorSetup(main); });
   // The System Setup editor's step opens it for the selected node; other routes set their own address.

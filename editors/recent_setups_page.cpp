@@ -15,16 +15,19 @@
 #include "engine/strings.h"
 #include "shell/file_dialogs.h"
 #include "shell/main_window.h"
-#include "shell/placeholder_page.h"
 #include "shell/setup_files_actions.h"
+#include "shell/setup_report.h"
 
 namespace {
 
 QString Str(int32_t id) { return QString::fromStdString(LoadStr(id)); }
 
-// The setup report of a file, modal; a placeholder until the report is built.
-void ShowSetupReportOfFile(QWidget* owner, const std::string& /*path*/) {
-  ShowPlaceholderDialog(owner, "TFormQELSetupContent");
+// The setup report of a file, modal; its close resets the engine's setup.
+void ShowSetupReportOfFile(TFormQELMain& main, const std::string& path) {
+  TFormQELSetupContent report(main);
+  report.ReportFromFile = 1;
+  report.ReportFileName = QString::fromStdString(path);
+  report.exec();
 }
 
 }  // namespace
@@ -130,7 +133,7 @@ void TFormQELLoadList::Display() {
   std::string path;
   if (!SelectedFileAccepted(path)) return;
   hide();
-  ShowSetupReportOfFile(this, path);
+  ShowSetupReportOfFile(Main(), path);
   show();
 }
 

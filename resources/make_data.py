@@ -1,15 +1,19 @@
 #!/usr/bin/env python3
 """Writes the install's shipped data: data/Manual.pdf (one page per help
 destination, each a named destination a viewer can jump to) and the three
-graph bitmaps in data/Images. Plain Python, no libraries.
+graph bitmaps in data/Images; the program's icon and the setup files' icon
+in packaging/icons (hicolor PNGs). Plain Python, no libraries.
 
     python3 resources/make_data.py
 """
 import math
 import pathlib
 import struct
+import zlib
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent / "data"
+ICONS = pathlib.Path(__file__).resolve().parent.parent / "packaging" / "icons" / "hicolor"
+ICON_SIZES = [16, 22, 24, 32, 48, 64, 128, 256]
 
 SECTIONS = [
     ("0", "QEL - Contents",
@@ -170,6 +174,77 @@ def plot_grid(f_low, f_high):
     return width, height, pixel
 
 
+def write_png(path, size, pixel):
+    """RGBA, 8 bits a channel; pixel(x, y) gives (r, g, b, a)."""
+    raw = bytearray()
+    for y in range(size):
+        raw.append(0)  # no filter
+        for x in range(size):
+            raw.extend(pixel(x, y))
+
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
+
+    header = struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)
+    data = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b"")
+    path.parent.mkdir(parents=True, exist_ok=True)
+    path.write_bytes(data)
+
+
+def loudspeaker_icon(size, document):
+    """A loudspeaker front (cabinet, woofer, tweeter); on a page with a folded corner for the setup files."""
+    samples = 4
+
+    def shade(u, v):
+        # u, v in 0..1; returns (r, g, b, a) of one sample.
+        if document:
+            if not (0.12 <= u <= 0.88 and 0.04 <= v <= 0.96) or (u - 0.64) > (v - 0.04):
+                return None
+            edge = min(u - 0.12, 0.88 - u, v - 0.04, 0.96 - v)
+            if edge < 0.03 or abs((u - 0.64) - (v - 0.04)) < 0.03:
+                return (0x5A, 0x64, 0x6E, 255)
+            cu, cv, scale = 0.5, 0.58, 0.55
+        else:
+            cu, cv, scale = 0.5, 0.5, 1.0
+        x, y = (u - cu) / scale + 0.5, (v - cv) / scale + 0.5
+        if 0.18 <= x <= 0.82 and 0.06 <= y <= 0.94:
+            rx, ry = min(x - 0.18, 0.82 - x), min(y - 0.06, 0.94 - y)
+            if not (rx < 0.08 and ry < 0.08 and math.hypot(0.08 - rx, 0.08 - ry) > 0.08):
+                for (px, py, r_out, cone) in ((0.5, 0.64, 0.24, (0x2E, 0x8B, 0xC9)), (0.5, 0.25, 0.1, (0xE8, 0xA3, 0x3D))):
+                    d = math.hypot(x - px, y - py)
+                    if d < r_out * 0.35:
+                        return (0x1B, 0x22, 0x2A, 255)
+                    if d < r_out:
+                        return cone + (255,)
+                    if d < r_out + 0.035:
+                        return (0xB8, 0xC2, 0xCC, 255)
+                return (0x2B, 0x33, 0x3C, 255)
+        return (0xF4, 0xF6, 0xF8, 255) if document else None
+
+    def pixel(px, py):
+        total = [0, 0, 0, 0]
+        for sy in range(samples):
+            for sx in range(samples):
+                c = shade((px + (sx + 0.5) / samples) / size, (py + (sy + 0.5) / samples) / size)
+                if c:
+                    for i in range(3):
+                        total[i] += c[i] * c[3]
+                    total[3] += c[3]
+        n = samples * samples
+        if total[3] == 0:
+            return (0, 0, 0, 0)
+        return tuple(int(total[i] / total[3]) for i in range(3)) + (int(total[3] / n),)
+
+    return pixel
+
+
+def write_icons():
+    for size in ICON_SIZES:
+        folder = ICONS / f"{size}x{size}"
+        write_png(folder / "apps" / "qel.png", size, loudspeaker_icon(size, False))
+        write_png(folder / "mimetypes" / "application-x-qel-setup.png", size, loudspeaker_icon(size, True))
+
+
 def main():
     (ROOT / "Images").mkdir(parents=True, exist_ok=True)
     write_manual(ROOT / "Manual.pdf")
@@ -178,6 +253,7 @@ def main():
     write_bmp(ROOT / "Images" / "Sublog.bmp", *plot_grid(10.0, 150.0))
     # The response view's grid, 10 Hz to 20 kHz; the calibration's result graph draws on it too.
     write_bmp(ROOT / "Images" / "logx.bmp", *response_view_grid())
+    write_icons()
 
 
 if __name__ == "__main__":

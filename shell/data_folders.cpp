@@ -83,10 +83,21 @@ std::string HomeFolder() {
   return text;
 }
 
-std::string InstallDataFolder() {
+std::string InstallDataFolderFor(const std::string& programFolder) {
   const char* overridden = std::getenv("QEL_DATA_DIR");
   if (overridden && *overridden) return overridden;
+  if (!programFolder.empty()) {
+    std::error_code ec;
+    const fs::path beside = fs::path(programFolder) / ".." / "share" / "qel";
+    if (fs::is_directory(beside, ec)) return fs::weakly_canonical(beside, ec).string();
+  }
   return QEL_INSTALL_DATA_DIR;
+}
+
+std::string InstallDataFolder() {
+  std::error_code ec;
+  const fs::path program = fs::read_symlink("/proc/self/exe", ec);
+  return InstallDataFolderFor(ec ? std::string() : program.parent_path().string());
 }
 
 UserDataFolders PrepareUserDataFolder(const std::string& home, const std::string& installData) {

@@ -15,9 +15,12 @@ struct UserDataFolders {
 
 // $HOME with one trailing '/' removed ("" when unset).
 std::string HomeFolder();
-// The install's data folder: QEL_DATA_DIR when set, else the one configured
-// at build time.
+// The install's data folder: QEL_DATA_DIR when set, else <program
+// folder>/../share/qel when it exists (an installed program, wherever its
+// prefix), else the one configured at build time.
 std::string InstallDataFolder();
+// The same with the program's folder given (tests).
+std::string InstallDataFolderFor(const std::string& programFolder);
 
 // Creates and fills the folders and tells the engine its three folders.
 // Copies overwrite and their failures are ignored. Throws std::runtime_error

@@ -13,7 +13,7 @@
 #include "shell/image_list.h"
 #include "shell/main_window.h"
 #include "shell/password_dialog.h"
-#include "shell/placeholder_page.h"
+#include "shell/channel_order_window.h"
 #include "shell/volume_window.h"
 #include "shell/window_registry.h"
 
@@ -229,7 +229,10 @@ void GroupTree::StepActiveGroup(int direction) {
 void GroupTree::ChangeChannelOrder() {
   if (!PassPasswordGate(WrongPassword::Silent)) return;
   main_.ResetSoloMuteClick();
-  ShowPlaceholderDialog(&main_, "TFormQELOrder");
+  {
+    TFormQELOrder order(main_);
+    order.exec();
+  }
   main_.RebuildGroupTree();
   main_.TreeView_MainExpanded(main_.ActiveGroupNode);
 }

@@ -46,6 +46,7 @@
 #include "shell/manual_opener.h"
 #include "shell/message_boxes.h"
 #include "shell/password_dialog.h"
+#include "shell/replace_window.h"
 #include "shell/setup_menu.h"
 #include "shell/start_window.h"
 #include "shell/system_setup_window.h"
@@ -140,6 +141,11 @@ TFormQELMain::TFormQELMain(const Options& options, QWidget* parent) : QMainWindo
   StartupFileName = startup.fileName;
   StartupRefused = startup.refused;
 
+  Hooks.CloseReplaceWhenNodeBack = [] {
+    if (auto* replace = qobject_cast<TFormQELReplace*>(PageVariable(PageClass::QELReplace).data())) {
+      replace->CloseWhenNodeBack();
+    }
+  };
   Hooks.ReopenKnob = [this] {
     if (PowerMateHandle >= 0) ClosePowerMate();
     OpenPowerMate();

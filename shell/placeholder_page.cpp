@@ -127,25 +127,3 @@ void PlaceholderPage::keyPressEvent(QKeyEvent* event) {
   }
   QDialog::keyPressEvent(event);
 }
-
-void ShowPlaceholderDialog(QWidget* owner, const char* className) {
-  QDialog dialog(owner);
-  dialog.setObjectName(QStringLiteral("PlaceholderDialog"));
-  dialog.setWindowTitle(QString::fromLatin1(className));
-  auto* title = new QLabel(QString::fromLatin1(className));
-  title->setObjectName(QStringLiteral("PlaceholderTitle"));
-  auto* detail = new QLabel(QStringLiteral("This window is not part of this version yet."));
-  detail->setObjectName(QStringLiteral("PlaceholderDetail"));
-  auto* button = new QPushButton(QStringLiteral("OK"));
-  button->setDefault(true);
-  QObject::connect(button, &QPushButton::clicked, &dialog, &QDialog::accept);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(button);
-  auto* layout = new QVBoxLayout(&dialog);
-  layout->setContentsMargins(24, 20, 24, 18);
-  layout->addWidget(title);
-  layout->addWidget(detail);
-  layout->addLayout(buttons);
-  dialog.exec();
-}

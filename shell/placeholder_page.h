@@ -60,7 +60,3 @@ class PlaceholderPage : public QDialog, public RoutedPage {
   QPushButton* button_ = nullptr;
   QLabel* fields_ = nullptr;
 };
-
-// A modal stand-in for a dialog the main window opens itself (About, the
-// channel order): it names the class and closes with its button.
-void ShowPlaceholderDialog(QWidget* owner, const char* className);

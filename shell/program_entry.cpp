@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QIcon>
 #include <QPalette>
 #include <QProxyStyle>
 #include <QToolTip>
@@ -83,6 +84,10 @@ int RunQel(int argc, char** argv, const MainWindowMade& mainMade) {
   // A display name would be appended to every caption.
   QApplication::setApplicationName(QStringLiteral("QEL"));
   QApplication::setQuitOnLastWindowClosed(false);
+  // The desktop's icon also on every window.
+  QIcon icon;
+  for (int size : {16, 32, 48, 256}) icon.addFile(QStringLiteral(":/icons/%1x%1/apps/qel.png").arg(size));
+  QApplication::setWindowIcon(icon);
 
   std::string runtimeError;
   const QString runtime =

@@ -307,7 +307,7 @@ TEST_F(RecentSetupsTest, DisplayHidesThePageWhileTheReportIsOpen) {
   });
   page->ButtonDisplay->click();
   EXPECT_TRUE(pageHidden);
-  EXPECT_EQ(shownClass, QStringLiteral("TFormQELSetupContent"));
+  EXPECT_EQ(shownClass, QStringLiteral("Korvena Ambrevalint Virelan - Setup Content"));
   EXPECT_TRUE(page->isVisible());
   EXPECT_EQ(Main().CurrentForm.data(), page);
 }

@@ -206,4 +206,17 @@ TEST_F(DataFoldersTest, TheInstallFolderCanBeNamedByTheEnvironment) {
   EXPECT_FALSE(InstallDataFolder().empty());
 }
 
+TEST_F(DataFoldersTest, AnInstalledProgramFindsTheDataBesideItsPrefix) {
+  const fs::path prefix = install.parent_path() / "prefix";
+  fs::create_directories(prefix / "bin");
+  unsetenv("QEL_DATA_DIR");
+  // No share/qel beside it: the folder configured at build time.
+  EXPECT_EQ(InstallDataFolderFor((prefix / "bin").string()), InstallDataFolderFor(""));
+  fs::create_directories(prefix / "share" / "qel");
+  EXPECT_EQ(InstallDataFolderFor((prefix / "bin").string()), fs::canonical(prefix / "share" / "qel").string());
+  setenv("QEL_DATA_DIR", install.c_str(), 1);
+  EXPECT_EQ(InstallDataFolderFor((prefix / "bin").string()), install.string());
+  unsetenv("QEL_DATA_DIR");
+}
+
 }  // namespace
