@@ -9,6 +9,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include "calibration/dialog_parts.h"
 #include "calibration/pair_lines.h"
 #include "engine/cabling.h"
 #include "engine/number_text.h"
@@ -21,15 +22,6 @@ namespace {
 
 constexpr double kMetresPerInch = 0.0254;
 
-QString Text(int32_t id) { return QString::fromStdString(LoadStr(id)); }
-
-QLabel* Tip(const QString& text, const char* name) {
-  auto* label = new QLabel(text);
-  label->setObjectName(QString::fromLatin1(name));
-  label->setTextFormat(Qt::PlainText);
-  label->setWordWrap(true);
-  return label;
-}
 
 }  // namespace
 
@@ -48,18 +40,11 @@ TAutoCancelMode::~TAutoCancelMode() { DetachControlHandlers(*this); }
 
 void TAutoCancelMode::BuildControls() {
   auto* outer = new QVBoxLayout(this);
-  Tip1 = Tip(Text(9565) + QStringLiteral("\n\n") + Text(9566), "Tip1");
+  Tip1 = WrappedLabel(Text(9565) + QStringLiteral("\n\n") + Text(9566), "Tip1");
   outer->addWidget(Tip1);
 
   auto* grid = new QGridLayout;
-  ComboBoxLS1 = new QComboBox;
-  ComboBoxLS1->setObjectName(QStringLiteral("ComboBoxLS1"));
-  ComboBoxLS2 = new QComboBox;
-  ComboBoxLS2->setObjectName(QStringLiteral("ComboBoxLS2"));
-  for (QComboBox* list : {ComboBoxLS1, ComboBoxLS2}) {
-    list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    list->setMinimumContentsLength(28);
-  }
+  MakePairLists(ComboBoxLS1, ComboBoxLS2);
   grid->addWidget(new QLabel(Text(9562)), 0, 0);
   grid->addWidget(ComboBoxLS1, 0, 1, 1, 2);
   grid->addWidget(new QLabel(Text(9563)), 1, 0);
@@ -84,7 +69,7 @@ void TAutoCancelMode::BuildControls() {
   outer->addLayout(grid);
 
   auto* buttons = new QHBoxLayout;
-  Tip2 = Tip(Text(9567), "Tip2");
+  Tip2 = WrappedLabel(Text(9567), "Tip2");
   buttons->addWidget(Tip2, 1);
   ButtonOk = new QPushButton(Text(9554));
   ButtonOk->setObjectName(QStringLiteral("ButtonOk"));

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "calibration/dialog_parts.h"
 #include "engine/acoustic_wizard.h"
 #include "engine/node_params.h"
 #include "engine/number_text.h"
@@ -38,15 +39,6 @@ constexpr char kEnter = '\r';
 constexpr char kTab = '\t';
 constexpr char kBackspace = '\b';
 
-QString Text(int32_t id) { return QString::fromStdString(LoadStr(id)); }
-
-QLabel* WrappedLabel(const QString& text, const char* name) {
-  auto* label = new QLabel(text);
-  label->setObjectName(QString::fromLatin1(name));
-  label->setTextFormat(Qt::PlainText);
-  label->setWordWrap(true);
-  return label;
-}
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "calibration/dialog_parts.h"
 #include "calibration/pair_lines.h"
 #include "engine/cabling.h"
 #include "engine/setup_model.h"
@@ -18,20 +19,6 @@
 #include "shell/control_handlers.h"
 #include "shell/manual_opener.h"
 #include "shell/message_boxes.h"
-
-namespace {
-
-QString Text(int32_t id) { return QString::fromStdString(LoadStr(id)); }
-
-QLabel* Tip(const QString& text, const char* name) {
-  auto* label = new QLabel(text);
-  label->setObjectName(QString::fromLatin1(name));
-  label->setTextFormat(Qt::PlainText);
-  label->setWordWrap(true);
-  return label;
-}
-
-}  // namespace
 
 TFormStereoEq::TFormStereoEq(PairChoices& choices, std::filesystem::path folder, int measured, int positions,
                              QWidget* parent)
@@ -45,18 +32,11 @@ TFormStereoEq::~TFormStereoEq() { DetachControlHandlers(*this); }
 
 void TFormStereoEq::BuildControls() {
   auto* outer = new QVBoxLayout(this);
-  Tip1 = Tip(Text(9556) + QStringLiteral("\n\n") + Text(9557), "Tip1");
+  Tip1 = WrappedLabel(Text(9556) + QStringLiteral("\n\n") + Text(9557), "Tip1");
   outer->addWidget(Tip1);
 
   auto* choice = new QGridLayout;
-  ComboBoxLS1 = new QComboBox;
-  ComboBoxLS1->setObjectName(QStringLiteral("ComboBoxLS1"));
-  ComboBoxLS2 = new QComboBox;
-  ComboBoxLS2->setObjectName(QStringLiteral("ComboBoxLS2"));
-  for (QComboBox* list : {ComboBoxLS1, ComboBoxLS2}) {
-    list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    list->setMinimumContentsLength(28);
-  }
+  MakePairLists(ComboBoxLS1, ComboBoxLS2);
   choice->addWidget(new QLabel(Text(9550)), 0, 0);
   choice->addWidget(ComboBoxLS1, 0, 1);
   choice->addWidget(new QLabel(Text(9551)), 1, 0);
@@ -73,7 +53,7 @@ void TFormStereoEq::BuildControls() {
   ListPairs->setMinimumHeight(ListPairs->fontMetrics().height() * 6);
   outer->addWidget(ListPairs, 1);
   auto* remove = new QHBoxLayout;
-  Tip2 = Tip(Text(9558), "Tip2");
+  Tip2 = WrappedLabel(Text(9558), "Tip2");
   remove->addWidget(Tip2, 1);
   ButtonClear = new QPushButton(Text(9553));
   ButtonClear->setObjectName(QStringLiteral("ButtonClear"));
@@ -81,7 +61,7 @@ void TFormStereoEq::BuildControls() {
   outer->addLayout(remove);
 
   auto* buttons = new QHBoxLayout;
-  Tip3 = Tip(Text(9559), "Tip3");
+  Tip3 = WrappedLabel(Text(9559), "Tip3");
   buttons->addWidget(Tip3, 1);
   ButtonOk = new QPushButton(Text(9554));
   ButtonOk->setObjectName(QStringLiteral("ButtonOk"));
