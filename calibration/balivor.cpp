@@ -499,8 +499,12 @@ void TFormBalivor::FormClose() {
   if (!savedCurrentDir_.empty()) fs::current_path(savedCurrentDir_, ec);
   if (runner_->State() == ToolState::Starting || runner_->State() == ToolState::Running) runner_->Terminate();
   if (TFormQELMain* m = Main()) {
-    if (m->Slider_Volume) m->Slider_Volume->setValue(m->SliderTag);
+    // Showing the main window reopens the setup, which sets its start-up level and keeps that as the Tag: the
+    // level from before the window opened is read first, set before (an open that fails gives it back) and after.
+    const int level = m->SliderTag;
+    if (m->Slider_Volume) m->Slider_Volume->setValue(level);
     m->ShowAcousticWizardPage(0);
+    if (m->Slider_Volume) m->Slider_Volume->setValue(level);
   }
   if (QueryInterfaceVersion() == '4') SetInterfaceMode2(false);
 }

@@ -51,8 +51,6 @@ void KeepGroups(int32_t count) {
 
 TFormQELSystemSetup* Editor() { return qobject_cast<TFormQELSystemSetup*>(FormQELSystemSetup.data()); }
 
-bool IsSubwooferImage(int image) { return image == ImageList::kOnlineSubwoofer || image == ImageList::kOutSubwoofer; }
-
 }  // namespace
 
 TFormWizardGroups::TFormWizardGroups(TFormQELMain& main) : WizardPage(main, PageClass::WizardGroups) {

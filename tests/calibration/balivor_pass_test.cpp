@@ -166,7 +166,9 @@ TEST_F(BalivorPassTest, TheLevelDecisionRaisesLowersAcceptsOrAsks) {
       EXPECT_FALSE(fs::exists(Measurement() / "Loopback.txt"));
       EXPECT_TRUE(Window()->ButtonPrimary->isEnabled());
     }
-    if (std::string(c.what) == "too wide") EXPECT_TRUE(MemoHas("Measurement canceled."));
+    if (std::string(c.what) == "too wide") {
+      EXPECT_TRUE(MemoHas("Measurement canceled."));
+    }
     Restart();
     saves.clear();
     loudness.clear();

@@ -101,6 +101,7 @@ TEST_F(BalivorTest, TheLastMicrophoneIsLoadedAtOpening) {
 
 TEST_F(BalivorTest, ClosingRestoresTheRecordingLevelItReadAndTheFolderAndReturnsToTheMainWindow) {
   const fs::path before = fs::current_path();
+  beforeOpen = [this] { Main().Slider_Volume->setValue(-41); };
   OpenWindow();
   ASSERT_FALSE(HasFatalFailure());
   EXPECT_EQ(Window()->SavedRecordingLevel, 37u);
@@ -112,6 +113,9 @@ TEST_F(BalivorTest, ClosingRestoresTheRecordingLevelItReadAndTheFolderAndReturns
   EXPECT_EQ(fs::current_path(), before);
   EXPECT_EQ(Main().CurrentForm.data(), &Main());
   EXPECT_TRUE(Main().isVisible());
+  // The setup opened again as the main window shows; the level is the one kept before the window opened.
+  EXPECT_EQ(Main().Slider_Volume->value(), -41);
+  EXPECT_EQ(Main().SliderTag, -41);
 }
 
 TEST_F(BalivorTest, AChosenCardsLevelIsReadOnceAndRestored) {

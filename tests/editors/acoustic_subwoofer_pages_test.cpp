@@ -521,7 +521,9 @@ TEST_F(SummaryPageTest, FinishWritesTheSetupOnlyOnYes) {
     DeleteClosedWindows();
     EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{4353});
     EXPECT_EQ(Summary() == nullptr, c.closes);
-    if (c.closes) EXPECT_EQ(Main().CurrentForm.data(), &Main());
+    if (c.closes) {
+      EXPECT_EQ(Main().CurrentForm.data(), &Main());
+    }
     EXPECT_EQ(ReadBytes(path) != before, c.written);
   }
 }

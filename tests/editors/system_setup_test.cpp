@@ -319,7 +319,9 @@ TEST_F(SystemSetupEditorTest, DeletingAnUnusedCableWritesTheFileAtOnceProtectedO
     Restart();
     const std::string path = DemoVariant("spare.qel", [isProtected] {
       AddCables(4);
-      if (isProtected) ASSERT_TRUE(SetPassword("studio"));
+      if (isProtected) {
+        ASSERT_TRUE(SetPassword("studio"));
+      }
     });
     OpenInDemo(path);
     const std::string before = ReadBytes(path);

@@ -382,7 +382,9 @@ TEST_P(ConnectionsUndoTest, RestoresRecordAndNode) {
   EXPECT_EQ(Page(), nullptr);
   EXPECT_EQ(bytes(), before);
   EXPECT_EQ(LastPayload(0x0D, key), lastD);
-  if (sub) EXPECT_EQ(LastPayload(0x18, key), last18);
+  if (sub) {
+    EXPECT_EQ(LastPayload(0x18, key), last18);
+  }
   EXPECT_FALSE(FormQELSystemSetup->isHidden());
 }
 

@@ -317,7 +317,9 @@ TEST_P(GroupsCloseTest, ClosingTheCurrentWizardPage) {
   EXPECT_EQ(Page(), nullptr);
   EXPECT_EQ(ended, mainWindow ? 0 : 1);
   EXPECT_EQ(GetActiveGroupIndex(), mainWindow ? 1 : 2);
-  if (mainWindow) EXPECT_TRUE(Main().CurrentForm == &Main());
+  if (mainWindow) {
+    EXPECT_TRUE(Main().CurrentForm == &Main());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(MainWindow, GroupsCloseTest, ::testing::Bool());

@@ -25,7 +25,7 @@ struct NormaliserCase {
   std::string name;
   std::vector<KnobEvent> events;
   std::vector<Made> reports;
-  std::optional<bool> buttonAfterDrop;  // what EVIOCGKEY answers; none: it cannot be asked
+  std::optional<bool> buttonAfterDrop = std::nullopt;  // what EVIOCGKEY answers; none: it cannot be asked
 };
 
 std::vector<Made> Normalise(const NormaliserCase& c) {

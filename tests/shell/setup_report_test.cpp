@@ -219,7 +219,9 @@ TEST_F(SetupReportTest, RefusedFilesCloseBeforeTheLoopWithTheirMessage) {
     } else {
       EXPECT_EQ(dialogs.Ids()[0], c.id);
     }
-    if (c.id == 5128) EXPECT_TRUE(dialogs.shown[0].text.contains(QString::fromStdString(c.path)));
+    if (c.id == 5128) {
+      EXPECT_TRUE(dialogs.shown[0].text.contains(QString::fromStdString(c.path)));
+    }
     EXPECT_FALSE(report.isVisible());
   }
 }

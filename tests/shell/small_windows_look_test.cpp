@@ -41,10 +41,14 @@ class SmallWindowsLook : public MainWindowTest {
   // Every child label and button shows its whole text.
   void ExpectNothingClipped(QWidget& w) {
     for (QLabel* l : w.findChildren<QLabel*>()) {
-      if (l->isVisible() && !l->wordWrap()) EXPECT_GE(l->width(), l->sizeHint().width()) << l->objectName().toStdString();
+      if (l->isVisible() && !l->wordWrap()) {
+        EXPECT_GE(l->width(), l->sizeHint().width()) << l->objectName().toStdString();
+      }
     }
     for (QPushButton* b : w.findChildren<QPushButton*>()) {
-      if (b->isVisible()) EXPECT_GE(b->width(), b->sizeHint().width()) << b->objectName().toStdString();
+      if (b->isVisible()) {
+        EXPECT_GE(b->width(), b->sizeHint().width()) << b->objectName().toStdString();
+      }
     }
   }
 };
