@@ -19,7 +19,10 @@
 #include <string>
 
 #include "calibration/balivor.h"
+#include "calibration/measurement_list.h"
 #include "calibration/mixer.h"
+#include "engine/discovery.h"
+#include "engine/setup_model.h"
 #include "engine/state.h"
 #include "shell/level_scale.h"
 #include "shell/step_timer.h"
@@ -120,6 +123,21 @@ class BalivorFixture : public AcousticFixture<Base> {
     return RunUntil([this] { return PassDone(); });
   }
   int Slider() { return this->Main().Slider_Volume->value(); }
+  // The list line the node's record gives, with the default microphone.
+  static std::string LineOf(int32_t key, const std::string& base, const std::string& offset) {
+    SetSelectedNode(Base::AddressOf(key));
+    std::string name, model, keyText, hardware, dsp, controller;
+    GetNodeInfoTexts(name, model, keyText, hardware, dsp, controller);
+    MeasurementListLine line;
+    line.recording = base + ".wav";
+    line.model = model == "Hapsu" ? "Mulen" : model;
+    line.version = hardware;
+    line.microphone = "000000";
+    line.graphFile = base + ".gtd";
+    line.levelOffset = offset;
+    line.name = name;
+    return FormatMeasurementListLine(line);
+  }
 
   // What the room sends: the pulse at the recording level, the nodes' signals at the slider.
   std::function<double(uint32_t level, bool attenuation)> pulseAt = [](uint32_t level, bool attenuation) {

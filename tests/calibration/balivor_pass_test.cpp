@@ -50,21 +50,6 @@ class BalivorPassTest : public BalivorTest {
       if (name == wav) found.push_back(slider);
     return found;
   }
-  // The line the node's record gives.
-  static std::string LineOf(int32_t key, const std::string& base, const std::string& offset) {
-    SetSelectedNode(AddressOf(key));
-    std::string name, model, keyText, hardware, dsp, controller;
-    GetNodeInfoTexts(name, model, keyText, hardware, dsp, controller);
-    MeasurementListLine line;
-    line.recording = base + ".wav";
-    line.model = model == "Hapsu" ? "Mulen" : model;
-    line.version = hardware;
-    line.microphone = "000000";
-    line.graphFile = base + ".gtd";
-    line.levelOffset = offset;
-    line.name = name;
-    return FormatMeasurementListLine(line);
-  }
 };
 
 // The main road: the search, the loopback tool, the run started again, and a digital pass.

@@ -29,7 +29,7 @@ class AcousticFixture : public Base {
  protected:
   // "acoustic.qel" in Setup Files.
   std::string AcousticSetup() {
-    return this->DemoVariant("acoustic.qel", [] {
+    return this->DemoVariant("acoustic.qel", [lfe = lfeSubwoofer] {
       SetOffline(true);  // the records change, nothing is sent
       // The demo has one Tovik and three Mirels: the third Mirel becomes the three-way.
       LoudspeakerRecord centre = EngineState().twoWay.at(2);
@@ -38,19 +38,20 @@ class AcousticFixture : public Base {
       SetText(centre.model, "Hapsu");
       centre.key = kAcuCentreKey;
       AppendLoudspeakerRecord(kKindWordThreeWay, centre);
-      SubwooferRecord lfe = EngineState().subwoofers.at(0);
-      lfe.key = kAcuLfeSubKey;
-      lfe.bassInputMode = 8;
-      lfe.lfeRedirect = 1;
-      lfe.lfeGainDb = 10;
-      lfe.crossoverHz = 85;
-      lfe.lfeBandwidthHz = 120;
-      AppendSubwooferRecord(lfe);
+      SubwooferRecord lfeSub = EngineState().subwoofers.at(0);
+      lfeSub.key = kAcuLfeSubKey;
+      lfeSub.bassInputMode = 8;
+      lfeSub.lfeRedirect = 1;
+      lfeSub.lfeGainDb = 10;
+      lfeSub.crossoverHz = 85;
+      lfeSub.lfeBandwidthHz = 120;
+      if (lfe) AppendSubwooferRecord(lfeSub);
       EngineState().subwoofers.at(0).bassInputMode = 0;
       const std::pair<int32_t, const char*> names[] = {{kAcuSubKey, "Sub"},       {kAcuLfeSubKey, "Sub LFE"},
                                                        {kAcuLeftKey, "Left"},     {kAcuRightKey, "Right"},
                                                        {kAcuCentreKey, "Centre"}};
-      for (const auto& [key, name] : names) SetNodeName(key, name);
+      for (const auto& [key, name] : names)
+        if (lfe || key != kAcuLfeSubKey) SetNodeName(key, name);
       EngineState().header.referenceNodeKey = kAcuRightKey;
       SetSelectedNode(0);
     });
@@ -60,6 +61,7 @@ class AcousticFixture : public Base {
   void PlaceAcousticNodes() {
     this->network->SetInterfaceKind('4');
     for (int32_t key : {kAcuSubKey, kAcuLfeSubKey}) {
+      if (key == kAcuLfeSubKey && !lfeSubwoofer) continue;
       this->network->PlaceNode(0, SimNodeSpec{SimNodeKind::Subwoofer, "Tovik", static_cast<uint32_t>(key)});
     }
     for (int32_t key : {kAcuLeftKey, kAcuRightKey}) {
@@ -88,6 +90,8 @@ class AcousticFixture : public Base {
   }
   // Pages a page's own tests see as placeholders (set before opening).
   std::vector<PageClass> standIns;
+  // Off: the network has one subwoofer, "Sub" (set before opening).
+  bool lfeSubwoofer = true;
 
  private:
   static void SetNodeName(int32_t key, const char* name) {

@@ -1,0 +1,158 @@
+// The calibration window's main road over the simulated room: router step 23
+// on one subwoofer, two two-way and a new-generation three-way node, the
+// input search and the loopback tool for real, then a digital pass whose
+// recordings the room builds from what the network was told.
+
+#include <gtest/gtest.h>
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "calibration/capture_api.h"
+#include "calibration/mixer.h"
+#include "calibration/room_capture.h"
+#include "engine/state.h"
+#include "tests/calibration/balivor_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kSub = std::to_string(kAcuSubKey);
+const std::string kLeft = std::to_string(kAcuLeftKey);
+const std::string kRight = std::to_string(kAcuRightKey);
+const std::string kCentre = std::to_string(kAcuCentreKey);
+
+// The room's capture, noting each measurement saved with the slider at the time.
+class NotingCapture final : public CaptureApi {
+ public:
+  NotingCapture(std::unique_ptr<CaptureApi> inner, std::function<void(const std::string&)> saved)
+      : inner_(std::move(inner)), saved_(std::move(saved)) {}
+  int32_t CountCaptureDevices() override { return inner_->CountCaptureDevices(); }
+  std::string GetCaptureDeviceName(int32_t index, int32_t& channels) override {
+    return inner_->GetCaptureDeviceName(index, channels);
+  }
+  int32_t StartCapture(int32_t index, double seconds) override { return inner_->StartCapture(index, seconds); }
+  int32_t StopCapture() override { return inner_->StopCapture(); }
+  int32_t SaveCaptureWav(const std::string& path) override {
+    const int32_t status = inner_->SaveCaptureWav(path);
+    if (status == 0) saved_(fs::path(path).filename().string());
+    return status;
+  }
+  int32_t FreeCapture() override { return inner_->FreeCapture(); }
+
+ private:
+  std::unique_ptr<CaptureApi> inner_;
+  std::function<void(const std::string&)> saved_;
+};
+
+class BalivorRoomRoadTest : public BalivorTest {
+ protected:
+  void SetUp() override {
+    lfeSubwoofer = false;
+    BalivorTest::SetUp();
+    // The default room puts a node at -10 dB at about half the pulse: the
+    // subwoofer is 9 dB louder (over the pulse), the left one 12 dB quieter.
+    SimRoom room;
+    room.nodes[kAcuSubKey] = {2.0, 9.0};
+    room.nodes[kAcuLeftKey] = {3.5, -12.0};
+    room.nodes[kAcuRightKey] = {3.5, 0.0};
+    room.nodes[kAcuCentreKey] = {3.0, 0.0};
+    SimulatedRoomInput input = MakeSimulatedRoomInput(*network, room);
+    SetCapture(std::make_unique<NotingCapture>(std::move(input.capture), [this](const std::string& name) {
+      files.push_back(name);
+      if (name != "sync.wav" && name != "test.wav" && name != "b_noise.wav") saves.emplace_back(name, Slider());
+    }));
+    SetMixerBackend(std::move(input.mixer));
+    PlaceLoopbackTool();
+  }
+
+  std::vector<int> SlidersOf(const std::string& wav) const {
+    std::vector<int> found;
+    for (const auto& [name, slider] : saves)
+      if (name == wav) found.push_back(slider);
+    return found;
+  }
+  // Where a file was first saved among the recordings, files.size() when never.
+  size_t FirstSave(const std::string& name) const {
+    return static_cast<size_t>(std::find(files.begin(), files.end(), name) - files.begin());
+  }
+  std::vector<std::string> files;  // every recording saved, in order
+
+  std::string File(const char* name) const { return ReadBytes((Measurement() / name).string()); }
+  // Opens the window from step 23 on a digital setup with serial "0".
+  void OpenDigital() {
+    Main().ShowSetupWizardPage(23);
+    ASSERT_NE(Window(), nullptr);
+    QCoreApplication::processEvents();
+    EngineState().header.digitalAudio = 1;
+    EnterSerial("0");
+  }
+};
+
+TEST_F(BalivorRoomRoadTest, SearchLoopbackAndADigitalPassWriteTheListThenAValidCalibrationSkipsTheSearch) {
+  OpenWindow();
+  ASSERT_FALSE(HasFatalFailure());
+  EngineState().header.digitalAudio = 1;
+  EnterSerial("0");
+  ASSERT_TRUE(Window()->ButtonPrimary->isEnabled());
+  ASSERT_TRUE(RunPass());
+  TFormBalivor& w = *Window();
+  EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{5129});  // serial "0": the default correction
+
+  // The search converged over the room and the loopback tool ran on its last recording.
+  const std::vector<int> levels = w.SearchLevels();
+  ASSERT_FALSE(levels.empty());
+  EXPECT_EQ(levels.front(), 100);
+  EXPECT_TRUE(fs::exists(Measurement() / "_SystemLoopback.mat"));
+  EXPECT_TRUE(fs::exists(Measurement() / "soundcardLF.txt"));
+  EXPECT_EQ(File("Loopback.txt"), std::to_string(levels.back()) + "\n0\nSimulated room (USB Audio CODEC)\nCapture\n" +
+                                       FormatLevelOffset(w.DigitalGain));
+
+  // The run started again: the noise checked, the subwoofer recorded first.
+  EXPECT_LT(FirstSave("sync.wav"), FirstSave("b_noise.wav"));
+  EXPECT_LT(FirstSave("b_noise.wav"), FirstSave(kSub + ".wav"));
+  EXPECT_TRUE(w.Memo->toPlainText().contains("Background noise: Peak  -"));
+  ASSERT_FALSE(saves.empty());
+  EXPECT_EQ(saves.front().first, kSub + ".wav");
+  // Too loud at -10 dB: 12 steps down; the first loudspeaker starts again at
+  // -10 dB and, too quiet, is raised as far as 0 dB.
+  EXPECT_EQ(SlidersOf(kSub + ".wav"), (std::vector<int>{-20, -32}));
+  EXPECT_EQ(SlidersOf(kLeft + ".wav"), (std::vector<int>{-20, 0}));
+  // The next node starts at the level the last one ended at: too loud at 0 dB.
+  EXPECT_EQ(SlidersOf(kRight + ".wav"), (std::vector<int>{0, -12}));
+  const std::string list = LineOf(kAcuSubKey, kSub, "-6") + LineOf(kAcuLeftKey, kLeft, "10") +
+                           LineOf(kAcuRightKey, kRight, "4") + LineOf(kAcuCentreKey, kCentre, "4");
+  const std::string plot = kSub + "\n" + kLeft + "\n" + kRight + "\n" + kCentre + "\n";
+  EXPECT_EQ(File("vimbra.txt"), list);
+  EXPECT_EQ(File("plot_nodes.txt"), plot);
+
+  // Again with the calibration just written: no search, no tool, the same list.
+  const std::string loopback = File("Loopback.txt");
+  const auto toolRun = fs::last_write_time(Measurement() / "_SystemLoopback.mat");
+  w.ButtonCancel->click();
+  DeleteClosedWindows();
+  ASSERT_EQ(Window(), nullptr);
+  saves.clear();
+  files.clear();
+  dialogs.shown.clear();
+  OpenDigital();
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(RunPass());
+  EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{5129});  // serial "0": the default correction
+  EXPECT_TRUE(Window()->SearchLevels().empty());
+  EXPECT_EQ(FirstSave("sync.wav"), files.size());
+  EXPECT_EQ(fs::last_write_time(Measurement() / "_SystemLoopback.mat"), toolRun);
+  EXPECT_EQ(File("Loopback.txt"), loopback);
+  EXPECT_EQ(saves.front().first, kSub + ".wav");
+  EXPECT_EQ(File("vimbra.txt"), list);
+  EXPECT_EQ(File("plot_nodes.txt"), plot);
+}
+
+}  // namespace
