@@ -81,6 +81,10 @@ void ApplySkin(QApplication& app) {
 
 int RunQel(int argc, char** argv, const MainWindowMade& mainMade) {
   QApplication app(argc, argv);
+  return RunQelInApplication(app, argc, argv, mainMade);
+}
+
+int RunQelInApplication(QApplication& app, int argc, char** argv, const MainWindowMade& mainMade) {
   // A display name would be appended to every caption.
   QApplication::setApplicationName(QStringLiteral("QEL"));
   QApplication::setQuitOnLastWindowClosed(false);

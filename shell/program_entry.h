@@ -40,3 +40,6 @@ void ApplySkin(QApplication& app);
 
 // The whole program; returns 0.
 int RunQel(int argc, char** argv, const MainWindowMade& mainMade = {});
+// All of the program after its application object is made, so that a test
+// can make that object itself and run the real start to its end; returns 0.
+int RunQelInApplication(QApplication& app, int argc, char** argv, const MainWindowMade& mainMade = {});

@@ -1,0 +1,267 @@
+// QEL in demo mode with a setup open and the real QEL_Tessarin beside it on a
+// private X server: keys typed with xdotool move QEL's level, press Mute All,
+// pick the presets and open another setup. Exits 77 (skipped) where Xvfb or
+// xdotool is not installed.
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "editors/editor_pages.h"
+#include "engine/monitoring.h"
+#include "engine/strings.h"
+#include "shell/level_scale.h"
+#include "shell/main_window.h"
+#include "shell/message_boxes.h"
+#include "shell/program_entry.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The bound on every wait for QEL or the companion to act.
+constexpr int kWaitMs = 20000;
+
+// Xvfb on the first free display, ended with this process.
+class XServer {
+ public:
+  ~XServer() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  // The display name, empty when the server did not start.
+  std::string Start() {
+    int fds[2];
+    if (pipe(fds) != 0) return {};
+    pid_ = fork();
+    if (pid_ == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
+      close(fds[0]);
+      const std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    pollfd ready{fds[0], POLLIN, 0};
+    char c = 0;
+    // Xvfb writes the display number once it accepts clients.
+    while (poll(&ready, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    return number.empty() ? std::string() : ":" + number;
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// The demo question answered Yes, the save question No; everything shown is kept.
+class AnsweringDialogs final : public MessageDialogs {
+ public:
+  Answer Show(Kind kind, int32_t id, const QString&, const QString& text) override {
+    shown.push_back(QString::number(id) + QStringLiteral(": ") + text);
+    switch (kind) {
+      case Kind::Confirmation:
+      case Kind::YesCancel: return Answer::Yes;
+      case Kind::Question: return Answer::No;
+      default: return Answer::Ok;
+    }
+  }
+  std::vector<QString> shown;
+};
+
+template <typename Done>
+bool WaitUntil(Done done, int ms = kWaitMs) {
+  const QDeadlineTimer deadline(ms);
+  // Wakes the blocking wait below, so that the deadline is seen.
+  QTimer wake;
+  wake.start(20);
+  while (!done()) {
+    if (deadline.hasExpired()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  }
+  return true;
+}
+
+void Key(const char* keys) {
+  QProcess xdotool;
+  xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("key"), QString::fromLatin1(keys)});
+  ASSERT_TRUE(xdotool.waitForFinished(10000)) << keys;
+  ASSERT_EQ(xdotool.exitCode(), 0) << keys;
+}
+
+class CompanionEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/qel-e2e-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    folder_ = name;
+    home_ = folder_ / "home";
+    const fs::path run = folder_ / "run";
+    fs::create_directories(home_);
+    fs::create_directories(run);
+    chmod(run.c_str(), 0700);
+    display_ = xserver_.Start();
+    ASSERT_FALSE(display_.empty()) << "Xvfb gave no display";
+    setenv("DISPLAY", display_.c_str(), 1);
+    setenv("HOME", home_.c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    SetDialogs(&dialogs_);
+  }
+  void TearDown() override {
+    SetDialogs(nullptr);
+    std::error_code ec;
+    fs::remove_all(folder_, ec);
+  }
+  std::string Fixture(const std::string& name) {
+    const fs::path to = home_ / name;
+    fs::copy_file(fs::path(QEL_SHELL_FIXTURES) / "demo.qel", to, fs::copy_options::overwrite_existing);
+    return to.string();
+  }
+  void WriteCompanionSettings(const std::string& setup3) {
+    fs::create_directories(home_ / "Korvena" / "QEL Tessarin");
+    // Ctrl, function keys for the presets, Right Arrow up, Space mute.
+    std::ofstream(home_ / "Korvena/QEL Tessarin/QEL_Tessarin.ini")
+        << "[Keys]\nAlt_Key=1\nSel_Key=0\nVol_Up=1\nVol_Mute=1\n[Setups]\nSetup_3=" << setup3 << "\n";
+  }
+  // Runs QEL on the setup; `scenario` once its window shows the setup with no dialog open.
+  void RunQelWith(const std::string& setup, const std::function<void(TFormQELMain&)>& scenario) {
+    std::string program = "QEL";
+    std::string argument = setup;
+    std::vector<char*> argv{program.data(), argument.data(), nullptr};
+    int argc = 2;
+    QApplication app(argc, argv.data());
+    TFormQELMain* main = nullptr;
+    bool ran = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (ran || !main || !main->isVisible() || QApplication::activeModalWidget() ||
+          !main->windowTitle().contains(QString::fromStdString(fs::path(setup).filename().string()))) {
+        return;
+      }
+      ran = true;
+      poll.stop();
+      scenario(*main);
+      main->SkipClosingSteps();
+      QCoreApplication::exit(0);
+    });
+    poll.start(20);
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    QObject::connect(&giveUp, &QTimer::timeout, [&] {
+      if (ran) return;
+      ADD_FAILURE() << "QEL never showed its window with the setup";
+      if (main) main->SkipClosingSteps();
+      QCoreApplication::exit(1);
+    });
+    giveUp.start(60000);
+    RunQelInApplication(app, argc, argv.data(), [&main](TFormQELMain& m) {
+      main = &m;
+      RegisterEditorPages(m);
+    });
+    EXPECT_TRUE(ran);
+    for (const QString& text : dialogs_.shown) std::printf("shown: %s\n", qPrintable(text));
+  }
+
+  fs::path folder_, home_;
+  XServer xserver_;
+  std::string display_;
+  AnsweringDialogs dialogs_;
+};
+
+TEST_F(CompanionEndToEnd, HotkeysActOnRunningQel) {
+  const std::string first = Fixture("first.qel");
+  const std::string second = Fixture("second.qel");
+  WriteCompanionSettings(second);
+  QProcess companion;
+  RunQelWith(first, [&](TFormQELMain& main) {
+    companion.start(QStringLiteral(QEL_TESSARIN_PROGRAM), {});
+    ASSERT_TRUE(companion.waitForStarted(10000));
+    QSlider& slider = *main.Slider_Volume;
+    // Room above and below for the steps.
+    slider.setValue(slider.minimum() + 10);
+    const int start = slider.value();
+    // The companion grabs once its window has gone to the tray, on its own time.
+    bool moved = false;
+    for (int attempt = 0; attempt < 100 && !moved; ++attempt) {
+      Key("ctrl+Right");
+      moved = WaitUntil([&] { return slider.value() != start; }, 200);
+    }
+    ASSERT_TRUE(moved) << "the companion never held Ctrl+Right";
+    // Mute All down and up again: presses arrive in order, so every earlier one is in.
+    Key("ctrl+space");
+    ASSERT_TRUE(WaitUntil([&] { return main.ButtonMute->isChecked(); }));
+    Key("ctrl+space");
+    ASSERT_TRUE(WaitUntil([&] { return !main.ButtonMute->isChecked(); }));
+    slider.setValue(slider.minimum() + 10);
+    const int level = slider.value();
+
+    Key("ctrl+Right");
+    EXPECT_TRUE(WaitUntil([&] { return slider.value() == level + 1; })) << slider.value();
+    Key("ctrl+End");
+    EXPECT_TRUE(WaitUntil([&] { return slider.value() == level; })) << slider.value();
+    // The lock keys change the modifier state the grab sees.
+    Key("Num_Lock");
+    Key("ctrl+Right");
+    EXPECT_TRUE(WaitUntil([&] { return slider.value() == level + 1; })) << "with NumLock on";
+    Key("Num_Lock");
+
+    Key("ctrl+space");
+    EXPECT_TRUE(WaitUntil([&] { return main.ButtonMute->isChecked(); }));
+    EXPECT_EQ(main.ButtonMute->text(), QStringLiteral("Muted"));
+    const char* presets[] = {"ctrl+F6", "ctrl+F7", "ctrl+F8"};
+    for (int n = 0; n < 3; ++n) {
+      // From a level no preset has, so that each press shows.
+      slider.setValue(slider.minimum());
+      Key(presets[n]);
+      EXPECT_TRUE(WaitUntil([&] { return slider.value() == GetPresetLevel(n); }))
+          << presets[n] << ": " << slider.value() << " for " << GetPresetLevel(n);
+    }
+
+    Key("ctrl+F3");
+    const QString caption = QStringLiteral("Korvena Ambrevalint Virelan [ second.qel ]");
+    EXPECT_TRUE(WaitUntil([&] { return main.windowTitle() == caption; })) << qPrintable(main.windowTitle()) << " current "
+        << (main.CurrentForm ? main.CurrentForm->metaObject()->className() : "none");
+
+    companion.terminate();
+    EXPECT_TRUE(companion.waitForFinished(10000));
+  });
+  if (companion.state() != QProcess::NotRunning) {
+    companion.kill();
+    companion.waitForFinished(10000);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() ||
+      QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
+    std::puts("Xvfb and xdotool are needed");
+    return 77;
+  }
+  // The companion may close its socket while QEL still answers.
+  signal(SIGPIPE, SIG_IGN);
+  return RUN_ALL_TESTS();
+}
