@@ -91,19 +91,26 @@ NetworkFileResult ParseNetworkText(const std::string& text, const std::string& f
   return result;
 }
 
-NetworkFileResult LoadNetworkFile(const std::string& path) {
+bool ReadSimulatorFile(const std::string& path, std::string& text, std::string& error) {
   // Read as every other file is: a FIFO or a device must not block the start,
-  // and a folder is an error, not an empty network.
+  // and a folder is an error, not an empty description.
   std::vector<uint8_t> bytes;
-  std::string error;
-  if (!ReadRegularFile(path, kMaxFileBytes, bytes, &error)) {
+  std::string reason;
+  if (!ReadRegularFile(path, kMaxFileBytes, bytes, &reason)) {
     // The reason already names the path; the prefix names it once.
-    if (const size_t at = error.find(path); !path.empty() && at != std::string::npos) {
-      error.replace(at, path.size(), "the file");
+    if (const size_t at = reason.find(path); !path.empty() && at != std::string::npos) {
+      reason.replace(at, path.size(), "the file");
     }
-    NetworkFileResult result;
-    result.error = path + ":0: " + error;
-    return result;
+    error = path + ":0: " + reason;
+    return false;
   }
-  return ParseNetworkText(std::string(bytes.begin(), bytes.end()), path);
+  text.assign(bytes.begin(), bytes.end());
+  return true;
+}
+
+NetworkFileResult LoadNetworkFile(const std::string& path) {
+  std::string text;
+  NetworkFileResult result;
+  if (!ReadSimulatorFile(path, text, result.error)) return result;
+  return ParseNetworkText(text, path);
 }

@@ -19,6 +19,11 @@ struct NetworkFileResult {
   std::string error;  // "file:line: reason" when not ok
 };
 
+// The text of a simulator's description file: a regular file of at most
+// 1 MiB (never waits on a FIFO or a device). False with "file:0: reason"
+// in `error` when it cannot be taken.
+bool ReadSimulatorFile(const std::string& path, std::string& text, std::string& error);
+
 NetworkFileResult ParseNetworkText(const std::string& text, const std::string& fileName);
 // Reads a regular file of at most 1 MiB (never waits on a FIFO or a device);
 // a file it cannot take gives "file:0: reason".

@@ -6,14 +6,13 @@
 #include <iterator>
 #include <sstream>
 
-#include "engine/atomic_file.h"
 #include "engine/byte_order.h"
+#include "sim/network_file.h"
 #include "sim/room_timing.h"
 #include "sim/sim_network.h"
 
 namespace {
 
-constexpr size_t kMaxFileBytes = 1 << 20;
 constexpr size_t kMaxNodes = 123;
 constexpr uint32_t kMaxKey = 99999999;  // keys are 1 to 8 digits
 constexpr uint8_t kTestSignal = 0x05;
@@ -120,17 +119,10 @@ SimRoomFileResult ParseRoomText(const std::string& text, const std::string& file
 }
 
 SimRoomFileResult LoadRoomFile(const std::string& path) {
-  std::vector<uint8_t> bytes;
-  std::string error;
-  if (!ReadRegularFile(path, kMaxFileBytes, bytes, &error)) {
-    if (const size_t at = error.find(path); !path.empty() && at != std::string::npos) {
-      error.replace(at, path.size(), "the file");
-    }
-    SimRoomFileResult result;
-    result.error = path + ":0: " + error;
-    return result;
-  }
-  return ParseRoomText(std::string(bytes.begin(), bytes.end()), path);
+  std::string text;
+  SimRoomFileResult result;
+  if (!ReadSimulatorFile(path, text, result.error)) return result;
+  return ParseRoomText(text, path);
 }
 
 std::shared_ptr<SimRoomListener> SimRoomListener::Attach(SimNetwork& network) {
