@@ -87,10 +87,10 @@ void MainWindowKnob::Install() {
 
 bool MainWindowKnob::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
-  if ((type == QEvent::Show || type == QEvent::Hide) &&
-      (watched == &main_ || (FormQELVolume && watched == FormQELVolume.data()))) {
-    UpdateVisibility();
-  }
+  if (type != QEvent::Show && type != QEvent::Hide) return false;
+  // qobject_cast, not the volume window's pointer: a window being destroyed
+  // hides as a plain QWidget, and casting it down would be undefined.
+  if (watched == static_cast<QObject*>(&main_) || qobject_cast<TFormQELVolume*>(watched)) UpdateVisibility();
   return false;
 }
 
