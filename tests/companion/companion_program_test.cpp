@@ -49,6 +49,8 @@ class CompanionProgramTest : public ::testing::Test {
     env.insert("HOME", QString::fromStdString(home.Path().string()));
     env.insert("XDG_RUNTIME_DIR", QString::fromStdString(home / "run"));
     env.insert("QT_QPA_PLATFORM", "xcb");
+    // Under the leak checker: the D-Bus library xcb loads keeps a buffer to the end.
+    env.insert("LSAN_OPTIONS", "suppressions=" QEL_LSAN_SUPPRESSIONS);
     return env;
   }
   void Key(const char* keys) {

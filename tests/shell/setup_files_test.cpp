@@ -465,6 +465,9 @@ TEST_F(SetupFilesTest, ClosingAsksWhenModifiedButNotWhenTheSessionEnds) {
     EXPECT_EQ(Main().HasClosed(), c.closes) << c.what;
     EXPECT_EQ(clock.NowMs() - before, c.waitedMs) << c.what;
     EXPECT_EQ(stopped, c.closes ? 1 : 0) << c.what << ": the reader is stopped whenever it was started";
+    // The hooks count into this round's locals: the next Restart must not reach them.
+    Main().Later.StartKnobReader = nullptr;
+    Main().Later.StopKnobReader = nullptr;
   }
 }
 
