@@ -341,6 +341,7 @@ void TFormBalivor::BuildLayout() {
   right->addWidget(ProgressBar1);
   Panel2 = new QFrame(this);
   Panel2->setVisible(false);
+  BuildResultPanel();
   right->addWidget(Panel2);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
@@ -1353,3 +1354,14 @@ void TFormBalivor::CheckBoxMultiClick() {
       w->setEnabled(singleRunDone_);
   }
 }
+
+// ---------------------------------------------------------------------------
+// The tool runs: the optimiser and the pair tools, and the results on closing
+
+void TFormBalivor::ButtonCalculateClick() {}
+
+void TFormBalivor::TornevaleClick() {}
+
+bool TFormBalivor::FormCloseQuery() { return true; }
+
+void TFormBalivor::CopyResultsToSetupFolder() {}

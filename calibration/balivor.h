@@ -9,6 +9,7 @@
 // looks at CalibrationAborted and at the window closing, and the window is
 // deleted only through deleteLater.
 
+#include <QImage>
 #include <QWidget>
 
 #include <array>
@@ -24,8 +25,11 @@
 
 class QCheckBox;
 class QFrame;
+class QPainter;
 class QLabel;
 class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
@@ -79,6 +83,8 @@ class TFormBalivor : public QWidget, public RoutedPage {
   QLabel* Tip7 = nullptr;
   QLabel* bsSkinStdLabel3 = nullptr;
   QFrame* Panel2 = nullptr;
+  QListWidget* bsSkinListBox1 = nullptr;  // in Panel2: the loudspeakers the optimiser has done
+  QLabel* Image1 = nullptr;               // in Panel2: the result graph
   StepTimer* Recording_Timer = nullptr;
   StepTimer* Process_Timer = nullptr;
 
@@ -92,9 +98,14 @@ class TFormBalivor : public QWidget, public RoutedPage {
   void Process_TimerTimer();
   void FinishClick();
   void ButtonCancelClick();
-  // The optimiser and the phase alignment come with the tool runs.
-  void ButtonCalculateClick() {}
-  void TornevaleClick() {}
+  void ButtonCalculateClick();
+  void TornevaleClick();
+  // The result graph and the loudspeaker list (balivor_results.cpp).
+  void Button2Click();
+  void bsSkinListBox1Click();
+  // The results question; false keeps the window open.
+  bool FormCloseQuery();
+  void CopyResultsToSetupFolder();
   void EditMicKeyDown(int key);
   void EditMicKeyUp(int key);
 
@@ -118,6 +129,20 @@ class TFormBalivor : public QWidget, public RoutedPage {
   std::vector<std::string> MeasuredNames;
   uint32_t MeasuredNode = 0;
   bool Cancelled = false;
+  // --- the tool runs ---------------------------------------------------------
+  bool ToolStarted = false;
+  bool StereoRunning = false;
+  bool CancelRunning = false;
+  std::string ShownGraphKey;
+  // What the graph file holds: frequency (Hz), measured, filter and optimised level (dB).
+  struct ResponseRow {
+    float frequency = 0, measured = 0, filter = 0, optimised = 0;
+  };
+  std::vector<ResponseRow> ResponseRows;  // at most 32768
+  // The graph's scale, from the picture.
+  double PixelsPerDecade = 0;
+  int PixelsPerDb = 0;
+  int ZeroDbY = 0;
   const ToolRunner& Runner() const { return *runner_; }
   // The levels the search set, in order (also what the mixer was told).
   const std::vector<int>& SearchLevels() const { return searchLevels_; }
@@ -133,6 +158,18 @@ class TFormBalivor : public QWidget, public RoutedPage {
 
  private:
   void BuildLayout();
+  // The result panel: the list and the graph (balivor_results.cpp).
+  void BuildResultPanel();
+  void DrawResponseGraph();
+  void DrawFilterCurve(QPainter& painter);
+  void DrawMeasuredCurve(QPainter& painter);
+  void DrawOptimisedCurve(QPainter& painter);
+  // A row of the list that is no loudspeaker ("Symmetrical Placement EQ's" ...): added and selected.
+  void AddSpecialListRow(const QString& text);
+  // Removes the rows AddSpecialListRow added, and no other.
+  void RemoveSpecialListRows();
+  // At the end of a run: the measured nodes no poll saw, in measurement order.
+  void ListUnlistedMeasuredNodes();
   void DrawPositionPictures();
   TFormQELMain* Main() const;
   int Slider() const;
@@ -224,6 +261,7 @@ class TFormBalivor : public QWidget, public RoutedPage {
     bool operator==(const FileStamp&) const = default;
   };
   FileStamp loopbackBefore_;
+  QImage graphPicture_;  // "Images/logx.bmp", loaded once
   static FileStamp Stamp(const std::filesystem::path& path);
 };
 
