@@ -76,8 +76,9 @@ int32_t RoomCapture::StopCapture() {
   running_ = false;
   const uint64_t endMs = startMs_ + static_cast<uint64_t>((frames_ * 1000 + kRoomSampleRate - 1) / kRoomSampleRate);
   const std::vector<SimSignalStart> starts = listener_->StartsBetween(startMs_, endMs);
+  const std::vector<SimToneState> tones = listener_->TonesBetween(startMs_, endMs);
   const auto percent = static_cast<uint32_t>(levels_->percent[static_cast<size_t>(device_)]);
-  samples_ = BuildRoomRecording(room_, starts, startMs_, frames_, RecordingLevelGain(percent));
+  samples_ = BuildRoomRecording(room_, starts, startMs_, frames_, RecordingLevelGain(percent), tones);
   return 0;
 }
 

@@ -17,7 +17,11 @@ constexpr size_t kMaxNodes = 123;
 constexpr uint32_t kMaxKey = 99999999;  // keys are 1 to 8 digits
 constexpr uint8_t kTestSignal = 0x05;
 constexpr uint8_t kSignalStart = 5;
+constexpr uint8_t kSineSelector = 0;
 constexpr uint8_t kMasterGain = 0x1F;
+constexpr uint8_t kNodeMode = 0x2B;
+constexpr uint8_t kParameter = 0x10;
+constexpr uint8_t kStoreOrRecall = 0x15;
 constexpr uint8_t kFirstNodeAddress = 2;
 constexpr uint8_t kLastNodeAddress = 124;
 // A raised-cosine pulse this many frames long: about 60 frames wide at 30 % of its peak.
@@ -36,6 +40,10 @@ bool ParseWhole(const std::string& text, T& value) {
 
 bool ParseNumberIn(const std::string& text, double low, double high, double& value) {
   return ParseWhole(text, value) && std::isfinite(value) && value >= low && value <= high;
+}
+
+bool ParseKey(const std::string& text, uint32_t& key) {
+  return text.size() <= 8 && ParseWhole(text, key) && key >= 1 && key <= kMaxKey;
 }
 
 // splitmix64: the same numbers on every platform, unlike the standard distributions.
@@ -66,11 +74,103 @@ double SignedFraction24(const std::vector<uint8_t>& bytes) {
   return std::min(1.0, std::abs(DecodeFixed24(Get24(bytes.data()))));
 }
 
+// What sets a node's loudness and lateness at the moment.
+struct NodeSound {
+  double masterGain = 1.0;
+  double levelGain = 1.0;
+  double latencySeconds = 0;
+};
+
+NodeSound SoundOf(const SimNode& node) {
+  NodeSound sound;
+  if (const auto gain = node.lastPayload.find(kMasterGain); gain != node.lastPayload.end())
+    sound.masterGain = std::min(1.0, Fraction24(gain->second));
+  sound.levelGain = SignedFraction24(node.Parameters().Read({1, 0x00}));
+  if (node.spec.kind == SimNodeKind::ThreeWay) {
+    const std::vector<uint8_t> latency = node.Parameters().Read({2, 0x84});
+    if (latency.size() >= 3) sound.latencySeconds = Get24(latency.data()) * 0.000001;
+  }
+  return sound;
+}
+
+bool IsRoomNode(const SimNode& node) {
+  return node.present && node.address >= kFirstNodeAddress && node.address <= kLastNodeAddress;
+}
+
+// Playing, playing under Mute All, or identifying in the active group.
+bool InActiveMode(const SimNode& node) {
+  const auto mode = node.lastPayload.find(kNodeMode);
+  if (mode == node.lastPayload.end() || mode->second.empty()) return false;
+  const uint8_t m = mode->second[0];
+  return m == 4 || m == 18 || m == 12;
+}
+
+// The frequency of a subwoofer's test tone while its last test signal is the
+// sine to a channel, else 0. The command carries the sine's phase step per
+// sample at 192 kHz, 2 pi being 2^23 x 2 pi.
+double ToneHz(const SimNode& node) {
+  if (node.spec.kind != SimNodeKind::Subwoofer) return 0;
+  const auto signal = node.lastPayload.find(kTestSignal);
+  if (signal == node.lastPayload.end()) return 0;
+  const std::vector<uint8_t>& p = signal->second;
+  if (p.size() < 10 || p[0] != kSineSelector || p[3] == 0) return 0;
+  return Get24(p.data() + 7) * 192000.0 / (8388608.0 * 2.0 * M_PI);
+}
+
+SimRoomTone ToneOf(const SimNode& node, double frequencyHz) {
+  const NodeSound sound = SoundOf(node);
+  SimRoomTone tone;
+  tone.key = node.spec.identifier;
+  tone.frequencyHz = frequencyHz;
+  tone.masterGain = sound.masterGain;
+  tone.levelGain = sound.levelGain;
+  const std::vector<uint8_t> delay = node.Parameters().Read({2, 0x00});
+  const double delaySamples = delay.size() >= 3 ? Get24(delay.data()) : 0.0;
+  tone.delaySeconds = delaySamples / kRoomSampleRate + sound.latencySeconds;
+  return tone;
+}
+
+std::vector<SimRoomTone> TonesOf(const std::vector<SimNode>& nodes) {
+  std::vector<SimRoomTone> tones;
+  for (const SimNode& sub : nodes) {
+    const double hz = IsRoomNode(sub) ? ToneHz(sub) : 0;
+    if (!(hz > 0)) continue;
+    if (InActiveMode(sub)) tones.push_back(ToneOf(sub, hz));
+    for (const SimNode& node : nodes)
+      if (IsRoomNode(node) && node.spec.kind != SimNodeKind::Subwoofer && InActiveMode(node))
+        tones.push_back(ToneOf(node, hz));
+  }
+  return tones;
+}
+
+// Adds the tones of one state over frames [from, to) of a recording started at startMs.
+void AddTones(const SimRoom& room, const std::vector<SimRoomTone>& tones, uint64_t startMs, int64_t from,
+              int64_t to, double gain, std::vector<double>& mix) {
+  for (const SimRoomTone& tone : tones) {
+    const double amplitude =
+        kRoomSignalReference * std::pow(10.0, room.NodeFor(tone.key).sensitivityDb / 20.0) * tone.masterGain *
+        tone.levelGain * gain;
+    // Cycles at the recording's start, kept small so that long runs lose little precision.
+    const double startCycles = std::fmod(tone.frequencyHz * static_cast<double>(startMs) / 1000.0, 1.0);
+    const double lateSeconds = room.NodeFor(tone.key).distanceM / kRoomSpeedOfSound + tone.delaySeconds;
+    const double turn = room.PhaseFor(tone.key) / 360.0 - tone.frequencyHz * lateSeconds;
+    for (int64_t at = from; at < to; ++at) {
+      const double cycles = startCycles + tone.frequencyHz * static_cast<double>(at) / kRoomSampleRate + turn;
+      mix[static_cast<size_t>(at) * 2] += amplitude * std::sin(2.0 * M_PI * cycles);
+    }
+  }
+}
+
 }  // namespace
 
 SimRoomNode SimRoom::NodeFor(uint32_t key) const {
   const auto it = nodes.find(key);
   return it == nodes.end() ? SimRoomNode{} : it->second;
+}
+
+double SimRoom::PhaseFor(uint32_t key) const {
+  const auto it = phaseDeg.find(key);
+  return it == phaseDeg.end() ? 0.0 : it->second;
 }
 
 SimRoomFileResult ParseRoomText(const std::string& text, const std::string& fileName) {
@@ -102,16 +202,24 @@ SimRoomFileResult ParseRoomText(const std::string& text, const std::string& file
       uint32_t key = 0;
       SimRoomNode node;
       if (tokens.size() != 4) return fail("expected: node <key> <distance m> <sensitivity dB>");
-      if (tokens[1].size() > 8 || !ParseWhole(tokens[1], key) || key < 1 || key > kMaxKey)
-        return fail("key must be 1 to 8 decimal digits");
+      if (!ParseKey(tokens[1], key)) return fail("key must be 1 to 8 decimal digits");
       if (!ParseNumberIn(tokens[2], 0.0, 100.0, node.distanceM)) return fail("distance must be 0 to 100 m");
       if (!ParseNumberIn(tokens[3], -60.0, 20.0, node.sensitivityDb))
         return fail("sensitivity must be -60 to 20 dB");
       if (result.room.nodes.count(key)) return fail("key " + tokens[1] + " is listed twice");
       if (result.room.nodes.size() == kMaxNodes) return fail("more than 123 nodes");
       result.room.nodes[key] = node;
+    } else if (word == "phase") {
+      uint32_t key = 0;
+      double degrees = 0;
+      if (tokens.size() != 3) return fail("expected: phase <key> <degrees>");
+      if (!ParseKey(tokens[1], key)) return fail("key must be 1 to 8 decimal digits");
+      if (!ParseNumberIn(tokens[2], -180.0, 180.0, degrees)) return fail("phase must be -180 to 180 degrees");
+      if (result.room.phaseDeg.count(key)) return fail("key " + tokens[1] + " has two phases");
+      if (result.room.phaseDeg.size() == kMaxNodes) return fail("more than 123 phases");
+      result.room.phaseDeg[key] = degrees;
     } else {
-      return fail("unknown word \"" + word.substr(0, 32) + "\" (pulse, noise, seed or node)");
+      return fail("unknown word \"" + word.substr(0, 32) + "\" (pulse, noise, seed, node or phase)");
     }
   }
   result.ok = true;
@@ -137,6 +245,9 @@ std::shared_ptr<SimRoomListener> SimRoomListener::Attach(SimNetwork& network) {
 
 void SimRoomListener::Take(SimNetwork& network, uint64_t timeMs, uint8_t address, uint8_t command,
                            std::span<const uint8_t> payload) {
+  if (command == kTestSignal || command == kNodeMode || command == kMasterGain || command == kParameter ||
+      command == kStoreOrRecall)
+    TakeTones(network, timeMs);
   if (command != kTestSignal || payload.empty() || payload[0] != kSignalStart) return;
   SimSignalStart start;
   start.timeMs = timeMs;
@@ -146,18 +257,38 @@ void SimRoomListener::Take(SimNetwork& network, uint64_t timeMs, uint8_t address
       if (node.address != address || !node.present) continue;
       start.key = node.spec.identifier;
       start.playsSignal = payload.size() >= 4 && payload[3] != 0;
-      if (const auto gain = node.lastPayload.find(kMasterGain); gain != node.lastPayload.end())
-        start.masterGain = std::min(1.0, Fraction24(gain->second));
-      start.levelGain = SignedFraction24(node.Parameters().Read({1, 0x00}));
-      if (node.spec.kind == SimNodeKind::ThreeWay) {
-        const std::vector<uint8_t> latency = node.Parameters().Read({2, 0x84});
-        if (latency.size() >= 3) start.latencySeconds = Get24(latency.data()) * 0.000001;
-      }
+      const NodeSound sound = SoundOf(node);
+      start.masterGain = sound.masterGain;
+      start.levelGain = sound.levelGain;
+      start.latencySeconds = sound.latencySeconds;
       break;
     }
   }
   starts_.push_back(start);
   if (starts_.size() > kMaxStarts) starts_.pop_front();
+}
+
+void SimRoomListener::TakeTones(SimNetwork& network, uint64_t timeMs) {
+  std::vector<SimRoomTone> tones = TonesOf(network.Nodes());
+  const bool same = toneStates_.empty() ? tones.empty() : tones == toneStates_.back().tones;
+  if (same) return;
+  // Several changes within one millisecond: the last one holds from it on.
+  if (!toneStates_.empty() && toneStates_.back().timeMs == timeMs) {
+    toneStates_.back().tones = std::move(tones);
+    return;
+  }
+  toneStates_.push_back({timeMs, std::move(tones)});
+  if (toneStates_.size() > kMaxToneStates) toneStates_.pop_front();
+}
+
+std::vector<SimToneState> SimRoomListener::TonesBetween(uint64_t fromMs, uint64_t toMs) const {
+  std::vector<SimToneState> found;
+  for (const SimToneState& state : toneStates_) {
+    if (state.timeMs >= toMs) break;
+    if (state.timeMs <= fromMs) found.clear();  // a later one is in force at fromMs
+    found.push_back(state);
+  }
+  return found;
 }
 
 std::vector<SimSignalStart> SimRoomListener::StartsBetween(uint64_t fromMs, uint64_t toMs) const {
@@ -183,7 +314,8 @@ int64_t RoomSignalDelayFrames(const SimRoom& room, const SimSignalStart& start) 
 }
 
 std::vector<int16_t> BuildRoomRecording(const SimRoom& room, std::span<const SimSignalStart> starts,
-                                        uint64_t startMs, int64_t frames, double recordingGain) {
+                                        uint64_t startMs, int64_t frames, double recordingGain,
+                                        std::span<const SimToneState> tones) {
   frames = std::max<int64_t>(frames, 0);
   std::vector<double> mix(static_cast<size_t>(frames) * 2, 0.0);
   const double full = 32767.0;
@@ -216,6 +348,15 @@ std::vector<int16_t> BuildRoomRecording(const SimRoom& room, std::span<const Sim
       const double value = k == 0 ? 1.0 : burst.Next();  // the onset is one full step
       mix[static_cast<size_t>(at) * 2] += (k < soft ? 0.5 : 1.0) * amplitude * value;
     }
+  }
+
+  for (size_t i = 0; i < tones.size(); ++i) {
+    const auto frameOf = [&](uint64_t timeMs) {
+      return timeMs <= startMs ? int64_t{0} : std::min(RoomPulseFrame(startMs, timeMs), frames);
+    };
+    const int64_t from = frameOf(tones[i].timeMs);
+    const int64_t to = i + 1 < tones.size() ? frameOf(tones[i + 1].timeMs) : frames;
+    AddTones(room, tones[i].tones, startMs, from, to, recordingGain * full, mix);
   }
 
   std::vector<int16_t> samples(mix.size());

@@ -4,8 +4,12 @@
 // It listens to the simulated network for the moments a node is told to
 // start its measurement signal, and builds a recording from them: the
 // Network Interface's sync pulse in channel 0, the node's signal after it in
-// the same channel, and noise over both channels. Plain C++; equal inputs
-// give equal samples.
+// the same channel, and noise over both channels. It also hears the sines of
+// the subwoofers' test tones (0x05 selector 0 to a channel, at the frequency
+// the command carries) for as long as they play: a subwoofer in an active
+// mode (4, 12 or 18) plays its own, and every loudspeaker in an active mode
+// plays the tone of every subwoofer whose tone is on, as the channel it
+// carries reaches it. Plain C++; equal inputs give equal samples.
 //
 // Room file (QEL_SIMULATED_ROOM), C-locale numbers, '#' starts a comment:
 //   pulse 2.0            sync pulse peak at recording level 100 % without the
@@ -14,7 +18,9 @@
 //   noise -50            noise peak at recording level 100 %, dBFS
 //   seed 1               the noise generators' seed
 //   node 100201 2.5 -3   key, distance in metres, sensitivity in dB
-// Nodes not listed stand at 3 m with 0 dB.
+//   phase 300401 37      key, degrees (-180 to 180) the room and the driver
+//                        turn the node's sines by (a subwoofer's placement)
+// Nodes not listed stand at 3 m with 0 dB and turn nothing.
 
 #include <cstdint>
 #include <deque>
@@ -38,9 +44,12 @@ struct SimRoom {
   double noiseDbfs = -50.0;
   uint64_t seed = 1;
   std::map<uint32_t, SimRoomNode> nodes;  // by key
+  std::map<uint32_t, double> phaseDeg;    // by key
 
   // The node's entry, or the default one.
   SimRoomNode NodeFor(uint32_t key) const;
+  // The node's phase turn in degrees, 0 when none is listed.
+  double PhaseFor(uint32_t key) const;
 };
 
 struct SimRoomFileResult {
@@ -65,11 +74,30 @@ struct SimSignalStart {
   bool attenuationOn = false; // the interface's attenuation (0x2D 17)
 };
 
-// Keeps the most recent signal starts the network saw. Attach it once; it
-// holds no reference to the network after a frame was handled.
+// One sine a node plays: a subwoofer's test tone, from the subwoofer itself
+// or from a loudspeaker that carries it.
+struct SimRoomTone {
+  uint32_t key = 0;          // the node that plays it
+  double frequencyHz = 0;
+  double masterGain = 1.0;   // as in SimSignalStart, of the playing node
+  double levelGain = 1.0;
+  double delaySeconds = 0;   // its delay parameter (class 2, 0x00) and a three-way node's latency
+  bool operator==(const SimRoomTone&) const = default;
+};
+
+// The sines that play from timeMs on, until the next state.
+struct SimToneState {
+  uint64_t timeMs = 0;
+  std::vector<SimRoomTone> tones;
+};
+
+// Keeps the most recent signal starts and tone states the network saw.
+// Attach it once; it holds no reference to the network after a frame was
+// handled.
 class SimRoomListener {
  public:
   static constexpr size_t kMaxStarts = 256;
+  static constexpr size_t kMaxToneStates = 256;
 
   // Installs the listener as the network's frame observer; the network must
   // stay where it is (it is not moved) while it has the observer.
@@ -77,11 +105,17 @@ class SimRoomListener {
 
   // The starts at from <= time < to, oldest first.
   std::vector<SimSignalStart> StartsBetween(uint64_t fromMs, uint64_t toMs) const;
+  // The tone state in force at fromMs (when one is kept) and the states that
+  // follow it before toMs, oldest first.
+  std::vector<SimToneState> TonesBetween(uint64_t fromMs, uint64_t toMs) const;
   void Take(SimNetwork& network, uint64_t timeMs, uint8_t address, uint8_t command,
             std::span<const uint8_t> payload);
 
  private:
+  void TakeTones(SimNetwork& network, uint64_t timeMs);
+
   std::deque<SimSignalStart> starts_;
+  std::deque<SimToneState> toneStates_;
 };
 
 // What the sound input applies at a recording level in percent (0..100): 0 dB
@@ -105,6 +139,8 @@ int64_t RoomPulseFrame(uint64_t startMs, uint64_t timeMs);
 int64_t RoomSignalDelayFrames(const SimRoom& room, const SimSignalStart& start);
 
 // The interleaved 16-bit stereo samples of a recording of `frames` frames
-// started at `startMs` on the engine clock, at `recordingGain`.
+// started at `startMs` on the engine clock, at `recordingGain`, with the
+// tones of `tones` (as TonesBetween gives them) over the noise and pulses.
 std::vector<int16_t> BuildRoomRecording(const SimRoom& room, std::span<const SimSignalStart> starts,
-                                        uint64_t startMs, int64_t frames, double recordingGain);
+                                        uint64_t startMs, int64_t frames, double recordingGain,
+                                        std::span<const SimToneState> tones = {});

@@ -2,16 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <complex>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "calibration/card_search.h"
 #include "calibration/mixer.h"
+#include "engine/acoustic_editor.h"
+#include "engine/acoustic_wizard.h"
 #include "engine/monitoring.h"
 #include "engine/network_ops.h"
 #include "engine/node_params.h"
+#include "sim/room_timing.h"
 #include "tests/engine/node_fixture.h"
 #include "tests/sim/room_fixture.h"
 
@@ -260,6 +266,103 @@ TEST_F(RoomOverLinkTest, SignalFollowsTheMasterLevelAndTheAttenuationThePulse) {
   EXPECT_NE(attenuated.status, kPulseAccepted);  // a quarter of 0.84 is below the window
   SetInterfaceMode1(false);
   EXPECT_FALSE(network->InterfaceAttenuationOn());
+}
+
+// The phase alignment's sweep on the engine's own frames: the subwoofer's
+// sine at its crossover to a channel, subwoofer and loudspeaker identifying,
+// the subwoofer's phase stepped by 15 degrees through its delay, and a 1-s
+// recording per step measured as the alignment measures it (kind 4, the
+// low-passed RMS).
+class RoomPhaseSweepTest : public NodeTest {
+ protected:
+  static constexpr uint8_t kSub = 9;
+  static constexpr uint8_t kSpeaker = 7;
+  static constexpr int32_t kSubKey = 90;
+  static constexpr int32_t kSpeakerKey = 70;
+  static constexpr int32_t kCrossoverHz = 85;
+
+  void SetUp() override {
+    NodeTest::SetUp();
+    AddSpeaker(kSpeaker, kKindTwoWay, Speaker(kSpeakerKey, "Mirel"));
+    AddSub(kSub, Sub(kSubKey, "Tovra")).crossoverHz = kCrossoverHz;
+    savedFolder_ = std::filesystem::current_path();
+    std::filesystem::current_path(folder.Path());  // the level measurement leaves its text files here
+  }
+  void TearDown() override {
+    std::filesystem::current_path(savedFolder_);
+    SetCapture(nullptr);
+    SetMixerBackend(nullptr);
+    NodeTest::TearDown();
+  }
+
+  // The levels of steps -12..12, dBFS.
+  std::array<float, 25> Sweep(SimRoom room) {
+    SimulatedRoomInput input = MakeSimulatedRoomInput(*network, std::move(room));
+    SetCapture(std::move(input.capture));
+    SetMixerBackend(std::move(input.mixer));
+    SetRecordingLevel(75, 0, "Capture");
+    SetMasterVolume(-50);
+    EngineState().SubwooferChannelSlots[1] = 1;
+    RouteSubwooferTestSignal(kSub, 1, kSubwooferSine);
+    SetNodeMode(kSub, true, false, true);
+    SetNodeMode(kSpeaker, true, false, true);
+    SetSelectedNode(kSub);
+    WavAnalyzer analyzer;
+    InitWavAnalyzer(analyzer, 0.0, 0.0, 1.0f);
+    std::array<float, 25> levels{};
+    for (int32_t step = -12; step <= 12; ++step) {
+      bool previewModified = false, applyEnabled = false;
+      SetSubwooferPhase(step, previewModified, applyEnabled);
+      clock.SleepMs(1000);
+      EXPECT_EQ(Capture().StartCapture(0, 1.0), 0);
+      clock.SleepMs(1000);
+      EXPECT_EQ(Capture().StopCapture(), 0);
+      const std::string path = folder / "sub_rms.wav";
+      EXPECT_EQ(Capture().SaveCaptureWav(path), 0);
+      Capture().FreeCapture();
+      float peak = 0;
+      EXPECT_EQ(MeasureWavLevel(analyzer, path, 4, levels[static_cast<size_t>(step + 12)], peak), kLevelMeasured);
+    }
+    return levels;
+  }
+
+  TempFolder folder;
+
+ private:
+  std::filesystem::path savedFolder_;
+};
+
+// Steps -12 and 12 are the same phase; either names it.
+int32_t WrappedStep(int32_t step) { return step == -12 ? 12 : step; }
+
+TEST_F(RoomPhaseSweepTest, TheQuietestStepIsWhereSubwooferAndLoudspeakerCancel) {
+  SimRoom room;
+  room.nodes[kSubKey] = {2.6, 2.0};
+  room.nodes[kSpeakerKey] = {2.2, 0.0};
+  const auto phasor = [&room](int32_t key) {
+    const SimRoomNode node = room.NodeFor(key);
+    return std::polar(std::pow(10.0, node.sensitivityDb / 20),
+                      -2 * M_PI * kCrossoverHz * node.distanceM / kRoomSpeedOfSound);
+  };
+  const std::complex<double> sub = phasor(kSubKey), speaker = phasor(kSpeakerKey);
+  for (const double offset : {0.0, 37.0, 90.0, -135.0, 180.0}) {
+    room.phaseDeg[kSubKey] = offset;
+    int32_t expected = -12;
+    double least = HUGE_VAL;
+    for (int32_t step = -12; step <= 12; ++step) {
+      const double sum = std::abs(sub * std::polar(1.0, (offset + 15.0 * step) * M_PI / 180) + speaker);
+      if (sum < least) least = sum, expected = step;
+    }
+    const std::array<float, 25> levels = Sweep(room);
+    int32_t found = -12;
+    for (int32_t step = -11; step <= 12; ++step)
+      if (levels[static_cast<size_t>(step + 12)] < levels[static_cast<size_t>(found + 12)]) found = step;
+    EXPECT_EQ(WrappedStep(found), WrappedStep(expected)) << "offset " << offset;
+    // Well above the noise, as the alignment's tone checks require, and deep in the null.
+    EXPECT_GT(*std::max_element(levels.begin(), levels.end()), -37.0f) << "offset " << offset;
+    EXPECT_LT(levels[static_cast<size_t>(found + 12)], *std::max_element(levels.begin(), levels.end()) - 10)
+        << "offset " << offset;
+  }
 }
 
 TEST(SimulatedRoomChoice, NeedsTheSimulatedNetworkAndAGoodFile) {

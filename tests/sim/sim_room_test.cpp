@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <cstdlib>
 
+#include "engine/link.h"
 #include "sim/room_timing.h"
 #include "tests/sim/room_fixture.h"
 
@@ -146,9 +148,144 @@ TEST_F(SimRoomTest, ListenerKeepsTheLatestStartsOnly) {
   EXPECT_EQ(starts.front().key, 1002u);
 }
 
+// The room's sines: what a subwoofer's test tone makes the subwoofer and the
+// loudspeakers play, heard from the tone states the listener kept.
+class SimRoomToneTest : public SimRoomTest {
+ protected:
+  static constexpr uint32_t kHz = 80;
+  static constexpr int64_t kSecond = kRoomSampleRate;
+  static constexpr double kGain = 0.1;
+
+  void SetUp() override {
+    SimRoomTest::SetUp();
+    room.noiseDbfs = -150;
+    listener = SimRoomListener::Attach(network);
+    clock.AdvanceTo(kStartMs - 100);
+  }
+  // The sine as the engine sends it: its frequency as a phase step.
+  void Tone(uint8_t channelMask) {
+    const uint32_t step = TestSignalPhaseStep(kHz);
+    Send(kSubwoofer, 0x05,
+         {0, 0x40, 0, channelMask, 0x7F, 0xFF, 0xFF, static_cast<uint8_t>(step >> 16), static_cast<uint8_t>(step >> 8),
+          static_cast<uint8_t>(step)});
+  }
+  void Mode(uint8_t address, uint8_t mode) { Send(address, 0x2B, {mode}); }
+  void DelaySamples(uint8_t address, uint32_t samples) {
+    Bytes payload{0x02, 0x00, 0, 0, 0};
+    Put24(payload.data() + 2, samples);
+    Send(address, 0x10, payload);
+  }
+  std::vector<int16_t> RecordSecond() {
+    const auto tones = listener->TonesBetween(kStartMs, kStartMs + 1000);
+    return BuildRoomRecording(room, std::vector<SimSignalStart>{}, kStartMs, kSecond, kGain, tones);
+  }
+  // Channel-0 RMS over frames [from, to), full scale 1.
+  static double Rms(const std::vector<int16_t>& samples, int64_t from, int64_t to) {
+    double sum = 0;
+    for (int64_t f = from; f < to; ++f) sum += std::pow(samples[static_cast<size_t>(f) * 2] / 32767.0, 2);
+    return std::sqrt(sum / static_cast<double>(to - from));
+  }
+  // A tone's complex amplitude at kGain, master gain 1 and level 0 dB.
+  std::complex<double> Phasor(uint32_t key, double delaySeconds = 0) const {
+    const SimRoomNode node = room.NodeFor(key);
+    const double late = node.distanceM / kRoomSpeedOfSound + delaySeconds;
+    const double turn = room.PhaseFor(key) * M_PI / 180 - 2 * M_PI * kHz * late;
+    return std::polar(kRoomSignalReference * kGain * std::pow(10.0, node.sensitivityDb / 20), turn);
+  }
+
+  std::shared_ptr<SimRoomListener> listener;
+};
+
+TEST_F(SimRoomToneTest, TheToneSoundsFromActiveNodesWhileItIsRoutedToAChannel) {
+  room.nodes[3001] = {2.0, 3.0};
+  room.nodes[1002] = {2.0, -6.0};
+  room.nodes[1001] = {2.0, 0.0};
+  const double sub = std::abs(Phasor(3001)) / std::sqrt(2.0);
+  const double twoWay = std::abs(Phasor(1002)) / std::sqrt(2.0);
+  const struct {
+    const char* what;
+    uint8_t channel, subMode, twoWayMode;
+    double rms;
+  } cases[] = {
+      {"subwoofer identifying in the active group", 1, 12, 7, sub},
+      {"subwoofer playing", 4, 4, 7, sub},
+      {"subwoofer playing under Mute All", 1, 18, 7, sub},
+      {"subwoofer identifying outside the active group", 1, 13, 7, 0},
+      {"subwoofer normal, loudspeaker playing", 1, 7, 4, twoWay},
+      {"subwoofer silenced, loudspeaker identifying", 1, 3, 12, twoWay},
+      {"both playing, in phase at one distance", 1, 4, 4, sub + twoWay},
+      {"tone to no channel", 0, 4, 4, 0},
+  };
+  for (const auto& c : cases) {
+    Mode(0xFF, 7);
+    Tone(c.channel);
+    Mode(kSubwoofer, c.subMode);
+    Mode(kTwoWay, c.twoWayMode);
+    EXPECT_NEAR(Rms(RecordSecond(), 0, kSecond), c.rms, 0.001) << c.what;
+  }
+  // A measurement signal in place of the sine ends the tone.
+  Mode(kSubwoofer, 4);
+  Send(kSubwoofer, 0x05, kSubwooferSignal);
+  EXPECT_LT(Rms(RecordSecond(), 0, kSecond), 1e-4);
+}
+
+TEST_F(SimRoomToneTest, PhaseFollowsDistanceDelayAndTheRoomsTurn) {
+  // Half a period at 80 Hz: 300 samples, or 2.15 m of travel.
+  const struct {
+    const char* what;
+    double subDistance, subTurn;
+    uint32_t subDelay;
+  } cases[] = {
+      {"in phase", 2.0, 0, 0},
+      {"turned half a period", 2.0, 180, 0},
+      {"delayed half a period", 2.0, 0, 300},
+      {"half a wavelength further", 4.15, 0, 0},
+      {"turned a quarter and delayed an eighth", 2.0, -90, 75},
+      {"turned 37 degrees and further", 2.6, 37, 0},
+  };
+  room.nodes[1002] = {2.0, 0.0};
+  for (const auto& c : cases) {
+    room.nodes[3001] = {c.subDistance, 0.0};
+    room.phaseDeg[3001] = c.subTurn;
+    DelaySamples(kSubwoofer, c.subDelay);
+    Tone(1);
+    Mode(kSubwoofer, 12);
+    Mode(kTwoWay, 12);
+    const double expected = std::abs(Phasor(3001, c.subDelay / 48000.0) + Phasor(1002)) / std::sqrt(2.0);
+    EXPECT_NEAR(Rms(RecordSecond(), 0, kSecond), expected, 0.001) << c.what;
+  }
+}
+
+TEST_F(SimRoomToneTest, ARecordingHearsEachStateFromItsMomentAndTheSameInputsGiveTheSameBytes) {
+  room.noiseDbfs = -50;
+  Mode(kSubwoofer, 4);
+  Tone(1);  // before the recording: in force from its start
+  clock.AdvanceTo(kStartMs + 250);
+  Tone(0);
+  clock.AdvanceTo(kStartMs + 500);
+  Tone(1);
+  SendMasterGain(0.5);
+  const auto states = listener->TonesBetween(kStartMs, kStartMs + 1000);
+  ASSERT_EQ(states.size(), 3u);
+  EXPECT_EQ(states[0].timeMs, kStartMs - 100);
+  EXPECT_NEAR(states[2].tones.at(0).masterGain, 0.5, 1e-6);  // the gain changed within the same millisecond
+
+  const auto samples = RecordSecond();
+  const double full = std::abs(Phasor(3001)) / std::sqrt(2.0);
+  EXPECT_NEAR(Rms(samples, 0, 250 * 48), full, 0.001);
+  EXPECT_LT(Rms(samples, 250 * 48, 500 * 48), 0.002);  // the noise alone
+  EXPECT_NEAR(Rms(samples, 500 * 48, kSecond), full / 2, 0.001);
+
+  EXPECT_EQ(samples, RecordSecond());
+  room.seed = 2;
+  EXPECT_NE(samples, RecordSecond());
+}
+
 TEST(SimRoomFile, ReadsEveryWordAndDefaultsTheRest) {
   const SimRoomFileResult r = ParseRoomText(
-      "# a room\npulse 1.5\nnoise -55.5  # quiet\nseed 7\nnode 1001 2.25 -3\n\nnode 12345678 0 20\n", "room.txt");
+      "# a room\npulse 1.5\nnoise -55.5  # quiet\nseed 7\nnode 1001 2.25 -3\n\nnode 12345678 0 20\n"
+      "phase 1001 -135.5\nphase 42 180\n",
+      "room.txt");
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_EQ(r.room.pulseFactor, 1.5);
   EXPECT_EQ(r.room.noiseDbfs, -55.5);
@@ -157,6 +294,9 @@ TEST(SimRoomFile, ReadsEveryWordAndDefaultsTheRest) {
   EXPECT_EQ(r.room.NodeFor(1001).sensitivityDb, -3);
   EXPECT_EQ(r.room.NodeFor(12345678).sensitivityDb, 20);
   EXPECT_EQ(r.room.NodeFor(999).distanceM, 3.0);
+  EXPECT_EQ(r.room.PhaseFor(1001), -135.5);
+  EXPECT_EQ(r.room.PhaseFor(42), 180);
+  EXPECT_EQ(r.room.PhaseFor(999), 0);
   EXPECT_TRUE(ParseRoomText("", "empty").ok);
 }
 
@@ -176,7 +316,12 @@ TEST(SimRoomFile, BadLinesNameFileLineAndReason) {
       {"node 1001 -1 0\n", "r:1: distance must be 0 to 100 m"},
       {"node 1001 2 inf\n", "r:1: sensitivity must be -60 to 20 dB"},
       {"node 1001 2 0\nnode 1001 3 0\n", "r:2: key 1001 is listed twice"},
-      {"speaker 1 2 3\n", "r:1: unknown word \"speaker\" (pulse, noise, seed or node)"},
+      {"phase 1001\n", "r:1: expected: phase <key> <degrees>"},
+      {"phase 0 10\n", "r:1: key must be 1 to 8 decimal digits"},
+      {"phase 1001 180.5\n", "r:1: phase must be -180 to 180 degrees"},
+      {"phase 1001 -181\n", "r:1: phase must be -180 to 180 degrees"},
+      {"phase 1001 10\nphase 1001 20\n", "r:2: key 1001 has two phases"},
+      {"speaker 1 2 3\n", "r:1: unknown word \"speaker\" (pulse, noise, seed, node or phase)"},
   };
   for (const auto& c : cases) {
     const SimRoomFileResult r = ParseRoomText(c.text, "r");
