@@ -104,35 +104,38 @@ TEST_F(BalivorResultsTest, TheListGrowsByKeyAndAKeyNoPollSawIsListedAtTheEndWith
   ASSERT_FALSE(list.isEnabled());
   const std::string flat = Text(Flat(0, 0, 0));
 
-  WriteProgress("101", flat);
-  w.Button2Click();
-  w.Button2Click();  // the same key again adds nothing
+  // The poll sees the second node first, then the first (of the same name).
   WriteProgress("102", flat);
   w.Button2Click();
-  EXPECT_EQ(Rows(), (Listed{{"Front", "101"}, {"Front", "102"}}));
+  w.Button2Click();  // the same key again adds nothing
+  WriteProgress("101", flat);
+  w.Button2Click();
+  EXPECT_EQ(Rows(), (Listed{{"Front", "102"}, {"Front", "101"}}));
   EXPECT_EQ(list.currentRow(), 1);
-  EXPECT_EQ(w.ShownGraphKey, "102");
+  EXPECT_EQ(w.ShownGraphKey, "101");
 
   // A key of no measured node: no row, and the graph stays as it was this time.
   const qint64 before = w.Image1->pixmap().cacheKey();
   WriteProgress("999", Text(Flat(10, 10, 10)));
   w.Button2Click();
-  EXPECT_EQ(Rows(), (Listed{{"Front", "101"}, {"Front", "102"}}));
+  EXPECT_EQ(Rows(), (Listed{{"Front", "102"}, {"Front", "101"}}));
   EXPECT_EQ(w.Image1->pixmap().cacheKey(), before);
 
   // The end: the nodes no poll saw, in measurement order; each row shows its own file.
   Probe::ListUnlisted(w);
   Probe::ListUnlisted(w);
-  EXPECT_EQ(Rows(), (Listed{{"Front", "101"}, {"Front", "102"}, {"Centre", "103"}, {"Sub", "104"}}));
-  WriteNodeGraph("103", Text(Flat(0, 0, 10)));  // +10 dB: 30 px above the 0 dB row
-  WriteNodeGraph("104", Text(Flat(0, 0, -10)));
+  EXPECT_EQ(Rows(), (Listed{{"Front", "102"}, {"Front", "101"}, {"Centre", "103"}, {"Sub", "104"}}));
+  // Optimised levels +10, -10, 0 and +5 dB: the rows 57, 117, 87 and 72.
+  const std::pair<const char*, double> graphs[] = {{"101", 10}, {"102", -10}, {"103", 0}, {"104", 5}};
+  for (const auto& [key, level] : graphs) WriteNodeGraph(key, Text(Flat(0, 0, level)));
   list.setEnabled(true);
-  list.setCurrentRow(2);  // the user's choice redraws
-  EXPECT_EQ(Graph().pixel(300, 57), kGreen);
-  EXPECT_NE(Graph().pixel(300, 117), kGreen);
-  list.setCurrentRow(3);
-  EXPECT_EQ(Graph().pixel(300, 117), kGreen);
-  EXPECT_NE(Graph().pixel(300, 57), kGreen);
+  const int shownRow[] = {117, 57, 87, 72};
+  for (int row = 0; row < 4; ++row) {
+    SCOPED_TRACE(row);
+    list.setCurrentRow(row);  // the user's choice redraws
+    const QImage g = Graph();
+    for (const int y : {57, 117, 87, 72}) EXPECT_EQ(g.pixel(300, y) == kGreen, y == shownRow[row]) << y;
+  }
   EXPECT_EQ(w.ResponseRows.size(), 32768u);
 }
 
