@@ -72,15 +72,15 @@ class BalivorResultsTest : public BalivorTest {
     WriteFile((Measurement() / (key + ".tt")).string(), rows);
   }
   QImage Graph() const { return Window()->Image1->pixmap().toImage().convertToFormat(QImage::Format_ARGB32); }
+  using Listed = std::vector<std::pair<std::string, std::string>>;
   // The rows of the list: name and key ("" for a row that holds none).
-  std::vector<std::pair<std::string, std::string>> Rows() const {
-    std::vector<std::pair<std::string, std::string>> rows;
+  Listed Rows() const {
+    Listed rows;
     const QListWidget& list = *Window()->bsSkinListBox1;
     for (int i = 0; i < list.count(); ++i)
       rows.emplace_back(list.item(i)->text().toStdString(), list.item(i)->data(Qt::UserRole).toString().toStdString());
     return rows;
   }
-  using Listed = std::vector<std::pair<std::string, std::string>>;
 };
 
 TEST_F(BalivorResultsTest, TheScaleComesFromTheShippedGraphPicture) {
@@ -287,7 +287,7 @@ TEST_F(BalivorLookTest, TheResultPanelWithThreeFlatCurvesAndTheFourNames) {
   w.Panel2->show();
   w.Button2Click();
   Probe::AddSpecialRow(w, "Symmetrical Placement EQ's");
-  Grab(w, "balivor_results_running.png");
+  Grab(w, "balivor_result_panel_running.png");
   ExpectNothingClipped(w);
   Probe::RemoveSpecialRows(w);
   Probe::ListUnlisted(w);
@@ -295,7 +295,7 @@ TEST_F(BalivorLookTest, TheResultPanelWithThreeFlatCurvesAndTheFourNames) {
   for (const char* key : {"101", "102", "103", "104"})
     WriteFile((Measurement() / (std::string(key) + ".tt")).string(), Text(Flat(0, 0, 0)));
   w.bsSkinListBox1->setCurrentRow(3);
-  Grab(w, "balivor_results.png");
+  Grab(w, "balivor_result_panel_window.png");
   Grab(*w.Panel2, "balivor_result_panel.png");
   ExpectNothingClipped(w);
   EXPECT_EQ(w.bsSkinListBox1->count(), 4);
