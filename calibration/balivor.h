@@ -170,6 +170,9 @@ class TFormBalivor : public QWidget, public RoutedPage {
   void RemoveSpecialListRows();
   // At the end of a run: the measured nodes no poll saw, in measurement order.
   void ListUnlistedMeasuredNodes();
+  // How many of MeasuredKeys and MeasuredNames this run measured.
+  size_t MeasuredCount() const;
+  friend struct BalivorResultsProbe;  // the tests' way to the list's steps
   void DrawPositionPictures();
   TFormQELMain* Main() const;
   int Slider() const;
