@@ -882,6 +882,7 @@ void TFormBalivor::Process_TimerTimer() {
   if (state == ToolState::Running) ToolStarted = false;
   if (state == ToolState::Starting || state == ToolState::Running) {
     StepProgress();
+    // The results show from the first tick that sees a tool at work; the layout places them.
     if (!InputCalibrationPhase && state == ToolState::Running) {
       Panel2->setVisible(true);
       Button2Click();
@@ -1414,6 +1415,7 @@ void TFormBalivor::ButtonCalculateClick() {
   if (Stopped()) return;
   if (stereoOk && cancelOk) {
     // A new run's list and graph start empty, fed by the poll again.
+    RemoveSpecialListRows();
     bsSkinListBox1->clear();
     bsSkinListBox1->setEnabled(false);
     ShownGraphKey.clear();

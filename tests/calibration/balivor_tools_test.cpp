@@ -375,7 +375,10 @@ TEST_F(BalivorToolsTest, ASaveThatFailsKeepsTheWindowAndWritesNoBackup) {
   Window()->FinishClick();
   DeleteClosedWindows();
   ASSERT_NE(Window(), nullptr);
-  EXPECT_EQ(dialogs.Ids(), (std::vector<int32_t>{4353, 9500, 9001}));
+  ASSERT_EQ(dialogs.Ids(), (std::vector<int32_t>{4353, 9500, 9001}));
+  // No node left a result file: the box names them.
+  for (int32_t key : {kAcuSubKey, kAcuLfeSubKey, kAcuLeftKey, kAcuRightKey, kAcuCentreKey})
+    EXPECT_TRUE(dialogs.shown[1].text.contains(QString::number(key))) << key;
   EXPECT_FALSE(fs::exists(bak));
   // The results are in the records, and the run's end is still there for the next try.
   EXPECT_TRUE(fs::exists(BalivorLevelsFilePath()));
