@@ -565,11 +565,7 @@ void TFormBalivor::AbortOnConnectionLost() {
 void TFormBalivor::LoadLastMicrophone() {
   const std::optional<std::string> text = ReadText(measurementFolder_ / kLastMicFile, kSmallFileMax);
   if (text) {
-    std::string_view word(*text);
-    const size_t first = word.find_first_not_of(" \t\r\n");
-    word = first == std::string_view::npos ? std::string_view{} : word.substr(first);
-    word = word.substr(0, std::min(word.find_first_of(" \t\r\n"), size_t{39}));
-    EditMic->setText(QString::fromStdString(std::string(word)));
+    EditMic->setText(QString::fromStdString(FirstWord(*text).substr(0, 39)));
     LoadMicrophoneCalibration(0);
   } else {
     EditMic->setText(QStringLiteral("0"));
