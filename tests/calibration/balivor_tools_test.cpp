@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 
 #include <csignal>
 #include <cerrno>
@@ -245,6 +246,29 @@ TEST_F(BalivorToolsTest, ARunEndsWithItsResultsOnlyWhenTheToolReportedDone) {
     EXPECT_FALSE(w.Process_Timer->IsActive());
     if (c.timeoutMs == 0) EXPECT_TRUE(w.Runner().TimedOut());
   }
+}
+
+// A tool no tick saw at work (it ended between two) still brings its results
+// up, and Yes on closing imports them.
+TEST_F(BalivorToolsTest, ARunNoTickSawStillShowsAndImportsItsResults) {
+  Measured();
+  ASSERT_FALSE(HasFatalFailure());
+  PlaceScriptTool(MeasurementTool::Optimiser, ": > done.txt");
+  TFormBalivor& w = *Window();
+  w.ButtonCalculateClick();
+  w.Process_Timer->Stop();
+  QSignalSpy gone(const_cast<ToolRunner*>(&w.Runner()), &ToolRunner::processGone);
+  ASSERT_TRUE(RunUntil([&gone] { return gone.count() > 0; }));
+  w.Process_TimerTimer();
+  EXPECT_TRUE(w.Panel2->isVisibleTo(&w));
+  EXPECT_TRUE(MemoHas(Str(908)));
+  dialogs.shown.clear();
+  dialogs.answers = {Answer::Yes};
+  w.FinishClick();
+  DeleteClosedWindows();
+  EXPECT_EQ(Window(), nullptr);
+  EXPECT_EQ(dialogs.Ids(), (std::vector<int32_t>{4353, 9500}));
+  EXPECT_TRUE(fs::exists(BalivorLevelsFilePath()));
 }
 
 TEST_F(BalivorToolsTest, CancelWhileAToolRunsEndsItsProcessAndAsksNothing) {
