@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -58,11 +60,12 @@ class NotingCapture final : public CaptureApi {
   std::function<void(const std::string&)> saved_;
 };
 
-class BalivorRoomRoadTest : public BalivorTest {
+// In the program's skin, for the shot of the results.
+class BalivorRoomRoadTest : public BalivorLookTest {
  protected:
   void SetUp() override {
     lfeSubwoofer = false;
-    BalivorTest::SetUp();
+    BalivorLookTest::SetUp();
     // The default room puts a node at -10 dB at about half the pulse: the
     // subwoofer is 9 dB louder (over the pulse), the left one 12 dB quieter.
     SimRoom room;
@@ -168,7 +171,12 @@ TEST_F(BalivorRoomRoadTest, CalculateAndFinishTakeTheRoomIntoTheSavedSetup) {
   struct Unset {
     ~Unset() { unsetenv("BALIVOR_HOLD_MS"); }
   } unset;
-  beforeOpen = [] { EngineState().header.digitalAudio = 1; };
+  beforeOpen = [this] {
+    EngineState().header.digitalAudio = 1;
+    // The grid the program ships, under the graph.
+    fs::copy_file(fs::path(QEL_SHIPPED_IMAGES) / "logx.bmp", Measurement().parent_path() / "Images" / "logx.bmp",
+                  fs::copy_options::overwrite_existing);
+  };
   OpenWindow();
   ASSERT_FALSE(HasFatalFailure());
   EnterSerial("0");
@@ -182,6 +190,24 @@ TEST_F(BalivorRoomRoadTest, CalculateAndFinishTakeTheRoomIntoTheSavedSetup) {
   EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{4638});
   EXPECT_TRUE(w.Tornevale->isEnabled());
   EXPECT_TRUE(w.Panel2->isVisibleTo(&w));
+  // The four measured names, the last one selected and its flat graph drawn on the 0 dB row.
+  QStringList rows;
+  for (int i = 0; i < w.bsSkinListBox1->count(); ++i) rows << w.bsSkinListBox1->item(i)->text();
+  EXPECT_EQ(rows.size(), 4) << rows.join(", ").toStdString();
+  QStringList measured;
+  for (size_t i = 0; i < 4 && i < w.MeasuredNames.size(); ++i) measured << QString::fromStdString(w.MeasuredNames[i]);
+  // In the order the polls saw them, with those no poll saw at the end.
+  rows.sort();
+  measured.sort();
+  EXPECT_EQ(rows, measured);
+  EXPECT_EQ(w.bsSkinListBox1->currentRow(), 3);
+  EXPECT_TRUE(w.bsSkinListBox1->isEnabled());
+  EXPECT_FALSE(w.ButtonCalculate->isEnabled());
+  EXPECT_TRUE(w.Finish->isEnabled());
+  EXPECT_TRUE(ColumnHas(*w.Image1, 300, qRgb(0, 128, 0)));
+  EXPECT_EQ(w.Image1->pixmap().toImage().pixel(300, w.ZeroDbY), qRgb(0, 128, 0));
+  Grab(w, "balivor_main_road_results.png");
+  ExpectNothingClipped(w);
   const fs::path results = w.SetupResultFolder();
 
   dialogs.shown.clear();
