@@ -25,6 +25,7 @@
 #include "calibration/capture_api.h"
 #include "calibration/mixer.h"
 #include "calibration/room_capture.h"
+#include "engine/discovery.h"
 #include "shell/data_folders.h"
 #include "shell/message_boxes.h"
 #include "shell/window_registry.h"
@@ -63,6 +64,7 @@ struct BalivorBench {
     setenv("QEL_DATA_DIR", install.c_str(), 1);
     main = BenchMainWindow(folder);
     FormQELMain = main.get();
+    ScanNetwork();  // ties the online nodes to their records, as a start does
     const UserDataFolders folders = PrepareUserDataFolder((folder.Path() / "home").string(), install.string());
     measurement = folders.measurement;
     SimulatedRoomInput input = MakeSimulatedRoomInput(net.network, SimRoom{});

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
@@ -24,14 +25,19 @@
 #include <cstring>
 #include <string_view>
 
+#include "calibration/auto_cancel_mode.h"
 #include "calibration/capture_api.h"
 #include "calibration/measurement_list.h"
 #include "calibration/mixer.h"
+#include "calibration/pair_lines.h"
+#include "calibration/stereo_eq.h"
 #include "calibration/syncpulse.h"
 #include "calibration/tool_runner.h"
+#include "calibration/tornevale.h"
 #include "engine/acoustic_editor.h"
 #include "engine/acoustic_wizard.h"
 #include "engine/atomic_file.h"
+#include "engine/calibration_import.h"
 #include "engine/cabling.h"
 #include "engine/clock.h"
 #include "engine/discovery.h"
@@ -63,6 +69,8 @@ constexpr char kLoopbackMat[] = "_SystemLoopback.mat";
 constexpr char kLoopbackFile[] = "Loopback.txt";
 constexpr char kLastMicFile[] = "Last_Mic.txt";
 constexpr char kNodeListFile[] = "plot_nodes.txt";
+constexpr char kDoneFile[] = "done.txt";
+constexpr char kErrorFile[] = "error.txt";
 constexpr size_t kSmallFileMax = 4096;
 constexpr size_t kListFileMax = 1 << 20;
 constexpr size_t kNameMax = 64;
@@ -88,6 +96,14 @@ std::optional<std::string> ReadText(const fs::path& path, size_t maxBytes) {
 bool WriteText(const fs::path& path, std::string_view text) {
   return WriteFileAtomically(path.string(),
                              std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+}
+
+// The first white-space-separated word of a text, empty when there is none.
+std::string FirstWord(std::string_view text) {
+  const size_t first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return {};
+  text.remove_prefix(first);
+  return std::string(text.substr(0, text.find_first_of(" \t\r\n")));
 }
 
 std::vector<std::string_view> Lines(std::string_view text) {
@@ -148,7 +164,7 @@ TFormBalivor::TFormBalivor(QWidget* parent) : QWidget(parent, Qt::Window) {
   runner_ = new ToolRunner(this);
   // A run that ends is seen at once, not only at the next second.
   connect(runner_, &ToolRunner::processGone, this, [this] {
-    if (InputCalibrationPhase && (Process_Timer->IsActive() || toolPoll_->isActive())) {
+    if (Process_Timer->IsActive() || toolPoll_->isActive()) {
       toolPoll_->stop();
       Process_Timer->Start(0, [this] { Process_TimerTimer(); });
     }
@@ -170,7 +186,7 @@ TFormBalivor::TFormBalivor(QWidget* parent) : QWidget(parent, Qt::Window) {
   SetSlider(kSliderStart);
   MeasurementPositionCount = 0;
   progressStep_ = 1;
-  resultsPending_ = true;
+  ResultsPending = true;
   Cancelled = false;
 }
 
@@ -475,6 +491,10 @@ void TFormBalivor::ButtonCancelClick() {
 
 void TFormBalivor::closeEvent(QCloseEvent* event) {
   if (!closing_) {
+    if (!FormCloseQuery()) {
+      event->ignore();
+      return;
+    }
     closing_ = true;
     FormClose();
   }
@@ -545,11 +565,7 @@ void TFormBalivor::AbortOnConnectionLost() {
 void TFormBalivor::LoadLastMicrophone() {
   const std::optional<std::string> text = ReadText(measurementFolder_ / kLastMicFile, kSmallFileMax);
   if (text) {
-    std::string_view word(*text);
-    const size_t first = word.find_first_not_of(" \t\r\n");
-    word = first == std::string_view::npos ? std::string_view{} : word.substr(first);
-    word = word.substr(0, std::min(word.find_first_of(" \t\r\n"), size_t{39}));
-    EditMic->setText(QString::fromStdString(std::string(word)));
+    EditMic->setText(QString::fromStdString(FirstWord(*text).substr(0, 39)));
     LoadMicrophoneCalibration(0);
   } else {
     EditMic->setText(QStringLiteral("0"));
@@ -672,6 +688,27 @@ void TFormBalivor::TestRecording() {
   Capture().FreeCapture();
 }
 
+// "Loopback.txt": recording level, attenuation, card and line names, gain.
+// False when it does not open; what a line does not give stays as it was.
+bool TFormBalivor::ReadLoopbackFile() {
+  const std::optional<std::string> text = ReadText(measurementFolder_ / kLoopbackFile, kSmallFileMax);
+  if (!text) return false;
+  const std::vector<std::string_view> lines = Lines(*text);
+  const auto line = [&lines](size_t i) { return i < lines.size() ? lines[i] : std::string_view{}; };
+  const std::string_view level = line(0).substr(0, 9);
+  uint32_t percent = 0;
+  const auto r = std::from_chars(level.data(), level.data() + level.size(), percent);
+  if (r.ec == std::errc() && percent <= 100) RecordingLevel = percent;
+  AttenuationOn = line(1).empty() || line(1).front() != '0';
+  storedSoundCardName_ = std::string(line(2).substr(0, kNameMax));
+  storedInputLineName_ = std::string(line(3).substr(0, kNameMax));
+  const std::string_view gain = line(4).substr(0, 9);
+  float g = 1.0f;
+  const auto rg = std::from_chars(gain.data(), gain.data() + gain.size(), g);
+  if (rg.ec == std::errc() && std::isfinite(g) && g > 0.0f && g < 100.0f) DigitalGain = g;
+  return true;
+}
+
 void TFormBalivor::LoadInputCalibration() {
   SetInterfaceMode1(false);
   std::error_code ec;
@@ -686,22 +723,7 @@ void TFormBalivor::LoadInputCalibration() {
     startSearch();
     return;
   }
-  const std::optional<std::string> text = ReadText(measurementFolder_ / kLoopbackFile, kSmallFileMax);
-  if (text) {
-    const std::vector<std::string_view> lines = Lines(*text);
-    const auto line = [&lines](size_t i) { return i < lines.size() ? lines[i] : std::string_view{}; };
-    const std::string_view level = line(0).substr(0, 9);
-    uint32_t percent = 0;
-    const auto r = std::from_chars(level.data(), level.data() + level.size(), percent);
-    if (r.ec == std::errc() && percent <= 100) RecordingLevel = percent;
-    AttenuationOn = line(1).empty() || line(1).front() != '0';
-    storedSoundCardName_ = std::string(line(2).substr(0, kNameMax));
-    storedInputLineName_ = std::string(line(3).substr(0, kNameMax));
-    const std::string_view gain = line(4).substr(0, 9);
-    float g = 1.0f;
-    const auto rg = std::from_chars(gain.data(), gain.data() + gain.size(), g);
-    if (rg.ec == std::errc() && std::isfinite(g) && g > 0.0f && g < 100.0f) DigitalGain = g;
-  }
+  ReadLoopbackFile();
   std::string card, line;
   int32_t channels = 0;
   if (InputDeviceIndex != 0) {
@@ -853,8 +875,14 @@ int32_t TFormBalivor::AnalyseRecording(const std::string& path) {
 void TFormBalivor::Process_TimerTimer() {
   if (Stopped()) return;
   const ToolState state = runner_->Poll();
+  if (state == ToolState::Running) ToolStarted = false;
   if (state == ToolState::Starting || state == ToolState::Running) {
     StepProgress();
+    // The results show from the first tick that sees a tool at work; the layout places them.
+    if (!InputCalibrationPhase && state == ToolState::Running) {
+      Panel2->setVisible(true);
+      Button2Click();
+    }
     // On a virtual clock no time passes while the tool works for real: look again
     // soon without moving the clock (its end is also seen at once).
     if (IsVirtualClock()) toolPoll_->start(20);
@@ -862,6 +890,7 @@ void TFormBalivor::Process_TimerTimer() {
     return;
   }
   if (InputCalibrationPhase) LoopbackEnded();
+  else ToolEnded();
 }
 
 void TFormBalivor::LoopbackEnded() {
@@ -940,7 +969,7 @@ void TFormBalivor::ResetMeasurementRun() {
   ButtonCalculate->setEnabled(false);
   RadioBoxStereoEq->setEnabled(false);
   RadioBoxCancelEq->setEnabled(false);
-  singleRunDone_ = multiRunDone_ = resultsPending_ = false;
+  singleRunDone_ = multiRunDone_ = ResultsPending = false;
   if (CheckBoxMulti->isChecked()) multiRunDone_ = true;
   else singleRunDone_ = true;
   if (!InputCalibrationPhase) Memo->clear();
@@ -1358,10 +1387,218 @@ void TFormBalivor::CheckBoxMultiClick() {
 // ---------------------------------------------------------------------------
 // The tool runs: the optimiser and the pair tools, and the results on closing
 
-void TFormBalivor::ButtonCalculateClick() {}
+void TFormBalivor::ButtonCalculateClick() {
+  StereoRunning = false;
+  CancelRunning = false;
+  if (Stopped()) return;
+  bool stereoOk = true, cancelOk = true;
+  Pairs.StereoEqRequested = false;
+  int32_t twoWay = 0, threeWay = 0, subwoofers = 0;
+  GetNodeCounts(twoWay, threeWay, subwoofers);
+  if (twoWay + threeWay > 1 && RadioBoxStereoEq->isChecked()) {
+    auto* dialog = new TFormStereoEq(Pairs, measurementFolder_, MeasuredLoudspeakerCount, MeasurementPositionCount, this);
+    dialog->exec();
+    delete dialog;
+    stereoOk = Pairs.StereoEqRequested;
+  }
+  if (Stopped()) return;
+  if (subwoofers > 1 && RadioBoxCancelEq->isChecked()) {
+    auto* dialog = new TAutoCancelMode(Pairs, measurementFolder_, MeasuredLoudspeakerCount, this);
+    dialog->exec();
+    delete dialog;
+    cancelOk = Pairs.CancelEqRequested;
+  }
+  if (Stopped()) return;
+  if (stereoOk && cancelOk) {
+    // A new run's list and graph start empty, fed by the poll again.
+    RemoveSpecialListRows();
+    bsSkinListBox1->clear();
+    bsSkinListBox1->setEnabled(false);
+    ShownGraphKey.clear();
+    StartTool(MeasurementTool::Optimiser,
+              {QString::number(MeasuredLoudspeakerCount), QString::number(MeasurementPositionCount + 1)});
+    AddMemo(Str(905));
+    // The mode boxes too: a click on them would offer Calculate again while the tool runs.
+    for (QWidget* w : std::initializer_list<QWidget*>{ButtonCalculate, RadioBoxStereoEq, RadioBoxCancelEq,
+                                                      ButtonPrimary, CheckBoxMulti, CheckBoxSingle})
+      w->setEnabled(false);
+    for (QPushButton* b : ButtonS) b->setEnabled(false);
+  }
+  Stopped();
+}
 
-void TFormBalivor::TornevaleClick() {}
+void TFormBalivor::StartTool(MeasurementTool tool, const QStringList& arguments) {
+  // An earlier run's status files would report this one's outcome.
+  std::error_code ec;
+  fs::remove(measurementFolder_ / kDoneFile, ec);
+  fs::remove(measurementFolder_ / kErrorFile, ec);
+  runner_->Start(measurementFolder_.string(), tool, arguments);
+  ToolStarted = true;
+  Process_Timer->Start(1000, [this] { Process_TimerTimer(); });
+}
 
-bool TFormBalivor::FormCloseQuery() { return true; }
+void TFormBalivor::ToolEnded() {
+  std::error_code ec;
+  // Only a tool that ran to its end and reported done counts; anything else ends the chain.
+  const bool done = !runner_->Failed() && runner_->ExitCode() == 0 && fs::exists(measurementFolder_ / kDoneFile, ec) &&
+                    !fs::exists(measurementFolder_ / kErrorFile, ec);
+  if (done && Pairs.StereoEqRequested) {
+    StartTool(MeasurementTool::Pairs,
+              {QString::number(Pairs.StereoPairCount), QString::number(MeasurementPositionCount + 1)});
+    Pairs.StereoEqRequested = false;
+    StereoRunning = true;
+    AddSpecialListRow(QStringLiteral("Symmetrical Placement EQ's"));
+    AddMemo(QStringLiteral("Optimizing Symmetrical Placement EQ's."));
+    return;
+  }
+  if (done && Pairs.CancelEqRequested) {
+    if (StereoRunning) RemoveSpecialListRows();
+    StereoRunning = false;
+    StartTool(MeasurementTool::Cancellation, CancellationToolArguments(Pairs));
+    Pairs.CancelEqRequested = false;
+    CancelRunning = true;
+    AddSpecialListRow(QStringLiteral("Subwoofer Cancel Mode EQ's"));
+    AddMemo(QStringLiteral("Optimizing Subwoofer Cancel Mode EQ's (graph update is slow)."));
+    return;
+  }
+  Process_Timer->Stop();
+  toolPoll_->stop();
+  ToolStarted = false;
+  Pairs.StereoEqRequested = false;
+  Pairs.CancelEqRequested = false;
+  if (done) {
+    const bool phase = !Tornevale->isHidden();
+    AddMemo(Str(phase ? 908 : 922));
+    ProgressBar1->setValue(ProgressBar1->maximum());
+    // A run that ended between two polls has results all the same.
+    Panel2->setVisible(true);
+    RemoveSpecialListRows();
+    ListUnlistedMeasuredNodes();
+    if (bsSkinListBox1->count() > 0) bsSkinListBox1->setCurrentRow(bsSkinListBox1->count() - 1);
+    bsSkinListBox1->setEnabled(true);
+    Button2Click();
+    Tornevale->setEnabled(true);
+    SetNodeMode(kBroadcastAddress, false, false, false);
+    MessageBoxes::ShowInfoMessage(phase ? 4638 : 4636);
+  } else {
+    // Results the run did not finish are never imported.
+    fs::remove(measurementFolder_ / kDoneFile, ec);
+    RemoveSpecialListRows();
+    const std::optional<std::string> error = ReadText(measurementFolder_ / kErrorFile, kSmallFileMax);
+    const std::string word = error ? FirstWord(*error) : std::string();
+    if (!word.empty()) {
+      SetNodeMode(kBroadcastAddress, false, false, false);
+      ShowPlainMessage(Str(880), QString::fromStdString(word), false);
+    } else {
+      AddMemo(Str(907));
+    }
+  }
+  StereoRunning = false;
+  CancelRunning = false;
+  if (closing_) return;
+  for (QWidget* w : std::initializer_list<QWidget*>{Finish, ButtonPrimary, CheckBoxMulti, CheckBoxSingle})
+    w->setEnabled(true);
+  for (QWidget* w : std::initializer_list<QWidget*>{ButtonCalculate, RadioBoxStereoEq, RadioBoxCancelEq})
+    w->setEnabled(false);
+}
 
-void TFormBalivor::CopyResultsToSetupFolder() {}
+void TFormBalivor::ImportResults() {
+  const BalivorImportSummary summary = ImportBalivorResults();
+  if (summary.skippedKeys.empty() && summary.levelsFileError.empty()) return;
+  QString text = Str(9500);
+  if (!summary.skippedKeys.empty()) {
+    QStringList keys;
+    for (int32_t key : summary.skippedKeys) keys << QString::number(key);
+    text += QLatin1Char('\n') + Str(9501) + keys.join(QStringLiteral(", "));
+  }
+  if (!summary.levelsFileError.empty())
+    text += QLatin1Char('\n') + Str(9502) + QString::fromStdString(summary.levelsFileError);
+  Dialogs().Show(MessageDialogs::Kind::Information, 9500, Str(880), text);
+}
+
+void TFormBalivor::TornevaleClick() {
+  if (Stopped()) return;
+  if (!Panel2->isHidden()) {
+    ImportResults();
+  } else if (!MessageBoxes::AskConfirmation(4120)) {
+    return;
+  }
+  if (Stopped()) return;
+  int32_t twoWay = 0, threeWay = 0, subwoofers = 0;
+  GetNodeCounts(twoWay, threeWay, subwoofers);
+  if (subwoofers > 0 && Label_P->isHidden()) {
+    // No pass in this window: the recording level and gain of the last input calibration.
+    if (ReadLoopbackFile()) {
+      SetLevel(RecordingLevel);
+      SetInterfaceMode1(AttenuationOn);
+    } else {
+      ShowPlainMessage(Str(880), QStringLiteral("Error in reading LoopBack.txt"), true);
+      DigitalGain = 1.0f;
+    }
+  }
+  if (Stopped()) return;
+  ScanNetwork();
+  ResendInputRouting();
+  SetSlider(-50);
+  auto* dialog = new TQELTornevale(this);
+  dialog->TornevaleInputDevice = InputDeviceIndex;
+  const int result = dialog->exec();
+  delete dialog;
+  if (closing_) return;
+  if (result == 1) AddMemo(Str(920));
+  Stopped();
+}
+
+bool TFormBalivor::FormCloseQuery() {
+  std::error_code ec;
+  const fs::path done = measurementFolder_ / kDoneFile;
+  const bool ask = (fs::exists(done, ec) || ResultsPending) && !Cancelled;
+  if (!ask) {
+    fs::remove(done, ec);
+    return true;
+  }
+  SetNodeMode(kBroadcastAddress, false, false, false);
+  const int answer = MessageBoxes::AskYesNoCancel(4353);
+  if (answer == 0) return false;
+  if (answer == 1) {
+    if (!Panel2->isHidden()) {
+      ImportResults();
+      CopyResultsToSetupFolder();
+    }
+    TFormQELMain* m = Main();
+    // A failed save has said why; the window stays with the results in the records.
+    if (!m || !m->SaveSetup(false)) return false;
+    const fs::path setup = GetSetupFilePath();
+    fs::copy_file(setup, setupResultFolder_ / (GetSetupFileBaseName() + ".bak"), fs::copy_options::overwrite_existing,
+                  ec);
+  }
+  fs::remove(done, ec);
+  return true;
+}
+
+void TFormBalivor::CopyResultsToSetupFolder() {
+  const std::optional<std::string> nodes = ReadText(measurementFolder_ / kNodeListFile, kListFileMax);
+  if (!nodes) return;
+  std::vector<std::string> names;
+  std::string_view text(*nodes);
+  for (int words = 0; words < 41; ++words) {
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) break;
+    text.remove_prefix(first);
+    const std::string word(text.substr(0, text.find_first_of(" \t\r\n")));
+    text.remove_prefix(word.size());
+    // A word names files only as a key: never a path.
+    if (!IsFileNameKey(word)) continue;
+    for (const char* ext : {".gra", ".gtd", ".grr", ".txt"}) names.push_back(word + ext);
+  }
+  for (const char* name : {kListFile, "sync.wav", kLoopbackMat}) names.emplace_back(name);
+  names.push_back(BalivorLevelsFilePath().filename().string());
+  for (const char* name : {kLoopbackFile, kLastMicFile, "soundcardLF.txt"}) names.emplace_back(name);
+  std::error_code ec;
+  fs::create_directories(setupResultFolder_, ec);
+  for (const std::string& name : names) {
+    const fs::path source = measurementFolder_ / name;
+    if (!fs::is_regular_file(source, ec)) continue;
+    fs::copy_file(source, setupResultFolder_ / name, fs::copy_options::overwrite_existing, ec);
+  }
+}

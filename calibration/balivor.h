@@ -10,6 +10,7 @@
 // deleted only through deleteLater.
 
 #include <QImage>
+#include <QStringList>
 #include <QWidget>
 
 #include <array>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "calibration/pair_choices.h"
+#include "engine/measurement_tools.h"
 #include "shell/routed_page.h"
 
 class QCheckBox;
@@ -129,6 +131,7 @@ class TFormBalivor : public QWidget, public RoutedPage {
   std::vector<std::string> MeasuredNames;
   uint32_t MeasuredNode = 0;
   bool Cancelled = false;
+  bool ResultsPending = true;  // nothing measured in this window yet: closing asks all the same
   // --- the tool runs ---------------------------------------------------------
   bool ToolStarted = false;
   bool StereoRunning = false;
@@ -170,6 +173,9 @@ class TFormBalivor : public QWidget, public RoutedPage {
   void RemoveSpecialListRows();
   // At the end of a run: the measured nodes no poll saw, in measurement order.
   void ListUnlistedMeasuredNodes();
+  // How many of MeasuredKeys and MeasuredNames this run measured.
+  size_t MeasuredCount() const;
+  friend struct BalivorResultsProbe;  // the tests' way to the list's steps
   void DrawPositionPictures();
   TFormQELMain* Main() const;
   int Slider() const;
@@ -194,6 +200,13 @@ class TFormBalivor : public QWidget, public RoutedPage {
   void EvaluateInputCalibration();
   void LoopbackEnded();
   int32_t AnalyseRecording(const std::string& path);
+  bool ReadLoopbackFile();
+
+  // The tool chain: each start clears the status files; the end of each run decides the next.
+  void StartTool(MeasurementTool tool, const QStringList& arguments);
+  void ToolEnded();
+  // ImportBalivorResults, telling the user what it left out.
+  void ImportResults();
   void SetLevel(uint32_t percent);
 
   void ResetMeasurementRun();
@@ -248,7 +261,6 @@ class TFormBalivor : public QWidget, public RoutedPage {
   std::array<bool, 4> positionMeasured_{};
   bool singleRunDone_ = false;
   bool multiRunDone_ = false;
-  bool resultsPending_ = true;
   int progressStep_ = 1;
   uint32_t recordingIntervalMs_ = 3000;
   std::string nodeKey_, nodeName_, nodeModel_, nodeVersion_;

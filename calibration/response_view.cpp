@@ -18,6 +18,7 @@
 #include <iterator>
 #include <new>
 
+#include "calibration/graph_numbers.h"
 #include "calibration/smoothing.h"
 #include "engine/calibration_import.h"
 #include "engine/eq_response.h"
@@ -62,24 +63,6 @@ std::function<void()>& ClosedHook() {
 bool Compute(std::span<float> out, int32_t n) { return (g_compute ? g_compute : ComputeRealResponse)(out, n); }
 void Smooth(std::span<float> f, std::span<float> l, float fraction, int32_t& points, int32_t count) {
   (g_smooth ? g_smooth : SmoothFractionalOctave)(f, l, fraction, points, count);
-}
-
-// A pixel coordinate from a computed one; far-off values (a filter's -inf dB)
-// stay far off without leaving the int range.
-int Pixel(double v) {
-  if (std::isnan(v)) return 100000;
-  return static_cast<int>(std::trunc(std::clamp(v, -100000.0, 100000.0)));
-}
-
-// One line of three numbers; false at the end or at anything that is not a
-// finite number.
-bool ReadNumber(const char*& p, const char* end, float& value) {
-  while (p < end && (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n' || *p == '\v' || *p == '\f')) ++p;
-  if (p < end && *p == '+') ++p;  // "%f" takes a leading plus, from_chars does not
-  const auto [next, error] = std::from_chars(p, end, value);
-  if (error != std::errc() || !std::isfinite(value)) return false;
-  p = next;
-  return true;
 }
 
 // The value at e on the line through (fa, la) and (fb, lb), truncated
@@ -271,8 +254,8 @@ void TFormQELRealResponse::LoadMeasuredResponse(int32_t key) {
   const char* p = text.data();
   const char* end = p + text.size();
   float f = 0, m = 0, s = 0;
-  while (static_cast<int32_t>(frequency.size()) < kMaxRows && ReadNumber(p, end, f) && ReadNumber(p, end, m) &&
-         ReadNumber(p, end, s)) {
+  while (static_cast<int32_t>(frequency.size()) < kMaxRows && ReadGraphNumber(p, end, f) &&
+         ReadGraphNumber(p, end, m) && ReadGraphNumber(p, end, s)) {
     frequency.push_back(f);
     multi.push_back(m);
     single.push_back(s);
@@ -354,11 +337,11 @@ void TFormQELRealResponse::DrawFilterResponse(QPainter& painter) {
     int x = 0;
     if (subwoofer) {
       f = f / 12 * 0.2;
-      x = Pixel((std::log10(f) - 1) * pixelsPerDecade_ - 1);
+      x = GraphPixel((std::log10(f) - 1) * pixelsPerDecade_ - 1);
     } else {
-      x = Pixel((std::log10(f) - 1) * pixelsPerDecade_);
+      x = GraphPixel((std::log10(f) - 1) * pixelsPerDecade_);
     }
-    const int y = Pixel(zeroDbRow_ - 20 * std::log10(magnitude) * pixelsPerDb_);
+    const int y = GraphPixel(zeroDbRow_ - 20 * std::log10(magnitude) * pixelsPerDb_);
     if (f >= 10 && x != lastX) {
       if (pen.At().x() == 0) pen.MoveTo(0, y);
       pen.LineTo(x, y);
@@ -451,8 +434,8 @@ void TFormQELRealResponse::PlotPoints(CurvePen& pen, int32_t count, std::span<co
     // The measured curve's frequencies bound both curves at 20 kHz.
     const float bound = redFrequency_[k];
     if (f > 0 && bound < 20000) {
-      int y = Pixel(kCurveZeroRow - (level[k] + offset) * pixelsPerDb_);
-      const int x = Pixel((std::log10(f) - 1) * pixelsPerDecade_);
+      int y = GraphPixel(kCurveZeroRow - (level[k] + offset) * pixelsPerDb_);
+      const int x = GraphPixel((std::log10(f) - 1) * pixelsPerDecade_);
       if (f >= 10 && x != lastX) {
         if (first && startAtFirst) pen.MoveTo(x, y);
         first = false;

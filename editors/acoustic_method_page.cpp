@@ -20,10 +20,9 @@
 #include "shell/control_handlers.h"
 #include "shell/main_window.h"
 #include "shell/message_boxes.h"
+#include "shell/ui_text.h"
 
 namespace {
-
-QString Str(int32_t id) { return QString::fromStdString(LoadStr(id)); }
 
 // The card needs its time to appear after the interface switches it on: about 25 s at most.
 constexpr int kSearchPasses = 50;

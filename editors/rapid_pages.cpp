@@ -17,10 +17,9 @@
 #include "engine/strings.h"
 #include "engine/templates.h"
 #include "shell/main_window.h"
+#include "shell/ui_text.h"
 
 namespace {
-
-QString Text(int id) { return QString::fromStdString(LoadStr(id)); }
 
 constexpr int kPresetNames = 231;    // the 14 presets' names, in preset order
 constexpr int kPositionNames = 1360;  // the 20 position names
@@ -48,22 +47,22 @@ QString GetListItemText(const QListWidget& list, int n) {
 // --- preset page ------------------------------------------------------------------
 
 TFormRapidSystem::TFormRapidSystem(TFormQELMain& main) : WizardPage(main, PageClass::RapidSystem) {
-  setWindowTitle(Text(9325));
-  Tip1 = MakeTip(Text(9326));
+  setWindowTitle(Str(9325));
+  Tip1 = MakeTip(Str(9326));
   Tip1->setMinimumWidth(Tip1->fontMetrics().averageCharWidth() * 80);
   Body()->addWidget(Tip1);
 
-  GroupBox = new QGroupBox(Text(9328), this);
+  GroupBox = new QGroupBox(Str(9328), this);
   auto* boxLayout = new QVBoxLayout(GroupBox);
   ComboBoxSystems = new QComboBox(GroupBox);
   ComboBoxSystems->setObjectName(QStringLiteral("ComboBoxSystems"));
-  for (int i = 0; i < kSystemTemplateCount; ++i) ComboBoxSystems->addItem(Text(kPresetNames + i));
+  for (int i = 0; i < kSystemTemplateCount; ++i) ComboBoxSystems->addItem(Str(kPresetNames + i));
   boxLayout->addWidget(ComboBoxSystems);
   Body()->addWidget(GroupBox);
-  Tip2 = MakeTip(Text(9327));
+  Tip2 = MakeTip(Str(9327));
   Body()->addWidget(Tip2);
   Body()->addStretch(1);
-  Gauge = MakeGauge(Text(9334), 2);
+  Gauge = MakeGauge(Str(9334), 2);
   Gauge->setRange(0, kGaugeSteps);
   Body()->addWidget(Gauge);
 
@@ -98,25 +97,25 @@ void TFormRapidSystem::Back() { RouteAndClose(9); }
 // --- marking page -----------------------------------------------------------------
 
 TFormRapidMark::TFormRapidMark(TFormQELMain& main) : WizardPage(main, PageClass::RapidMark) {
-  setWindowTitle(Text(9329));
-  Tip1 = MakeTip(Text(9330));
+  setWindowTitle(Str(9329));
+  Tip1 = MakeTip(Str(9330));
   Tip1->setMinimumWidth(Tip1->fontMetrics().averageCharWidth() * 80);
   Body()->addWidget(Tip1);
-  LabelSystem = new QLabel(Text(9331), this);
+  LabelSystem = new QLabel(Str(9331), this);
   LabelSystem->setObjectName(QStringLiteral("LabelSystem"));
   LabelSystem->setTextFormat(Qt::PlainText);
   Body()->addWidget(LabelSystem);
 
   GroupBoxPosition = new QGroupBox(this);
   auto* boxLayout = new QVBoxLayout(GroupBoxPosition);
-  LabelPositions = new QLabel(Text(9333), GroupBoxPosition);
+  LabelPositions = new QLabel(Str(9333), GroupBoxPosition);
   boxLayout->addWidget(LabelPositions);
   auto* row = new QHBoxLayout;
   ListBoxLS = new QListWidget(GroupBoxPosition);
   ListBoxLS->setObjectName(QStringLiteral("ListBoxLS"));
   ListBoxLS->setSelectionMode(QAbstractItemView::SingleSelection);
   row->addWidget(ListBoxLS, 1);
-  ButtonID = new QPushButton(Text(9275), GroupBoxPosition);
+  ButtonID = new QPushButton(Str(9275), GroupBoxPosition);
   ButtonID->setAutoDefault(false);
   connect(ButtonID, &QPushButton::clicked, this, [this] { ButtonIDClick(); });
   auto* side = new QVBoxLayout;
@@ -124,10 +123,10 @@ TFormRapidMark::TFormRapidMark(TFormQELMain& main) : WizardPage(main, PageClass:
   side->addStretch(1);
   row->addLayout(side);
   boxLayout->addLayout(row);
-  Tip2 = MakeTip(Text(9332));
+  Tip2 = MakeTip(Str(9332));
   boxLayout->addWidget(Tip2);
   Body()->addWidget(GroupBoxPosition, 1);
-  Gauge = MakeGauge(Text(9335), 3);
+  Gauge = MakeGauge(Str(9335), 3);
   Gauge->setRange(0, kGaugeSteps);
   Body()->addWidget(Gauge);
 
@@ -144,7 +143,7 @@ TFormRapidMark::TFormRapidMark(TFormQELMain& main) : WizardPage(main, PageClass:
 }
 
 void TFormRapidMark::showEvent(QShowEvent* event) {
-  LabelSystem->setText(Text(9331) + Text(kPresetNames + HeldPreset()));
+  LabelSystem->setText(Str(9331) + Str(kPresetNames + HeldPreset()));
   WizardPage::showEvent(event);
 }
 

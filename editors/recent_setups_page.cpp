@@ -17,10 +17,9 @@
 #include "shell/main_window.h"
 #include "shell/setup_files_actions.h"
 #include "shell/setup_report.h"
+#include "shell/ui_text.h"
 
 namespace {
-
-QString Str(int32_t id) { return QString::fromStdString(LoadStr(id)); }
 
 // The setup report of a file, modal; its close resets the engine's setup.
 void ShowSetupReportOfFile(TFormQELMain& main, const std::string& path) {

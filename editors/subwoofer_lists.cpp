@@ -6,12 +6,7 @@
 #include "engine/acoustic_editor.h"
 #include "engine/strings.h"
 #include "shell/control_handlers.h"
-
-namespace {
-
-QString Text(int32_t id) { return QString::fromStdString(LoadStr(id)); }
-
-}  // namespace
+#include "shell/ui_text.h"
 
 QString HertzItem(int hz) { return (hz < 100 ? QStringLiteral("  ") : QString()) + QString::number(hz) + " Hz"; }
 
@@ -22,12 +17,12 @@ void FillHertzList(QComboBox& list, int count) {
 
 void FillLfeGainList(QComboBox& list) {
   list.clear();
-  list.addItems({Text(9382), Text(9383)});
+  list.addItems({Str(9382), Str(9383)});
 }
 
 void FillSubwooferChannelList(QComboBox& list) {
   list.clear();
-  list.addItem(Text(9380));
+  list.addItem(Str(9380));
   int32_t position = 0, count = 1, cursor = 2;
   std::string text;
   while (NextSubwooferChannel(true, position, text, count, cursor)) {

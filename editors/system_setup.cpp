@@ -30,11 +30,11 @@
 #include "shell/control_handlers.h"
 #include "shell/main_window.h"
 #include "shell/manual_opener.h"
+#include "shell/ui_text.h"
 #include "shell/window_registry.h"
 
 namespace {
 
-QString Str(int32_t id) { return QString::fromStdString(LoadStr(id)); }
 QString Text(const std::string& text) { return QString::fromStdString(text); }
 
 // Where a row keeps its image index (0 for the heading row).

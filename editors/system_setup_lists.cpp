@@ -21,11 +21,9 @@
 #include "shell/image_list.h"
 #include "shell/level_scale.h"
 #include "shell/main_window.h"
+#include "shell/ui_text.h"
 
 namespace {
-
-QString Str(int32_t id) { return QString::fromStdString(LoadStr(id)); }
-
 
 int CurrentRow(const QTreeWidget* list) {
   QTreeWidgetItem* item = list->currentItem();

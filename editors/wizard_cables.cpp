@@ -22,11 +22,10 @@
 #include "shell/control_handlers.h"
 #include "shell/main_window.h"
 #include "shell/system_setup_window.h"
+#include "shell/ui_text.h"
 #include "shell/window_registry.h"
 
 namespace {
-
-QString Text(int32_t id) { return QString::fromStdString(LoadStr(id)); }
 
 QLabel* PlainLabel(const QString& text) {
   auto* label = new QLabel(text);
@@ -43,7 +42,7 @@ TFormWizardCables::TFormWizardCables(TFormQELMain& main) : WizardPage(main, Page
   dialogMode_ = FormQELSystemSetup && main.CurrentForm.data() == FormQELSystemSetup.data();
   if (dialogMode_) SetCloseRule(CloseRule::EditorDialog);
   singleWire_ = IsDigitalSingleWire();
-  setWindowTitle(Text(176));
+  setWindowTitle(Str(176));
   BuildControls();
 
   AddHandler("NewCable", [this] { NewCable(); });
@@ -71,7 +70,7 @@ void TFormWizardCables::BuildControls() {
   auto* grid = new QGridLayout(GroupBoxCable);
   const auto side = [this](bool sideA) {
     auto* column = new QVBoxLayout;
-    QLabel* label = PlainLabel(Text(187));
+    QLabel* label = PlainLabel(Str(187));
     auto* edit = new QLineEdit;
     edit->setObjectName(sideA ? QStringLiteral("EditLeft") : QStringLiteral("EditRight"));
     edit->setMaxLength(kNameLength);
@@ -88,7 +87,7 @@ void TFormWizardCables::BuildControls() {
     radios->setContentsMargins(0, 0, 0, 0);
     auto* group = new QButtonGroup(this);
     for (int32_t type : {kChannelMain, kChannelLfe, kChannelUnused}) {
-      auto* radio = new QRadioButton(Text(type == kChannelMain ? 188 : type == kChannelLfe ? 189 : 190));
+      auto* radio = new QRadioButton(Str(type == kChannelMain ? 188 : type == kChannelLfe ? 189 : 190));
       group->addButton(radio, type);
       radios->addWidget(radio);
     }
@@ -103,11 +102,11 @@ void TFormWizardCables::BuildControls() {
   const auto [columnA, panelA] = side(true);
   const auto [columnB, panelB] = side(false);
   grid->addWidget(PlainLabel(QStringLiteral("1.")), 0, 0, Qt::AlignTop);
-  grid->addWidget(PlainLabel(Text(182)), 0, 1, 1, 2);
+  grid->addWidget(PlainLabel(Str(182)), 0, 1, 1, 2);
   grid->addLayout(columnA, 1, 1);
   grid->addLayout(columnB, 1, 2);
   grid->addWidget(PlainLabel(QStringLiteral("2.")), 2, 0, Qt::AlignTop);
-  grid->addWidget(PlainLabel(Text(183)), 2, 1, 1, 2);
+  grid->addWidget(PlainLabel(Str(183)), 2, 1, 1, 2);
   grid->addWidget(panelA, 3, 1);
   grid->addWidget(panelB, 3, 2);
   // The frame keeps to its content: without side B it ends after side A.
@@ -119,18 +118,18 @@ void TFormWizardCables::BuildControls() {
   auto* newRow = new QHBoxLayout;
   StepNewCable = PlainLabel(QStringLiteral("3."));
   newRow->addWidget(StepNewCable, 0, Qt::AlignTop);
-  TipNewCable = MakeTip(Text(184));
+  TipNewCable = MakeTip(Str(184));
   newRow->addWidget(TipNewCable, 1);
   Body()->addLayout(newRow);
 
   auto* positionRow = new QHBoxLayout;
-  ButtonNew = new QPushButton(Text(177), this);
+  ButtonNew = new QPushButton(Str(177), this);
   ButtonNew->setObjectName(QStringLiteral("ButtonNew"));
   ButtonNew->setAutoDefault(false);
   connect(ButtonNew, &QPushButton::clicked, this, [this] { ButtonNewClick(); });
   LabelCableCount = PlainLabel(QString());
   LabelCableCount->setObjectName(QStringLiteral("LabelCableCount"));
-  LabelCurrent = PlainLabel(Text(185));
+  LabelCurrent = PlainLabel(Str(185));
   LabelCurrent->setObjectName(QStringLiteral("LabelCurrent"));
   positionRow->addWidget(ButtonNew);
   positionRow->addStretch(1);
@@ -138,10 +137,10 @@ void TFormWizardCables::BuildControls() {
   positionRow->addWidget(LabelCurrent);
   Body()->addLayout(positionRow);
 
-  Tip = MakeTip(Text(191) + QStringLiteral("\n\n") + Text(192) + QStringLiteral("\n\n") + Text(193) +
-                QStringLiteral("\n\n") + Text(194));
+  Tip = MakeTip(Str(191) + QStringLiteral("\n\n") + Str(192) + QStringLiteral("\n\n") + Str(193) +
+                QStringLiteral("\n\n") + Str(194));
   Body()->addWidget(Tip);
-  Gauge = MakeGauge(Text(9250), 3);
+  Gauge = MakeGauge(Str(9250), 3);
   Body()->addWidget(Gauge);
   Body()->addStretch(1);
 
@@ -165,8 +164,8 @@ void TFormWizardCables::ArrangeForDialog() {
   const int back = ButtonRow()->indexOf(ButtonBack);
   ButtonRow()->removeWidget(ButtonCancel);
   ButtonRow()->insertWidget(back, ButtonCancel);
-  ButtonNext->setText(Text(181));
-  Tip->setText(Text(191) + QStringLiteral("\n\n") + Text(192));
+  ButtonNext->setText(Str(181));
+  Tip->setText(Str(191) + QStringLiteral("\n\n") + Str(192));
 }
 
 QRadioButton* TFormWizardCables::TypeButton(bool sideA, int32_t type) const {

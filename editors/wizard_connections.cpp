@@ -30,11 +30,10 @@
 #include "shell/level_scale.h"
 #include "shell/main_window.h"
 #include "shell/system_setup_window.h"
+#include "shell/ui_text.h"
 #include "shell/window_registry.h"
 
 namespace {
-
-QString Text(int id) { return QString::fromStdString(LoadStr(id)); }
 
 constexpr int kMaxNodeName = 20;
 
@@ -47,7 +46,7 @@ TFormWizardConnections::TFormWizardConnections(TFormQELMain& main) : WizardPage(
   BuildControls();
   if (editorMode_) {
     SetCloseRule(CloseRule::EditorDialog);
-    ButtonNext->setText(Text(340));
+    ButtonNext->setText(Str(340));
     savedLevel_ = main.Slider_Volume->value();
     Gauge->hide();
     ButtonBack->hide();
@@ -68,7 +67,7 @@ void TFormWizardConnections::BuildControls() {
   TipMain->setMinimumWidth(TipMain->fontMetrics().averageCharWidth() * 90);
   Body()->addWidget(TipMain);
 
-  auto* info = new QGroupBox(Text(341), this);
+  auto* info = new QGroupBox(Str(341), this);
   auto* infoGrid = new QGridLayout(info);
   EditName = new QLineEdit(info);
   EditName->setObjectName(QStringLiteral("EditName"));
@@ -78,15 +77,15 @@ void TFormWizardConnections::BuildControls() {
   LabelModel = new QLabel(info);
   LabelSerial = new QLabel(info);
   for (QLabel* l : {LabelModel, LabelSerial}) l->setTextFormat(Qt::PlainText);
-  ButtonId = new QPushButton(Text(9275), info);
+  ButtonId = new QPushButton(Str(9275), info);
   ButtonId->setAutoDefault(false);
   connect(ButtonId, &QPushButton::clicked, this, [this] { TestNoise(); });
-  infoGrid->addWidget(new QLabel(Text(342), info), 0, 0);
+  infoGrid->addWidget(new QLabel(Str(342), info), 0, 0);
   infoGrid->addWidget(EditName, 0, 1);
   infoGrid->addWidget(ButtonId, 0, 2);
-  infoGrid->addWidget(new QLabel(Text(343), info), 1, 0);
+  infoGrid->addWidget(new QLabel(Str(343), info), 1, 0);
   infoGrid->addWidget(LabelModel, 1, 1, 1, 2);
-  infoGrid->addWidget(new QLabel(Text(344), info), 2, 0);
+  infoGrid->addWidget(new QLabel(Str(344), info), 2, 0);
   infoGrid->addWidget(LabelSerial, 2, 1, 1, 2);
   infoGrid->setColumnStretch(1, 1);
   TipName = MakeTip(QString());
@@ -96,7 +95,7 @@ void TFormWizardConnections::BuildControls() {
   GroupCables = new QGroupBox(this);
   auto* cableGrid = new QGridLayout(GroupCables);
   for (int slot = 0; slot < 4; ++slot) {
-    LabelInput[slot] = new QLabel(Text(346 + slot), GroupCables);
+    LabelInput[slot] = new QLabel(Str(346 + slot), GroupCables);
     ComboBoxCable[slot] = new QComboBox(GroupCables);
     ComboBoxCable[slot]->setObjectName(QStringLiteral("ComboBoxCable%1").arg(slot + 1));
     ComboBoxCable[slot]->setSizeAdjustPolicy(QComboBox::AdjustToContents);
@@ -116,7 +115,7 @@ void TFormWizardConnections::BuildControls() {
   row->addLayout(right, 1);
   Body()->addLayout(row);
 
-  GroupChannels = new QGroupBox(Text(352), this);
+  GroupChannels = new QGroupBox(Str(352), this);
   auto* channelRow = new QHBoxLayout(GroupChannels);
   CheckBoxA = new QCheckBox(GroupChannels);
   CheckBoxB = new QCheckBox(GroupChannels);
@@ -130,17 +129,17 @@ void TFormWizardConnections::BuildControls() {
   channelRow->addStretch(1);
   right->addWidget(GroupChannels);
 
-  RadioBoxSlave = new QCheckBox(Text(345), this);
+  RadioBoxSlave = new QCheckBox(Str(345), this);
   OnUserClick(*RadioBoxSlave, this, [this] { RadioBoxSlaveClick(); });
   right->addWidget(RadioBoxSlave);
-  GroupBass = new QGroupBox(Text(364), this);
+  GroupBass = new QGroupBox(Str(364), this);
   auto* bassGrid = new QGridLayout(GroupBass);
   for (int slot = 0; slot < 4; ++slot) {
     RadioBoxA[slot] = new QCheckBox(GroupBass);
     RadioBoxB[slot] = new QCheckBox(GroupBass);
     OnUserClick(*RadioBoxA[slot], this, [this, slot] { ChannelCheck(true, slot); });
     OnUserClick(*RadioBoxB[slot], this, [this, slot] { ChannelCheck(false, slot); });
-    bassGrid->addWidget(new QLabel(Text(346 + slot), GroupBass), slot, 0);
+    bassGrid->addWidget(new QLabel(Str(346 + slot), GroupBass), slot, 0);
     bassGrid->addWidget(RadioBoxA[slot], slot, 1);
     bassGrid->addWidget(RadioBoxB[slot], slot, 2);
   }
@@ -151,7 +150,7 @@ void TFormWizardConnections::BuildControls() {
   right->addWidget(TipChannels);
   right->addStretch(1);
 
-  Gauge = MakeGauge(Text(9276), 5);  // "Wizard Progress (5/7)"
+  Gauge = MakeGauge(Str(9276), 5);  // "Wizard Progress (5/7)"
   Body()->addWidget(Gauge);
   Body()->addStretch(1);
 
@@ -176,7 +175,7 @@ void TFormWizardConnections::showEvent(QShowEvent* event) {
 void TFormWizardConnections::RefillLists() {
   refilling_ = true;
   std::string text;
-  QStringList entries{Text(350)};
+  QStringList entries{Str(350)};
   for (int32_t index = 0; CableDescription(text, index); ++index) entries << QString::fromStdString(text);
   for (QComboBox* list : ComboBoxCable) {
     const int kept = list->currentIndex();
@@ -200,7 +199,7 @@ void TFormWizardConnections::FillForNode() {
   if (SelectedSubwooferRecord()) {
     ShowSubwooferLayout();
     SetCheckedDetached(*RadioBoxSlave, GetSubwooferFlag());
-    GroupBass->setTitle(Text(RadioBoxSlave->isChecked() ? 345 : 364));
+    GroupBass->setTitle(Str(RadioBoxSlave->isChecked() ? 345 : 364));
     for (int slot = 0; slot < 4; ++slot) {
       const int cable = GetSubwooferInput(slot);
       SetIndexAndRun(*ComboBoxCable[slot], cable >= 0 && cable < ComboBoxCable[slot]->count() ? cable : 0,
@@ -222,13 +221,13 @@ void TFormWizardConnections::FillForNode() {
 }
 
 void TFormWizardConnections::ShowSubwooferLayout() {
-  setWindowTitle(Text(335));
-  GroupCables->setTitle(Text(357));
-  TipName->setText(Text(334));
-  TipCables->setText(Text(354));
-  TipChannels->setText(Text(333));
-  TipMain->setText(Text(editorMode_ ? 361 : 359));
-  LabelInput[0]->setText(Text(346));
+  setWindowTitle(Str(335));
+  GroupCables->setTitle(Str(357));
+  TipName->setText(Str(334));
+  TipCables->setText(Str(354));
+  TipChannels->setText(Str(333));
+  TipMain->setText(Str(editorMode_ ? 361 : 359));
+  LabelInput[0]->setText(Str(346));
   const bool singleWire = IsDigitalSingleWire();
   for (int slot = 0; slot < 4; ++slot) {
     LabelInput[slot]->show();
@@ -241,13 +240,13 @@ void TFormWizardConnections::ShowSubwooferLayout() {
 }
 
 void TFormWizardConnections::ShowLoudspeakerLayout() {
-  setWindowTitle(Text(336));
-  GroupCables->setTitle(Text(358));
-  TipName->setText(Text(353));
-  TipCables->setText(Text(355));
-  TipChannels->setText(Text(332));
-  TipMain->setText(Text(editorMode_ ? 362 : 360));
-  LabelInput[0]->setText(Text(280));
+  setWindowTitle(Str(336));
+  GroupCables->setTitle(Str(358));
+  TipName->setText(Str(353));
+  TipCables->setText(Str(355));
+  TipChannels->setText(Str(332));
+  TipMain->setText(Str(editorMode_ ? 362 : 360));
+  LabelInput[0]->setText(Str(280));
   for (int slot = 1; slot < 4; ++slot) {
     LabelInput[slot]->hide();
     ComboBoxCable[slot]->hide();
@@ -281,15 +280,15 @@ void TFormWizardConnections::CableSelect(int slot) {
     if (subwoofer) {
       for (bool left : {true, false}) {
         QCheckBox& box = *(left ? RadioBoxA : RadioBoxB)[slot];
-        box.setText(Text(363));
+        box.setText(Str(363));
         SetBox(box, false, left, slot);
         box.setEnabled(false);
       }
       DisconnectSubwooferSlot(slot);
     } else {
-      LabelCh1->setText(Text(363));
+      LabelCh1->setText(Str(363));
       for (QCheckBox* box : {CheckBoxA, CheckBoxB}) {
-        box->setText(Text(363));
+        box->setText(Str(363));
         SetSpeakerBox(*box, false);
         box->setEnabled(false);
       }
@@ -330,8 +329,8 @@ void TFormWizardConnections::ApplySubwooferCable(int slot, int cable) {
   bool takenA = false, takenB = false, usedA = false, usedB = false;
   std::string nameA, nameB;
   GetSubwooferCableInputs(takenA, takenB, usedA, usedB, nameA, nameB, cable, slot);
-  RadioBoxA[slot]->setText(usedA ? QString::fromStdString(nameA) : Text(363));
-  RadioBoxB[slot]->setText(usedB ? QString::fromStdString(nameB) : Text(363));
+  RadioBoxA[slot]->setText(usedA ? QString::fromStdString(nameA) : Str(363));
+  RadioBoxB[slot]->setText(usedB ? QString::fromStdString(nameB) : Str(363));
   RadioBoxA[slot]->setEnabled(usedA);
   RadioBoxB[slot]->setEnabled(usedB);
   if (loading_) {
@@ -381,7 +380,7 @@ void TFormWizardConnections::RadioBoxSlaveClick() {
   const bool on = RadioBoxSlave->isChecked();
   SendSubwooferFlag(on);
   MarkWizardChannelAssigned();
-  GroupBass->setTitle(Text(on ? 345 : 364));
+  GroupBass->setTitle(Str(on ? 345 : 364));
   UpdateChannelUsage();
   RefillLists();
 }

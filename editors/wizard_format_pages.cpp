@@ -13,15 +13,14 @@
 #include "engine/strings.h"
 #include "shell/control_handlers.h"
 #include "shell/main_window.h"
+#include "shell/ui_text.h"
 
 namespace {
-
-QString Text(int id) { return QString::fromStdString(LoadStr(id)); }
 
 // Paragraphs of the string table, an empty line between them.
 QString Paragraphs(std::initializer_list<int> ids) {
   QStringList parts;
-  for (int id : ids) parts << Text(id);
+  for (int id : ids) parts << Str(id);
   return parts.join(QStringLiteral("\n\n"));
 }
 
@@ -31,18 +30,18 @@ constexpr int kGaugeValue = 2;
 }  // namespace
 
 FormatChoicePage::FormatChoicePage(TFormQELMain& main, PageClass page, const Texts& texts) : WizardPage(main, page) {
-  setWindowTitle(Text(texts.caption));
-  auto* heading = MakeTip(Text(texts.heading));
+  setWindowTitle(Str(texts.caption));
+  auto* heading = MakeTip(Str(texts.heading));
   heading->setObjectName(QStringLiteral("Heading"));
   QFont bold = heading->font();
   bold.setBold(true);
   heading->setFont(bold);
   Body()->addWidget(heading);
 
-  Frame = new QGroupBox(Text(texts.frame), this);
+  Frame = new QGroupBox(Str(texts.frame), this);
   auto* frameLayout = new QVBoxLayout(Frame);
-  FirstRadio = new QRadioButton(Text(texts.first), Frame);
-  SecondRadio = new QRadioButton(Text(texts.second), Frame);
+  FirstRadio = new QRadioButton(Str(texts.first), Frame);
+  SecondRadio = new QRadioButton(Str(texts.second), Frame);
   frameLayout->addWidget(FirstRadio);
   frameLayout->addWidget(SecondRadio);
   Choice = new QButtonGroup(this);
@@ -51,7 +50,7 @@ FormatChoicePage::FormatChoicePage(TFormQELMain& main, PageClass page, const Tex
   Body()->addWidget(Frame);
   Body()->addWidget(MakeTip(texts.tip));
   Body()->addStretch(1);
-  Gauge = MakeGauge(Text(kGaugeText), kGaugeValue);
+  Gauge = MakeGauge(Str(kGaugeText), kGaugeValue);
   Body()->addWidget(Gauge);
 
   ButtonBack = AddButton(texts.back, [this] { Back(); });
@@ -84,7 +83,7 @@ void FormatChoicePage::UserPicked() {
 // --- signal format ---------------------------------------------------------------
 
 TFormWizardSignal::TFormWizardSignal(TFormQELMain& main)
-    : FormatChoicePage(main, PageClass::WizardSignal, {128, 129, 130, 131, 132, 133, 134, 135, Text(136)}) {
+    : FormatChoicePage(main, PageClass::WizardSignal, {128, 129, 130, 131, 132, 133, 134, 135, Str(136)}) {
   FirstRadio->setObjectName(QStringLiteral("RadioDigital"));
   SecondRadio->setObjectName(QStringLiteral("RadioAnalog"));
 }

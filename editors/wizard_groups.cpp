@@ -27,10 +27,9 @@
 #include "shell/image_list.h"
 #include "shell/control_handlers.h"
 #include "shell/main_window.h"
+#include "shell/ui_text.h"
 
 namespace {
-
-QString Text(int id) { return QString::fromStdString(LoadStr(id)); }
 
 constexpr int kNameLength = 30;
 
@@ -55,29 +54,29 @@ TFormQELSystemSetup* Editor() { return qobject_cast<TFormQELSystemSetup*>(FormQE
 
 TFormWizardGroups::TFormWizardGroups(TFormQELMain& main) : WizardPage(main, PageClass::WizardGroups) {
   editorMode_ = !IsWizardFlowActive();
-  setWindowTitle(Text(9300));
+  setWindowTitle(Str(9300));
 
   auto* steps = new QGridLayout;
   auto stepLabel = [this](int id) {
-    auto* label = new QLabel(Text(id), this);
+    auto* label = new QLabel(Str(id), this);
     label->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
     label->setObjectName(QStringLiteral("StepLabel"));
     return label;
   };
   QLabel* step3 = stepLabel(9311);
-  QLabel* tip3 = MakeTip(Text(9308));
+  QLabel* tip3 = MakeTip(Str(9308));
   steps->addWidget(stepLabel(9309), 0, 0);
-  steps->addWidget(MakeTip(Text(9306)), 0, 1);
+  steps->addWidget(MakeTip(Str(9306)), 0, 1);
   steps->addWidget(stepLabel(9310), 1, 0);
-  steps->addWidget(MakeTip(Text(9307)), 1, 1);
+  steps->addWidget(MakeTip(Str(9307)), 1, 1);
   steps->addWidget(step3, 2, 0);
   steps->addWidget(tip3, 2, 1);
   steps->setColumnStretch(1, 1);
   // The main tips of the wizard and the editor are our own words.
-  Body()->addWidget(MakeTip(Text(editorMode_ ? 9314 : 9313)));
+  Body()->addWidget(MakeTip(Str(editorMode_ ? 9314 : 9313)));
   Body()->addLayout(steps);
 
-  auto* nameBox = new QGroupBox(Text(9304), this);
+  auto* nameBox = new QGroupBox(Str(9304), this);
   auto* nameLayout = new QVBoxLayout(nameBox);
   Edit_GroupName = new QLineEdit(nameBox);
   Edit_GroupName->setObjectName(QStringLiteral("Edit_GroupName"));
@@ -88,7 +87,7 @@ TFormWizardGroups::TFormWizardGroups(TFormQELMain& main) : WizardPage(main, Page
   // Enter and leaving the field both end in editingFinished.
   connect(Edit_GroupName, &QLineEdit::editingFinished, this, [this] { TakeEditName(); });
 
-  auto* treeBox = new QGroupBox(Text(9305), this);
+  auto* treeBox = new QGroupBox(Str(9305), this);
   auto* treeLayout = new QVBoxLayout(treeBox);
   TreeView_Groups = new QTreeWidget(treeBox);
   TreeView_Groups->setObjectName(QStringLiteral("TreeView_Groups"));
@@ -104,10 +103,10 @@ TFormWizardGroups::TFormWizardGroups(TFormQELMain& main) : WizardPage(main, Page
   Body()->addWidget(treeBox, 1);
 
   auto* counter = new QHBoxLayout;
-  Label2 = new QLabel(Text(9303), this);
+  Label2 = new QLabel(Str(9303), this);
   Label1 = new QLabel(this);
   Label1->setObjectName(QStringLiteral("Label1"));
-  AddGroup = new QPushButton(Text(9302), this);
+  AddGroup = new QPushButton(Str(9302), this);
   AddGroup->setObjectName(QStringLiteral("AddGroup"));
   AddGroup->setAutoDefault(false);
   connect(AddGroup, &QPushButton::clicked, this, [this] { AddGroupClick(true); });
@@ -116,7 +115,7 @@ TFormWizardGroups::TFormWizardGroups(TFormQELMain& main) : WizardPage(main, Page
   counter->addStretch(1);
   counter->addWidget(AddGroup);
   Body()->addLayout(counter);
-  Gauge7 = MakeGauge(Text(9312), 7);
+  Gauge7 = MakeGauge(Str(9312), 7);
   Body()->addWidget(Gauge7);
 
   ButtonBack = AddButton(114, [this] { Back(); });
@@ -145,7 +144,7 @@ TFormWizardGroups::~TFormWizardGroups() { DetachControlHandlers(*this); }
 
 void TFormWizardGroups::SetFinishTag(int tag) {
   FinishTagValue = tag;
-  ButtonFinish->setText(Text(tag == kOk ? 340 : tag == kNextGroup ? 9301 : 116));
+  ButtonFinish->setText(Str(tag == kOk ? 340 : tag == kNextGroup ? 9301 : 116));
 }
 
 void TFormWizardGroups::ShowGroupCounter() {

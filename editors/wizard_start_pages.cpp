@@ -14,10 +14,9 @@
 #include "engine/state.h"
 #include "engine/strings.h"
 #include "shell/main_window.h"
+#include "shell/ui_text.h"
 
 namespace {
-
-QString Str(int32_t id) { return QString::fromStdString(LoadStr(id)); }
 
 // Back leads to recent setups only when there are setups of a finished
 // wizard to go back to and the wizard was not started by the main window.

@@ -15,14 +15,13 @@
 #include "engine/setup_model.h"
 #include "engine/strings.h"
 #include "shell/main_window.h"
+#include "shell/ui_text.h"
 
 namespace {
 
-QString Text(int id) { return QString::fromStdString(LoadStr(id)); }
-
 // A frame around one list, as both summaries show theirs.
 QGroupBox* FrameAround(QWidget* list, int titleId, QWidget* parent) {
-  auto* frame = new QGroupBox(Text(titleId), parent);
+  auto* frame = new QGroupBox(Str(titleId), parent);
   auto* layout = new QVBoxLayout(frame);
   layout->addWidget(list);
   return frame;
@@ -33,20 +32,20 @@ QGroupBox* FrameAround(QWidget* list, int titleId, QWidget* parent) {
 // --- cable summary ------------------------------------------------------------------
 
 TFormWizardCableResult::TFormWizardCableResult(TFormQELMain& main) : WizardPage(main, PageClass::WizardCableResult) {
-  setWindowTitle(Text(96));
+  setWindowTitle(Str(96));
   ListCables = new QListWidget;
   ListCables->setObjectName(QStringLiteral("ListCables"));
   ListCables->installEventFilter(this);
   Body()->addWidget(FrameAround(ListCables, 101, this), 1);
   auto* row = new QHBoxLayout;
-  ButtonDeleteCable = new QPushButton(Text(100), this);
+  ButtonDeleteCable = new QPushButton(Str(100), this);
   ButtonDeleteCable->setAutoDefault(false);
   connect(ButtonDeleteCable, &QPushButton::clicked, this, [this] { DeleteCableClick(); });
   row->addWidget(ButtonDeleteCable);
   row->addStretch(1);
   Body()->addLayout(row);
-  Body()->addWidget(MakeTip(Text(102)));
-  Gauge = MakeGauge(Text(9231), 4);  // "Wizard Progress (4/7)"
+  Body()->addWidget(MakeTip(Str(102)));
+  Gauge = MakeGauge(Str(9231), 4);  // "Wizard Progress (4/7)"
   Body()->addWidget(Gauge);
 
   ButtonBack = AddButton(98, [this] { RouteAndClose(14); });
@@ -102,11 +101,11 @@ bool TFormWizardCableResult::eventFilter(QObject* watched, QEvent* event) {
 
 TFormWizardConnectionResult::TFormWizardConnectionResult(TFormQELMain& main)
     : WizardPage(main, PageClass::WizardConnectionResult) {
-  setWindowTitle(Text(112));
+  setWindowTitle(Str(112));
   ListViewConnections = new QTreeWidget;
   ListViewConnections->setObjectName(QStringLiteral("ListViewConnections"));
   ListViewConnections->setColumnCount(2);
-  ListViewConnections->setHeaderLabels({Text(118), Text(119)});
+  ListViewConnections->setHeaderLabels({Str(118), Str(119)});
   ListViewConnections->setRootIsDecorated(false);
   // A summary only: no row is ever selected, whoever asks.
   ListViewConnections->setSelectionMode(QAbstractItemView::NoSelection);
@@ -117,8 +116,8 @@ TFormWizardConnectionResult::TFormWizardConnectionResult(TFormQELMain& main)
   ListViewConnections->setColumnWidth(0, 180);
   ListViewConnections->header()->setStretchLastSection(true);
   Body()->addWidget(FrameAround(ListViewConnections, 117, this), 1);
-  Body()->addWidget(MakeTip(Text(120)));
-  Gauge = MakeGauge(Text(121), 6);
+  Body()->addWidget(MakeTip(Str(120)));
+  Gauge = MakeGauge(Str(121), 6);
   Body()->addWidget(Gauge);
 
   ButtonBack = AddButton(114, [this] { Back(); });
@@ -132,9 +131,9 @@ TFormWizardConnectionResult::TFormWizardConnectionResult(TFormQELMain& main)
 
 void TFormWizardConnectionResult::showEvent(QShowEvent* event) {
   if (IsRapidSetupFlow()) {
-    Gauge->setFormat(Text(122));
+    Gauge->setFormat(Str(122));
     Gauge->setValue(7);
-    ButtonNext->setText(Text(116));
+    ButtonNext->setText(Str(116));
   }
   ListConnections();
   WizardPage::showEvent(event);

@@ -8,10 +8,9 @@
 #include "engine/discovery.h"
 #include "engine/setup_model.h"
 #include "engine/strings.h"
+#include "shell/ui_text.h"
 
 namespace {
-
-QString Str(int32_t id) { return QString::fromStdString(LoadStr(id)); }
 
 constexpr int kMakerLabel = 9600;
 

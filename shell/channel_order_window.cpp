@@ -14,10 +14,9 @@
 #include "engine/strings.h"
 #include "shell/main_window.h"
 #include "shell/manual_opener.h"
+#include "shell/ui_text.h"
 
 namespace {
-
-QString Str(int32_t id) { return QString::fromStdString(LoadStr(id)); }
 
 // Drags only within itself; Qt's own move is bypassed so that every drop goes
 // through the window's rule and reaches the engine.

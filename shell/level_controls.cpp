@@ -19,14 +19,9 @@
 #include "shell/level_window.h"
 #include "shell/main_window.h"
 #include "shell/typed_field.h"
+#include "shell/ui_text.h"
 #include "shell/volume_window.h"
 #include "shell/window_registry.h"
-
-namespace {
-
-QString Str(int32_t id) { return QString::fromStdString(LoadStr(id)); }
-
-}  // namespace
 
 LevelControls::LevelControls(TFormQELMain& main) : QObject(&main), main_(main) {}
 

@@ -50,12 +50,11 @@
 #include "shell/setup_menu.h"
 #include "shell/start_window.h"
 #include "shell/system_setup_window.h"
+#include "shell/ui_text.h"
 #include "shell/volume_window.h"
 #include "shell/window_registry.h"
 
 namespace {
-
-QString Str(int32_t id) { return QString::fromStdString(LoadStr(id)); }
 
 constexpr int kFastTickMs = 500;
 constexpr int kSlowTickMs = 1000;
@@ -566,7 +565,6 @@ bool TFormQELMain::MasterLevelHeldByPage() const {
   }
   return false;
 }
-
 
 void TFormQELMain::Timer_RaceTimer() {
   // A message box inside a tick runs a nested loop in which the timer fires again.

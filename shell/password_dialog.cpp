@@ -14,10 +14,9 @@
 #include "engine/state.h"
 #include "engine/strings.h"
 #include "shell/message_boxes.h"
+#include "shell/ui_text.h"
 
 namespace {
-
-QString Str(int32_t id) { return QString::fromStdString(LoadStr(id)); }
 
 QLineEdit* MaskedEntry(const char* name) {
   auto* edit = new QLineEdit;

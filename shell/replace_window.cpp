@@ -22,10 +22,9 @@
 #include "shell/image_list.h"
 #include "shell/main_window.h"
 #include "shell/manual_opener.h"
+#include "shell/ui_text.h"
 
 namespace {
-
-QString Str(int32_t id) { return QString::fromStdString(LoadStr(id)); }
 
 constexpr uint8_t kEveryNode = 255;
 constexpr int32_t kSubwooferKind = 0x10000;

@@ -33,14 +33,13 @@
 #include "shell/password_dialog.h"
 #include "shell/setup_folder.h"
 #include "shell/system_setup_window.h"
+#include "shell/ui_text.h"
 #include "shell/volume_window.h"
 #include "shell/window_registry.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-QString Str(int32_t id) { return QString::fromStdString(LoadStr(id)); }
 
 constexpr size_t kMaxDialogPath = 200;
 constexpr size_t kMaxFileName = 60;

@@ -19,10 +19,9 @@
 #include "shell/main_window.h"
 #include "shell/message_boxes.h"
 #include "shell/password_dialog.h"
+#include "shell/ui_text.h"
 
 namespace {
-
-QString Str(int32_t id) { return QString::fromStdString(LoadStr(id)); }
 
 void Plain(const char* text) { ShowPlainMessage(QStringLiteral("QEL"), QString::fromLatin1(text), false); }
 

@@ -25,10 +25,10 @@
 #include "shell/main_window.h"
 #include "shell/manual_opener.h"
 #include "shell/setup_files_actions.h"
+#include "shell/ui_text.h"
 
 namespace {
 
-QString Str(int32_t id) { return QString::fromStdString(LoadStr(id)); }
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 constexpr int kAsteriskLine = 62;

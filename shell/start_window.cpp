@@ -17,10 +17,9 @@
 #include "engine/strings.h"
 #include "shell/main_window.h"
 #include "shell/tray_status.h"
+#include "shell/ui_text.h"
 
 namespace {
-
-QString Str(int32_t id) { return QString::fromStdString(LoadStr(id)); }
 
 constexpr char kRevision[] = "1.5.0";
 

@@ -19,11 +19,10 @@
 #include "shell/routed_page.h"
 #include "shell/system_setup_window.h"
 #include "shell/typed_field.h"
+#include "shell/ui_text.h"
 #include "shell/window_registry.h"
 
 namespace {
-
-QString Str(int32_t id) { return QString::fromStdString(LoadStr(id)); }
 
 constexpr int kLevelTextChars = 9;
 

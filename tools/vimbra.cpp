@@ -34,9 +34,9 @@ constexpr char kHelp[] =
     "must be present.\n"
     "\n"
     "For each node, in list order:\n"
-    "  delay  (onset - pulse) / rate - 0.05 s: the pulse's first frame to the first\n"
-    "         frame past the pulse where the magnitude (averaged over 16 frames)\n"
-    "         exceeds max(noise + 20 dB, 10 % of the signal's peak), less the\n"
+    "  delay  (onset - pulse) / rate - 0.05 s: the pulse's peak frame to the first\n"
+    "         frame from 1 ms past the pulse where the magnitude (averaged over 16\n"
+    "         frames) exceeds max(noise + 20 dB, 10 % of the signal's peak), less the\n"
     "         room's fixed time from the pulse to the node's signal\n"
     "  level  the signal's RMS in dBFS, power-averaged over the node's positions\n"
     "  measured level: field 7 of the node's primary line\n"
@@ -109,7 +109,9 @@ Recording Analyse(WavAnalyzer& analyzer, const std::string& file) {
       std::clamp(span.first + static_cast<int64_t>(kRoomPulseToSignalSeconds * rate / 2), noiseFirst, n);
   const double noise = Rms(s, noiseFirst, noiseEnd);
   float peak = 0;
-  for (int64_t i = span.end; i < n; ++i) peak = std::max(peak, std::fabs(s[i]));
+  // The pulse's tail past its detected end is far louder than a quiet node:
+  // the signal is looked for where the noise is measured from on.
+  for (int64_t i = noiseFirst; i < n; ++i) peak = std::max(peak, std::fabs(s[i]));
   const double threshold = std::max(noise * kNoiseMarginFactor, kPeakFraction * peak);
   if (peak <= 0 || peak <= threshold) throw ToolFailure{1, "no_signal"};
 
@@ -118,14 +120,14 @@ Recording Analyse(WavAnalyzer& analyzer, const std::string& file) {
   // average lags behind.
   int64_t onset = -1;
   double sum = 0;
-  for (int64_t i = span.end; i < n && onset < 0; ++i) {
+  for (int64_t i = noiseFirst; i < n && onset < 0; ++i) {
     sum += std::fabs(s[i]);
-    if (i - span.end >= kSmoothingFrames) sum -= std::fabs(s[i - kSmoothingFrames]);
-    const int64_t counted = std::min<int64_t>(i - span.end + 1, kSmoothingFrames);
+    if (i - noiseFirst >= kSmoothingFrames) sum -= std::fabs(s[i - kSmoothingFrames]);
+    const int64_t counted = std::min<int64_t>(i - noiseFirst + 1, kSmoothingFrames);
     if (sum / counted > threshold) onset = i;
   }
   if (onset < 0) throw ToolFailure{1, "no_signal"};
-  for (int64_t j = std::max(span.end, onset - kSmoothingFrames + 1); j <= onset; ++j) {
+  for (int64_t j = std::max(noiseFirst, onset - kSmoothingFrames + 1); j <= onset; ++j) {
     if (std::fabs(s[j]) > threshold) {
       onset = j;
       break;
@@ -134,7 +136,11 @@ Recording Analyse(WavAnalyzer& analyzer, const std::string& file) {
   int64_t last = n - 1;
   while (last > onset && std::fabs(s[last]) <= threshold) --last;
   const double rms = Rms(s, onset, last + 1);
-  return {0, span.first, onset, rate, 20.0 * std::log10(rms)};
+  // The pulse marks the moment the node was told to start at its peak, not where it rises.
+  int64_t pulseAt = span.first;
+  for (int64_t i = span.first; i < std::min(span.end, n); ++i)
+    if (std::fabs(s[i]) > std::fabs(s[pulseAt])) pulseAt = i;
+  return {0, pulseAt, onset, rate, 20.0 * std::log10(rms)};
 }
 
 // The first `count` lines are the nodes; later lines of their keys with a

@@ -22,6 +22,7 @@
 #include "calibration/measurement_list.h"
 #include "calibration/mixer.h"
 #include "engine/discovery.h"
+#include "engine/measurement_tools.h"
 #include "engine/setup_model.h"
 #include "engine/state.h"
 #include "shell/level_scale.h"
@@ -90,6 +91,14 @@ class BalivorFixture : public AcousticFixture<Base> {
       WriteFile(path.string(), "#!/bin/sh\n" + body + "\n");
       std::filesystem::permissions(path, std::filesystem::perms::owner_all);
     });
+  }
+  // A measurement tool as a shell script (test only) that notes its arguments
+  // in "<tool>.args" in the measurement folder, then does what body says.
+  void PlaceScriptTool(MeasurementTool tool, const std::string& body) {
+    const std::string name(MeasurementToolName(tool));
+    const auto path = Measurement() / name;
+    WriteFile(path.string(), "#!/bin/sh\necho \"$*\" > " + name + ".args\n" + body + "\n");
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
   }
   // A valid earlier input calibration: no search.
   void PlaceInputCalibration(const std::string& card = "Studio Card", const std::string& line = "Capture",

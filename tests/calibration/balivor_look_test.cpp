@@ -4,8 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QFrame>
 #include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
+
+#include "calibration/tool_runner.h"
+#include "engine/strings.h"
 
 #include "tests/calibration/balivor_fixture.h"
 
@@ -31,6 +37,39 @@ TEST_F(BalivorLookTest, OnOpeningAfterAPassAndWithThePositions) {
   ASSERT_TRUE(RunUntil([this] { return PassDone(); }));
   EXPECT_FALSE(w.Label_D[1]->isHidden());
   Grab(w, "balivor_multipoint.png");
+  ExpectNothingClipped(w);
+}
+
+// After Calculate: the pair tool's row while it runs, then the results.
+TEST_F(BalivorLookTest, WhileThePairToolRunsAndAfterTheRun) {
+  PlaceInputCalibration();
+  beforeOpen = [] { EngineState().header.digitalAudio = 1; };
+  OpenWindow();
+  ASSERT_FALSE(HasFatalFailure());
+  pulseAt = [](uint32_t, bool) { return 0.8; };
+  TFormBalivor& w = *Window();
+  EnterSerial("0");
+  ASSERT_TRUE(RunPass());
+  const std::filesystem::path go = Measurement() / "go";
+  PlaceScriptTool(MeasurementTool::Optimiser, ": > done.txt");
+  PlaceScriptTool(MeasurementTool::Pairs, "while [ ! -e go ]; do sleep 0.02; done\n: > done.txt");
+  w.ButtonCalculate->click();
+  // The pairs as the pair dialog leaves them.
+  w.Pairs.StereoEqRequested = true;
+  w.Pairs.StereoPairCount = 1;
+  ASSERT_TRUE(RunUntil([&w] { return w.StereoRunning && w.Runner().State() == ToolState::Running; }));
+  ASSERT_GT(w.bsSkinListBox1->count(), 0);
+  EXPECT_EQ(w.bsSkinListBox1->currentItem()->text(), QStringLiteral("Symmetrical Placement EQ's"));
+  Grab(w, "balivor_pair_tool.png");
+  ExpectNothingClipped(w);
+  WriteFile(go.string(), "");
+  ASSERT_TRUE(RunUntil([&w] { return w.Finish->isEnabled(); }));
+  EXPECT_EQ(w.Memo->toPlainText().split('\n').back(), QString::fromStdString(LoadStr(908)));
+  EXPECT_TRUE(w.Panel2->isVisible());
+  EXPECT_TRUE(w.Tornevale->isEnabled());
+  EXPECT_TRUE(w.Finish->isEnabled());
+  EXPECT_FALSE(w.ButtonCalculate->isEnabled());
+  Grab(w, "balivor_results.png");
   ExpectNothingClipped(w);
 }
 

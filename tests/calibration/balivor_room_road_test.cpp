@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -16,7 +18,13 @@
 
 #include "calibration/capture_api.h"
 #include "calibration/mixer.h"
+#include "calibration/response_view.h"
 #include "calibration/room_capture.h"
+#include "engine/calibration_import.h"
+#include "engine/models.h"
+#include "engine/record_ops.h"
+#include "engine/setup_model.h"
+#include "engine/strings.h"
 #include "engine/state.h"
 #include "tests/calibration/balivor_fixture.h"
 
@@ -52,11 +60,12 @@ class NotingCapture final : public CaptureApi {
   std::function<void(const std::string&)> saved_;
 };
 
-class BalivorRoomRoadTest : public BalivorTest {
+// In the program's skin, for the shot of the results.
+class BalivorRoomRoadTest : public BalivorLookTest {
  protected:
   void SetUp() override {
     lfeSubwoofer = false;
-    BalivorTest::SetUp();
+    BalivorLookTest::SetUp();
     // The default room puts a node at -10 dB at about half the pulse: the
     // subwoofer is 9 dB louder (over the pulse), the left one 12 dB quieter.
     SimRoom room;
@@ -153,6 +162,109 @@ TEST_F(BalivorRoomRoadTest, SearchLoopbackAndADigitalPassWriteTheListThenAValidC
   EXPECT_EQ(saves.front().first, kSub + ".wav");
   EXPECT_EQ(File("vimbra.txt"), list);
   EXPECT_EQ(File("plot_nodes.txt"), plot);
+}
+
+// The whole calibration over the room: the pass, the optimiser the build
+// makes, and Finish with Yes taking the room into the setup.
+TEST_F(BalivorRoomRoadTest, CalculateAndFinishTakeTheRoomIntoTheSavedSetup) {
+  setenv("BALIVOR_HOLD_MS", "0", 1);
+  struct Unset {
+    ~Unset() { unsetenv("BALIVOR_HOLD_MS"); }
+  } unset;
+  beforeOpen = [this] {
+    EngineState().header.digitalAudio = 1;
+    // The grid the program ships, under the graph.
+    fs::copy_file(fs::path(QEL_SHIPPED_IMAGES) / "logx.bmp", Measurement().parent_path() / "Images" / "logx.bmp",
+                  fs::copy_options::overwrite_existing);
+  };
+  OpenWindow();
+  ASSERT_FALSE(HasFatalFailure());
+  EnterSerial("0");
+  ASSERT_TRUE(RunPass());
+  fs::copy_file(QEL_VIMBRA, Measurement() / "vimbra", fs::copy_options::overwrite_existing);
+  TFormBalivor& w = *Window();
+  dialogs.shown.clear();
+  w.ButtonCalculate->click();
+  ASSERT_TRUE(RunUntil([&w] { return w.Finish->isEnabled(); }));
+  ASSERT_TRUE(MemoHas(QString::fromStdString(LoadStr(908)))) << w.Memo->toPlainText().toStdString();
+  EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{4638});
+  EXPECT_TRUE(w.Tornevale->isEnabled());
+  EXPECT_TRUE(w.Panel2->isVisibleTo(&w));
+  // The four measured names, the last one selected and its flat graph drawn on the 0 dB row.
+  QStringList rows;
+  for (int i = 0; i < w.bsSkinListBox1->count(); ++i) rows << w.bsSkinListBox1->item(i)->text();
+  EXPECT_EQ(rows.size(), 4) << rows.join(", ").toStdString();
+  QStringList measured;
+  for (size_t i = 0; i < 4 && i < w.MeasuredNames.size(); ++i) measured << QString::fromStdString(w.MeasuredNames[i]);
+  // In the order the polls saw them, with those no poll saw at the end.
+  rows.sort();
+  measured.sort();
+  EXPECT_EQ(rows, measured);
+  EXPECT_EQ(w.bsSkinListBox1->currentRow(), 3);
+  EXPECT_TRUE(w.bsSkinListBox1->isEnabled());
+  EXPECT_FALSE(w.ButtonCalculate->isEnabled());
+  EXPECT_TRUE(w.Finish->isEnabled());
+  EXPECT_TRUE(ColumnHas(*w.Image1, 300, qRgb(0, 128, 0)));
+  EXPECT_EQ(w.Image1->pixmap().toImage().pixel(300, w.ZeroDbY), qRgb(0, 128, 0));
+  Grab(w, "balivor_main_road_results.png");
+  ExpectNothingClipped(w);
+  const fs::path results = w.SetupResultFolder();
+
+  dialogs.shown.clear();
+  dialogs.answers = {MessageDialogs::Answer::Yes};
+  w.Finish->click();
+  DeleteClosedWindows();
+  ASSERT_EQ(Window(), nullptr);
+  EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{4353});
+
+  // Every loudspeaker is delayed to the latest arrival (3.5 m); the subwoofer stands there.
+  // The engine takes an older two-way to sound 0.3 ms early, which the room
+  // does not play: both two-ways seem that much farther.
+  const double lead = -GetModelLatency(static_cast<uint8_t>(FindNodeByKey(kAcuLeftKey))) * 1000.0;
+  const double latest = 3.5 + lead * 0.344;
+  const struct {
+    int32_t key;
+    double delayMs, distanceM, levelDb;
+  } expected[] = {
+      {kAcuLeftKey, 0.0, latest, 0.0},
+      {kAcuRightKey, 0.0, latest, -12.0},
+      {kAcuCentreKey, 0.5 / 0.344 + lead, 3.0, -12.0},
+      {kAcuSubKey, 0.0, latest, -21.0},
+  };
+  for (const auto& e : expected) {
+    SCOPED_TRACE(e.key);
+    const int32_t address = FindNodeByKey(e.key);
+    float delay = 0, distance = 0, level = 0;
+    if (const LoudspeakerRecord* l = LoudspeakerRecordAt(address)) {
+      delay = l->delayMs, distance = l->distanceM, level = l->level;
+      if (e.key == kAcuCentreKey) level += l->extraGainDb;  // the import counts the model's extra gain
+    } else if (const SubwooferRecord* s = SubwooferRecordAt(address)) {
+      delay = s->delayMs, distance = s->distanceM, level = s->level;
+    } else {
+      ADD_FAILURE() << "no record";
+      continue;
+    }
+    EXPECT_NEAR(delay, e.delayMs, 0.2);
+    EXPECT_NEAR(distance, e.distanceM, 0.07);
+    EXPECT_NEAR(level, e.levelDb, 0.5);
+  }
+
+  // Saved, with its copy and the run's files beside it.
+  const std::string setup = GetSetupFilePath();
+  EXPECT_EQ(ReadBytes((results / (GetSetupFileBaseName() + ".bak")).string()), ReadBytes(setup));
+  std::vector<std::string> names = {"vimbra.txt", "sync.wav", "_SystemLoopback.mat",
+                                    BalivorLevelsFilePath().filename().string(), "Loopback.txt", "Last_Mic.txt",
+                                    "soundcardLF.txt"};
+  for (const std::string& key : {kSub, kLeft, kRight, kCentre})
+    for (const char* ext : {".gra", ".gtd", ".grr", ".txt"}) names.push_back(key + ext);
+  for (const std::string& name : names) EXPECT_TRUE(fs::is_regular_file(results / name)) << name;
+
+  // The response view reads a node's graph from there.
+  TFormQELRealResponse view;
+  dialogs.shown.clear();
+  view.LoadMeasuredResponse(kAcuLeftKey);
+  EXPECT_FALSE(view.ResponseFileMissing());
+  EXPECT_TRUE(dialogs.shown.empty());
 }
 
 }  // namespace

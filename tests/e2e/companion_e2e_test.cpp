@@ -1,6 +1,7 @@
 // QEL in demo mode with a setup open and the real QEL_Tessarin beside it on a
 // private X server: keys typed with xdotool move QEL's level, press Mute All,
-// pick the presets and open another setup. Exits 77 (skipped) where Xvfb or
+// pick the presets and open another setup; with no QEL running, a setup key
+// starts the built QEL on that setup. Exits 77 (skipped) where Xvfb or
 // xdotool is not installed.
 
 #include <QApplication>
@@ -15,6 +16,8 @@
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <X11/X.h>
+#include <X11/keysym.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -28,6 +31,7 @@
 #include "editors/editor_pages.h"
 #include "engine/monitoring.h"
 #include "engine/strings.h"
+#include "platform/x11_hotkeys.h"
 #include "shell/level_scale.h"
 #include "shell/main_window.h"
 #include "shell/message_boxes.h"
@@ -107,6 +111,18 @@ void Key(const char* keys) {
   xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("key"), QString::fromLatin1(keys)});
   ASSERT_TRUE(xdotool.waitForFinished(10000)) << keys;
   ASSERT_EQ(xdotool.exitCode(), 0) << keys;
+}
+
+// xdotool's output, or empty when it failed or took longer than the bound.
+QString Xdotool(const QStringList& arguments) {
+  QProcess xdotool;
+  xdotool.start(QStringLiteral("xdotool"), arguments);
+  if (!xdotool.waitForFinished(kWaitMs)) {
+    xdotool.kill();
+    xdotool.waitForFinished();
+    return {};
+  }
+  return xdotool.exitCode() == 0 ? QString::fromLocal8Bit(xdotool.readAllStandardOutput()).trimmed() : QString();
 }
 
 class CompanionEndToEnd : public ::testing::Test {
@@ -250,6 +266,52 @@ TEST_F(CompanionEndToEnd, HotkeysActOnRunningQel) {
     companion.kill();
     companion.waitForFinished(10000);
   }
+}
+
+TEST_F(CompanionEndToEnd, SetupKeyStartsQelWhenNoneRuns) {
+  const std::string second = Fixture("second.qel");
+  WriteCompanionSettings(second);
+  // The QEL it starts finds the Network Interface on the example network.
+  setenv("QEL_SIMULATED_NETWORK", QEL_EXAMPLE_NETWORK, 1);
+  int argc = 1;
+  char name[] = "qel_e2e_tests";
+  char* argv[] = {name, nullptr};
+  QCoreApplication app(argc, argv);
+  QProcess companion;
+  companion.start(QStringLiteral(QEL_TESSARIN_PROGRAM), {});
+  ASSERT_TRUE(companion.waitForStarted(10000));
+  // Ctrl+F3 is the companion's once another client can no longer grab it.
+  X11Hotkeys probe;
+  ASSERT_TRUE(probe.Connected());
+  EXPECT_TRUE(WaitUntil([&] {
+    const bool free = probe.Grab(1, XK_F3, ControlMask);
+    probe.ReleaseAll();
+    return !free;
+  })) << "the companion never held Ctrl+F3";
+  Key("ctrl+F3");
+  // The example network lacks the setup's nodes: QEL warns (answered with
+  // Return wherever the box shows), then opens the setup.
+  QString window;
+  EXPECT_TRUE(WaitUntil([&] {
+    window = Xdotool({QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("\\[ second\\.qel \\]")});
+    if (!window.isEmpty()) return true;
+    const QString box = Xdotool({QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Warning$")});
+    if (!box.isEmpty()) {
+      Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), box.section('\n', 0, 0),
+               QStringLiteral("key"), QStringLiteral("--window"), box.section('\n', 0, 0), QStringLiteral("Return")});
+    }
+    return false;
+  }));
+  window = window.section('\n', 0, 0);
+  ASSERT_FALSE(window.isEmpty()) << "QEL never showed the setup";
+  EXPECT_EQ(Xdotool({QStringLiteral("getwindowname"), window}),
+            QStringLiteral("Korvena Ambrevalint Virelan [ second.qel ]"));
+  const pid_t qel = Xdotool({QStringLiteral("getwindowpid"), window}).toInt();
+  EXPECT_GT(qel, 0);
+  if (qel > 0) kill(qel, SIGKILL);
+  companion.terminate();
+  EXPECT_TRUE(companion.waitForFinished(10000));
+  unsetenv("QEL_SIMULATED_NETWORK");
 }
 
 }  // namespace

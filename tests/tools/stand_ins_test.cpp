@@ -352,6 +352,26 @@ TEST_F(StandInsTest, AWordThatIsNoKeyNeverBecomesAFileName) {
   }
 }
 
+// A pulse that rises and falls softly, centred on the moment the node was
+// told to start, far louder than a quiet node: its tail past the detected
+// end is no onset, and the delay counts from its peak.
+TEST_F(StandInsTest, VimbraTimesAQuietNodeFromASoftPulsesPeak) {
+  const RoomNode quiet{"305", "Mirel", 3.5, 0.0, 0.01, 0.0f};
+  StereoFrames wav = Recording(quiet, quiet.amplitude);
+  constexpr int kWidth = 96;  // as the simulated room plays it
+  for (int k = 0; k < 96; ++k) wav.At(kPulseAt + k, 1) = 0;
+  for (int k = 0; k <= kWidth; ++k) {
+    const double shape = std::sin(M_PI * k / kWidth);
+    wav.At(kPulseAt - kWidth / 2 + k, 1) = static_cast<int16_t>(std::lround(kPulse08 * shape * shape));
+  }
+  ASSERT_TRUE(wav.Save(At("305.wav").string()));
+  WriteText(At("vimbra.txt"), ListLine(quiet, 0));
+  ASSERT_EQ(Vimbra({"1", "1"}).exitCode, 0);
+  const std::optional<NodeResult> r = Result(quiet);
+  ASSERT_TRUE(r.has_value());
+  EXPECT_NEAR(r->delayS, quiet.distanceM / kRoomSpeedOfSound, 0.0001);
+}
+
 TEST_F(StandInsTest, HelpStatesTheFlatFiltersAndGraphsAndTouchesNothing) {
   for (const char* program : {QEL_VIMBRA, QEL_PAVREL, QEL_HOLLIMARDET1}) {
     SCOPED_TRACE(program);
