@@ -14,6 +14,8 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QPointer>
 
@@ -29,6 +31,7 @@
 #include "calibration/syncpulse.h"
 #include "calibration/tornevale.h"
 #include "engine/acoustic_editor.h"
+#include "engine/discovery.h"
 #include "engine/id_tone.h"
 #include "platform/wav_file.h"
 #include "shell/message_boxes.h"
@@ -66,6 +69,8 @@ struct TornevaleBench {
 
   TornevaleBench() {
     main = BenchMainWindow(folder);
+    // The nodes' records tied to their addresses, as a scan does.
+    ScanNetwork();
     FormQELMain = main.get();
     SubwooferRecord& sub = EngineState().subwoofers.at(0);
     sub.channelBits = -1;
@@ -74,7 +79,8 @@ struct TornevaleBench {
     auto fake = std::make_unique<FakeCapture>();
     capture = fake.get();
     capture->onSave = [this](const std::string& path) {
-      const double amplitude = dialog ? 0.05 + 0.002 * std::abs(dialog->PhaseStep) : 0.001;
+      const bool noise = fs::path(path).filename() == "idle_noise.wav";
+      const double amplitude = noise || !dialog ? 0.001 : 0.05 + 0.002 * std::abs(dialog->PhaseStep);
       WriteStereoWav16Atomically(path, 48000, Recording(amplitude));
     };
     SetCapture(std::move(fake));
@@ -99,7 +105,7 @@ struct TornevaleBench {
     FormQELMain = nullptr;
     main.reset();
   }
-  bool Ready() const { return dialog && dialog->ButtonCalibrate->isEnabled(); }
+  bool Ready() const { return dialog && !dialog->Edit_S[0]->isHidden() && dialog->ButtonCalibrate->isEnabled(); }
   void RunWhile(const std::function<bool()>& going) {
     for (int i = 0; i < 1000000 && dialog->StepPending() && going(); ++i)
       QCoreApplication::processEvents(QEventLoop::AllEvents);
