@@ -379,7 +379,6 @@ void TQELTornevale::ButtonCalibrateClick() {
     Phase[k]->setVisible(k == 0);
   }
   CurrentRow = 1;
-  stopped_ = false;
   for (QWidget* w : std::initializer_list<QWidget*>{GroupBox, Finish, ButtonCalibrate}) w->setEnabled(false);
   SkipToneRouting = 0;
   SetMainSlider(kStartSlider);
@@ -539,7 +538,6 @@ void TQELTornevale::StartRecording() {
 }
 
 void TQELTornevale::StopRun(const char* message) {
-  stopped_ = true;
   AllNodesNormal();
   RestoreSweepPhase();
   Plain(message);

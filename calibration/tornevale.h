@@ -142,7 +142,6 @@ class TQELTornevale : public QDialog {
   bool shownOnce_ = false;
   bool closed_ = false;
   bool recording_ = false;
-  bool stopped_ = false;           // a run ended by a failure it does not recover from
   bool sweepPhaseSaved_ = false;   // savedPhaseDeg_ holds the subwoofer's phase before its sweep
   int32_t savedPhaseDeg_ = 0;
 };

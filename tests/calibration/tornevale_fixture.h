@@ -26,6 +26,14 @@
 template <class Base>
 class TornevaleFixture : public BalivorFixture<Base> {
  protected:
+  void SetUp() override {
+    // An earlier test may leave the process in a folder it has removed; the
+    // calibration window's fixture starts by asking for the current folder.
+    std::error_code ec;
+    const std::filesystem::path here = std::filesystem::current_path(ec);
+    if (ec || here.empty()) std::filesystem::current_path(std::filesystem::temp_directory_path());
+    BalivorFixture<Base>::SetUp();
+  }
   void TearDown() override {
     delete dialog.data();
     BalivorFixture<Base>::TearDown();
