@@ -191,6 +191,9 @@ TEST_F(TornevaleRunTest, TwoSubwoofersAppendFiftyCLocaleLinesAndTheIdentificatio
   // A second run appends.
   RunCalibration();
   EXPECT_EQ(FileLines(Measurement() / "rms.txt").size(), 100u);
+  dialog->Finish->click();
+  EXPECT_FALSE(dialog->isVisible());
+  EXPECT_EQ(dialog->result(), 1);
 }
 
 TEST_F(TornevaleRunTest, ToneChecksNeedMoreThanTheFloorAndTwoDecibelsOverTheNoise) {
