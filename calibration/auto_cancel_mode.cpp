@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -29,14 +30,24 @@ QStringList CancellationToolArguments(const PairChoices& choices) {
   return {QString::number(choices.CancelPairCount), QString::fromStdString(FormatFixed(choices.CancelDistance, 6))};
 }
 
+namespace {
+QPointer<TAutoCancelMode> openCancelMode;
+}  // namespace
+
+TAutoCancelMode* TAutoCancelMode::OpenInstance() { return openCancelMode.data(); }
+
 TAutoCancelMode::TAutoCancelMode(PairChoices& choices, std::filesystem::path folder, int measured, QWidget* parent)
     : QDialog(parent), choices_(choices), folder_(std::move(folder)), measured_(measured) {
+  openCancelMode = this;
   setObjectName(QStringLiteral("TAutoCancelMode"));
   setWindowTitle(Text(1072));
   BuildControls();
 }
 
-TAutoCancelMode::~TAutoCancelMode() { DetachControlHandlers(*this); }
+TAutoCancelMode::~TAutoCancelMode() {
+  DetachControlHandlers(*this);
+  if (openCancelMode == this) openCancelMode = nullptr;
+}
 
 void TAutoCancelMode::BuildControls() {
   auto* outer = new QVBoxLayout(this);

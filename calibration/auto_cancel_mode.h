@@ -25,6 +25,8 @@ class TAutoCancelMode final : public QDialog {
   // calibration window's MeasuredLoudspeakerCount.
   TAutoCancelMode(PairChoices& choices, std::filesystem::path folder, int measured, QWidget* parent = nullptr);
   ~TAutoCancelMode() override;
+  // The dialog while it exists, or null (the calibration abort closes it).
+  static TAutoCancelMode* OpenInstance();
 
   QComboBox* ComboBoxLS1 = nullptr;  // main subwoofer
   QComboBox* ComboBoxLS2 = nullptr;  // cancellation subwoofer

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -20,15 +21,25 @@
 #include "shell/manual_opener.h"
 #include "shell/message_boxes.h"
 
+namespace {
+QPointer<TFormStereoEq> openStereoEq;
+}  // namespace
+
+TFormStereoEq* TFormStereoEq::OpenInstance() { return openStereoEq.data(); }
+
 TFormStereoEq::TFormStereoEq(PairChoices& choices, std::filesystem::path folder, int measured, int positions,
                              QWidget* parent)
     : QDialog(parent), choices_(choices), folder_(std::move(folder)), measured_(measured), positions_(positions) {
+  openStereoEq = this;
   setObjectName(QStringLiteral("TFormStereoEq"));
   setWindowTitle(Text(1056));
   BuildControls();
 }
 
-TFormStereoEq::~TFormStereoEq() { DetachControlHandlers(*this); }
+TFormStereoEq::~TFormStereoEq() {
+  DetachControlHandlers(*this);
+  if (openStereoEq == this) openStereoEq = nullptr;
+}
 
 void TFormStereoEq::BuildControls() {
   auto* outer = new QVBoxLayout(this);

@@ -26,6 +26,8 @@ class TFormStereoEq final : public QDialog {
   TFormStereoEq(PairChoices& choices, std::filesystem::path folder, int measured, int positions,
                 QWidget* parent = nullptr);
   ~TFormStereoEq() override;
+  // The dialog while it exists, or null (the calibration abort closes it).
+  static TFormStereoEq* OpenInstance();
 
   QComboBox* ComboBoxLS1 = nullptr;
   QComboBox* ComboBoxLS2 = nullptr;

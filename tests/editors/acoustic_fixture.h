@@ -7,6 +7,7 @@
 // network or in demo mode, the editors' pages registered.
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,7 @@ class AcousticFixture : public Base {
  protected:
   // "acoustic.qel" in Setup Files.
   std::string AcousticSetup() {
-    return this->DemoVariant("acoustic.qel", [lfe = lfeSubwoofer] {
+    return this->DemoVariant("acoustic.qel", [lfe = lfeSubwoofer, more = changeSetup] {
       SetOffline(true);  // the records change, nothing is sent
       // The demo has one Tovik and three Mirels: the third Mirel becomes the three-way.
       LoudspeakerRecord centre = EngineState().twoWay.at(2);
@@ -53,6 +54,7 @@ class AcousticFixture : public Base {
       for (const auto& [key, name] : names)
         if (lfe || key != kAcuLfeSubKey) SetNodeName(key, name);
       EngineState().header.referenceNodeKey = kAcuRightKey;
+      if (more) more();
       SetSelectedNode(0);
     });
   }
@@ -68,6 +70,7 @@ class AcousticFixture : public Base {
       this->network->PlaceNode(0, SimNodeSpec{SimNodeKind::TwoWay, "Mirel", static_cast<uint32_t>(key)});
     }
     this->network->PlaceNode(0, SimNodeSpec{SimNodeKind::ThreeWay, "Hapsu", static_cast<uint32_t>(kAcuCentreKey)});
+    for (const SimNodeSpec& spec : moreNodes) this->network->PlaceNode(0, spec);
   }
   // The setup opened over the simulated network, every node online, the pages registered.
   void OpenAcousticOnline() {
@@ -92,6 +95,9 @@ class AcousticFixture : public Base {
   std::vector<PageClass> standIns;
   // Off: the network has one subwoofer, "Sub" (set before opening).
   bool lfeSubwoofer = true;
+  // Further changes to the setup's records, and further nodes on the network (set before opening).
+  std::function<void()> changeSetup;
+  std::vector<SimNodeSpec> moreNodes;
 
  private:
   static void SetNodeName(int32_t key, const char* name) {
