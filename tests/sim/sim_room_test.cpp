@@ -333,6 +333,13 @@ TEST(SimRoomFile, BadLinesNameFileLineAndReason) {
   EXPECT_EQ(ParseRoomText(many, "r").error, "r:124: more than 123 nodes");
 }
 
+TEST(SimRoomFile, TheExampleRoomReads) {
+  const SimRoomFileResult r = LoadRoomFile(QEL_SOURCE_DIR "/sim/rooms/example.txt");
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.room.nodes.size(), 6u);
+  EXPECT_EQ(r.room.PhaseFor(300401), 40);
+}
+
 TEST(SimRoomFile, AFileThatCannotBeReadGivesLineZero) {
   TempFolder folder;
   const SimRoomFileResult missing = LoadRoomFile(folder / "none.txt");
