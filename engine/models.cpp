@@ -63,10 +63,12 @@ bool SetupHasOldModel() {
   return any(S().subwoofers, kOlderSubwoofers) || any(S().twoWay, kOlderTwoWay) || any(S().threeWay, kOlderThreeWay);
 }
 
+float TwoWayModelLatency(std::string_view model) { return In(kOlderTwoWay, model) ? -0.0003f : 0.0f; }
+
 float GetModelLatency(uint8_t address) {
   const int32_t kind = RecordKindAt(address);
   if (kind == kKindTwoWay) {
-    return In(kOlderTwoWay, ModelOf(*LoudspeakerRecordAt(address))) ? -0.0003f : 0.0f;
+    return TwoWayModelLatency(ModelOf(*LoudspeakerRecordAt(address)));
   }
   if (kind != kKindThreeWay) return 0.0f;
   const std::string model = ModelOf(*LoudspeakerRecordAt(address));

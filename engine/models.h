@@ -23,6 +23,8 @@ bool SetupHasNewGenerationModel();
 bool LacksAxisTrim(uint8_t address);
 bool SetupHasOldModel();
 float GetModelLatency(uint8_t address);  // seconds
+// How early an older two-way's sound leaves it, in seconds (a negative latency), else 0.
+float TwoWayModelLatency(std::string_view model);
 float GetModelDelay(uint8_t address);    // seconds
 void AddUnsupportedModel(std::string_view model);
 // The listed names, each followed by a blank; false when none is listed.

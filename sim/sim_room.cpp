@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "engine/byte_order.h"
+#include "engine/models.h"
 #include "sim/network_file.h"
 #include "sim/room_timing.h"
 #include "sim/sim_network.h"
@@ -89,6 +90,9 @@ NodeSound SoundOf(const SimNode& node) {
   if (node.spec.kind == SimNodeKind::ThreeWay) {
     const std::vector<uint8_t> latency = node.Parameters().Read({2, 0x84});
     if (latency.size() >= 3) sound.latencySeconds = Get24(latency.data()) * 0.000001;
+  } else if (node.spec.kind == SimNodeKind::TwoWay) {
+    // An older two-way sounds early, as the engine's model of it expects.
+    sound.latencySeconds = TwoWayModelLatency(node.spec.model);
   }
   return sound;
 }

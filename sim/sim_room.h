@@ -70,7 +70,7 @@ struct SimSignalStart {
   bool playsSignal = false;   // the last of the four bytes is not 0
   double masterGain = 1.0;    // last 0x1F, fraction of full scale (1 before any)
   double levelGain = 1.0;     // its level parameter (class 1, 0x00), magnitude
-  double latencySeconds = 0;  // a three-way node's reported latency, else 0
+  double latencySeconds = 0;  // a three-way node's reported latency, an older two-way's lead (negative), else 0
   bool attenuationOn = false; // the interface's attenuation (0x2D 17)
 };
 

@@ -218,17 +218,16 @@ TEST_F(BalivorRoomRoadTest, CalculateAndFinishTakeTheRoomIntoTheSavedSetup) {
   EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{4353});
 
   // Every loudspeaker is delayed to the latest arrival (3.5 m); the subwoofer stands there.
-  // The engine takes an older two-way to sound 0.3 ms early, which the room
-  // does not play: both two-ways seem that much farther.
-  const double lead = -GetModelLatency(static_cast<uint8_t>(FindNodeByKey(kAcuLeftKey))) * 1000.0;
-  const double latest = 3.5 + lead * 0.344;
+  // The older two-ways sound 0.3 ms early in the room as the engine expects, so
+  // their distances come out as the room's.
+  const double latest = 3.5;
   const struct {
     int32_t key;
     double delayMs, distanceM, levelDb;
   } expected[] = {
       {kAcuLeftKey, 0.0, latest, 0.0},
       {kAcuRightKey, 0.0, latest, -12.0},
-      {kAcuCentreKey, 0.5 / 0.344 + lead, 3.0, -12.0},
+      {kAcuCentreKey, 0.5 / 0.344, 3.0, -12.0},
       {kAcuSubKey, 0.0, latest, -21.0},
   };
   for (const auto& e : expected) {

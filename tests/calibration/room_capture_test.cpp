@@ -12,6 +12,7 @@
 
 #include "calibration/card_search.h"
 #include "calibration/mixer.h"
+#include "engine/models.h"
 #include "engine/acoustic_editor.h"
 #include "engine/acoustic_wizard.h"
 #include "engine/monitoring.h"
@@ -341,8 +342,10 @@ TEST_F(RoomPhaseSweepTest, TheQuietestStepIsWhereSubwooferAndLoudspeakerCancel) 
   room.nodes[kSpeakerKey] = {2.2, 0.0};
   const auto phasor = [&room](int32_t key) {
     const SimRoomNode node = room.NodeFor(key);
+    // The loudspeaker is an older two-way, which sounds early.
+    const double lead = key == kSpeakerKey ? TwoWayModelLatency("Mirel") : 0.0;
     return std::polar(std::pow(10.0, node.sensitivityDb / 20),
-                      -2 * M_PI * kCrossoverHz * node.distanceM / kRoomSpeedOfSound);
+                      -2 * M_PI * kCrossoverHz * (node.distanceM / kRoomSpeedOfSound + lead));
   };
   const std::complex<double> sub = phasor(kSubKey), speaker = phasor(kSpeakerKey);
   for (const double offset : {0.0, 37.0, 90.0, -135.0, 180.0}) {

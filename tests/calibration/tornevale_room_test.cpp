@@ -13,6 +13,7 @@
 
 #include "calibration/capture_api.h"
 #include "calibration/room_capture.h"
+#include "engine/models.h"
 #include "engine/acoustic_editor.h"
 #include "engine/acoustic_wizard.h"
 #include "engine/byte_order.h"
@@ -43,10 +44,12 @@ class TornevaleRoomTest : public TornevaleTest {
     const auto delay = network->NodeAt(static_cast<uint8_t>(address))->Parameter(2, kParamDelay);
     return delay && delay->size() >= 3 ? Get24(delay->data()) / 48000.0 : 0.0;
   }
-  // Where a node's sine stands at the microphone, degrees, before the room's turn.
+  // Where a node's sine stands at the microphone, degrees, before the room's turn
+  // (an older two-way sounds early by its model's latency).
   double ArrivalDegrees(const SimRoom& room, int32_t address, double hz) {
     const uint32_t key = static_cast<uint32_t>(EngineState().NodeKey[address]);
-    return -360.0 * hz * (DelaySeconds(address) + room.NodeFor(key).distanceM / kRoomSpeedOfSound) +
+    const double lead = RecordKindAt(address) == kKindTwoWay ? GetModelLatency(static_cast<uint8_t>(address)) : 0.0;
+    return -360.0 * hz * (DelaySeconds(address) + room.NodeFor(key).distanceM / kRoomSpeedOfSound + lead) +
            room.PhaseFor(key);
   }
 };
@@ -58,8 +61,10 @@ TEST_F(TornevaleRoomTest, FindsTheStepWhereThePairCancelsAndSetsTheSubwooferInPh
   ChooseFirstEntries();
   const int32_t sub = AddressOf(kAcuSubKey);
   SimRoom room;
+  // Distances that put every offset's best phase at least 3 degrees inside a
+  // step, so that the room's noise cannot tip the choice to the neighbour.
   room.nodes[kAcuSubKey] = {2.6, 6.0};
-  for (const int32_t key : {kAcuLeftKey, kAcuRightKey, kAcuCentreKey}) room.nodes[static_cast<uint32_t>(key)] = {2.2, 6.0};
+  for (const int32_t key : {kAcuLeftKey, kAcuRightKey, kAcuCentreKey}) room.nodes[static_cast<uint32_t>(key)] = {2.24, 6.0};
 
   for (const double offset : {0.0, 37.0, 90.0, -135.0, 180.0}) {
     SCOPED_TRACE(offset);

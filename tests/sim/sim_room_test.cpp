@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "engine/link.h"
+#include "engine/models.h"
 #include "sim/room_timing.h"
 #include "tests/sim/room_fixture.h"
 
@@ -61,11 +62,12 @@ TEST_F(SimRoomTest, PulseSitsAtTheFrameTimeAndTheSignalAfterKLatencyAndTravel) {
   EXPECT_NEAR(a.signal, kRoomSignalReference * 0.4 * 0.5, 0.01);
 }
 
-TEST_F(SimRoomTest, OnlyAThreeWayNodeAddsItsReportedLatency) {
+TEST_F(SimRoomTest, AnOlderTwoWaySoundsEarlyByItsModelsLatency) {
   room.nodes[1002] = {0.0, 0.0};
   const auto samples = Record(kTwoWay, kLoudspeakerSignal, 0.4);
+  ASSERT_LT(TwoWayModelLatency("Mirel"), 0.0f);
   EXPECT_EQ(FirstAbove(samples, 200 * 48 + 100, 0.1),
-            200 * 48 + std::llround(kRoomPulseToSignalSeconds * kRoomSampleRate));
+            200 * 48 + std::llround((kRoomPulseToSignalSeconds + TwoWayModelLatency("Mirel")) * kRoomSampleRate));
 }
 
 struct LevelCase {
@@ -188,7 +190,9 @@ class SimRoomToneTest : public SimRoomTest {
   // A tone's complex amplitude at kGain, master gain 1 and level 0 dB.
   std::complex<double> Phasor(uint32_t key, double delaySeconds = 0) const {
     const SimRoomNode node = room.NodeFor(key);
-    const double late = node.distanceM / kRoomSpeedOfSound + delaySeconds;
+    // The fixture's two-way is an older model, which sounds early.
+    const double lead = key == 1002 ? TwoWayModelLatency("Mirel") : 0.0;
+    const double late = node.distanceM / kRoomSpeedOfSound + delaySeconds + lead;
     const double turn = room.PhaseFor(key) * M_PI / 180 - 2 * M_PI * kHz * late;
     return std::polar(kRoomSignalReference * kGain * std::pow(10.0, node.sensitivityDb / 20), turn);
   }
