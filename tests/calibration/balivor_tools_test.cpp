@@ -21,6 +21,8 @@
 #include <csignal>
 #include <cerrno>
 
+#include "calibration/auto_cancel_mode.h"
+#include "calibration/measurement_list.h"
 #include "calibration/stereo_eq.h"
 #include "calibration/tool_runner.h"
 #include "calibration/tornevale.h"
@@ -61,10 +63,13 @@ class BalivorToolsTest : public BalivorTest {
   }
 
   // A pass measured on a digital setup with a valid input calibration: Calculate is next.
-  void Measured() {
+  void Measured(bool cancelMode = false) {
     PlaceInputCalibration();
     // Digital cabling with subwoofers: the phase alignment is offered.
-    beforeOpen = [] { EngineState().header.digitalAudio = 1; };
+    beforeOpen = [this, cancelMode] {
+      EngineState().header.digitalAudio = 1;
+      Main().CancelModeEnabled = cancelMode;
+    };
     OpenWindow();
     ASSERT_FALSE(HasFatalFailure());
     pulseAt = [](uint32_t, bool) { return 0.8; };
@@ -185,6 +190,58 @@ TEST_F(BalivorToolsTest, TheCancellationToolGetsItsPairCountAndDistanceInTheCNot
   ASSERT_TRUE(RunToEnd());
   EXPECT_FALSE(w.CancelRunning);
   EXPECT_EQ(w.Memo->toPlainText().split('\n').back(), Str(908));
+}
+
+// With the cancellation switch on, Calculate asks for the pairs and then for
+// the subwoofer pair, and each dialog's choices reach its tool in turn.
+TEST_F(BalivorToolsTest, WithTheSwitchOnBothDialogsFeedTheirToolsFromCalculate) {
+  Measured(true);
+  ASSERT_FALSE(HasFatalFailure());
+  PlaceScriptTool(MeasurementTool::Optimiser, ": > done.txt");
+  PlaceScriptTool(MeasurementTool::Pairs, ": > done.txt");
+  PlaceScriptTool(MeasurementTool::Cancellation, ": > done.txt");
+  TFormBalivor& w = *Window();
+  ASSERT_TRUE(w.RadioBoxStereoEq->isVisibleTo(&w));
+  ASSERT_TRUE(w.RadioBoxCancelEq->isVisibleTo(&w));
+  w.RadioBoxStereoEq->setChecked(true);
+  w.RadioBoxCancelEq->setChecked(true);
+  const auto choose = [](QComboBox* list, int index) {
+    list->setCurrentIndex(index);
+    emit list->activated(index);
+  };
+  std::vector<std::string> opened;
+  OnModal([&](QDialog& first) {
+    auto* pairs = qobject_cast<TFormStereoEq*>(&first);
+    ASSERT_NE(pairs, nullptr) << "the pair dialog comes first";
+    opened.push_back("pairs");
+    choose(pairs->ComboBoxLS1, 1);
+    choose(pairs->ComboBoxLS2, 2);
+    pairs->AddPairClick();
+    // The cancellation dialog opens once this one has returned.
+    OnModal([&](QDialog& second) {
+      auto* cancel = qobject_cast<TAutoCancelMode*>(&second);
+      ASSERT_NE(cancel, nullptr) << "then the cancellation dialog";
+      opened.push_back("cancellation");
+      choose(cancel->ComboBoxLS1, 1);
+      choose(cancel->ComboBoxLS2, 2);
+      cancel->EditDistance->setText(QStringLiteral("40"));
+      cancel->ComboBoxUnit->setCurrentText(QStringLiteral("inches"));
+      cancel->AddPairClick();
+      cancel->ButtonOkClick();
+    });
+    pairs->OkClick();
+  });
+  w.ButtonCalculate->click();
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_EQ(opened, (std::vector<std::string>{"pairs", "cancellation"}));
+  EXPECT_EQ(Args(MeasurementTool::Pairs), "1 1\n");
+  EXPECT_EQ(Args(MeasurementTool::Cancellation), "1 1.016000\n");
+  // Both subwoofers' lines, main first, for the cancellation tool.
+  EXPECT_EQ(ParseMeasurementList(ReadBytes((Measurement() / "hollimard.txt").string())).size(), 2u);
+  EXPECT_TRUE(MemoHas(QStringLiteral("Optimizing Symmetrical Placement EQ's.")));
+  EXPECT_TRUE(MemoHas(QStringLiteral("Optimizing Subwoofer Cancel Mode EQ's (graph update is slow).")));
+  EXPECT_EQ(w.Memo->toPlainText().split('\n').back(), Str(908));
+  for (const QString& row : ListRows()) EXPECT_FALSE(row.endsWith(QStringLiteral("EQ's"))) << row.toStdString();
 }
 
 // How a run ends: only a tool that ran to its end and left "done.txt" (and
