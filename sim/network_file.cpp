@@ -30,30 +30,32 @@ std::vector<std::string> Tokens(const std::string& line) {
 
 }  // namespace
 
+std::string ReadSimulatorLines(const std::string& text, const std::string& fileName, const SimulatorLineTaker& take) {
+  std::istringstream lines(text);
+  std::string line;
+  int number = 0;
+  while (std::getline(lines, line)) {
+    ++number;
+    if (const size_t hash = line.find('#'); hash != std::string::npos) line.resize(hash);
+    const auto words = Tokens(line);
+    if (words.empty()) continue;
+    if (std::string why = take(words); !why.empty()) return fileName + ":" + std::to_string(number) + ": " + why;
+  }
+  return {};
+}
+
 NetworkFileResult ParseNetworkText(const std::string& text, const std::string& fileName) {
   NetworkFileResult result;
   std::set<uint32_t> identifiers;
   bool interfaceSeen = false;
-  std::istringstream lines(text);
-  std::string line;
-  int number = 0;
-  const auto fail = [&](const std::string& why) {
-    result.ok = false;
-    result.error = fileName + ":" + std::to_string(number) + ": " + why;
-    return result;
-  };
-  while (std::getline(lines, line)) {
-    ++number;
-    if (const size_t hash = line.find('#'); hash != std::string::npos) line.resize(hash);
-    const auto tokens = Tokens(line);
-    if (tokens.empty()) continue;
+  result.error = ReadSimulatorLines(text, fileName, [&](const std::vector<std::string>& tokens) -> std::string {
     if (tokens[0] == "interface") {
-      if (interfaceSeen) return fail("a second interface line");
+      if (interfaceSeen) return "a second interface line";
       if (tokens.size() != 2 || tokens[1].size() != 1 || !ValidField(tokens[1]))
-        return fail("expected: interface <kind character>");
+        return "expected: interface <kind character>";
       result.spec.interfaceKind = tokens[1][0];
       interfaceSeen = true;
-      continue;
+      return {};
     }
     SimNodeSpec node;
     if (tokens[0] == "subwoofer") {
@@ -63,31 +65,31 @@ NetworkFileResult ParseNetworkText(const std::string& text, const std::string& f
     } else if (tokens[0] == "three-way") {
       node.kind = SimNodeKind::ThreeWay;
     } else {
-      return fail("unknown kind \"" + tokens[0] + "\" (subwoofer, two-way or three-way)");
+      return "unknown kind \"" + tokens[0] + "\" (subwoofer, two-way or three-way)";
     }
-    if (tokens.size() != 3 && tokens.size() != 6)
-      return fail("expected: <kind> <model> <identifier> [<hw> <uc> <dsp>]");
-    if (!ValidField(tokens[1])) return fail("model must be 1 to 8 printable characters, no blank or dot");
+    if (tokens.size() != 3 && tokens.size() != 6) return "expected: <kind> <model> <identifier> [<hw> <uc> <dsp>]";
+    if (!ValidField(tokens[1])) return "model must be 1 to 8 printable characters, no blank or dot";
     node.model = tokens[1];
     const std::string& id = tokens[2];
     uint32_t value = 0;
     const auto [end, ec] = std::from_chars(id.data(), id.data() + id.size(), value);
     if (ec != std::errc() || end != id.data() + id.size() || value < 1 || value > kMaxIdentifier)
-      return fail("identifier must be a number from 1 to 16777215");
-    if (!identifiers.insert(value).second) return fail("identifier " + id + " is used twice");
+      return "identifier must be a number from 1 to 16777215";
+    if (!identifiers.insert(value).second) return "identifier " + id + " is used twice";
     node.identifier = value;
     if (tokens.size() == 6) {
       for (int i = 3; i < 6; ++i) {
-        if (!ValidField(tokens[i])) return fail("versions must be 1 to 8 printable characters, no blank or dot");
+        if (!ValidField(tokens[i])) return "versions must be 1 to 8 printable characters, no blank or dot";
       }
       node.hardwareVersion = tokens[3];
       node.controllerVersion = tokens[4];
       node.dspVersion = tokens[5];
     }
-    if (result.spec.nodes.size() == kMaxNodes) return fail("more than 123 nodes");
+    if (result.spec.nodes.size() == kMaxNodes) return "more than 123 nodes";
     result.spec.nodes.push_back(std::move(node));
-  }
-  result.ok = true;
+    return {};
+  });
+  result.ok = result.error.empty();
   return result;
 }
 

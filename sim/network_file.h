@@ -9,7 +9,9 @@
 // 1..16777215 and unique; model and versions 1..8 printable characters
 // without blank or dot.
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "sim/sim_network.h"
 
@@ -23,6 +25,13 @@ struct NetworkFileResult {
 // 1 MiB (never waits on a FIFO or a device). False with "file:0: reason"
 // in `error` when it cannot be taken.
 bool ReadSimulatorFile(const std::string& path, std::string& text, std::string& error);
+
+// Walks the lines of a simulator's description file: '#' starts a comment and
+// lines without words are skipped. `take` gets each line's words and returns
+// why the line is wrong, or "" to go on. Gives the first such reason as
+// "file:line: reason", or "" when every line was taken.
+using SimulatorLineTaker = std::function<std::string(const std::vector<std::string>& words)>;
+std::string ReadSimulatorLines(const std::string& text, const std::string& fileName, const SimulatorLineTaker& take);
 
 NetworkFileResult ParseNetworkText(const std::string& text, const std::string& fileName);
 // Reads a regular file of at most 1 MiB (never waits on a FIFO or a device);

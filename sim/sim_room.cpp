@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <iterator>
-#include <sstream>
 
 #include "engine/byte_order.h"
 #include "engine/models.h"
@@ -27,11 +25,6 @@ constexpr uint8_t kFirstNodeAddress = 2;
 constexpr uint8_t kLastNodeAddress = 124;
 // A raised-cosine pulse this many frames long: about 60 frames wide at 30 % of its peak.
 constexpr int64_t kPulseFrames = 96;
-
-std::vector<std::string> Tokens(const std::string& line) {
-  std::istringstream in(line);
-  return {std::istream_iterator<std::string>(in), std::istream_iterator<std::string>()};
-}
 
 template <typename T>
 bool ParseWhole(const std::string& text, T& value) {
@@ -179,54 +172,41 @@ double SimRoom::PhaseFor(uint32_t key) const {
 
 SimRoomFileResult ParseRoomText(const std::string& text, const std::string& fileName) {
   SimRoomFileResult result;
-  std::istringstream lines(text);
-  std::string line;
-  int number = 0;
-  const auto fail = [&](const std::string& why) {
-    result.ok = false;
-    result.error = fileName + ":" + std::to_string(number) + ": " + why;
-    return result;
-  };
-  while (std::getline(lines, line)) {
-    ++number;
-    if (const size_t hash = line.find('#'); hash != std::string::npos) line.resize(hash);
-    const auto tokens = Tokens(line);
-    if (tokens.empty()) continue;
+  result.error = ReadSimulatorLines(text, fileName, [&](const std::vector<std::string>& tokens) -> std::string {
     const std::string& word = tokens[0];
     if (word == "pulse") {
       if (tokens.size() != 2 || !ParseNumberIn(tokens[1], 0.0, 100.0, result.room.pulseFactor))
-        return fail("expected: pulse <peak at level 100 %, 0 to 100>");
+        return "expected: pulse <peak at level 100 %, 0 to 100>";
     } else if (word == "noise") {
       if (tokens.size() != 2 || !ParseNumberIn(tokens[1], -150.0, 0.0, result.room.noiseDbfs))
-        return fail("expected: noise <peak dBFS, -150 to 0>");
+        return "expected: noise <peak dBFS, -150 to 0>";
     } else if (word == "seed") {
-      if (tokens.size() != 2 || !ParseWhole(tokens[1], result.room.seed))
-        return fail("expected: seed <unsigned integer>");
+      if (tokens.size() != 2 || !ParseWhole(tokens[1], result.room.seed)) return "expected: seed <unsigned integer>";
     } else if (word == "node") {
       uint32_t key = 0;
       SimRoomNode node;
-      if (tokens.size() != 4) return fail("expected: node <key> <distance m> <sensitivity dB>");
-      if (!ParseKey(tokens[1], key)) return fail("key must be 1 to 8 decimal digits");
-      if (!ParseNumberIn(tokens[2], 0.0, 100.0, node.distanceM)) return fail("distance must be 0 to 100 m");
-      if (!ParseNumberIn(tokens[3], -60.0, 20.0, node.sensitivityDb))
-        return fail("sensitivity must be -60 to 20 dB");
-      if (result.room.nodes.count(key)) return fail("key " + tokens[1] + " is listed twice");
-      if (result.room.nodes.size() == kMaxNodes) return fail("more than 123 nodes");
+      if (tokens.size() != 4) return "expected: node <key> <distance m> <sensitivity dB>";
+      if (!ParseKey(tokens[1], key)) return "key must be 1 to 8 decimal digits";
+      if (!ParseNumberIn(tokens[2], 0.0, 100.0, node.distanceM)) return "distance must be 0 to 100 m";
+      if (!ParseNumberIn(tokens[3], -60.0, 20.0, node.sensitivityDb)) return "sensitivity must be -60 to 20 dB";
+      if (result.room.nodes.count(key)) return "key " + tokens[1] + " is listed twice";
+      if (result.room.nodes.size() == kMaxNodes) return "more than 123 nodes";
       result.room.nodes[key] = node;
     } else if (word == "phase") {
       uint32_t key = 0;
       double degrees = 0;
-      if (tokens.size() != 3) return fail("expected: phase <key> <degrees>");
-      if (!ParseKey(tokens[1], key)) return fail("key must be 1 to 8 decimal digits");
-      if (!ParseNumberIn(tokens[2], -180.0, 180.0, degrees)) return fail("phase must be -180 to 180 degrees");
-      if (result.room.phaseDeg.count(key)) return fail("key " + tokens[1] + " has two phases");
-      if (result.room.phaseDeg.size() == kMaxNodes) return fail("more than 123 phases");
+      if (tokens.size() != 3) return "expected: phase <key> <degrees>";
+      if (!ParseKey(tokens[1], key)) return "key must be 1 to 8 decimal digits";
+      if (!ParseNumberIn(tokens[2], -180.0, 180.0, degrees)) return "phase must be -180 to 180 degrees";
+      if (result.room.phaseDeg.count(key)) return "key " + tokens[1] + " has two phases";
+      if (result.room.phaseDeg.size() == kMaxNodes) return "more than 123 phases";
       result.room.phaseDeg[key] = degrees;
     } else {
-      return fail("unknown word \"" + word.substr(0, 32) + "\" (pulse, noise, seed, node or phase)");
+      return "unknown word \"" + word.substr(0, 32) + "\" (pulse, noise, seed, node or phase)";
     }
-  }
-  result.ok = true;
+    return {};
+  });
+  result.ok = result.error.empty();
   return result;
 }
 

@@ -10,6 +10,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <filesystem>
+
 #include "calibration/tool_runner.h"
 #include "engine/strings.h"
 
@@ -43,7 +45,13 @@ TEST_F(BalivorLookTest, OnOpeningAfterAPassAndWithThePositions) {
 // After Calculate: the pair tool's row while it runs, then the results.
 TEST_F(BalivorLookTest, WhileThePairToolRunsAndAfterTheRun) {
   PlaceInputCalibration();
-  beforeOpen = [] { EngineState().header.digitalAudio = 1; };
+  beforeOpen = [this] {
+    EngineState().header.digitalAudio = 1;
+    // The grid the program ships, under the graph.
+    std::filesystem::copy_file(std::filesystem::path(QEL_SHIPPED_IMAGES) / "logx.bmp",
+                               Measurement().parent_path() / "Images" / "logx.bmp",
+                               std::filesystem::copy_options::overwrite_existing);
+  };
   OpenWindow();
   ASSERT_FALSE(HasFatalFailure());
   pulseAt = [](uint32_t, bool) { return 0.8; };
