@@ -18,11 +18,11 @@
 #include "engine/strings.h"
 #include "shell/control_handlers.h"
 #include "shell/message_boxes.h"
+#include "shell/ui_text.h"
 
 namespace {
 
 constexpr double kMetresPerInch = 0.0254;
-
 
 }  // namespace
 
@@ -40,7 +40,7 @@ TAutoCancelMode::TAutoCancelMode(PairChoices& choices, std::filesystem::path fol
     : QDialog(parent), choices_(choices), folder_(std::move(folder)), measured_(measured) {
   openCancelMode = this;
   setObjectName(QStringLiteral("TAutoCancelMode"));
-  setWindowTitle(Text(1072));
+  setWindowTitle(Str(1072));
   BuildControls();
 }
 
@@ -51,16 +51,16 @@ TAutoCancelMode::~TAutoCancelMode() {
 
 void TAutoCancelMode::BuildControls() {
   auto* outer = new QVBoxLayout(this);
-  Tip1 = WrappedLabel(Text(9565) + QStringLiteral("\n\n") + Text(9566), "Tip1");
+  Tip1 = WrappedLabel(Str(9565) + QStringLiteral("\n\n") + Str(9566), "Tip1");
   outer->addWidget(Tip1);
 
   auto* grid = new QGridLayout;
   MakePairLists(ComboBoxLS1, ComboBoxLS2);
-  grid->addWidget(new QLabel(Text(9562)), 0, 0);
+  grid->addWidget(new QLabel(Str(9562)), 0, 0);
   grid->addWidget(ComboBoxLS1, 0, 1, 1, 2);
-  grid->addWidget(new QLabel(Text(9563)), 1, 0);
+  grid->addWidget(new QLabel(Str(9563)), 1, 0);
   grid->addWidget(ComboBoxLS2, 1, 1, 1, 2);
-  grid->addWidget(new QLabel(Text(9564)), 2, 0);
+  grid->addWidget(new QLabel(Str(9564)), 2, 0);
   EditDistance = new QLineEdit(QStringLiteral("0.00"));
   EditDistance->setObjectName(QStringLiteral("EditDistance"));
   EditDistance->setAlignment(Qt::AlignRight);
@@ -80,12 +80,12 @@ void TAutoCancelMode::BuildControls() {
   outer->addLayout(grid);
 
   auto* buttons = new QHBoxLayout;
-  Tip2 = WrappedLabel(Text(9567), "Tip2");
+  Tip2 = WrappedLabel(Str(9567), "Tip2");
   buttons->addWidget(Tip2, 1);
-  ButtonOk = new QPushButton(Text(9554));
+  ButtonOk = new QPushButton(Str(9554));
   ButtonOk->setObjectName(QStringLiteral("ButtonOk"));
   ButtonOk->setEnabled(false);
-  ButtonCancel = new QPushButton(Text(9555));
+  ButtonCancel = new QPushButton(Str(9555));
   ButtonCancel->setObjectName(QStringLiteral("ButtonCancel"));
   buttons->addWidget(ButtonOk);
   buttons->addWidget(ButtonCancel);
@@ -155,7 +155,7 @@ void TAutoCancelMode::ButtonOkClick() {
   PairLines lines;
   std::string error;
   if (!CopyPairLines(folder_, "hollimard.txt", {mainKey_, cancelKey_}, measured_, 0, lines, error)) {
-    ShowPlainMessage(windowTitle(), Text(9568) + QString::fromStdString(error), true);
+    ShowPlainMessage(windowTitle(), Str(9568) + QString::fromStdString(error), true);
   }
   choices_.CancelEqRequested = !lines.text.empty();
   accept();

@@ -57,6 +57,7 @@
 #include "shell/message_boxes.h"
 #include "shell/setup_folder.h"
 #include "shell/step_timer.h"
+#include "shell/ui_text.h"
 #include "shell/window_registry.h"
 
 namespace fs = std::filesystem;
@@ -81,8 +82,6 @@ constexpr std::string_view kMulenModels[] = {
     "Hyrsa", "Hyrsar", "Hulmo", "Hulmor", "Holva", "Holvar", "Hinku", "Hinkur", "Hesta",
     "Hestar", "Hapsu", "Hapsur", "Hulmod", "Mulek", "Pesko", "Peskon", "Nubi",  "Nuda",
     "Nufe",  "Nugar", "Nuwer", "Nuwe",  "Nuka",  "Nuzo",  "Maros", "Miros", "Hulmof"};
-
-QString Str(int32_t id) { return QString::fromStdString(LoadStr(id)); }
 
 bool IsVirtualClock() { return dynamic_cast<VirtualClock*>(&GetEngineClock()) != nullptr; }
 

@@ -4,8 +4,7 @@
 #include <QLabel>
 
 #include "engine/strings.h"
-
-QString Text(int32_t id) { return QString::fromStdString(LoadStr(id)); }
+#include "shell/ui_text.h"
 
 QLabel* WrappedLabel(const QString& text, const char* name) {
   auto* label = new QLabel(text);

@@ -3,13 +3,8 @@
 
 #include <QString>
 
-#include <cstdint>
-
 class QComboBox;
 class QLabel;
-
-// The string table's text `id`.
-QString Text(int32_t id);
 
 // A plain-text, word-wrapped label under the object name `name`.
 QLabel* WrappedLabel(const QString& text, const char* name);

@@ -28,6 +28,7 @@
 #include "shell/control_handlers.h"
 #include "shell/manual_opener.h"
 #include "shell/message_boxes.h"
+#include "shell/ui_text.h"
 #include "shell/window_registry.h"
 
 namespace {
@@ -50,8 +51,6 @@ constexpr int32_t kScale5 = 9420, kScale10 = 9421, kThird = 9422, kAccu = 9423, 
                   kClose = 9426, kHz = 9427, kDb = 9428, kFirstAxisLabel = 9429;  // 9429..9433
 constexpr int32_t kScale10Labels[8] = {9434, 9435, 9436, 9437, 9438, 9439, 9440, 9441};
 constexpr int32_t kScale5Labels[8] = {9442, 9443, 9444, 9445, 9446, 9447, 9448, 9449};
-
-QString Text(int32_t id) { return QString::fromStdString(LoadStr(id)); }
 
 TFormQELRealResponse::ResponseComputer g_compute = nullptr;
 TFormQELRealResponse::Smoother g_smooth = nullptr;
@@ -132,7 +131,7 @@ TFormQELRealResponse::TFormQELRealResponse(QWidget* parent) : QWidget(parent, Qt
 TFormQELRealResponse::~TFormQELRealResponse() { DetachControlHandlers(*this); }
 
 void TFormQELRealResponse::BuildControls() {
-  setWindowTitle(Text(kCaption));
+  setWindowTitle(Str(kCaption));
   const int w = background_.width(), h = background_.height();
   const int left = 44, top = 14;
   Image1 = new QLabel(this);
@@ -144,7 +143,7 @@ void TFormQELRealResponse::BuildControls() {
   const int labelHeight = fontMetrics().height();
   // The level labels beside the rows every 30 px from the 0 dB row's -90.
   for (int i = 0; i < 8; ++i) {
-    Label[i] = new QLabel(Text(kScale10Labels[i]), this);
+    Label[i] = new QLabel(Str(kScale10Labels[i]), this);
     Label[i]->setObjectName(QStringLiteral("Label%1").arg(i + 1));
     Label[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     const int row = top + static_cast<int>(kCurveZeroRow) - 90 + 30 * i;
@@ -153,12 +152,12 @@ void TFormQELRealResponse::BuildControls() {
   // Frequency labels under the grid's decades.
   const double axisHz[5] = {10, 100, 1000, 10000, 20000};
   for (int i = 0; i < 5; ++i) {
-    auto* label = new QLabel(Text(kFirstAxisLabel + i), this);
+    auto* label = new QLabel(Str(kFirstAxisLabel + i), this);
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     const int x = left + static_cast<int>((std::log10(axisHz[i]) - 1) * pixelsPerDecade_);
     label->setGeometry(std::min(x - 20, left + w - 40), top + h + 2, 40, labelHeight);
   }
-  auto* hz = new QLabel(Text(kHz), this);
+  auto* hz = new QLabel(Str(kHz), this);
   hz->setGeometry(left + w + 4, top + h + 2, 30, labelHeight);
   hz->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
@@ -170,7 +169,7 @@ void TFormQELRealResponse::BuildControls() {
     return frame;
   };
   auto radio = [](QFrame* frame, int32_t id, int y, const char* name) {
-    auto* box = new QRadioButton(Text(id), frame);
+    auto* box = new QRadioButton(Str(id), frame);
     box->setObjectName(QString::fromLatin1(name));
     box->setGeometry(8, y, frame->width() - 12, 22);
     return box;
@@ -194,16 +193,16 @@ void TFormQELRealResponse::BuildControls() {
   Label11->setObjectName(QStringLiteral("Label11"));
   Label11->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   Label11->setGeometry(readoutX, row + 6, 60, 22);
-  auto* hzUnit = new QLabel(Text(kHz), this);
+  auto* hzUnit = new QLabel(Str(kHz), this);
   hzUnit->setGeometry(readoutX + 64, row + 6, 30, 22);
   Label9 = new QLabel(this);
   Label9->setObjectName(QStringLiteral("Label9"));
   Label9->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   Label9->setGeometry(readoutX, row + 30, 60, 22);
-  auto* dbUnit = new QLabel(Text(kDb), this);
+  auto* dbUnit = new QLabel(Str(kDb), this);
   dbUnit->setGeometry(readoutX + 64, row + 30, 30, 22);
 
-  ButtonClose = new QPushButton(Text(kClose), this);
+  ButtonClose = new QPushButton(Str(kClose), this);
   ButtonClose->setObjectName(QStringLiteral("ButtonClose"));
   const int windowWidth = left + w + 40;
   ButtonClose->setGeometry(windowWidth - 96, row + 64, 84, 28);
@@ -455,14 +454,14 @@ void TFormQELRealResponse::PlotPoints(CurvePen& pen, int32_t count, std::span<co
 }
 
 void TFormQELRealResponse::Scale5dB() {
-  for (int i = 0; i < 8; ++i) Label[i]->setText(Text(kScale5Labels[i]));
+  for (int i = 0; i < 8; ++i) Label[i]->setText(Str(kScale5Labels[i]));
   pixelsPerDb_ = drawn_.height() / 35.0;
   KeepFilterResponse = 1;
   if (!responseFileMissing_) RedrawResponseGraph(0);
 }
 
 void TFormQELRealResponse::Scale10dB() {
-  for (int i = 0; i < 8; ++i) Label[i]->setText(Text(kScale10Labels[i]));
+  for (int i = 0; i < 8; ++i) Label[i]->setText(Str(kScale10Labels[i]));
   pixelsPerDb_ = drawn_.height() / 70.0;
   KeepFilterResponse = 1;
   if (!responseFileMissing_) RedrawResponseGraph(0);

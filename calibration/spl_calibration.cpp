@@ -27,6 +27,7 @@
 #include "shell/main_window.h"
 #include "shell/manual_opener.h"
 #include "shell/typed_field.h"
+#include "shell/ui_text.h"
 #include "shell/up_down.h"
 #include "shell/window_registry.h"
 
@@ -38,7 +39,6 @@ constexpr int kTestLevel = -40;  // the main level while a loudspeaker plays the
 constexpr char kEnter = '\r';
 constexpr char kTab = '\t';
 constexpr char kBackspace = '\b';
-
 
 }  // namespace
 
@@ -62,7 +62,7 @@ int SplPositionFromText(std::string_view text) {
 TFormQELSPLCalibration::TFormQELSPLCalibration(TFormQELMain& main) : main_(main) {
   setAttribute(Qt::WA_DeleteOnClose);
   setObjectName(QStringLiteral("TFormQELSPLCalibration"));
-  setWindowTitle(Text(864));
+  setWindowTitle(Str(864));
   BuildControls();
 }
 
@@ -74,27 +74,27 @@ TFormQELSPLCalibration::~TFormQELSPLCalibration() {
 void TFormQELSPLCalibration::BuildControls() {
   auto* outer = new QVBoxLayout(this);
 
-  GroupBox1 = new QGroupBox(Text(865), this);
+  GroupBox1 = new QGroupBox(Str(865), this);
   GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
   auto* body = new QVBoxLayout(GroupBox1);
-  Tip1 = WrappedLabel(Text(875) + QStringLiteral("\n\n") + Text(876), "Tip1");
+  Tip1 = WrappedLabel(Str(875) + QStringLiteral("\n\n") + Str(876), "Tip1");
   body->addWidget(Tip1);
 
   auto* rows = new QGridLayout;
-  ButtonNextLS = new QPushButton(Text(866));
+  ButtonNextLS = new QPushButton(Str(866));
   ButtonNextLS->setObjectName(QStringLiteral("ButtonNextLS"));
-  Tip2 = WrappedLabel(Text(872), "Tip2");
+  Tip2 = WrappedLabel(Str(872), "Tip2");
   rows->addWidget(ButtonNextLS, 0, 0);
   rows->addWidget(Tip2, 0, 1, 1, 2);
 
-  ButtonSwitch = new QPushButton(Text(867));
+  ButtonSwitch = new QPushButton(Str(867));
   ButtonSwitch->setObjectName(QStringLiteral("ButtonSwitch"));
   ButtonSwitch->setCheckable(true);
-  Tip3 = WrappedLabel(Text(873), "Tip3");
+  Tip3 = WrappedLabel(Str(873), "Tip3");
   rows->addWidget(ButtonSwitch, 1, 0);
   rows->addWidget(Tip3, 1, 1, 1, 2);
 
-  LabelSPL = WrappedLabel(Text(871), "LabelSPL");
+  LabelSPL = WrappedLabel(Str(871), "LabelSPL");
   auto* level = new QHBoxLayout;
   level->setSpacing(0);
   EditLevel = new QLineEdit;
@@ -107,28 +107,28 @@ void TFormQELSPLCalibration::BuildControls() {
   UpDownLevel->setFixedHeight(EditLevel->sizeHint().height());
   level->addWidget(EditLevel);
   level->addWidget(UpDownLevel);
-  Tip4 = WrappedLabel(Text(874), "Tip4");
+  Tip4 = WrappedLabel(Str(874), "Tip4");
   rows->addWidget(LabelSPL, 2, 0);
   rows->addLayout(level, 2, 1, Qt::AlignLeft | Qt::AlignVCenter);
   rows->addWidget(Tip4, 2, 2);
   rows->setColumnStretch(2, 1);
   body->addLayout(rows);
 
-  LabelWarning = WrappedLabel(Text(877), "LabelWarning");
+  LabelWarning = WrappedLabel(Str(877), "LabelWarning");
   QFont bold = LabelWarning->font();
   bold.setBold(true);
   LabelWarning->setFont(bold);
   body->addWidget(LabelWarning);
-  CheckBoxDisable = new QCheckBox(Text(878));
+  CheckBoxDisable = new QCheckBox(Str(878));
   CheckBoxDisable->setObjectName(QStringLiteral("CheckBoxDisable"));
   body->addWidget(CheckBoxDisable);
   outer->addWidget(GroupBox1);
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
-  ButtonFinish = new QPushButton(Text(870));
+  ButtonFinish = new QPushButton(Str(870));
   ButtonFinish->setObjectName(QStringLiteral("ButtonFinish"));
-  ButtonCancel = new QPushButton(Text(869));
+  ButtonCancel = new QPushButton(Str(869));
   ButtonCancel->setObjectName(QStringLiteral("ButtonCancel"));
   for (QPushButton* b : {ButtonNextLS, ButtonSwitch, ButtonFinish, ButtonCancel}) b->setAutoDefault(false);
   buttons->addWidget(ButtonFinish);
@@ -163,7 +163,7 @@ void TFormQELSPLCalibration::FormShow() {
   TestSignalMode = 4;
   TestSignalLevel = kSignalOff;
   ButtonSwitch->setChecked(false);
-  ButtonSwitch->setText(Text(867));
+  ButtonSwitch->setText(Str(867));
   main_.Slider_Volume->setValue(kTestLevel);
 
   float level = 0;
@@ -193,7 +193,7 @@ void TFormQELSPLCalibration::FindNext() {
 void TFormQELSPLCalibration::Switch() {
   const bool on = ButtonSwitch->isChecked();
   TestSignalLevel = on ? kNoiseOn : kSignalOff;
-  ButtonSwitch->setText(Text(on ? 868 : 867));
+  ButtonSwitch->setText(Str(on ? 868 : 867));
   if (SelectedIsOnlineLoudspeaker()) {
     SendTestSignalMode(static_cast<uint8_t>(GetSelectedNode()), TestSignalMode, TestSignalLevel);
   }

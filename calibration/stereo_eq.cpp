@@ -20,6 +20,7 @@
 #include "shell/control_handlers.h"
 #include "shell/manual_opener.h"
 #include "shell/message_boxes.h"
+#include "shell/ui_text.h"
 
 namespace {
 QPointer<TFormStereoEq> openStereoEq;
@@ -32,7 +33,7 @@ TFormStereoEq::TFormStereoEq(PairChoices& choices, std::filesystem::path folder,
     : QDialog(parent), choices_(choices), folder_(std::move(folder)), measured_(measured), positions_(positions) {
   openStereoEq = this;
   setObjectName(QStringLiteral("TFormStereoEq"));
-  setWindowTitle(Text(1056));
+  setWindowTitle(Str(1056));
   BuildControls();
 }
 
@@ -43,40 +44,40 @@ TFormStereoEq::~TFormStereoEq() {
 
 void TFormStereoEq::BuildControls() {
   auto* outer = new QVBoxLayout(this);
-  Tip1 = WrappedLabel(Text(9556) + QStringLiteral("\n\n") + Text(9557), "Tip1");
+  Tip1 = WrappedLabel(Str(9556) + QStringLiteral("\n\n") + Str(9557), "Tip1");
   outer->addWidget(Tip1);
 
   auto* choice = new QGridLayout;
   MakePairLists(ComboBoxLS1, ComboBoxLS2);
-  choice->addWidget(new QLabel(Text(9550)), 0, 0);
+  choice->addWidget(new QLabel(Str(9550)), 0, 0);
   choice->addWidget(ComboBoxLS1, 0, 1);
-  choice->addWidget(new QLabel(Text(9551)), 1, 0);
+  choice->addWidget(new QLabel(Str(9551)), 1, 0);
   choice->addWidget(ComboBoxLS2, 1, 1);
-  AddPair = new QPushButton(Text(9552));
+  AddPair = new QPushButton(Str(9552));
   AddPair->setObjectName(QStringLiteral("AddPair"));
   choice->addWidget(AddPair, 0, 2, 2, 1, Qt::AlignVCenter);
   choice->setColumnStretch(1, 1);
   outer->addLayout(choice);
 
-  outer->addWidget(new QLabel(Text(9561)));
+  outer->addWidget(new QLabel(Str(9561)));
   ListPairs = new QListWidget;
   ListPairs->setObjectName(QStringLiteral("ListPairs"));
   ListPairs->setMinimumHeight(ListPairs->fontMetrics().height() * 6);
   outer->addWidget(ListPairs, 1);
   auto* remove = new QHBoxLayout;
-  Tip2 = WrappedLabel(Text(9558), "Tip2");
+  Tip2 = WrappedLabel(Str(9558), "Tip2");
   remove->addWidget(Tip2, 1);
-  ButtonClear = new QPushButton(Text(9553));
+  ButtonClear = new QPushButton(Str(9553));
   ButtonClear->setObjectName(QStringLiteral("ButtonClear"));
   remove->addWidget(ButtonClear);
   outer->addLayout(remove);
 
   auto* buttons = new QHBoxLayout;
-  Tip3 = WrappedLabel(Text(9559), "Tip3");
+  Tip3 = WrappedLabel(Str(9559), "Tip3");
   buttons->addWidget(Tip3, 1);
-  ButtonOk = new QPushButton(Text(9554));
+  ButtonOk = new QPushButton(Str(9554));
   ButtonOk->setObjectName(QStringLiteral("ButtonOk"));
-  ButtonCancel = new QPushButton(Text(9555));
+  ButtonCancel = new QPushButton(Str(9555));
   ButtonCancel->setObjectName(QStringLiteral("ButtonCancel"));
   buttons->addWidget(ButtonOk);
   buttons->addWidget(ButtonCancel);
@@ -170,7 +171,7 @@ void TFormStereoEq::OkClick() {
   PairLines lines;
   std::string error;
   if (!CopyPairLines(folder_, "pavrel.txt", keys, measured_, positions_, lines, error)) {
-    ShowPlainMessage(windowTitle(), Text(9560) + QString::fromStdString(error), true);
+    ShowPlainMessage(windowTitle(), Str(9560) + QString::fromStdString(error), true);
   }
   choices_.StereoEqRequested = lines.anyPrimary;
   choices_.StereoPairCount = ListPairs->count();

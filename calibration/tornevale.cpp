@@ -37,6 +37,7 @@
 #include "shell/manual_opener.h"
 #include "shell/message_boxes.h"
 #include "shell/step_timer.h"
+#include "shell/ui_text.h"
 #include "shell/window_registry.h"
 
 namespace fs = std::filesystem;
@@ -60,7 +61,7 @@ QPointer<TQELTornevale> openInstance;
 
 void AllNodesNormal() { SetNodeMode(kBroadcastAddress, false, false, false); }
 
-void Plain(const char* text) { ShowPlainMessage(Text(1040), QString::fromUtf8(text), true); }
+void Plain(const char* text) { ShowPlainMessage(Str(1040), QString::fromUtf8(text), true); }
 
 // The result step lies 180 degrees from the quietest one.
 int32_t OppositeStep(int32_t step) {
@@ -97,16 +98,16 @@ TQELTornevale::~TQELTornevale() {
 }
 
 void TQELTornevale::BuildLayout() {
-  setWindowTitle(Text(1040));
+  setWindowTitle(Str(1040));
   auto* outer = new QVBoxLayout(this);
-  Tip = WrappedLabel(Text(1048), "Tip");
+  Tip = WrappedLabel(Str(1048), "Tip");
   outer->addWidget(Tip);
 
-  GroupBox = new QGroupBox(Text(1041), this);
+  GroupBox = new QGroupBox(Str(1041), this);
   GroupBox->setObjectName(QStringLiteral("GroupBox"));
   auto* grid = new QGridLayout(GroupBox);
   int column = 0;
-  for (int id : {1042, 1043, 1044, 1045}) grid->addWidget(new QLabel(Text(id), GroupBox), 0, column++);
+  for (int id : {1042, 1043, 1044, 1045}) grid->addWidget(new QLabel(Str(id), GroupBox), 0, column++);
   const int nameWidth = fontMetrics().averageCharWidth() * 32;
   for (int k = 0; k < kRows; ++k) {
     const QString n = QString::number(k + 1);
@@ -162,12 +163,12 @@ void TQELTornevale::BuildLayout() {
     buttons->addWidget(b);
     return b;
   };
-  ButtonId = button(Text(9570), "ButtonId");
+  ButtonId = button(Str(9570), "ButtonId");
   buttons->addStretch(1);
-  ButtonCalibrate = button(Text(1047), "ButtonCalibrate");
+  ButtonCalibrate = button(Str(1047), "ButtonCalibrate");
   ButtonCalibrate->setEnabled(false);
-  ButtonCancel = button(Text(1046), "ButtonCancel");
-  Finish = button(Text(9571), "Finish");
+  ButtonCancel = button(Str(1046), "ButtonCancel");
+  Finish = button(Str(9571), "Finish");
   Finish->setEnabled(false);
   outer->addLayout(buttons);
   connect(ButtonId, &QPushButton::clicked, this, [this] { ButtonIdClick(); });
