@@ -191,6 +191,9 @@ TFormBalivor::TFormBalivor(QWidget* parent) : QWidget(parent, Qt::Window) {
 
 TFormBalivor::~TFormBalivor() {
   if (openWindow == this) openWindow = nullptr;
+  // A window deleted without closing still gives the folder it made current back.
+  std::error_code ec;
+  if (!savedCurrentDir_.empty()) fs::current_path(savedCurrentDir_, ec);
 }
 
 void TFormBalivor::SetToolTimeoutMs(int ms) { runner_->SetTimeout(std::chrono::milliseconds(ms)); }
@@ -517,6 +520,7 @@ void TFormBalivor::FormClose() {
   if (savedLevelRead_ && !noLevelControl_) SetRecordingLevel(SavedRecordingLevel, mixerId_, recordingLineName_);
   std::error_code ec;
   if (!savedCurrentDir_.empty()) fs::current_path(savedCurrentDir_, ec);
+  savedCurrentDir_.clear();
   if (runner_->State() == ToolState::Starting || runner_->State() == ToolState::Running) runner_->Terminate();
   if (TFormQELMain* m = Main()) {
     // Showing the main window reopens the setup, which sets its start-up level and keeps that as the Tag: the
