@@ -43,14 +43,11 @@ std::string_view FirstWord(const char*& p, const char* end) {
   return {word, static_cast<size_t>(p - word)};
 }
 
-// Rows while four numbers are read: a partial or broken row ends the reading.
+// Rows of frequency, measured, filter and optimised level.
 void ReadRows(const char* p, const char* end, std::vector<TFormBalivor::ResponseRow>& rows) {
   rows.clear();
-  TFormBalivor::ResponseRow row;
-  while (rows.size() < kMaxRows && ReadGraphNumber(p, end, row.frequency) &&
-         ReadGraphNumber(p, end, row.measured) && ReadGraphNumber(p, end, row.filter) &&
-         ReadGraphNumber(p, end, row.optimised))
-    rows.push_back(row);
+  for (const auto& [frequency, measured, filter, optimised] : ReadGraphRows<4>(p, end, kMaxRows))
+    rows.push_back({frequency, measured, filter, optimised});
 }
 
 struct CurveStyle {

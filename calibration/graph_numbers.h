@@ -3,9 +3,12 @@
 // "%f" reads them, and turned into pixel coordinates that stay in range.
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <system_error>
+#include <vector>
 
 // One number after any white space; false at the end or at anything that is
 // not a finite float, leaving p where it was.
@@ -17,6 +20,23 @@ inline bool ReadGraphNumber(const char*& p, const char* end, float& value) {
   if (error != std::errc() || !std::isfinite(value)) return false;
   p = next;
   return true;
+}
+
+// Rows of N numbers while whole rows are read, at most maxRows: a partial or
+// broken row ends the reading. p is left after the last whole row.
+template <size_t N>
+std::vector<std::array<float, N>> ReadGraphRows(const char*& p, const char* end, size_t maxRows) {
+  std::vector<std::array<float, N>> rows;
+  std::array<float, N> row{};
+  while (rows.size() < maxRows) {
+    const char* at = p;
+    size_t read = 0;
+    while (read < N && ReadGraphNumber(at, end, row[read])) ++read;
+    if (read < N) break;
+    p = at;
+    rows.push_back(row);
+  }
+  return rows;
 }
 
 // A pixel coordinate from a computed one, truncated; far-off values (a

@@ -251,10 +251,7 @@ void TFormQELRealResponse::LoadMeasuredResponse(int32_t key) {
   // The rows: frequency, MultiPoint and SinglePoint level.
   std::vector<float> frequency, multi, single;
   const char* p = text.data();
-  const char* end = p + text.size();
-  float f = 0, m = 0, s = 0;
-  while (static_cast<int32_t>(frequency.size()) < kMaxRows && ReadGraphNumber(p, end, f) &&
-         ReadGraphNumber(p, end, m) && ReadGraphNumber(p, end, s)) {
+  for (const auto& [f, m, s] : ReadGraphRows<3>(p, p + text.size(), kMaxRows)) {
     frequency.push_back(f);
     multi.push_back(m);
     single.push_back(s);

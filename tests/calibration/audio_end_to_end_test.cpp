@@ -20,6 +20,7 @@
 #include "calibration/capture.h"
 #include "calibration/syncpulse.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/wait_limit.h"
 
 extern char** environ;
 
@@ -121,7 +122,7 @@ TEST(AudioEndToEnd, RecordsOneSecondFromPulseAudio) {
   Child events({"pactl", "subscribe"});
   ASSERT_TRUE(events.Started());
   bool listening = false;
-  for (int attempt = 0; attempt < 20 && !listening; ++attempt) {
+  for (int attempt = 0; attempt < kTestWaitMs / 1000 && !listening; ++attempt) {
     ASSERT_EQ(Child({"pactl", "set-sink-mute", "@DEFAULT_SINK@", "toggle"}).Wait(), 0);
     listening = events.WaitForLine("on sink #", 1000);
   }
@@ -129,7 +130,7 @@ TEST(AudioEndToEnd, RecordsOneSecondFromPulseAudio) {
   ASSERT_EQ(Child({"pactl", "set-sink-mute", "@DEFAULT_SINK@", "0"}).Wait(), 0);
   Child player({"paplay", played});
   ASSERT_TRUE(player.Started());
-  ASSERT_TRUE(events.WaitForLine("'new' on sink-input", 10000)) << "paplay's stream never appeared";
+  ASSERT_TRUE(events.WaitForLine("'new' on sink-input", kTestWaitMs)) << "paplay's stream never appeared";
 
   const std::string recorded = folder / "recorded.wav";
   ASSERT_EQ(StartCapture(pulse, 1.0), 0);

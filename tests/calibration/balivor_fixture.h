@@ -31,6 +31,7 @@
 #include "tests/calibration/fake_mixer.h"
 #include "platform/wav_file.h"
 #include "tests/editors/acoustic_fixture.h"
+#include "tests/support/wait.h"
 
 template <class Base>
 class BalivorFixture : public AcousticFixture<Base> {
@@ -93,11 +94,14 @@ class BalivorFixture : public AcousticFixture<Base> {
     });
   }
   // A measurement tool as a shell script (test only) that notes its arguments
-  // in "<tool>.args" in the measurement folder, then does what body says.
+  // in "<tool>.args" in the measurement folder, then does what body says. The
+  // line goes in under another name and is renamed into place, so that a test
+  // that sees the file sees it whole.
   void PlaceScriptTool(MeasurementTool tool, const std::string& body) {
     const std::string name(MeasurementToolName(tool));
     const auto path = Measurement() / name;
-    WriteFile(path.string(), "#!/bin/sh\necho \"$*\" > " + name + ".args\n" + body + "\n");
+    WriteFile(path.string(), "#!/bin/sh\necho \"$*\" > " + name + ".args.part && mv -f " + name + ".args.part " +
+                                 name + ".args\n" + body + "\n");
     std::filesystem::permissions(path, std::filesystem::perms::owner_all);
   }
   // A valid earlier input calibration: no search.
@@ -112,15 +116,9 @@ class BalivorFixture : public AcousticFixture<Base> {
     Window()->EditMic->setText(text);
     Window()->EditMicKeyUp(text.isEmpty() ? 0 : text.back().unicode());
   }
-  // Runs the event loop until done() or the window is gone; false after too many turns.
-  bool RunUntil(const std::function<bool()>& done, int turns = 200000) {
-    QTimer keepAlive;  // a tool running for real wakes the loop at least this often
-    keepAlive.start(5);
-    for (int i = 0; i < turns; ++i) {
-      if (done() || !Window()) return true;
-      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    }
-    return false;
+  // Runs the event loop until done() or the window is gone; false when the wait's limit passed first.
+  bool RunUntil(const std::function<bool()>& done) {
+    return RunEventsUntil([&] { return done() || !Window(); });
   }
   bool MemoHas(const QString& line) const {
     return Window() && Window()->Memo->toPlainText().split('\n').contains(line);

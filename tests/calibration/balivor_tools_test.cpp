@@ -341,10 +341,7 @@ TEST_F(BalivorToolsTest, CancelWhileAToolRunsEndsItsProcessAndAsksNothing) {
   EXPECT_EQ(Window(), nullptr);
   EXPECT_TRUE(dialogs.shown.empty());
   // The process is reaped once it ended: its id is gone then.
-  QTimer keepAlive;
-  keepAlive.start(5);
-  for (int i = 0; i < 100000 && ::kill(pid, 0) == 0; ++i)
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  RunEventsUntil([pid] { return ::kill(pid, 0) != 0; });
   const int gone = ::kill(pid, 0);
   const int error = errno;
   EXPECT_EQ(gone, -1);

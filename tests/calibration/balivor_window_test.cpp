@@ -153,7 +153,7 @@ TEST_F(BalivorTest, AnAbortDuringTheCountdownStopsAtTheNextStepWithoutARecording
   // A tick that finds a node gone.
   Main().CurrentForm = nullptr;
   Main().Hooks.AbortCalibration(true);
-  ASSERT_TRUE(RunUntil([] { return false; }, 50));
+  ASSERT_TRUE(RunUntil([] { return false; }));  // until the window is gone
   EXPECT_EQ(Window(), nullptr);
   EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{5133});
   // Nothing was recording: nothing stopped, nothing saved.
@@ -172,7 +172,7 @@ TEST_F(BalivorTest, AnAbortDuringARecordingStopsItWithoutSavingAndOverwritesNoWa
   ASSERT_TRUE(RunUntil([this] { return Window()->Recording_Timer->IsActive(); }));
   capture->calls.clear();
   Main().Hooks.AbortCalibration(false);
-  ASSERT_TRUE(RunUntil([] { return false; }, 50));
+  ASSERT_TRUE(RunUntil([] { return false; }));  // until the window is gone
   EXPECT_EQ(Window(), nullptr);
   EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{5133});
   EXPECT_EQ(capture->RecordingCalls(), (std::vector<std::string>{"Stop", "Free"}));
@@ -191,15 +191,11 @@ TEST_F(BalivorTest, AnAbortDuringTheLoopbackRunKillsTheTool) {
   const int64_t pid = Window()->Runner().ProcessId();
   ASSERT_GT(pid, 0);
   Main().Hooks.AbortCalibration(false);
-  ASSERT_TRUE(RunUntil([] { return false; }, 200));
+  ASSERT_TRUE(RunUntil([] { return false; }));  // until the window is gone
   EXPECT_EQ(Window(), nullptr);
   EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{5133});
   // Terminated: the process is gone (reaped by the runner or about to be).
-  QTimer keepAlive;
-  keepAlive.start(5);
-  for (int i = 0; i < 100000 && ::kill(static_cast<pid_t>(pid), 0) == 0; ++i)
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-  EXPECT_NE(::kill(static_cast<pid_t>(pid), 0), 0);
+  EXPECT_TRUE(RunEventsUntil([pid] { return ::kill(static_cast<pid_t>(pid), 0) != 0; }));
 }
 
 }  // namespace

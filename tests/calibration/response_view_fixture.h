@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <stdexcept>
 #include <string>
 
 #include "calibration/response_view.h"
@@ -69,8 +70,11 @@ class ResponseViewFixture : public Base {
     return dynamic_cast<TFormQELRealResponse*>(PageVariable(PageClass::QELRealResponse).data());
   }
 
+  // The setup's result folder; before Start() it would be relative to the working folder, that is the checkout.
   std::filesystem::path ResultFolder() const {
-    return std::filesystem::path(GetDataFolder()) / "Setup Files" / (GetSetupFileBaseName() + "_Balivor");
+    const std::filesystem::path data = GetDataFolder();
+    if (!data.is_absolute()) throw std::logic_error("Start() first: no data folder yet");
+    return data / "Setup Files" / (GetSetupFileBaseName() + "_Balivor");
   }
 
   // A measured-response file on the .gra grid (row k at k x 24000 / 32768

@@ -65,7 +65,7 @@ class TornevaleFixture : public BalivorFixture<Base> {
   }
   // Runs the event loop until the dialog has no step pending.
   void RunSteps() {
-    for (int i = 0; i < 100000 && dialog && dialog->StepPending(); ++i) QCoreApplication::processEvents();
+    EXPECT_TRUE(RunEventsUntil([this] { return !dialog || !dialog->StepPending(); })) << "the run never ended";
   }
   // Calibrate, then every step of the run.
   void RunCalibration() {
@@ -74,7 +74,7 @@ class TornevaleFixture : public BalivorFixture<Base> {
   }
   // Runs until `stop` holds at a step's end, or the run is over.
   void RunUntilStep(const std::function<bool()>& stop) {
-    for (int i = 0; i < 100000 && dialog->StepPending() && !stop(); ++i) QCoreApplication::processEvents();
+    EXPECT_TRUE(RunEventsUntil([&] { return !dialog || !dialog->StepPending() || stop(); })) << "the run never ended";
   }
 
   // --- what the room gives -------------------------------------------------------

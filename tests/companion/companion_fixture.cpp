@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/support/wait.h"
+
 void CompanionWindowTest::WriteIni(const std::string& text) {
   std::filesystem::create_directories(Home() + "/Korvena/QEL Tessarin");
   std::ofstream(IniPath(), std::ios::binary) << text;
@@ -26,7 +28,7 @@ TForm1& CompanionWindowTest::Make(bool withGrabber, bool tray) {
   seams.qel.socketPath = [this] { return socketPath; };
   seams.qel.startQel = [this](const QString& path) { started.push_back(path); };
   seams.qel.showMessage = [this](const QString& text) { messages.push_back(text); };
-  seams.qel.replyTimeoutMs = 5000;
+  seams.qel.replyTimeoutMs = kTestWaitMs;
   form.reset();  // the old window releases the grabber first
   form = std::make_unique<TForm1>(std::move(seams));
   return *form;
@@ -34,8 +36,6 @@ TForm1& CompanionWindowTest::Make(bool withGrabber, bool tray) {
 
 void CompanionWindowTest::Start() {
   form->show();
-  for (int i = 0; i < 1000 && form->States().Current() == CompanionStates::State::Starting; ++i) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
+  RunEventsUntil([this] { return form->States().Current() != CompanionStates::State::Starting; });
   ASSERT_NE(form->States().Current(), CompanionStates::State::Starting);
 }

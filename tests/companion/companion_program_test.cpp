@@ -15,6 +15,9 @@
 #include "shell/companion_server.h"
 #include "tests/shell/shell_fixture.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/wait.h"
+// Last: Xlib's macros clash with the headers above.
+#include "tests/support/x_key_probe.h"
 
 namespace {
 
@@ -27,9 +30,9 @@ class CompanionProgramTest : public ::testing::Test {
     }
     SetEngineClock(&clock);
     xvfb.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp"});
-    ASSERT_TRUE(xvfb.waitForStarted(10000));
+    ASSERT_TRUE(xvfb.waitForStarted(kTestWaitMs));
     QByteArray number;
-    while (!number.contains('\n') && xvfb.waitForReadyRead(10000)) number += xvfb.readAllStandardOutput();
+    while (!number.contains('\n') && xvfb.waitForReadyRead(kTestWaitMs)) number += xvfb.readAllStandardOutput();
     ASSERT_TRUE(number.contains('\n'));
     display = ":" + QString::fromUtf8(number.trimmed());
     std::filesystem::create_directories(home.Path() / "run");
@@ -40,7 +43,7 @@ class CompanionProgramTest : public ::testing::Test {
     for (QProcess* p : {&companion, &xvfb}) {
       if (p->state() == QProcess::NotRunning) continue;
       p->terminate();
-      p->waitForFinished(10000);
+      p->waitForFinished(kTestWaitMs);
     }
   }
   QProcessEnvironment Env() const {
@@ -57,22 +60,8 @@ class CompanionProgramTest : public ::testing::Test {
     QProcess xdotool;
     xdotool.setProcessEnvironment(Env());
     xdotool.start("xdotool", {"key", keys});
-    ASSERT_TRUE(xdotool.waitForFinished(10000));
+    ASSERT_TRUE(xdotool.waitForFinished(kTestWaitMs));
   }
-  // Presses until the receiver has `count` texts: the companion grabs only
-  // once its window has gone to the tray, which it does on its own time.
-  void PressUntil(const char* keys, size_t count) {
-    for (int attempt = 0; attempt < 100 && texts.size() < count; ++attempt) {
-      Key(keys);
-      for (int i = 0; i < 20 && texts.size() < count; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-  }
-
-  template <typename Done>
-  void WaitFor(Done done) {
-    for (int i = 0; i < 1000 && !done(); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-
   VirtualClock clock;
   TempFolder home;
   QProcess xvfb;
@@ -96,24 +85,22 @@ TEST_F(CompanionProgramTest, HotkeysReachQelAndLogOutEndsTheCompanion) {
   ASSERT_TRUE(server.Listen(QString::fromStdString(home / "run/qel.socket")));
   companion.setProcessEnvironment(Env());
   companion.start(QEL_TESSARIN_PROGRAM, {});
-  ASSERT_TRUE(companion.waitForStarted(10000));
+  ASSERT_TRUE(companion.waitForStarted(kTestWaitMs));
 
-  PressUntil("ctrl+Right", 1);
-  ASSERT_FALSE(texts.empty()) << "the companion never held Ctrl+Right";
-  // A late answer to a repeated press comes before this one: presses keep their order.
-  Key("ctrl+space");
-  WaitFor([&] { return texts.back() == "1"; });
-  ASSERT_EQ(texts.back(), "1");
-  for (size_t i = 0; i + 1 < texts.size(); ++i) EXPECT_EQ(texts[i], "2");
-  texts.clear();
-  Key("ctrl+F3");
-  WaitFor([&] { return texts.size() == 1; });
-  Key("ctrl+F8");
-  WaitFor([&] { return texts.size() == 2; });
-  EXPECT_EQ(texts, (std::vector<QByteArray>{QByteArray::fromStdString(third), "6"}));
+  // The companion grabs only once its window has gone to the tray, which it does on its own time.
+  XKeyProbe probe(display.toLocal8Bit().constData());
+  ASSERT_TRUE(probe.Connected());
+  ASSERT_TRUE(RunEventsUntil([&] { return probe.AllHeldByAnother({XK_Right, XK_space, XK_F3, XK_F8}, ControlMask); }))
+      << "the companion never held its keys";
+  for (const char* keys : {"ctrl+Right", "ctrl+space", "ctrl+F3", "ctrl+F8"}) {
+    const size_t before = texts.size();
+    Key(keys);
+    EXPECT_TRUE(RunEventsUntil([&] { return texts.size() > before; })) << keys;
+  }
+  EXPECT_EQ(texts, (std::vector<QByteArray>{"2", "1", QByteArray::fromStdString(third), "6"}));
 
   companion.terminate();
-  ASSERT_TRUE(companion.waitForFinished(10000));
+  ASSERT_TRUE(companion.waitForFinished(kTestWaitMs));
   EXPECT_EQ(companion.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(companion.exitCode(), 0);
 }

@@ -19,6 +19,7 @@
 #include "shell/companion_server.h"
 #include "tests/shell/shell_fixture.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ class QelCommandsTest : public ::testing::Test {
   QelCommands Commands() {
     return QelCommands({[this] { return SocketPath(); },
                         [this](const QString& path) { started.push_back(path); },
-                        [this](const QString& text) { messages.push_back(text); }, 5000});
+                        [this](const QString& text) { messages.push_back(text); }, kTestWaitMs});
   }
   // The companion blocks on its reply; QEL's loop runs here meanwhile.
   template <typename F>

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/shell/shell_fixture.h"
+#include "tests/support/wait.h"
 
 // Last: Xlib's macros (None, Bool, Status) would clash with the headers above.
 #include <X11/Xlib.h>
@@ -28,16 +29,16 @@ class X11HotkeysTest : public ::testing::Test {
     }
     // The server writes its display number when it is ready to take clients.
     xvfb.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp"});
-    ASSERT_TRUE(xvfb.waitForStarted(10000));
+    ASSERT_TRUE(xvfb.waitForStarted(kTestWaitMs));
     QByteArray number;
-    while (!number.contains('\n') && xvfb.waitForReadyRead(10000)) number += xvfb.readAllStandardOutput();
+    while (!number.contains('\n') && xvfb.waitForReadyRead(kTestWaitMs)) number += xvfb.readAllStandardOutput();
     ASSERT_TRUE(number.contains('\n')) << "Xvfb gave no display";
     display = ":" + number.trimmed();
   }
   void TearDown() override {
     if (xvfb.state() != QProcess::NotRunning) {
       xvfb.terminate();
-      xvfb.waitForFinished(10000);
+      xvfb.waitForFinished(kTestWaitMs);
     }
   }
   void Key(const char* keys) {
@@ -46,12 +47,8 @@ class X11HotkeysTest : public ::testing::Test {
     env.insert("DISPLAY", QString::fromUtf8(display));
     xdotool.setProcessEnvironment(env);
     xdotool.start("xdotool", {"key", keys});
-    ASSERT_TRUE(xdotool.waitForFinished(10000));
+    ASSERT_TRUE(xdotool.waitForFinished(kTestWaitMs));
     ASSERT_EQ(xdotool.exitCode(), 0) << keys;
-  }
-  // Waits, bounded, until `count` presses have arrived.
-  void WaitFor(const std::vector<int>& pressed, size_t count) {
-    for (int i = 0; i < 1000 && pressed.size() < count; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   }
 
   QProcess xvfb;
@@ -78,7 +75,7 @@ TEST_F(X11HotkeysTest, PressesArriveWithTheLockKeysOnAndOff) {
     Key("ctrl+Right");  // another combination of a grabbed key
     Key("shift+alt+6");
     expected.insert(expected.end(), round.begin(), round.end());
-    WaitFor(pressed, expected.size());
+    EXPECT_TRUE(RunEventsUntil([&] { return pressed.size() >= expected.size(); }));
     EXPECT_EQ(pressed, expected) << "locks toggled: " << locks;
   }
 }

@@ -5,7 +5,6 @@
 // xdotool is not installed.
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -31,18 +30,17 @@
 #include "editors/editor_pages.h"
 #include "engine/monitoring.h"
 #include "engine/strings.h"
-#include "platform/x11_hotkeys.h"
 #include "shell/level_scale.h"
 #include "shell/main_window.h"
 #include "shell/message_boxes.h"
 #include "shell/program_entry.h"
+#include "tests/support/wait.h"
+// Last: Xlib's macros clash with the headers above.
+#include "tests/support/x_key_probe.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// The bound on every wait for QEL or the companion to act.
-constexpr int kWaitMs = 20000;
 
 // Xvfb on the first free display, ended with this process.
 class XServer {
@@ -69,7 +67,7 @@ class XServer {
     pollfd ready{fds[0], POLLIN, 0};
     char c = 0;
     // Xvfb writes the display number once it accepts clients.
-    while (poll(&ready, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    while (poll(&ready, 1, kTestWaitMs) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
     close(fds[0]);
     return number.empty() ? std::string() : ":" + number;
   }
@@ -93,23 +91,10 @@ class AnsweringDialogs final : public MessageDialogs {
   std::vector<QString> shown;
 };
 
-template <typename Done>
-bool WaitUntil(Done done, int ms = kWaitMs) {
-  const QDeadlineTimer deadline(ms);
-  // Wakes the blocking wait below, so that the deadline is seen.
-  QTimer wake;
-  wake.start(20);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-  }
-  return true;
-}
-
 void Key(const char* keys) {
   QProcess xdotool;
   xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("key"), QString::fromLatin1(keys)});
-  ASSERT_TRUE(xdotool.waitForFinished(10000)) << keys;
+  ASSERT_TRUE(xdotool.waitForFinished(kTestWaitMs)) << keys;
   ASSERT_EQ(xdotool.exitCode(), 0) << keys;
 }
 
@@ -117,7 +102,7 @@ void Key(const char* keys) {
 QString Xdotool(const QStringList& arguments) {
   QProcess xdotool;
   xdotool.start(QStringLiteral("xdotool"), arguments);
-  if (!xdotool.waitForFinished(kWaitMs)) {
+  if (!xdotool.waitForFinished(kTestWaitMs)) {
     xdotool.kill();
     xdotool.waitForFinished();
     return {};
@@ -190,7 +175,7 @@ class CompanionEndToEnd : public ::testing::Test {
       if (main) main->SkipClosingSteps();
       QCoreApplication::exit(1);
     });
-    giveUp.start(60000);
+    giveUp.start(kTestWaitMs);
     RunQelInApplication(app, argc, argv.data(), [&main](TFormQELMain& m) {
       main = &m;
       RegisterEditorPages(m);
@@ -212,59 +197,52 @@ TEST_F(CompanionEndToEnd, HotkeysActOnRunningQel) {
   QProcess companion;
   RunQelWith(first, [&](TFormQELMain& main) {
     companion.start(QStringLiteral(QEL_TESSARIN_PROGRAM), {});
-    ASSERT_TRUE(companion.waitForStarted(10000));
+    ASSERT_TRUE(companion.waitForStarted(kTestWaitMs));
     QSlider& slider = *main.Slider_Volume;
     // Room above and below for the steps.
     slider.setValue(slider.minimum() + 10);
-    const int start = slider.value();
-    // The companion grabs once its window has gone to the tray, on its own time.
-    bool moved = false;
-    for (int attempt = 0; attempt < 100 && !moved; ++attempt) {
-      Key("ctrl+Right");
-      moved = WaitUntil([&] { return slider.value() != start; }, 200);
-    }
-    ASSERT_TRUE(moved) << "the companion never held Ctrl+Right";
-    // Mute All down and up again: presses arrive in order, so every earlier one is in.
-    Key("ctrl+space");
-    ASSERT_TRUE(WaitUntil([&] { return main.ButtonMute->isChecked(); }));
-    Key("ctrl+space");
-    ASSERT_TRUE(WaitUntil([&] { return !main.ButtonMute->isChecked(); }));
-    slider.setValue(slider.minimum() + 10);
+    // The companion grabs once its window has gone to the tray, on its own time;
+    // a press before that would reach QEL's own window instead.
+    XKeyProbe probe;
+    ASSERT_TRUE(probe.Connected());
+    ASSERT_TRUE(RunEventsUntil([&] {
+      return probe.AllHeldByAnother({XK_Right, XK_End, XK_space, XK_F3, XK_F6, XK_F7, XK_F8}, ControlMask);
+    })) << "the companion never held its keys";
     const int level = slider.value();
 
     Key("ctrl+Right");
-    EXPECT_TRUE(WaitUntil([&] { return slider.value() == level + 1; })) << slider.value();
+    EXPECT_TRUE(RunEventsUntil([&] { return slider.value() == level + 1; })) << slider.value();
     Key("ctrl+End");
-    EXPECT_TRUE(WaitUntil([&] { return slider.value() == level; })) << slider.value();
+    EXPECT_TRUE(RunEventsUntil([&] { return slider.value() == level; })) << slider.value();
     // The lock keys change the modifier state the grab sees.
     Key("Num_Lock");
     Key("ctrl+Right");
-    EXPECT_TRUE(WaitUntil([&] { return slider.value() == level + 1; })) << "with NumLock on";
+    EXPECT_TRUE(RunEventsUntil([&] { return slider.value() == level + 1; })) << "with NumLock on";
     Key("Num_Lock");
 
     Key("ctrl+space");
-    EXPECT_TRUE(WaitUntil([&] { return main.ButtonMute->isChecked(); }));
+    EXPECT_TRUE(RunEventsUntil([&] { return main.ButtonMute->isChecked(); }));
     EXPECT_EQ(main.ButtonMute->text(), QStringLiteral("Muted"));
     const char* presets[] = {"ctrl+F6", "ctrl+F7", "ctrl+F8"};
     for (int n = 0; n < 3; ++n) {
       // From a level no preset has, so that each press shows.
       slider.setValue(slider.minimum());
       Key(presets[n]);
-      EXPECT_TRUE(WaitUntil([&] { return slider.value() == GetPresetLevel(n); }))
+      EXPECT_TRUE(RunEventsUntil([&] { return slider.value() == GetPresetLevel(n); }))
           << presets[n] << ": " << slider.value() << " for " << GetPresetLevel(n);
     }
 
     Key("ctrl+F3");
     const QString caption = QStringLiteral("Korvena Ambrevalint Virelan [ second.qel ]");
-    EXPECT_TRUE(WaitUntil([&] { return main.windowTitle() == caption; })) << qPrintable(main.windowTitle()) << " current "
+    EXPECT_TRUE(RunEventsUntil([&] { return main.windowTitle() == caption; })) << qPrintable(main.windowTitle()) << " current "
         << (main.CurrentForm ? main.CurrentForm->metaObject()->className() : "none");
 
     companion.terminate();
-    EXPECT_TRUE(companion.waitForFinished(10000));
+    EXPECT_TRUE(companion.waitForFinished(kTestWaitMs));
   });
   if (companion.state() != QProcess::NotRunning) {
     companion.kill();
-    companion.waitForFinished(10000);
+    companion.waitForFinished(kTestWaitMs);
   }
 }
 
@@ -279,20 +257,17 @@ TEST_F(CompanionEndToEnd, SetupKeyStartsQelWhenNoneRuns) {
   QCoreApplication app(argc, argv);
   QProcess companion;
   companion.start(QStringLiteral(QEL_TESSARIN_PROGRAM), {});
-  ASSERT_TRUE(companion.waitForStarted(10000));
+  ASSERT_TRUE(companion.waitForStarted(kTestWaitMs));
   // Ctrl+F3 is the companion's once another client can no longer grab it.
-  X11Hotkeys probe;
+  XKeyProbe probe;
   ASSERT_TRUE(probe.Connected());
-  EXPECT_TRUE(WaitUntil([&] {
-    const bool free = probe.Grab(1, XK_F3, ControlMask);
-    probe.ReleaseAll();
-    return !free;
-  })) << "the companion never held Ctrl+F3";
+  ASSERT_TRUE(RunEventsUntil([&] { return probe.HeldByAnother(XK_F3, ControlMask); }))
+      << "the companion never held Ctrl+F3";
   Key("ctrl+F3");
   // The example network lacks the setup's nodes: QEL warns (answered with
   // Return wherever the box shows), then opens the setup.
   QString window;
-  EXPECT_TRUE(WaitUntil([&] {
+  EXPECT_TRUE(RunEventsUntil([&] {
     window = Xdotool({QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("\\[ second\\.qel \\]")});
     if (!window.isEmpty()) return true;
     const QString box = Xdotool({QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Warning$")});
@@ -310,7 +285,7 @@ TEST_F(CompanionEndToEnd, SetupKeyStartsQelWhenNoneRuns) {
   EXPECT_GT(qel, 0);
   if (qel > 0) kill(qel, SIGKILL);
   companion.terminate();
-  EXPECT_TRUE(companion.waitForFinished(10000));
+  EXPECT_TRUE(companion.waitForFinished(kTestWaitMs));
   unsetenv("QEL_SIMULATED_NETWORK");
 }
 

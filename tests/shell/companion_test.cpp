@@ -9,7 +9,6 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QSysInfo>
-#include <QThread>
 #include <QtEndian>
 #include <gtest/gtest.h>
 
@@ -26,6 +25,7 @@
 #include "engine/monitoring.h"
 #include "shell/single_instance.h"
 #include "tests/shell/shell_fixture.h"
+#include "tests/support/wait.h"
 
 namespace fs = std::filesystem;
 
@@ -154,11 +154,11 @@ auto WhileServing(F client) {
 QByteArray Exchange(const QString& path, const QByteArray& bytes) {
   QLocalSocket socket;
   socket.connectToServer(path);
-  if (!socket.waitForConnected(5000)) return "no connection";
+  if (!socket.waitForConnected(kTestWaitMs)) return "no connection";
   socket.write(bytes);
-  socket.waitForBytesWritten(5000);
+  socket.waitForBytesWritten(kTestWaitMs);
   QByteArray reply;
-  while (socket.state() == QLocalSocket::ConnectedState && socket.waitForReadyRead(5000)) reply += socket.readAll();
+  while (socket.state() == QLocalSocket::ConnectedState && socket.waitForReadyRead(kTestWaitMs)) reply += socket.readAll();
   return reply + socket.readAll();
 }
 
@@ -238,10 +238,10 @@ TEST_F(CompanionServerTest, APeerWithoutACompleteFrameIsDroppedAfterTwoSeconds) 
   std::thread client([&] {
     QLocalSocket socket;
     socket.connectToServer(path);
-    if (socket.waitForConnected(5000)) {
+    if (socket.waitForConnected(kTestWaitMs)) {
       socket.write(Frame(32, 5, "ab"));  // three bytes short
-      socket.waitForBytesWritten(5000);
-      socket.waitForDisconnected(10000);
+      socket.waitForBytesWritten(kTestWaitMs);
+      socket.waitForDisconnected(kTestWaitMs);
       hungUp = socket.state() == QLocalSocket::UnconnectedState && socket.bytesAvailable() == 0;
     }
     done = true;
@@ -350,7 +350,7 @@ TEST(SingleInstanceTest, ASecondInstanceRaisesTheFirstOverItsSocket) {
 
   SingleInstance second(dir);
   EXPECT_FALSE(second.Acquire());
-  EXPECT_TRUE(WhileServing([&] { return second.RequestRaise(5000); }));
+  EXPECT_TRUE(WhileServing([&] { return second.RequestRaise(kTestWaitMs); }));
   EXPECT_EQ(raised, 1);
 }
 
@@ -374,21 +374,27 @@ TEST(SingleInstanceTest, TheProgramRunsOncePerUser) {
   QProcess first;
   first.setProcessEnvironment(environment);
   first.start(QStringLiteral(QEL_PROGRAM), {});
-  ASSERT_TRUE(first.waitForStarted(10000));
-  for (int i = 0; i < 400 && !fs::exists(runtime / "qel.socket"); ++i) QThread::msleep(25);
-  ASSERT_TRUE(fs::exists(runtime / "qel.socket"));
+  ASSERT_TRUE(first.waitForStarted(kTestWaitMs));
+  // The socket file comes before the listening: wait until a connection is taken.
+  const QString socketPath = QString::fromStdString((runtime / "qel.socket").string());
+  ASSERT_TRUE(RunEventsUntil([&] {
+    QLocalSocket probe;
+    probe.connectToServer(socketPath);
+    return probe.waitForConnected(kTestWaitMs) || first.state() == QProcess::NotRunning;
+  }));
+  ASSERT_EQ(first.state(), QProcess::Running);
 
   QProcess second;
   second.setProcessEnvironment(environment);
   second.start(QStringLiteral(QEL_PROGRAM), {});
-  ASSERT_TRUE(second.waitForFinished(10000));
+  ASSERT_TRUE(second.waitForFinished(kTestWaitMs));
   EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(second.exitCode(), 0);
   EXPECT_EQ(first.state(), QProcess::Running);
   EXPECT_TRUE(fs::is_directory(folder.Path() / "home" / "Korvena" / "Ambrevalint Virelan"));
 
   first.terminate();  // the session ends: the program closes itself
-  ASSERT_TRUE(first.waitForFinished(10000));
+  ASSERT_TRUE(first.waitForFinished(kTestWaitMs));
   EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(first.exitCode(), 0);
 }

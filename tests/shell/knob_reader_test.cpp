@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "tests/shell/shell_fixture.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ class CountingTarget final : public KnobTarget {
 
 template <class Done>
 void WaitFor(Done done) {
-  while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents);
+  EXPECT_TRUE(RunEventsUntil(done)) << "the reader thread never got there";
 }
 
 class KnobReaderThread : public testing::Test {

@@ -10,6 +10,8 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
+
 #include "engine/atomic_file.h"
 #include "engine/groups.h"
 #include "engine/password.h"
@@ -314,19 +316,21 @@ TEST_F(SetupFilesTest, RenameNoReplaceLeavesAnExistingTarget) {
   EXPECT_FALSE(fs::exists(folder / "a"));
 }
 
-TEST_F(SetupFilesTest, PasswordDialogsGiveTheirTexts) {
+struct PasswordCase {
+  const char* what;
+  const char* existing;  // the setup's password before, or none
+  bool remove;
+  std::deque<A> answers;
+  std::deque<std::optional<std::string>> passwords;
+  std::deque<std::optional<PasswordPrompts::NewPassword>> newPasswords;
+  std::vector<int32_t> messages;
+  const char* after;  // the password afterwards in the setup and its file, or none
+  QStringList captions;
+};
+
+const std::vector<PasswordCase>& PasswordCases() {
   using NP = PasswordPrompts::NewPassword;
-  struct Case {
-    const char* what;
-    const char* existing;  // the setup's password before, or none
-    bool remove;
-    std::deque<A> answers;
-    std::deque<std::optional<std::string>> passwords;
-    std::deque<std::optional<NP>> newPasswords;
-    std::vector<int32_t> messages;
-    const char* after;  // the password afterwards in the setup and its file, or none
-    QStringList captions;
-  } cases[] = {
+  static const std::vector<PasswordCase> cases = {
       {"set", nullptr, false, {}, {}, {NP{"abc", "abc"}}, {4614}, "abc", {"Set System Setup Password"}},
       {"set, mismatch", nullptr, false, {}, {}, {NP{"abc", "abd"}}, {4615}, nullptr, {"Set System Setup Password"}},
       {"set, empty", nullptr, false, {}, {}, {NP{"", ""}}, {4615}, nullptr, {"Set System Setup Password"}},
@@ -342,35 +346,52 @@ TEST_F(SetupFilesTest, PasswordDialogsGiveTheirTexts) {
       {"remove, cancelled", "old", true, {A::Yes}, {std::nullopt}, {}, {4104, 4626}, "old", {"System Setup Password"}},
       {"remove, none set", nullptr, true, {}, {}, {}, {4627}, nullptr, {}},
   };
-  for (const Case& c : cases) {
-    Restart();
-    prompts = FakePasswordPrompts();
-    OpenStudio();
-    if (c.existing) {
-      ASSERT_TRUE(SetPassword(c.existing));
-      ASSERT_TRUE(SaveSetupFile(studio));
-    }
-    dialogs.answers = c.answers;
-    prompts.passwords = c.passwords;
-    prompts.newPasswords = c.newPasswords;
-    if (c.remove) {
-      Main().RemovePassword1Click();
-    } else {
-      Main().SetPasswordClick();
-    }
-    EXPECT_EQ(dialogs.Ids(), c.messages) << c.what;
-    EXPECT_EQ(QStringList(prompts.captions.begin(), prompts.captions.end()), c.captions) << c.what;
-    std::string stored;
-    const bool fileProtected = ReadSetupHeader(stored, studio);
-    EXPECT_EQ(IsPasswordSet(), c.after != nullptr) << c.what;
-    EXPECT_EQ(fileProtected, c.after != nullptr) << c.what;
-    if (c.after) {
-      EXPECT_TRUE(CheckPassword(c.after)) << c.what;
-      EXPECT_TRUE(StoredPasswordMatches(stored, c.after)) << c.what;
-      EXPECT_EQ(stored.rfind("$argon2id$", 0), 0u) << c.what << ": never the text itself";
-    }
-  }
+  return cases;
+}
 
+// One test per case: each hashes and checks passwords several times, slow by
+// design, and on a loaded machine the whole table would outlast one test's limit.
+class PasswordDialogsTest : public SetupFilesTest, public ::testing::WithParamInterface<PasswordCase> {};
+
+TEST_P(PasswordDialogsTest, GiveTheirTexts) {
+  const PasswordCase& c = GetParam();
+  OpenStudio();
+  if (c.existing) {
+    ASSERT_TRUE(SetPassword(c.existing));
+    ASSERT_TRUE(SaveSetupFile(studio));
+  }
+  dialogs.answers = c.answers;
+  prompts.passwords = c.passwords;
+  prompts.newPasswords = c.newPasswords;
+  if (c.remove) {
+    Main().RemovePassword1Click();
+  } else {
+    Main().SetPasswordClick();
+  }
+  EXPECT_EQ(dialogs.Ids(), c.messages);
+  EXPECT_EQ(QStringList(prompts.captions.begin(), prompts.captions.end()), c.captions);
+  std::string stored;
+  const bool fileProtected = ReadSetupHeader(stored, studio);
+  EXPECT_EQ(IsPasswordSet(), c.after != nullptr);
+  EXPECT_EQ(fileProtected, c.after != nullptr);
+  if (c.after) {
+    EXPECT_TRUE(CheckPassword(c.after));
+    EXPECT_TRUE(StoredPasswordMatches(stored, c.after));
+    EXPECT_EQ(stored.rfind("$argon2id$", 0), 0u) << "never the text itself";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(SetupFiles, PasswordDialogsTest, ::testing::ValuesIn(PasswordCases()),
+                         [](const ::testing::TestParamInfo<PasswordCase>& info) {
+                           std::string name;
+                           for (const char* c = info.param.what; *c; ++c) {
+                             if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                             else if (*c == ' ') name += '_';
+                           }
+                           return name;
+                         });
+
+TEST_F(SetupFilesTest, PasswordEntriesAreHidden) {
   TPasswordDialog password(QStringLiteral("x"));
   EXPECT_EQ(password.Password->echoMode(), QLineEdit::Password);
   TConfirmDialog confirm(QStringLiteral("y"));

@@ -21,6 +21,7 @@
 #include "tests/shell/shell_fixture.h"
 #include "tests/support/comma_locale.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/wait_limit.h"
 #include "tests/tools/tool_process.h"
 
 namespace {
@@ -308,7 +309,7 @@ TEST_F(StandInsTest, ASigtermWhileAKeyIsHeldEndsTheRunAtOnceWithoutDone) {
   tool.setProcessEnvironment(environment);
   tool.setWorkingDirectory(QString::fromStdString(folder_.Path().string()));
   tool.start(QStringLiteral(QEL_VIMBRA), {"2", "1"});
-  ASSERT_TRUE(tool.waitForStarted());
+  ASSERT_TRUE(tool.waitForStarted(kTestWaitMs));
   // The first key in progress: the tool now holds it.
   while (!Has("balivor.txt") && tool.state() == QProcess::Running) changed.wait(10000);
   ASSERT_TRUE(Has("balivor.txt"));
