@@ -56,7 +56,7 @@ class QelCommandsTest : public ::testing::Test {
       client();
       done = true;
     });
-    while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(RunEventsUntil([&] { return done.load(); })) << "the companion never finished";
     t.join();
   }
 

@@ -145,7 +145,7 @@ auto WhileServing(F client) {
     result = client();
     done = true;
   });
-  while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_TRUE(RunEventsUntil([&] { return done.load(); })) << "the client never finished";
   t.join();
   return result;
 }
@@ -246,14 +246,14 @@ TEST_F(CompanionServerTest, APeerWithoutACompleteFrameIsDroppedAfterTwoSeconds) 
     }
     done = true;
   });
-  while (server->PeerCount() == 0 && !done) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_TRUE(RunEventsUntil([&] { return server->PeerCount() > 0 || done; }));
   clock.AdvanceTo(clock.NowMs() + 1999);
   server->DropStalledPeers();
   EXPECT_EQ(server->PeerCount(), 1);
   clock.AdvanceTo(clock.NowMs() + 1);
   server->DropStalledPeers();
   EXPECT_EQ(server->PeerCount(), 0);
-  while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_TRUE(RunEventsUntil([&] { return done.load(); }));
   client.join();
   EXPECT_TRUE(hungUp);
   EXPECT_TRUE(texts.empty());
@@ -285,7 +285,7 @@ TEST_F(CompanionServerTest, PeersOfAnotherUserAreRefused) {
     _exit(got > 0 ? 1 : 0);  // 0: hung up without an answer
   }
   int status = 0;
-  while (waitpid(child, &status, WNOHANG) == 0) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  ASSERT_TRUE(RunEventsUntil([&] { return waitpid(child, &status, WNOHANG) != 0; }));
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_TRUE(texts.empty());

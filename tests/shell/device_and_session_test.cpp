@@ -5,6 +5,7 @@
 #include "shell/device_watcher.h"
 #include "platform/session_end.h"
 #include "tests/shell/shell_fixture.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ TEST(SessionEnd, SigtermIsReportedOnTheGuiThread) {
   QObject::connect(&watcher, &SessionEndWatcher::SessionEnding, [&] { ++reports; });
   std::raise(SIGTERM);
   EXPECT_EQ(reports, 0) << "the handler only writes to the pipe";
-  while (reports == 0) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_TRUE(RunEventsUntil([&] { return reports > 0; }));
   EXPECT_EQ(reports, 1);
 }
 

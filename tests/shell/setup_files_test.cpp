@@ -328,6 +328,9 @@ struct PasswordCase {
   QStringList captions;
 };
 
+// The case's name in test lists and failures.
+void PrintTo(const PasswordCase& c, std::ostream* os) { *os << c.what; }
+
 const std::vector<PasswordCase>& PasswordCases() {
   using NP = PasswordPrompts::NewPassword;
   static const std::vector<PasswordCase> cases = {
