@@ -31,7 +31,7 @@ for name in qel qel-tessarin; do
   file=$prefix/share/applications/$name.desktop
   [[ -f $file ]] || fail "no menu entry $name.desktop"
   command=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$file")
-  found=$(cd "$work" && PATH='' bash -c 'command -v -- "$1"' _ "$command") || fail "$name.desktop: $command not found without PATH"
+  found=$(cd "$work" && PATH='' "$BASH" -c 'command -v -- "$1"' _ "$command") || fail "$name.desktop: $command not found without PATH"
   [[ -x $found && ! -d $found ]] || fail "$name.desktop: $command is no program"
 done
 
