@@ -23,8 +23,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr size_t kMaxRows = 32768;
-// 32768 rows of four numbers fit many times over; a larger file is no graph.
-constexpr size_t kGraphFileMax = size_t{32} << 20;
 constexpr size_t kKeyMax = 20;
 // The shipped grid's size: a picture that cannot be read gives a blank one of it.
 constexpr int kPictureWidth = 600;
@@ -135,7 +133,7 @@ void TFormBalivor::Button2Click() {
   const fs::path file =
       measurementFolder_ / (nodeFile ? KeyOf(selected.front()).toStdString() + ".tt" : std::string("balivor.txt"));
   std::vector<uint8_t> bytes;
-  if (!ReadRegularFile(file.string(), kGraphFileMax, bytes)) return;
+  if (!ReadRegularFile(file.string(), kGraphFileMaxBytes, bytes)) return;
   const char* p = reinterpret_cast<const char*>(bytes.data());
   const char* end = p + bytes.size();
   // "balivor.txt" starts with the key in progress, never a row.

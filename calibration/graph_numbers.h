@@ -10,6 +10,10 @@
 #include <system_error>
 #include <vector>
 
+// The largest graph file read: 32768 rows of four numbers fit many times
+// over; a larger file is no graph.
+inline constexpr size_t kGraphFileMaxBytes = size_t{32} << 20;
+
 // One number after any white space; false at the end or at anything that is
 // not a finite float, leaving p where it was.
 inline bool ReadGraphNumber(const char*& p, const char* end, float& value) {

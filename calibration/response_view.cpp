@@ -14,12 +14,11 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <new>
 
 #include "calibration/graph_numbers.h"
 #include "calibration/smoothing.h"
+#include "engine/atomic_file.h"
 #include "engine/calibration_import.h"
 #include "engine/eq_response.h"
 #include "engine/setup_file.h"
@@ -235,12 +234,8 @@ void TFormQELRealResponse::LoadMeasuredResponse(int32_t key) {
   if (currentKey_ == 0) ReadBalivorLevels(key, savedLevel_, savedMeasured_);
   currentKey_ = static_cast<uint32_t>(key);
   const std::string path = ResponseFilePath(key);
-  std::error_code error;
-  std::ifstream file;
-  if (std::filesystem::is_regular_file(path, error)) file.open(path, std::ios::binary);
-  std::string text;
-  if (file.is_open()) text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  if (!file.is_open() || file.bad()) {
+  std::vector<uint8_t> bytes;
+  if (!ReadRegularFile(path, kGraphFileMaxBytes, bytes)) {
     ShowPlainMessage(QStringLiteral("QEL"), QString::fromStdString("Cannot open input file (" + path + ").\n"), true);
     responseFileMissing_ = 1;
     return;
@@ -250,8 +245,8 @@ void TFormQELRealResponse::LoadMeasuredResponse(int32_t key) {
 
   // The rows: frequency, MultiPoint and SinglePoint level.
   std::vector<float> frequency, multi, single;
-  const char* p = text.data();
-  for (const auto& [f, m, s] : ReadGraphRows<3>(p, p + text.size(), kMaxRows)) {
+  const char* p = reinterpret_cast<const char*>(bytes.data());
+  for (const auto& [f, m, s] : ReadGraphRows<3>(p, p + bytes.size(), kMaxRows)) {
     frequency.push_back(f);
     multi.push_back(m);
     single.push_back(s);

@@ -29,9 +29,7 @@ CompanionSettings LoadCompanionSettings(const std::string& iniPath) {
     keys.presets[static_cast<size_t>(i)] = ReadIndex(ini, ("Vol_Preset" + std::to_string(i + 1)).c_str(), 2);
   }
   for (int i = 0; i < 5; ++i) {
-    std::string path = ini.ReadString("Setups", "Setup_" + std::to_string(i + 1), "");
-    if (path.size() > kMaxSettingsPathBytes) path.clear();
-    settings.setups[static_cast<size_t>(i)] = std::move(path);
+    settings.setups[static_cast<size_t>(i)] = ini.ReadString("Setups", "Setup_" + std::to_string(i + 1), "");
   }
   for (size_t i = 0; i < keys.enabled.size(); ++i) keys.enabled[i] = ini.ReadBool("Enabled", kEnabledKeys[i], true);
   return settings;

@@ -8,8 +8,6 @@
 
 #include "companion/hotkey_map.h"
 
-inline constexpr size_t kMaxSettingsPathBytes = 4096;
-
 struct CompanionSettings {
   CompanionKeys keys;
   std::array<std::string, 5> setups;
@@ -18,8 +16,9 @@ struct CompanionSettings {
 };
 
 // A missing file gives the defaults; an index that is not a number reads as
-// its default, one outside its list as -1 (no item); a path over 4096 bytes
-// reads as empty.
+// its default, one outside its list as -1 (no item). A path is kept whatever
+// its length, so that the next save does not lose it; the hotkey that would
+// send one too long for QEL says so.
 CompanionSettings LoadCompanionSettings(const std::string& iniPath);
 // Writes [Keys], [Setups] and [Enabled] in their fixed order; false with the
 // reason when the file could not be replaced (the old one is then untouched).

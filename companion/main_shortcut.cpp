@@ -29,12 +29,16 @@
 
 #include "engine/strings.h"
 #include "platform/hotkey_grabber.h"
+#include "platform/local_link.h"
 #include "platform/session_end.h"
+#include "platform/single_instance.h"
 #include "platform/x11_hotkeys.h"
 
 namespace {
 
 constexpr int kIdNoX11 = 9650;
+constexpr int kIdCannotSave = 9736;
+constexpr int kIdFirstInstanceSilent = 9737;
 constexpr int kMaxDroppedNameChars = 260;
 
 // Creates the folder when missing; false when it is not there afterwards.
@@ -44,6 +48,17 @@ bool MakeFolder(const QString& path) {
   QDir().mkdir(path);
   return QFileInfo(path).isDir();
 }
+
+}  // namespace
+
+QString SaveFailureText(const QString& folder, const std::string& reason) {
+  QString why = QString::fromStdString(reason);
+  if (!why.isEmpty()) why[0] = why[0].toUpper();
+  if (!why.isEmpty() && !why.endsWith(QLatin1Char('.'))) why += QLatin1Char('.');
+  return QString::fromStdString(LoadStr(kIdCannotSave)) + QStringLiteral(" ") + folder + QStringLiteral(".\n") + why;
+}
+
+namespace {
 
 QComboBox* NewList(QWidget* parent, const QStringList& items) {
   auto* list = new QComboBox(parent);
@@ -62,7 +77,7 @@ TForm1::TForm1(Seams seams, QWidget* parent)
           [this] {
             std::string why;
             if (SaveCompanionSettings(SettingsPath().toStdString(), ReadControls(), &why)) return true;
-            seams_.showMessage(QString::fromStdString(why));
+            seams_.showMessage(SaveFailureText(tessarinFolder_, why));
             return false;
           },
           [this] { ToNotificationArea(); },
@@ -76,6 +91,10 @@ TForm1::TForm1(Seams seams, QWidget* parent)
           },
       }),
       commands_(seams_.qel) {
+  // Without a home the folders would land in the root (or wherever the process runs).
+  if (!QDir::isAbsolutePath(seams_.home)) {
+    throw std::runtime_error("Cannot create $HOME/Korvena/ directory.\nHOME is not set.");
+  }
   const QString korvena = seams_.home + QStringLiteral("/Korvena");
   if (!MakeFolder(korvena)) {
     throw std::runtime_error("Cannot create " + korvena.toStdString() + "/ directory.");
@@ -244,9 +263,21 @@ void TForm1::ComboBox1Change() {
   }
 }
 
-void TForm1::ButtonSaveClick() { states_.SaveClicked(seams_.askSave()); }
+void TForm1::ButtonSaveClick() {
+  FollowTheWindow();
+  states_.SaveClicked(seams_.askSave());
+}
 
-void TForm1::ButtonMinimizeClick() { states_.CancelClicked(); }
+void TForm1::ButtonMinimizeClick() {
+  FollowTheWindow();
+  states_.CancelClicked();
+}
+
+void TForm1::FollowTheWindow() {
+  // Without a window manager nothing minimises the window: it stays on screen
+  // while its state says minimised, and a click on it shows it is open.
+  if (isVisible() && states_.Current() == CompanionStates::State::InTray) states_.OpenRequested();
+}
 
 void TForm1::BrowseClick(int row) {
   const QString chosen = seams_.browse(this, setupFolder_);
@@ -284,6 +315,14 @@ void TForm1::ToNotificationArea() {
     hide();
   } else {
     showMinimized();
+  }
+}
+
+void TForm1::BringToFront() {
+  if (states_.Current() == CompanionStates::State::InTray) {
+    states_.OpenRequested();
+  } else if (states_.Current() == CompanionStates::State::Open) {
+    ShowWindow();
   }
 }
 
@@ -365,6 +404,14 @@ int CompanionWinMain(int argc, char** argv) {
     grabs = std::make_unique<X11Hotkeys>();
     if (!grabs->Connected()) grabs.reset();
   }
+  // One companion per user: a second start brings the first one's window up.
+  const QString runtime = PrivateRuntimeFolder(qEnvironmentVariable("XDG_RUNTIME_DIR"), QStringLiteral("/tmp"));
+  SingleInstance instance(runtime, QStringLiteral("qel-tessarin"));
+  if (!runtime.isEmpty() && !instance.Acquire()) {
+    if (instance.RequestRaise()) return 0;
+    message(QString::fromStdString(LoadStr(kIdFirstInstanceSilent)));
+    return 1;
+  }
   TForm1::Seams seams;
   seams.home = qEnvironmentVariable("HOME");
   seams.grabber = grabs.get();
@@ -387,6 +434,7 @@ int CompanionWinMain(int argc, char** argv) {
   seams.qel.showMessage = message;
   try {
     TForm1 form(std::move(seams));
+    if (!runtime.isEmpty()) ListenForRaise(instance.SocketPath(), [&form] { form.BringToFront(); }, &form);
     SessionEndWatcher sessionEnd;
     QObject::connect(&sessionEnd, &SessionEndWatcher::SessionEnding, &form,
                      [&form] { form.States().SessionEnding(); });

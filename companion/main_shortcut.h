@@ -53,6 +53,8 @@ class TForm1 : public QWidget {
   void ButtonMinimizeClick();
   void BrowseClick(int row);
   void HotkeyPressed(int id);
+  // A second start asked for the window: open it from the tray, or raise it.
+  void BringToFront();
   // The drop as the window takes it: one file name after another.
   void DropFiles(const QList<QUrl>& urls, QPoint where);
 
@@ -77,6 +79,8 @@ class TForm1 : public QWidget {
   std::string RegisterHotkeys();
   void ReleaseHotkeys();
   void ToNotificationArea();
+  // A button of the window was used: the window is open, whatever its state said.
+  void FollowTheWindow();
   void ShowWindow();
 
   Seams seams_;
@@ -93,6 +97,10 @@ class TForm1 : public QWidget {
   QSystemTrayIcon* tray_ = nullptr;
   std::unique_ptr<QMenu> trayMenu_;
 };
+
+// What a failed save says: that the settings could not be saved in the
+// folder, then the reason as a sentence.
+QString SaveFailureText(const QString& folder, const std::string& reason);
 
 // The program: application name, the window, the tray and the grabs, the loop.
 int CompanionWinMain(int argc, char** argv);

@@ -284,6 +284,9 @@ bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes
   if (err == 0 && sys.fchmod(fd.Get(), mode) != 0) err = errno;
   if (err != 0) return failAndRemove("cannot set the permissions of " + path, err);
 
+  // Who the new bytes are, to tell what the target holds after a step that failed.
+  struct stat fresh;
+  if (fstat(fd.Get(), &fresh) != 0) return failAndRemove("cannot write " + path, errno);
   // Some file systems report deferred write errors only at close.
   err = fd.Close();
   if (err != 0) return failAndRemove("cannot write " + path, err);
@@ -304,8 +307,15 @@ bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes
     if (!backup.empty() && stat(target.c_str(), &now) == 0 && SameFile(now, old)) sys.unlink(backup.c_str());
   };
 
+  // Whether the target now is the file just written: a rename (over NFS, a
+  // FUSE mount) may take effect and still report an error.
+  auto targetIsNew = [&] {
+    struct stat now;
+    return stat(target.c_str(), &now) == 0 && SameFile(now, fresh);
+  };
+
   err = InjectedError(AtomicWriteStep::Rename);
-  if (err == 0 && sys.rename(temporary.c_str(), target.c_str()) != 0) err = errno;
+  if (err == 0 && sys.rename(temporary.c_str(), target.c_str()) != 0) err = targetIsNew() ? 0 : errno;
   if (err != 0) {
     dropBackup();
     return failAndRemove("cannot replace " + path, err);
@@ -319,8 +329,13 @@ bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes
     return true;
   }
   // The rename may not last: put the old state back so that false means it.
-  const bool undone = existed ? sys.rename(backup.c_str(), target.c_str()) == 0 : sys.unlink(target.c_str()) == 0;
-  if (!undone) return true;  // the new bytes stand; the old ones stay in the backup
+  if (existed) {
+    sys.rename(backup.c_str(), target.c_str());
+  } else {
+    sys.unlink(target.c_str());
+  }
+  // Judged by what the target holds, not by what the calls reported.
+  if (targetIsNew()) return true;  // the new bytes stand; the old ones stay in the backup
   return Fail(error, "cannot sync the folder " + folder, err);
 }
 

@@ -197,16 +197,18 @@ void ReturnToStep() {
 }
 
 // The unescaped copy of a complete reception is sound (from the interface,
-// CRC good) and of the acknowledgement's length, yet names another command or
-// address than the request: an answer to an earlier frame.
-bool IsStaleAcknowledgement(const uint8_t* received, size_t length) {
+// CRC good), yet a request that wants an acknowledgement cannot take it: data
+// of some length, or an acknowledgement naming another command or address.
+// It answers an earlier frame.
+bool IsStaleReply(const uint8_t* received, size_t length) {
   const LinkState& l = L();
   if (l.requestWantsData) return false;
   uint8_t reply[sizeof l.rxFrame];
   std::memcpy(reply, received, length);
   length = UnstuffReply(reply, length);
-  if (length != 7 || reply[0] != kReplySender || !ReplyCrcSound(reply, length - 1)) return false;
-  return reply[2] != l.requestCommand || reply[3] != l.requestAddress;
+  // Code, one byte at least, CRC and end flag: shorter is the interface's own message.
+  if (length < 6 || reply[0] != kReplySender || !ReplyCrcSound(reply, length - 1)) return false;
+  return length != 7 || reply[2] != l.requestCommand || reply[3] != l.requestAddress;
 }
 
 }  // namespace
@@ -291,7 +293,7 @@ bool ReceiveReply() {
           l.replyLength = 0;
           continue;
         }
-        if (IsStaleAcknowledgement(l.rxFrame, l.replyLength)) {
+        if (IsStaleReply(l.rxFrame, l.replyLength)) {
           // Late, for an earlier frame: this request's answer may follow.
           l.replyLength = 0;
           continue;

@@ -48,6 +48,28 @@ class SndFile {
   int fd_ = -1;
 };
 
+uint64_t LittleEndian32(const uint8_t* bytes) {
+  return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint64_t>(bytes[3]) << 24;
+}
+
+// False when the RIFF size, or a chunk up to and including "data", runs past
+// the end of the file.
+bool ChunksFitTheFile(int fd, uint64_t fileSize) {
+  uint8_t header[8];
+  if (pread(fd, header, sizeof header, 0) != static_cast<ssize_t>(sizeof header) || std::memcmp(header, "RIFF", 4) != 0)
+    return true;  // not a RIFF file: libsndfile refuses it
+  if (LittleEndian32(header + 4) + 8 > fileSize) return false;
+  // Chunks are padded to an even size and follow "RIFF", the size and "WAVE".
+  for (uint64_t at = 12; at + sizeof header <= fileSize;) {
+    if (pread(fd, header, sizeof header, static_cast<off_t>(at)) != static_cast<ssize_t>(sizeof header)) return false;
+    const uint64_t size = LittleEndian32(header + 4);
+    if (at + sizeof header + size > fileSize) return false;
+    if (std::memcmp(header, "data", 4) == 0) return true;
+    at += sizeof header + size + (size & 1);
+  }
+  return true;
+}
+
 // Opens path for reading only when it is a regular file, so that a FIFO or a
 // device named like a recording never blocks or feeds endless bytes.
 bool OpenChecked(const std::string& path, SndFile& file, SF_INFO& format, std::string* error) {
@@ -57,12 +79,8 @@ bool OpenChecked(const std::string& path, SndFile& file, SF_INFO& format, std::s
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return Fail(error, path + " is not a regular file");
   // libsndfile reads a cut-off file up to where it ends; a recording cut off
-  // is refused instead, known by a RIFF size beyond the file's end.
-  uint8_t riff[8];
-  if (pread(fd, riff, sizeof riff, 0) == static_cast<ssize_t>(sizeof riff) && std::memcmp(riff, "RIFF", 4) == 0) {
-    const uint64_t declared = riff[4] | riff[5] << 8 | riff[6] << 16 | static_cast<uint64_t>(riff[7]) << 24;
-    if (declared + 8 > static_cast<uint64_t>(st.st_size)) return Fail(error, path + " is cut off");
-  }
+  // is refused instead.
+  if (!ChunksFitTheFile(fd, static_cast<uint64_t>(st.st_size))) return Fail(error, path + " is cut off");
   format = SF_INFO{};
   SNDFILE* opened = sf_open_fd(fd, SFM_READ, &format, SF_FALSE);
   if (!opened) return Fail(error, path + ": " + sf_strerror(nullptr));

@@ -14,12 +14,15 @@ struct StereoWavInfo {
   int64_t frames = 0;
 };
 
-// The longest recording read: sample counts stay within an int32.
-inline constexpr int64_t kMaxStereoWavFrames = INT32_MAX / 2;
+// The longest recording read: a minute at 192 kHz, fifteen times the longest
+// the calibration makes at any rate it uses, so that a huge file is refused
+// before it is read into memory.
+inline constexpr int64_t kMaxStereoWavFrames = 60 * 192000;
 
 // Opens a regular file and checks its format without reading the samples.
 // False (with the reason in error) for a missing, unreadable, special or
-// malformed file, or one that is not a 16-bit PCM stereo WAV.
+// malformed file, one whose chunks run past its end, one longer than
+// kMaxStereoWavFrames, or one that is not a 16-bit PCM stereo WAV.
 bool ProbeStereoWav16(const std::string& path, StereoWavInfo& info, std::string* error = nullptr);
 
 // Reads every frame as interleaved int16 (channel 0, then 1). False, with

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <span>
 
 #include "engine/clock.h"
@@ -38,7 +39,10 @@ CompanionServer::CompanionServer(MessageHandler onMessage, std::function<void()>
   server_->setSocketOptions(QLocalServer::UserAccessOption);
   connect(server_, &QLocalServer::newConnection, this, &CompanionServer::Accept);
   deadlineTimer_->setInterval(500);
-  connect(deadlineTimer_, &QTimer::timeout, this, &CompanionServer::DropStalledPeers);
+  connect(deadlineTimer_, &QTimer::timeout, this, [this] {
+    DropStalledPeers();
+    KeepListening();
+  });
 }
 
 CompanionServer::~CompanionServer() {
@@ -46,10 +50,20 @@ CompanionServer::~CompanionServer() {
 }
 
 bool CompanionServer::Listen(const QString& socketPath) {
+  path_ = socketPath;
   QLocalServer::removeServer(socketPath);
   if (!server_->listen(socketPath)) return false;
   deadlineTimer_->start();
   return true;
+}
+
+bool CompanionServer::IsListening() const { return server_->isListening(); }
+
+void CompanionServer::KeepListening() {
+  // A failed accept (no descriptor left) makes the server close and remove its socket file.
+  if (path_.isEmpty() || server_->isListening()) return;
+  QLocalServer::removeServer(path_);
+  server_->listen(path_);
 }
 
 void CompanionServer::Accept() {
@@ -59,7 +73,13 @@ void CompanionServer::Accept() {
       socket->deleteLater();
       continue;
     }
-    peers_[socket] = Peer{QByteArray(), GetEngineClock().NowMs()};
+    if (peers_.size() >= static_cast<size_t>(kMaxPeers)) {
+      const auto oldest = std::min_element(peers_.begin(), peers_.end(), [](const auto& a, const auto& b) {
+        return a.second.serial < b.second.serial;
+      });
+      Drop(oldest->first);
+    }
+    peers_[socket] = Peer{QByteArray(), GetEngineClock().NowMs(), ++accepted_};
     connect(socket, &QLocalSocket::readyRead, this, [this, socket] { Read(socket); });
     connect(socket, &QLocalSocket::disconnected, this, [this, socket] { Forget(socket); });
     if (socket->bytesAvailable() > 0) Read(socket);
@@ -122,10 +142,14 @@ void CompanionServer::DropStalledPeers() {
       ++it;
       continue;
     }
-    QLocalSocket* socket = it->first;
-    it = peers_.erase(it);
-    socket->disconnect(this);
-    socket->abort();
-    socket->deleteLater();
+    QLocalSocket* socket = (it++)->first;
+    Drop(socket);
   }
+}
+
+void CompanionServer::Drop(QLocalSocket* socket) {
+  peers_.erase(socket);
+  socket->disconnect(this);
+  socket->abort();
+  socket->deleteLater();
 }

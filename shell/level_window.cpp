@@ -27,7 +27,7 @@ QFont PixelFont(const QFont& base, int pixels) {
 
 TFormLevel::TFormLevel(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus | Qt::CustomizeWindowHint |
-                          Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+                          Qt::WindowTitleHint) {
   setObjectName(QStringLiteral("TFormLevel"));
   setWindowTitle(QStringLiteral("QEL Level"));
   setAttribute(Qt::WA_ShowWithoutActivating);

@@ -52,6 +52,7 @@
 #include "shell/system_setup_window.h"
 #include "shell/ui_text.h"
 #include "shell/volume_window.h"
+#include "shell/window_placement.h"
 #include "shell/window_registry.h"
 
 namespace {
@@ -755,7 +756,7 @@ void TFormQELMain::ButtonFaderClick() {
   if (ButtonBypass->isChecked()) v.ButtonBypass->setChecked(true);
   v.ButtonMute->setText(ButtonMute->text());
   v.ButtonBypass->setText(ButtonBypass->text());
-  v.move(pos());
+  PlaceOnWindow(v, *this);
   v.ButtonNormal->show();
   v.ButtonNormal->setEnabled(true);
   CurrentForm = FormQELVolume.data();

@@ -1,5 +1,6 @@
 #include "shell/manual_opener.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QProcess>
 #include <QStandardPaths>
@@ -11,13 +12,22 @@
 
 namespace {
 
+void SayNoViewer() {
+  ShowPlainMessage(QStringLiteral("DdeOpen - Error"), QStringLiteral("No PDF Viewer installed. Aborting..."), true);
+}
+
 class DesktopLauncher final : public ManualLauncher {
  public:
   QString FindProgram(const QString& name) override { return QStandardPaths::findExecutable(name); }
   bool StartDetached(const QString& program, const QStringList& arguments) override {
     return QProcess::startDetached(program, arguments);
   }
-  bool OpenUrl(const QUrl& url) override { return QDesktopServices::openUrl(url); }
+  // Qt's own opening starts xdg-open and forgets it, so its failure would go unseen.
+  bool OpenUrl(const QUrl& url) override {
+    const QString opener = FindProgram(QStringLiteral("xdg-open"));
+    if (opener.isEmpty() || !url.isLocalFile()) return QDesktopServices::openUrl(url);
+    return StartWatchedOpener(opener, url.toLocalFile()) != nullptr;
+  }
 };
 
 ManualLauncher* replaced = nullptr;
@@ -85,6 +95,23 @@ constexpr HelpEntry kHelpTable[] = {
 
 void SetManualLauncher(ManualLauncher* launcher) { replaced = launcher; }
 
+QProcess* StartWatchedOpener(const QString& opener, const QString& file) {
+  auto* process = new QProcess(QCoreApplication::instance());
+  process->setStandardInputFile(QProcess::nullDevice());
+  process->setStandardOutputFile(QProcess::nullDevice());
+  QObject::connect(process, &QProcess::finished, process, [process](int code, QProcess::ExitStatus status) {
+    process->deleteLater();
+    if (status != QProcess::NormalExit || code != 0) SayNoViewer();
+  });
+  process->start(opener, {file});
+  if (!process->waitForStarted(5000)) {
+    process->disconnect();
+    delete process;
+    return nullptr;
+  }
+  return process;
+}
+
 void DdeOpen(void*, const char* destination) {
   const std::string manual = GetDataFolder() + "Manual.pdf";
   std::error_code ec;
@@ -103,7 +130,7 @@ void DdeOpen(void*, const char* destination) {
     }
   }
   if (launcher.OpenUrl(QUrl::fromLocalFile(path))) return;
-  ShowPlainMessage(QStringLiteral("DdeOpen - Error"), QStringLiteral("No PDF Viewer installed. Aborting..."), true);
+  SayNoViewer();
 }
 
 const char* HelpDestination(const char* windowClass) {

@@ -21,6 +21,14 @@ class ManualLauncher {
 // Null restores the desktop's own launcher.
 void SetManualLauncher(ManualLauncher* launcher);
 
+class QProcess;
+// Starts opener (the desktop's xdg-open) on file without waiting for it. The
+// opener fails when nothing on the desktop can show a PDF: its end is watched,
+// and a failed end says "No PDF Viewer installed". Null when it cannot start
+// (nothing is said then: the caller decides); the process deletes itself once
+// it has ended.
+QProcess* StartWatchedOpener(const QString& opener, const QString& file);
+
 // engine: the engine pointer every call carries; not used.
 void DdeOpen(void* engine, const char* destination);
 

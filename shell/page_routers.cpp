@@ -18,11 +18,21 @@
 #include "shell/placeholder_page.h"
 #include "shell/system_setup_window.h"
 #include "shell/volume_window.h"
+#include "shell/window_placement.h"
 
 void PageRouters::PlaceVolumeBeside(const QWidget* w) {
   if (!w || !FormQELVolume) return;
   const QRect frame = w->frameGeometry();
   FormQELVolume->move(frame.left() - FormQELVolume->frameGeometry().width(), frame.top());
+}
+
+void PageRouters::KeepEditorPairOnScreen() {
+  if (!FormQELSystemSetup || !FormQELVolume) return;
+  const QRect pair = FormQELVolume->frameGeometry().united(FormQELSystemSetup->frameGeometry());
+  const QPoint shift = ShiftIntoArea(pair, AvailableArea(main_));
+  if (shift.isNull()) return;
+  FormQELSystemSetup->move(FormQELSystemSetup->pos() + shift);
+  PlaceVolumeBeside(FormQELSystemSetup);
 }
 
 void PageRouters::PlaceRightOfVolume(QWidget* w) {
@@ -451,7 +461,7 @@ void PageRouters::EditorStep(unsigned step, uint64_t call) {
       break;
     case 15:
       main_.ResetSoloMuteClick();
-      if (FormQELSystemSetup) FormQELSystemSetup->move(main_.pos());
+      if (FormQELSystemSetup) PlaceOnWindow(*FormQELSystemSetup, main_);
       ShowEditor();
       main_.hide();
       ShowVolumeBeside(FormQELSystemSetup);
@@ -459,6 +469,7 @@ void PageRouters::EditorStep(unsigned step, uint64_t call) {
       // Nudged and docked again: the window manager then repaints it in its place.
       if (FormQELVolume) FormQELVolume->move(FormQELVolume->pos() + QPoint(1, 0));
       PlaceVolumeBeside(FormQELSystemSetup);
+      KeepEditorPairOnScreen();
       break;
     case 16:
       // The noise is measured as the nodes play normally: no Mute All, no Dim.

@@ -29,6 +29,9 @@ class PageRouters {
   static void PlaceVolumeBeside(const QWidget* w);
   // w to the right of the compact volume window, tops aligned.
   static void PlaceRightOfVolume(QWidget* w);
+  // Shifts the editor and the volume window beside it so that both lie whole
+  // on the main window's screen.
+  void KeepEditorPairOnScreen();
 
  private:
   using Router = RoutedPage::Router;

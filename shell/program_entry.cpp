@@ -22,7 +22,7 @@
 #include "shell/network_choice.h"
 #include "shell/powermate_config_window.h"
 #include "platform/session_end.h"
-#include "shell/single_instance.h"
+#include "platform/single_instance.h"
 #include "shell/system_setup_window.h"
 #include "shell/volume_window.h"
 #include "shell/window_registry.h"
@@ -30,6 +30,7 @@
 namespace {
 
 constexpr int kTooltipDelayMs = 10000;
+constexpr int32_t kTextFirstInstanceSilent = 9735;
 
 // Tooltips wait 10 s before they appear.
 class SkinStyle final : public QProxyStyle {
@@ -96,13 +97,16 @@ int RunQelInApplication(QApplication& app, int argc, char** argv, const MainWind
   std::string runtimeError;
   const QString runtime =
       PrivateRuntimeFolder(qEnvironmentVariable("XDG_RUNTIME_DIR"), QStringLiteral("/tmp"), &runtimeError);
-  SingleInstance instance(runtime);
+  SingleInstance instance(runtime, QStringLiteral("qel"));
   if (runtime.isEmpty()) {
     std::fprintf(stderr, "QEL: no private runtime folder (%s); running without the companion socket\n",
                  runtimeError.c_str());
   } else if (!instance.Acquire()) {
-    instance.RequestRaise();
-    return 0;
+    if (instance.RequestRaise()) return 0;
+    // The first one holds the lock but does not answer: starting beside it would fight over the network.
+    std::fprintf(stderr, "QEL: another QEL is running but does not answer on %s\n", qPrintable(instance.SocketPath()));
+    MessageBoxes::ShowErrorMessage(kTextFirstInstanceSilent);
+    return 1;
   }
 
   InitEngineStatics();

@@ -20,6 +20,7 @@
 #include "shell/system_setup_window.h"
 #include "shell/typed_field.h"
 #include "shell/ui_text.h"
+#include "shell/window_placement.h"
 #include "shell/window_registry.h"
 
 namespace {
@@ -233,7 +234,7 @@ void TFormQELVolume::hideEvent(QHideEvent* event) {
   // Compact mode ends: the main window comes back where the fader stood.
   if (!ButtonNormal->isEnabled() || !FormQELMain || event->spontaneous() || FormQELMain->HasClosed()) return;
   ButtonNormal->setEnabled(false);
-  FormQELMain->move(pos());
+  PlaceOnWindow(*FormQELMain, *this);
   FormQELMain->ShowSetupEditorPage(0);
 }
 

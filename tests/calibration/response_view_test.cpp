@@ -148,6 +148,19 @@ TEST_F(ResponseViewTest, AMissingFileIsReportedAndTheScalesDoNotRedraw) {
   EXPECT_EQ(view->Label[0]->text(), QStringLiteral("+15")) << "the labels change all the same";
 }
 
+TEST_F(ResponseViewTest, AFileFarLargerThanAnyGraphIsRefusedUnread) {
+  Start();
+  std::filesystem::create_directories(ResultFolder());
+  const std::filesystem::path path = ResultFolder() / "1001.gra";
+  std::ofstream(path, std::ios::binary) << "10 0 0\n20000 0 0\n";
+  std::filesystem::resize_file(path, std::uintmax_t{2} << 30);  // sparse: no disk taken
+  TFormQELRealResponse* view = OpenView(kHapsuKey);
+  ASSERT_NE(view, nullptr);
+  ASSERT_EQ(dialogs.shown.size(), 1u);
+  EXPECT_EQ(dialogs.shown[0].text.toStdString(), "Cannot open input file (" + path.string() + ").\n");
+  EXPECT_TRUE(view->ResponseFileMissing());
+}
+
 TEST_F(ResponseViewTest, DamagedFilesAreReadUpToTheDamage) {
   Start();
   struct Case {

@@ -212,6 +212,53 @@ TEST(SyncPulse, FilesThatAreNotStereoPcm16AreNotRead) {
   EXPECT_EQ(Analyze(folder / "fifo.wav", out), kWavNotRead);  // never blocks on a FIFO
 }
 
+// The RIFF size set to what the file really holds, whatever its chunks say.
+std::string WithTrueRiffSize(std::string bytes, uint64_t fileSize) {
+  const uint32_t riff = static_cast<uint32_t>(fileSize - 8);
+  for (int i = 0; i < 4; ++i) bytes[4 + i] = static_cast<char>(riff >> (8 * i));
+  return bytes;
+}
+
+TEST(SyncPulse, RecordingsThatRunPastTheFileOrFarPastAnyCalibrationAreRefusedUnread) {
+  TempFolder folder;
+  const std::string pcm(4 * 4000, '\x10');
+  std::string listChunk = RawWav(2, 16, 48000, pcm, static_cast<uint32_t>(pcm.size()));
+  listChunk.insert(36, std::string("LIST\x00\xff\xff\x7f", 8));  // a chunk before "data" that runs past the end
+  constexpr uint64_t kTwoGigabytes = uint64_t{2} << 30;
+  const struct {
+    const char* name;
+    std::string header;
+    uint64_t fileSize;  // beyond the header: a sparse tail of zeros
+  } cases[] = {
+      {"data size 0xFFFFFFFF", RawWav(2, 16, 48000, pcm, 0xFFFFFFFF), 44 + pcm.size()},
+      {"a chunk runs past the end", listChunk, listChunk.size()},
+      {"two gigabytes of sound", RawWav(2, 16, 48000, "", static_cast<uint32_t>(kTwoGigabytes - 44)), kTwoGigabytes},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = folder / "long.wav";
+    WriteBytes(path, WithTrueRiffSize(c.header, c.fileSize));
+    std::filesystem::resize_file(path, c.fileSize);
+    StereoWavInfo info;
+    std::vector<int16_t> samples;
+    std::string error;
+    EXPECT_FALSE(ReadStereoWav16(path, info, samples, &error));
+    EXPECT_NE(error.find(path), std::string::npos) << error;
+    EXPECT_TRUE(samples.empty());
+    Levels out;
+    EXPECT_EQ(Analyze(path, out), kWavNotRead);
+  }
+  // The bound itself, probed on sparse files.
+  for (const int64_t frames : {kMaxStereoWavFrames, kMaxStereoWavFrames + 1}) {
+    const std::string path = folder / "bound.wav";
+    const uint64_t size = 44 + 4 * static_cast<uint64_t>(frames);
+    WriteBytes(path, RawWav(2, 16, 192000, "", static_cast<uint32_t>(size - 44)));
+    std::filesystem::resize_file(path, size);
+    StereoWavInfo info;
+    EXPECT_EQ(ProbeStereoWav16(path, info), frames == kMaxStereoWavFrames) << frames;
+  }
+}
+
 struct Measured {
   int32_t result;
   float rms = -7;

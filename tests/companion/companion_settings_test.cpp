@@ -69,16 +69,19 @@ TEST(CompanionSettings, BadValuesReadAsDefaultsOrNoItem) {
   TempFolder folder;
   const std::string path = folder / "QEL_Tessarin.ini";
   Write(path, "[Keys]\nAlt_Key=x\nSel_Key=9\nVol_Up=-1\nVol_Down=3\nVol_Preset2=2\n[Setups]\nSetup_1=" +
-                  std::string(4097, 'p') + "\nSetup_2=" + std::string(4096, 'q') + "\n[Enabled]\nVolume_Up=0\n");
+                  std::string(6004, 'p') + "\nSetup_2=" + std::string(4096, 'q') + "\n[Enabled]\nVolume_Up=0\n");
   const CompanionSettings s = LoadCompanionSettings(path);
   EXPECT_EQ(s.keys.modifier, 0) << "not a number: the default";
   EXPECT_EQ(s.keys.setupKeys, -1) << "outside the list: no item";
   EXPECT_EQ(s.keys.up, -1);
   EXPECT_EQ(s.keys.down, -1);
   EXPECT_EQ(s.keys.presets[1], -1);
-  EXPECT_EQ(s.setups[0], "") << "over 4096 bytes";
+  EXPECT_EQ(s.setups[0], std::string(6004, 'p')) << "kept, however long: a save must not lose it";
   EXPECT_EQ(s.setups[1].size(), 4096u);
   EXPECT_FALSE(s.keys.enabled[kEnabledVolumeUp]);
+  std::string why;
+  ASSERT_TRUE(SaveCompanionSettings(path, s, &why)) << why;
+  EXPECT_EQ(LoadCompanionSettings(path).setups, s.setups);
 }
 
 TEST(CompanionSettings, AFailedSaveLeavesTheFileAsItWas) {

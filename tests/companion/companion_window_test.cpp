@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QStyleFactory>
 #include <QUrl>
+#include <filesystem>
+#include <stdexcept>
 
 #include "companion/companion_settings.h"
 #include "tests/companion/companion_fixture.h"
@@ -45,6 +47,25 @@ TEST_F(CompanionWindowTest, WithoutATrayTheWindowIsMinimisedNeverHidden) {
   EXPECT_EQ(form->States().Current(), State::InTray);
   EXPECT_TRUE(form->isVisible());
   EXPECT_TRUE(form->isMinimized());
+  EXPECT_EQ(grabber.held.size(), 11u);
+}
+
+// No window manager: the minimised window stays on screen, and its buttons are used there.
+TEST_F(CompanionWindowTest, AWindowLeftOnScreenAnswersItsButtons) {
+  Make(true, false);
+  Start();
+  ASSERT_EQ(form->States().Current(), State::InTray);
+  form->Edit(0)->setText("/a/first.qel");
+  answer = CompanionStates::SaveAnswer::Yes;
+  form->ButtonSaveClick();
+  EXPECT_EQ(LoadCompanionSettings(IniPath()).setups[0], "/a/first.qel") << "Yes writes the settings";
+  EXPECT_EQ(form->States().Current(), State::InTray);
+  EXPECT_EQ(grabber.held.size(), 11u);
+
+  form->Edit(0)->setText("/a/dropped.qel");
+  form->ButtonMinimizeClick();
+  EXPECT_EQ(form->Edit(0)->text(), "/a/first.qel") << "Cancel drops the edits";
+  EXPECT_EQ(form->States().Current(), State::InTray);
   EXPECT_EQ(grabber.held.size(), 11u);
 }
 
@@ -155,6 +176,38 @@ TEST_F(CompanionWindowTest, EditsSurviveOnlyThroughSaveSettings) {
   EXPECT_EQ(form->Edit(4)->text(), "/b/chosen.qel");
   form->ButtonMinimizeClick();
   EXPECT_EQ(form->Edit(4)->text(), "") << "Cancel reloads";
+}
+
+TEST_F(CompanionWindowTest, AFailedSaveSaysSoInASentenceThatNamesTheFolder) {
+  // A folder where the file should be: no save can replace it, whoever runs the test.
+  std::filesystem::create_directories(IniPath());
+  Make();
+  Start();
+  form->States().OpenRequested();
+  form->Edit(0)->setText("/a/first.qel");
+  answer = CompanionStates::SaveAnswer::Yes;
+  form->ButtonSaveClick();
+  ASSERT_EQ(messages.size(), 1u);
+  const QString folder = QString::fromStdString(Home() + "/Korvena/QEL Tessarin");
+  EXPECT_TRUE(messages[0].startsWith("The settings cannot be saved in the folder " + folder + ".\n")) << messages[0].toStdString();
+  EXPECT_TRUE(messages[0].back() == '.' && messages[0].section('\n', 1).front().isUpper()) << messages[0].toStdString();
+  EXPECT_EQ(form->States().Current(), State::Open) << "the edits stay for another try";
+  EXPECT_EQ(form->Edit(0)->text(), "/a/first.qel");
+}
+
+TEST_F(CompanionWindowTest, WithoutAHomeNoFolderIsMade) {
+  for (const char* home : {"", "relative/home"}) {
+    TForm1::Seams seams;
+    seams.home = QString::fromLatin1(home);
+    seams.showMessage = [this](const QString& text) { messages.push_back(text); };
+    try {
+      TForm1 refused(std::move(seams));
+      ADD_FAILURE() << "made its folders under '" << home << "'";
+    } catch (const std::runtime_error& error) {
+      EXPECT_NE(std::string(error.what()).find("HOME is not set"), std::string::npos) << error.what();
+    }
+    EXPECT_FALSE(std::filesystem::exists(std::string(home) + "/Korvena"));
+  }
 }
 
 class CompanionDropTest : public CompanionWindowTest {

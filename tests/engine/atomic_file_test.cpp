@@ -184,7 +184,9 @@ INSTANTIATE_TEST_SUITE_P(Steps, AtomicFileStepTest,
 // table can fail any of them.
 enum class Call {
   CreateTemporary, Write, SyncFile, SetMode, Close, Link, OpenOld, CreateCopy, ReadOld,
-  Rename, Restore, OpenFolder, SyncFolder, Unlink
+  Rename, Restore, OpenFolder, SyncFolder, Unlink,
+  // The rename takes effect, then reports an error (NFS, FUSE).
+  RenameLies, RestoreLies
 };
 
 // Function pointers carry no state, so the faults live at namespace scope.
@@ -227,7 +229,10 @@ const AtomicFileCalls faultyCalls = {
     },
     [](const char* from, const char* to) { return Fails(Call::Link) ? -1 : Real().link(from, to); },
     [](const char* from, const char* to) {
-      return Fails(EndsWith(from, ".old") ? Call::Restore : Call::Rename) ? -1 : Real().rename(from, to);
+      const bool restore = EndsWith(from, ".old");
+      if (Fails(restore ? Call::Restore : Call::Rename)) return -1;
+      const int result = Real().rename(from, to);
+      return Fails(restore ? Call::RestoreLies : Call::RenameLies) ? -1 : result;
     },
     [](const char* path) { return Fails(Call::Unlink) ? -1 : Real().unlink(path); },
 };
@@ -317,6 +322,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Neither undo nor a false return is possible: the new bytes stand.
         CallCase{"sync_folder_and_restore", {Call::SyncFolder, Call::Restore}, true, true, Holds::New, true},
         CallCase{"unlink", {Call::Unlink}, true, true, Holds::New, true},
+        CallCase{"rename_lies", {Call::RenameLies}, true, true, Holds::New, false},
+        CallCase{"sync_folder_and_restore_lies", {Call::SyncFolder, Call::RestoreLies}, true, false, Holds::Old, false},
+        CallCase{"new_file_rename_lies", {Call::RenameLies}, false, true, Holds::New, false},
         CallCase{"new_file_create_temporary", {Call::CreateTemporary}, false, false, Holds::Nothing, false},
         CallCase{"new_file_rename", {Call::Rename}, false, false, Holds::Nothing, false},
         CallCase{"new_file_sync_folder", {Call::SyncFolder}, false, false, Holds::Nothing, false},

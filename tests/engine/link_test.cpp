@@ -427,4 +427,35 @@ TEST_F(LateReplyTest, ALateReplyNeverAnswersTheNextRequest) {
   }
 }
 
+// Two faults in a row: a read's reply comes late, and the next request gets no answer of its own.
+TEST_F(LateReplyTest, ALateDataReplyNeverAcknowledgesARequestNobodyAnswered) {
+  AddSpeaker(5, kKindTwoWay, Speaker(50, "Tamsel"));
+  const auto acknowledged = [](auto send) {
+    return [send] {
+      send();
+      return ReceiveReply() ? "acknowledged " + std::to_string(LastReply().size()) : std::string("(failed)");
+    };
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> late;
+    std::function<std::string()> next;  // its own reply is dropped
+  } cases[] = {
+      {"delay read, then a write", [] { TryReadNodeDelay(7, false); }, acknowledged([] { SendCommand2D(5, 1); })},
+      {"identify, then a level write", [] { Model(7); },
+       [] { return SendNodeLevelTrim(5, -6.0f) ? std::string("acknowledged") : std::string("(failed)"); }},
+      {"distance read, then a ping", [] { TryReadNodeDistance(7); }, acknowledged([] { SendPing(5); })},
+      {"identify, then a ping", [] { Model(7); }, acknowledged([] { SendPing(5); })},
+  };
+  for (const Case& c : cases) {
+    network->InjectFault(7, SimFault::LateReply);
+    network->InjectFault(5, SimFault::DropReply);
+    c.late();
+    EXPECT_EQ(c.next(), "(failed)") << c.what;
+    network->ClearFaults();
+    // Back in step: the next write is acknowledged by its own reply.
+    EXPECT_EQ(acknowledged([] { SendCommand2D(5, 1); })(), "acknowledged 7") << c.what;
+  }
+}
+
 }  // namespace

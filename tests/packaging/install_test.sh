@@ -26,6 +26,15 @@ grep -qx "TryExec=$prefix/bin/QEL" "$entry" || fail "TryExec does not name $pref
 grep -qx "Icon=qel" "$entry" || fail "Icon is not qel"
 [[ -x $prefix/bin/QEL ]] || fail "no program"
 
+# Each entry starts its program from this prefix, whose bin is not on PATH.
+for name in qel qel-tessarin; do
+  file=$prefix/share/applications/$name.desktop
+  [[ -f $file ]] || fail "no menu entry $name.desktop"
+  command=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$file")
+  found=$(cd "$work" && PATH='' "$BASH" -c 'command -v -- "$1"' _ "$command") || fail "$name.desktop: $command not found without PATH"
+  [[ -x $found && ! -d $found ]] || fail "$name.desktop: $command is no program"
+done
+
 # The program's data folder is <program folder>/../share/qel.
 data=$prefix/bin/../share/qel
 for f in Manual.pdf Images/logx.bmp "DSP Frequency Response Measurement/merovantus"; do

@@ -9,12 +9,16 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QSysInfo>
+#include <QThread>
+#include <QTimer>
 #include <QtEndian>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -23,7 +27,7 @@
 #include <unistd.h>
 
 #include "engine/monitoring.h"
-#include "shell/single_instance.h"
+#include "platform/single_instance.h"
 #include "tests/shell/shell_fixture.h"
 #include "tests/support/wait.h"
 
@@ -259,6 +263,73 @@ TEST_F(CompanionServerTest, APeerWithoutACompleteFrameIsDroppedAfterTwoSeconds) 
   EXPECT_TRUE(texts.empty());
 }
 
+// A client end that connects and sends nothing; -1 when the backlog is full.
+int SilentPeer(const QString& path) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, qPrintable(path), sizeof address.sun_path - 1);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return fd;
+  close(fd);
+  return -1;
+}
+
+// Serves events until done(), waiting for them, within a bound far beyond any loaded machine's need.
+template <typename F>
+bool ServeUntil(F done) {
+  QTimer wake;  // so that each wait ends
+  wake.start(10);
+  for (int i = 0; i < 3000 && !done(); ++i) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  return done();
+}
+
+TEST_F(CompanionServerTest, AFloodOfSilentPeersHoldsFewDescriptorsAndACommandStillGoesThrough) {
+  std::vector<int> flood;
+  for (int i = 0; i < 100000 && flood.size() < 300; ++i) {
+    const int fd = SilentPeer(Path());
+    if (fd >= 0) flood.push_back(fd);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    ASSERT_LE(server->PeerCount(), CompanionServer::kMaxPeers);
+  }
+  ASSERT_EQ(flood.size(), 300u);
+  ASSERT_TRUE(ServeUntil([&] { return server->PeerCount() == CompanionServer::kMaxPeers; }));
+  const QString path = Path();
+  EXPECT_EQ(WhileServing([&] { return Exchange(path, Frame(32, 1, "2")); }), Result(1));
+  EXPECT_EQ(texts, std::vector<QByteArray>{"2"});
+  for (int fd : flood) close(fd);
+}
+
+TEST_F(CompanionServerTest, AfterAFailedAcceptTheServerListensAgain) {
+  rlimit limits{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limits), 0);
+  const int peer = SilentPeer(Path());
+  ASSERT_GE(peer, 0);
+  // Every descriptor below the limit in use: the accept finds none, and the server closes.
+  int highest = 0;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) highest = std::max(highest, std::stoi(entry.path().filename()));
+  std::vector<int> fillers;
+  for (int fd = 0; fd <= highest;) {
+    fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    fillers.push_back(fd);
+  }
+  rlimit full = limits;
+  full.rlim_cur = static_cast<rlim_t>(fillers.back() + 1);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &full), 0);
+  const bool closed = ServeUntil([&] { return !server->IsListening(); });
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limits), 0);
+  for (int fd : fillers) close(fd);
+  close(peer);
+  ASSERT_TRUE(closed);
+
+  server->KeepListening();
+  EXPECT_TRUE(server->IsListening());
+  EXPECT_TRUE(fs::exists(folder / "qel.socket"));
+  const QString path = Path();
+  EXPECT_EQ(WhileServing([&] { return Exchange(path, Frame(32, 1, "3")); }), Result(1));
+  EXPECT_EQ(texts, std::vector<QByteArray>{"3"});
+}
+
 TEST_F(CompanionServerTest, PeersOfAnotherUserAreRefused) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to connect as another user";
   // Open the folder and the socket to everybody: only the uid check is left.
@@ -342,15 +413,38 @@ TEST(SingleInstanceTest, ASecondInstanceRaisesTheFirstOverItsSocket) {
   close(sock);
   WriteFile(folder / "qel.lock", "999999\nQEL\n" + QSysInfo::machineHostName().toStdString() + "\n");
 
-  SingleInstance first(dir);
+  SingleInstance first(dir, "qel");
   ASSERT_TRUE(first.Acquire()) << "a stale lock and socket block nothing";
   int raised = 0;
   CompanionServer server([](const QByteArray&) { return 1u; }, [&] { ++raised; });
   ASSERT_TRUE(server.Listen(first.SocketPath()));
 
-  SingleInstance second(dir);
+  SingleInstance second(dir, "qel");
   EXPECT_FALSE(second.Acquire());
   EXPECT_TRUE(WhileServing([&] { return second.RequestRaise(kTestWaitMs); }));
+  EXPECT_EQ(raised, 1);
+}
+
+// The companion's way: a lock and a socket of its own name, raise requests only.
+TEST(SingleInstanceTest, ASecondCompanionBringsTheFirstUp) {
+  App();
+  TempFolder folder;
+  chmod(folder.Path().c_str(), 0700);
+  const QString dir = QString::fromStdString(folder.Path().string());
+  SingleInstance first(dir, "qel-tessarin");
+  ASSERT_TRUE(first.Acquire());
+  SingleInstance qel(dir, "qel");
+  EXPECT_TRUE(qel.Acquire()) << "QEL's lock is another";
+  QObject owner;
+  int raised = 0;
+  ASSERT_NE(ListenForRaise(first.SocketPath(), [&] { ++raised; }, &owner), nullptr);
+
+  SingleInstance second(dir, "qel-tessarin");
+  EXPECT_FALSE(second.Acquire());
+  EXPECT_TRUE(WhileServing([&] { return second.RequestRaise(kTestWaitMs); }));
+  EXPECT_EQ(raised, 1);
+  const QString path = first.SocketPath();
+  EXPECT_EQ(WhileServing([&] { return Exchange(path, Frame(32, 1, "2")); }), Result(0)) << "no other message";
   EXPECT_EQ(raised, 1);
 }
 
@@ -397,6 +491,36 @@ TEST(SingleInstanceTest, TheProgramRunsOncePerUser) {
   ASSERT_TRUE(first.waitForFinished(kTestWaitMs));
   EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(first.exitCode(), 0);
+}
+
+// A first instance that holds the lock but does not answer: the second start says so.
+TEST(SingleInstanceTest, ASecondStartThatCannotReachTheFirstSaysSo) {
+  App();
+  TempFolder folder;
+  const fs::path runtime = folder.Path() / "run";
+  fs::create_directories(runtime);
+  chmod(runtime.c_str(), 0700);
+  fs::create_directories(folder.Path() / "home");
+  MakeInstallData(folder.Path() / "install");
+  SingleInstance first(QString::fromStdString(runtime.string()), "qel");
+  ASSERT_TRUE(first.Acquire());  // alive, and nobody listens on its socket
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.string()));
+  environment.insert("HOME", QString::fromStdString((folder.Path() / "home").string()));
+  environment.insert("QEL_DATA_DIR", QString::fromStdString((folder.Path() / "install").string()));
+  environment.insert("QT_QPA_PLATFORM", "offscreen");
+  environment.remove("QEL_SIMULATED_NETWORK");
+
+  QProcess second;
+  second.setProcessEnvironment(environment);
+  second.setReadChannel(QProcess::StandardError);
+  second.start(QStringLiteral(QEL_PROGRAM), {});
+  ASSERT_TRUE(second.waitForStarted(10000));
+  QByteArray said;
+  while (!said.contains('\n') && second.waitForReadyRead(30000)) said += second.readAllStandardError();
+  EXPECT_TRUE(said.contains("does not answer")) << said.toStdString();
+  second.kill();  // its error box waits for an answer
+  second.waitForFinished(10000);
 }
 #endif
 

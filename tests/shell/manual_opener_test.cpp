@@ -1,6 +1,7 @@
 #include "shell/manual_opener.h"
 
 #include <QAction>
+#include <QProcess>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -82,6 +83,28 @@ TEST_F(ManualOpenerTest, OtherwiseTheDesktopOpensTheManualOrSaysThereIsNoViewer)
       EXPECT_TRUE(dialogs.shown.empty()) << c.what;
     }
   }
+}
+
+// The desktop's opener starts, finds nothing that shows a PDF and fails: that is said.
+TEST_F(ManualOpenerTest, AnOpenerThatFailsSaysThereIsNoViewer) {
+  struct Case {
+    const char* opener;
+    bool error;
+  } cases[] = {{"/bin/true", false}, {"/bin/false", true}};
+  for (const Case& c : cases) {
+    dialogs.shown.clear();
+    QProcess* process = StartWatchedOpener(QString::fromLatin1(c.opener), QString::fromStdString(manual));
+    ASSERT_NE(process, nullptr) << c.opener;
+    ASSERT_TRUE(process->waitForFinished(30000)) << c.opener;  // its end runs the watcher
+    if (c.error) {
+      ASSERT_EQ(dialogs.shown.size(), 1u) << c.opener;
+      EXPECT_EQ(dialogs.shown[0].caption, QStringLiteral("DdeOpen - Error"));
+      EXPECT_EQ(dialogs.shown[0].text, QStringLiteral("No PDF Viewer installed. Aborting..."));
+    } else {
+      EXPECT_TRUE(dialogs.shown.empty()) << c.opener;
+    }
+  }
+  EXPECT_EQ(StartWatchedOpener(QStringLiteral("/nonexistent/xdg-open"), QString::fromStdString(manual)), nullptr);
 }
 
 TEST_F(ManualOpenerTest, WithoutTheManualNoViewerIsLookedFor) {

@@ -251,10 +251,10 @@ TEST_F(PageRoutersTest, EditorStep15OpensTheEditorWhereTheMainWindowStood) {
   Main().ChannelSoloButtons[2]->setChecked(true);
   Main().ChannelMuteButtons[5]->setChecked(true);
   Main().show();
-  Main().move(300, 200);
+  Main().move(150, 200);  // room on the screen for the volume window to its left
   Main().CurrentForm = &Main();
   Main().ShowSetupEditorPage(15);
-  EXPECT_EQ(FormQELSystemSetup->pos(), QPoint(300, 200));
+  EXPECT_EQ(FormQELSystemSetup->pos(), QPoint(150, 200));
   EXPECT_EQ(ShownNow(), kEditor | kVolume);
   EXPECT_EQ(FormQELVolume->frameGeometry().topRight() + QPoint(1, 0), FormQELSystemSetup->frameGeometry().topLeft());
   EXPECT_EQ(Main().CurrentForm.data(), FormQELSystemSetup.data());

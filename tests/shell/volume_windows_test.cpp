@@ -17,6 +17,7 @@
 #include "shell/level_window.h"
 #include "shell/system_setup_window.h"
 #include "shell/volume_window.h"
+#include "shell/window_placement.h"
 #include "tests/shell/main_window_fixture.h"
 
 namespace {
@@ -187,11 +188,61 @@ TEST_F(VolumeWindows, BesideTheEditorCloseDoesNothingAndAMoveDocksTheEditor) {
   EXPECT_EQ(FormQELSystemSetup->pos(), QPoint(frame.left() + frame.width(), frame.top()));
 }
 
+TEST(WindowPlacement, FramesAreShiftedWholeIntoTheArea) {
+  const QRect area(0, 0, 1600, 1200);
+  struct Case {
+    QRect frames;
+    QPoint shift;
+  } cases[] = {
+      {{100, 100, 500, 400}, {0, 0}},
+      {{-155, 100, 500, 400}, {155, 0}},
+      {{1300, 100, 500, 400}, {-200, 0}},
+      {{100, -30, 500, 400}, {0, 30}},
+      {{100, 1000, 500, 400}, {0, -200}},
+      {{-50, -50, 1700, 1300}, {50, 50}},  // larger than the area: its top-left corner on it
+      {{200, 200, 1700, 1300}, {-200, -200}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ShiftIntoArea(c.frames, area), c.shift) << c.frames.x() << "," << c.frames.y();
+}
+
+// The editor opens where the main window stood, the volume window docked to its left.
+class EditorPlacement : public VolumeWindows, public testing::WithParamInterface<int> {};
+
+TEST_P(EditorPlacement, TheEditorAndTheVolumeWindowOpenWholeOnTheScreen) {
+  const QRect area = AvailableArea(Main());
+  // 0: the main window at the left edge; 1: near the right edge.
+  Main().move(GetParam() == 0 ? area.topLeft() : QPoint(area.right() - 60, area.top() + 10));
+  Settle();
+  Main().ButtonSetupClick();
+  Settle();
+  const QRect pair = Volume().frameGeometry().united(FormQELSystemSetup->frameGeometry());
+  ASSERT_LE(pair.width(), area.width());
+  EXPECT_TRUE(area.contains(pair)) << pair.x() << "," << pair.y() << " " << pair.width() << "x" << pair.height();
+  EXPECT_EQ(Volume().frameGeometry().right() + 1, FormQELSystemSetup->frameGeometry().left()) << "still docked";
+}
+
+INSTANTIATE_TEST_SUITE_P(Edges, EditorPlacement, testing::Values(0, 1));
+
+TEST_F(VolumeWindows, SwitchingToTheCompactWindowAndBackLeavesThemInPlace) {
+  Main().move(40, 40);
+  Settle();
+  const QRect start = Main().geometry();
+  for (int i = 0; i < 10; ++i) {
+    Compact();
+    EXPECT_EQ(Volume().geometry().topLeft(), start.topLeft()) << i;
+    Volume().ButtonNormal->click();
+    Settle();
+    ASSERT_TRUE(Main().isVisible()) << i;
+  }
+  EXPECT_EQ(Main().geometry().topLeft(), start.topLeft());
+}
+
 TEST_F(VolumeWindows, LevelDisplayFollowsTheMainWindow) {
   TFormLevel& level = *FormLevel;
   Main().bsSkinCheckRadioBox1->click();
   ASSERT_TRUE(level.isVisible());
   EXPECT_EQ(level.windowTitle(), QStringLiteral("QEL Level"));
+  EXPECT_FALSE(level.windowFlags() & (Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint)) << "no border icons";
   EXPECT_EQ(level.StaticText1->text(), QStringLiteral("demo.qel"));
   Main().Slider_Volume->setValue(-50);
   EXPECT_EQ(level.Label3->text(), Main().Edit_Volume->text());
