@@ -124,7 +124,7 @@ void TFormBalivor::BuildResultPanel() {
   auto* graph = new QWidget(Panel2);
   const int labelHeight = graph->fontMetrics().height();
   const int left = graph->fontMetrics().horizontalAdvance(QStringLiteral("+30 ")) + 4;
-  const int top = labelHeight;
+  const int top = 2 * labelHeight;  // "dB" above the "+30" row, which lies at the picture's top
   Image1 = new QLabel(graph);
   Image1->setObjectName(QStringLiteral("Image1"));
   Image1->setFixedSize(graphPicture_.size());
