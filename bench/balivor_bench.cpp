@@ -131,11 +131,13 @@ void BM_BalivorInputSearch(benchmark::State& state) {
   // No loopback tool in the folder: the search ends in a failure right after its last step.
   int64_t steps = 0;
   for (auto _ : state) {
+    // The window keeps every level it ever set: only this press's count.
+    const size_t before = bench.window->SearchLevels().size();
     if (!bench.Press([&] { return bench.MemoHas("Input Calibration failed!!"); })) {
       state.SkipWithError("the search did not end");
       break;
     }
-    steps += static_cast<int64_t>(bench.window->SearchLevels().size());
+    steps += static_cast<int64_t>(bench.window->SearchLevels().size() - before);
   }
   state.counters["steps"] = benchmark::Counter(static_cast<double>(steps), benchmark::Counter::kAvgIterations);
   // CPU seconds per step / the 2 s its recording takes.

@@ -10,7 +10,7 @@ at the bins the editors draw: a three-way loudspeaker with all ten filters
             numpy.fft.rfft, magnitude.
 
 Prints one line per case: name, bins, then the microseconds per call of
-sosfreqz and of impulse (the best of several runs). Needs Debian's
+sosfreqz and of impulse (the median of five runs, as our side). Needs Debian's
 python3-numpy and python3-scipy.
 """
 
@@ -73,10 +73,12 @@ def reference_case(name, points):
             "notchQ": [model.q_floor(18000), 13.0, 2.5, 4.0, 0.7, 8.0]}
 
 
-def best_microseconds(call):
+def median_microseconds(call):
+    """The median of five runs: the statistic our side reports too."""
     timer = timeit.Timer(call)
     calls, _ = timer.autorange()
-    return min(timer.repeat(repeat=5, number=calls)) / calls * 1e6
+    runs = sorted(timer.repeat(repeat=5, number=calls))
+    return runs[len(runs) // 2] / calls * 1e6
 
 
 def main():
@@ -90,8 +92,8 @@ def main():
         ours = impulse_magnitudes(groups, points)
         reference = model.response(reference_case(name, points))
         assert np.allclose(ours, reference, rtol=1e-6, atol=1e-9), (name, np.max(np.abs(ours - reference)))
-        freqz = best_microseconds(lambda: signal.sosfreqz(sos, worN=bins))
-        impulse = best_microseconds(lambda: impulse_magnitudes(groups, points))
+        freqz = median_microseconds(lambda: signal.sosfreqz(sos, worN=bins))
+        impulse = median_microseconds(lambda: impulse_magnitudes(groups, points))
         print(f"{name} {bins} {freqz:.1f} {impulse:.1f}")
 
 

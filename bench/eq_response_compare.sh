@@ -2,7 +2,8 @@
 # The equaliser response benchmarks against two numpy/scipy baselines on the
 # same filters and bins (see eq_response_baseline.py): scipy.signal.sosfreqz,
 # and the same impulse through the same sections (sosfilt), rfft and
-# magnitude. Prints each time and the ratios ours / baseline.
+# magnitude. Prints each time and the ratios ours / baseline; both sides are
+# the median of five runs.
 #
 #   bench/eq_response_compare.sh [path to qel_bench]   (default: build/bench/qel_bench)
 #
@@ -51,6 +52,7 @@ pairs = [
     ("BM_RealResponse/4", ("loudspeaker", 16384)),
     ("BM_RealResponse/1", ("subwoofer", 16384)),
 ]
+print("times: the median of 5 runs on both sides")
 print(f"{'benchmark':24} {'bins':>6} {'ours us':>9} {'sosfreqz us':>12} {'ratio':>7} {'impulse us':>11} {'ratio':>7}")
 for ours_name, case in pairs:
     mine, (freqz, impulse) = ours[ours_name], theirs[case]

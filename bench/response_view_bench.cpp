@@ -1,8 +1,9 @@
 // The response view's redraw after a filter change, offscreen: a 32768-row
 // .gra measurement of a two-way loudspeaker with its filters active; the
 // filter response computed, red kept, green prepared and smoothed, the three
-// curves drawn on a copy of the grid. Set against the editors' 50 ms drag
-// tick. Target: a redraw within half a tick (ratio 0.5). Reported, not asserted.
+// curves drawn on a copy of the grid, beside the editor. Set against one
+// frame at 60 Hz (16.7 ms). Target: a redraw within a frame (frame_ratio
+// <= 1). Reported, not asserted.
 
 #include <benchmark/benchmark.h>
 
@@ -20,7 +21,7 @@
 
 namespace {
 
-constexpr double kDragTickMs = 50.0;
+constexpr double kFrameMs = 1000.0 / 60.0;
 constexpr int32_t kKey = 214051;
 
 // A two-way working copy with both shelves and four notches active.
@@ -65,7 +66,7 @@ void BM_ResponseViewRedraw(benchmark::State& state) {
   }
   const double n = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
   state.counters["redraw_ms"] = totalMs / n;
-  state.counters["tick_ratio"] = totalMs / n / kDragTickMs;
+  state.counters["frame_ratio"] = totalMs / n / kFrameMs;
   delete view;
 }
 BENCHMARK(BM_ResponseViewRedraw)->Unit(benchmark::kMillisecond);

@@ -45,6 +45,7 @@ for line in open(sys.argv[2]):
     values.update(zip(words[0::2], words[1::2]))
 numpy_us = float(values["smoothing_us"])
 difference = float(values.get("max_db_difference", "inf"))
+print("times: the median of 5 runs (ours), of 7 (numpy)")
 print(f"{'benchmark':22} {'ours us':>9} {'numpy us':>9} {'ratio':>7} {'max dB diff':>12}")
 print(f"{'BM_SmoothThirdOctave':22} {mine:9.1f} {numpy_us:9.1f} {mine / numpy_us:7.3f} {difference:12.3g}")
 if not difference <= 1e-4:

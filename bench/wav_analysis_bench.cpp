@@ -1,17 +1,14 @@
-// The recording analyses on a 10-s 48 kHz stereo recording, against sox on
-// the same file in the same run: `sox <file> -n stat` (which reads every
-// sample and computes its levels) and `sox --i <file>` (which opens it and
-// reads its header). Each bench prints its median, sox's median and the
-// ratio; without sox on the PATH the ratios are 0 and the label says so.
+// The recording analyses on a 10-s 48 kHz stereo recording: the pulse
+// analysis (gain 1, no write-back), the level measurement (kinds 0 and 4,
+// with the share of its ~10 MB of debug text) and open-and-validate. Each
+// reports the median of its runs; wav_analysis_compare.sh sets the pulse
+// analysis and the open against the same methods in numpy on the same
+// recording (medians too). The level measurement has no such baseline: its
+// debug text, written value by value, would time Python's loop.
 //
-// Targets: the pulse analysis (gain 1, no write-back) <= 0.25 x sox stat; the
-// level measurement, kinds 0 and 4, <= 3 x sox stat (with the share of its
-// ~10 MB of debug text); open-and-validate <= 0.1 x sox --i.
+// Targets: each compared analysis no slower than numpy (ratio <= 1).
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,8 +22,6 @@
 #include "bench/wall_time.h"
 #include "calibration/syncpulse.h"
 #include "platform/wav_file.h"
-
-extern char** environ;
 
 namespace {
 
@@ -70,55 +65,10 @@ const Recording& TheRecording() {
   return recording;
 }
 
-// Wall time of one run of sox with these arguments, its output dropped; a
-// negative value when sox cannot run.
-double RunSox(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>("sox"));
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  const auto start = Clock::now();
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, "sox", &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1.0;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1.0;
-  return MsSince(start);
-}
-
-// Median of 11 runs, measured once per process; 0 without sox.
-double SoxMedianMs(const std::vector<std::string>& args) {
-  std::vector<double> runs;
-  for (int i = 0; i < 11; ++i) {
-    const double ms = RunSox(args);
-    if (ms < 0) return 0.0;
-    runs.push_back(ms);
-  }
-  return Median(runs);
-}
-
-double SoxStatMs() {
-  static const double ms = SoxMedianMs({TheRecording().Path(), "-n", "stat"});
-  return ms;
-}
-
-double SoxInfoMs() {
-  static const double ms = SoxMedianMs({"--i", TheRecording().Path()});
-  return ms;
-}
-
-void Report(benchmark::State& state, const std::vector<double>& runs, double soxMs, double target) {
-  const double ours = Median(runs);
-  state.counters["ours_median_ms"] = ours;
-  state.counters["sox_median_ms"] = soxMs;
-  state.counters["ratio"] = soxMs > 0 ? ours / soxMs : 0.0;
-  state.counters["target_ratio"] = target;
-  if (soxMs <= 0) state.SetLabel("sox not found: no baseline");
+// The median of the runs, for wav_analysis_compare.sh to set against the
+// same methods in numpy (wav_analysis_baseline.py, also a median).
+void Report(benchmark::State& state, const std::vector<double>& runs) {
+  state.counters["ours_median_ms"] = Median(runs);
 }
 
 void BM_AnalyzeSyncPulseFile(benchmark::State& state) {
@@ -136,7 +86,7 @@ void BM_AnalyzeSyncPulseFile(benchmark::State& state) {
     runs.push_back(MsSince(start));
   }
   if (status != kPulseAccepted) state.SkipWithError("the recording's pulse was not accepted");
-  Report(state, runs, SoxStatMs(), 0.25);
+  Report(state, runs);
 }
 BENCHMARK(BM_AnalyzeSyncPulseFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -172,7 +122,7 @@ void BM_MeasureWavLevel(benchmark::State& state) {
   }
   std::filesystem::current_path(old);
   if (result != kLevelMeasured) state.SkipWithError("the recording was not measured");
-  Report(state, runs, SoxStatMs(), 3.0);
+  Report(state, runs);
   state.counters["debug_text_ms"] = Median(text);
   state.counters["debug_text_pct"] = 100.0 * Median(text) / Median(runs);
 }
@@ -190,7 +140,7 @@ void BM_OpenAndValidateWav(benchmark::State& state) {
     runs.push_back(MsSince(start));
   }
   if (!valid) state.SkipWithError("the recording did not validate");
-  Report(state, runs, SoxInfoMs(), 0.1);
+  Report(state, runs);
 }
 BENCHMARK(BM_OpenAndValidateWav)->Unit(benchmark::kMicrosecond)->UseRealTime();
 

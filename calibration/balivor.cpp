@@ -18,6 +18,9 @@
 #include <QVBoxLayout>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <charconv>
@@ -76,6 +79,11 @@ constexpr size_t kSmallFileMax = 4096;
 constexpr size_t kListFileMax = 1 << 20;
 constexpr size_t kNameMax = 64;
 constexpr int kSliderStart = -20;  // -10 dB
+constexpr int kSliderLowest = -140;
+constexpr int kSliderStepDown = 12;  // 6 dB
+// Texts of the pass.
+constexpr int32_t kSignalClippedText = 9745;
+constexpr int32_t kFolderNotWritableText = 9746;
 
 // Written as "Mulen" in the measurement list: the tools know them by that family.
 constexpr std::string_view kMulenModels[] = {
@@ -126,6 +134,16 @@ std::optional<int> SerialNumber(const QString& text) {
   int n = 0;
   std::from_chars(s.data(), s.data() + s.size(), n);
   return n;
+}
+
+// Why nothing can be written in a folder, "" when a file can be made there.
+std::string FolderWriteProblem(const fs::path& folder) {
+  std::string pattern = (folder / ".write-check.XXXXXX").string();
+  const int fd = ::mkstemp(pattern.data());
+  if (fd < 0) return std::strerror(errno);
+  ::close(fd);
+  ::unlink(pattern.c_str());
+  return {};
 }
 
 QPushButton* Button(const QString& text, QWidget* parent) {
@@ -522,6 +540,9 @@ void TFormBalivor::FormClose() {
   if (!savedCurrentDir_.empty()) fs::current_path(savedCurrentDir_, ec);
   savedCurrentDir_.clear();
   if (runner_->State() == ToolState::Starting || runner_->State() == ToolState::Running) runner_->Terminate();
+  // The measured nodes get their record's settings back (the imported ones after Yes).
+  if (nodesBypassed_) BypassAllEq(false);
+  nodesBypassed_ = false;
   if (TFormQELMain* m = Main()) {
     // Showing the main window reopens the setup, which sets its start-up level and keeps that as the Tag: the
     // level from before the window opened is read first, set before (an open that fails gives it back) and after.
@@ -864,6 +885,8 @@ int32_t TFormBalivor::AnalyseRecording(const std::string& path) {
   WavAnalyzer analyzer;
   // A demo folder's recordings already carry the gain they were analysed with once.
   InitWavAnalyzer(analyzer, 0.6, 0.95, measurementDemo_ ? 1.0f : DigitalGain);
+  // A demo folder's recordings were not made now: their pulse is where it always was.
+  analyzer.pulseAskedFrame = measurementDemo_ ? -1 : pulseAskedFrame_;
   double signal = SignalLevel, pulse = PulseLevel;
   int32_t width = pulseWidth_;
   // A demo folder's recordings are analysed as they are, never amplified again.
@@ -872,6 +895,7 @@ int32_t TFormBalivor::AnalyseRecording(const std::string& path) {
   SignalLevel = signal;
   PulseLevel = pulse;
   pulseWidth_ = width;
+  signalClipped_ = status != kWavNotRead && analyzer.signalClipped;
   return status;
 }
 
@@ -923,6 +947,24 @@ void TFormBalivor::LoopbackEnded() {
 
 void TFormBalivor::AddMemo(const QString& line) { Memo->appendPlainText(line); }
 
+bool TFormBalivor::MeasurementFolderWritable() {
+  const std::string problem = FolderWriteProblem(measurementFolder_);
+  if (problem.empty()) return true;
+  const QString text = Str(kFolderNotWritableText)
+                           .arg(QString::fromStdString(measurementFolder_.string()), QString::fromStdString(problem));
+  AddMemo(text);
+  Dialogs().Show(MessageDialogs::Kind::Error, kFolderNotWritableText, Str(880), text);
+  return false;
+}
+
+void TFormBalivor::ReportSaveFailure() {
+  AddMemo(Str(901));
+  const std::string problem = FolderWriteProblem(measurementFolder_);
+  if (!problem.empty())
+    AddMemo(Str(kFolderNotWritableText)
+                .arg(QString::fromStdString(measurementFolder_.string()), QString::fromStdString(problem)));
+}
+
 void TFormBalivor::StepProgress() {
   int value = ProgressBar1->value() + progressStep_;
   if (value >= ProgressBar1->maximum() || value <= ProgressBar1->minimum()) progressStep_ = -progressStep_;
@@ -933,6 +975,8 @@ void TFormBalivor::StepProgress() {
 void TFormBalivor::ButtonStartClick(QObject* sender) {
   pulseTooWide_ = false;
   if (Stopped()) return;
+  // Every recording goes into the measurement folder: a run that cannot write there never starts.
+  if (sender && !measurementDemo_ && !MeasurementFolderWritable()) return;
   for (QWidget* w : std::initializer_list<QWidget*>{ButtonPrimary, Finish, CheckBoxMulti, CheckBoxSingle, Tornevale})
     w->setEnabled(false);
   if (sender == ButtonPrimary && (Label_P->isHidden() || CheckBoxSingle->isChecked())) {
@@ -1067,6 +1111,12 @@ void TFormBalivor::MeasureNextLoudspeaker() {
 void TFormBalivor::StartLoudspeakerMeasurement(bool readIdentity) {
   if (readIdentity) ReadNodeIdentity();
   ResetNetwork(false);
+  // The node is measured as it is, not through the trims, delay and filters an
+  // earlier calibration gave it: those would count twice in the new results.
+  if (readIdentity) {
+    BypassNodeEq(static_cast<uint8_t>(GetSelectedNode()), true);
+    nodesBypassed_ = true;
+  }
   if (!IsSelectedSubwoofer()) {
     if (const LoudspeakerRecord* r = SelectedLoudspeakerRecord()) {
       bool preview = false, apply = false;
@@ -1127,8 +1177,11 @@ void TFormBalivor::StartRecording(std::function<void()> then) {
   }
   const bool calibration = calibrationRecording_;
   if (!calibration) ResetSelectedNodeRouting();
+  pulseAskedFrame_ = -1;
   wait_->Start(200, [this, calibration, then = std::move(then)] {
     if (Stopped()) return;
+    // On a busy machine this comes late: the analysis looks for the pulse from here.
+    pulseAskedFrame_ = Capture().FramesRecorded();
     PrepareMeasurementSignal(calibration);
     then();
   });
@@ -1145,7 +1198,7 @@ void TFormBalivor::StopRecording(std::function<void(bool recorded)> then) {
     } else if (calibration) {
       bool saved = true;
       if (!measurementDemo_) saved = Capture().SaveCaptureWav(MeasurementPath("sync.wav")) == 0;
-      if (!saved) AddMemo(Str(901));
+      if (!saved) ReportSaveFailure();
       Capture().FreeCapture();
       // The pause after the save, then the analysis of what was saved.
       wait_->Start(500, [this, saved, then = std::move(then)] {
@@ -1174,7 +1227,7 @@ bool TFormBalivor::SaveMeasurementWav() {
   if (!measurementDemo_) saved = Capture().SaveCaptureWav(path) == 0;
   Capture().FreeCapture();
   if (!saved) {
-    AddMemo(Str(901));
+    ReportSaveFailure();
     return false;
   }
   SignalLevel = 0;
@@ -1200,6 +1253,14 @@ void TFormBalivor::Recording_TimerTimer() {
       PulseLevel = 0;
       SignalLevel = 0;
       HandleSyncPulseError();
+      return;
+    }
+    // A clipped signal can hide the pulse (too wide, too high): lower the level before asking anything.
+    if (signalClipped_ && Slider() > kSliderLowest) {
+      pulseTooWide_ = false;
+      AddMemo(Str(kSignalClippedText));
+      SetSlider(Slider() - kSliderStepDown);
+      StartLoudspeakerMeasurement(false);
       return;
     }
     if (!pulseTooWide_) {
@@ -1540,6 +1601,9 @@ void TFormBalivor::TornevaleClick() {
     }
   }
   if (Stopped()) return;
+  // The phase is aligned with the settings the nodes keep.
+  if (nodesBypassed_) BypassAllEq(false);
+  nodesBypassed_ = false;
   ScanNetwork();
   ResendInputRouting();
   SetSlider(-50);

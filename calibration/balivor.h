@@ -225,6 +225,10 @@ class TFormBalivor : public QWidget, public RoutedPage {
   void RewriteMeasurementListLine();
   void FinishMeasurementPass();
   void AddMemo(const QString& line);
+  // "Error Saving!!", and which folder cannot be written and why when that is the cause.
+  void ReportSaveFailure();
+  // False, having said which folder and why, when the measurement folder cannot be written.
+  bool MeasurementFolderWritable();
   void StepProgress();
   void EnableStartControls();
   std::string MeasurementPath(const std::string& name) const;
@@ -254,6 +258,9 @@ class TFormBalivor : public QWidget, public RoutedPage {
   bool recording_ = false;  // a capture runs and has not been stopped
   bool captureStarted_ = false;
   int32_t pulseWidth_ = 0;
+  int64_t pulseAskedFrame_ = -1;  // where the recording stood when its pulse was asked for
+  bool signalClipped_ = false;     // the last analysed recording clipped after its pulse
+  bool nodesBypassed_ = false;     // a measured node plays without its record's trims
   bool pulseTooWide_ = false;
   bool secondaryPass_ = false;
   int currentPosition_ = 0;

@@ -17,6 +17,7 @@
 #include "calibration/graph_numbers.h"
 #include "engine/atomic_file.h"
 #include "engine/setup_file.h"
+#include "shell/ui_text.h"
 
 namespace fs = std::filesystem;
 
@@ -31,6 +32,11 @@ constexpr int kPenStartY = 210;
 // A loudspeaker row holds its node key here; the rows of the pair tools hold none.
 constexpr int kKeyRole = Qt::UserRole;
 constexpr int kListRows = 5;
+// The scale's texts: the decades and "Hz", "dB", and the level rows "+30" to "-40".
+constexpr int32_t kFirstFrequencyText = 912, kHzText = 917, kDbText = 918;
+constexpr int32_t kFirstLevelText = 9434;
+constexpr int kLevelRows = 8;
+constexpr int kTopLevelDb = 30;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
@@ -109,10 +115,34 @@ void TFormBalivor::BuildResultPanel() {
   PixelsPerDecade = width / (std::log10(24000.0) - 1) - 2;
   ZeroDbY = static_cast<int>(std::trunc(height * 3.0 / 7.0 - 3));
 
-  Image1 = new QLabel(Panel2);
+  // The picture with its scale: dB rows at the left, the decades under it.
+  auto* graph = new QWidget(Panel2);
+  const int labelHeight = graph->fontMetrics().height();
+  const int left = graph->fontMetrics().horizontalAdvance(QStringLiteral("+30 ")) + 4;
+  const int top = 2 * labelHeight;  // "dB" above the "+30" row, which lies at the picture's top
+  Image1 = new QLabel(graph);
   Image1->setObjectName(QStringLiteral("Image1"));
   Image1->setFixedSize(graphPicture_.size());
   Image1->setPixmap(QPixmap::fromImage(graphPicture_));
+  Image1->move(left, top);
+  const auto label = [graph](int32_t id, int x, int y, int w, int h, Qt::Alignment align) {
+    auto* l = new QLabel(Str(id), graph);
+    l->setAlignment(align);
+    l->setGeometry(x, y, w, h);
+  };
+  label(kDbText, 0, 0, left - 4, labelHeight, Qt::AlignRight | Qt::AlignVCenter);
+  for (int i = 0; i < kLevelRows; ++i) {
+    const int y = top + ZeroDbY - PixelsPerDb * (kTopLevelDb - 10 * i);
+    label(kFirstLevelText + i, 0, y - labelHeight / 2, left - 4, labelHeight, Qt::AlignRight | Qt::AlignVCenter);
+  }
+  const double decadesHz[] = {10, 100, 1000, 10000, 20000};
+  for (int i = 0; i < 5; ++i) {
+    const int x = left + static_cast<int>((std::log10(decadesHz[i]) - 1) * PixelsPerDecade);
+    label(kFirstFrequencyText + i, std::clamp(x - 20, 0, left + width - 40), top + height + 2, 40, labelHeight,
+          Qt::AlignHCenter | Qt::AlignTop);
+  }
+  label(kHzText, left + width + 4, top + height + 2, 30, labelHeight, Qt::AlignLeft | Qt::AlignTop);
+  graph->setFixedSize(left + width + 34, top + height + labelHeight + 4);
   bsSkinListBox1 = new QListWidget(Panel2);
   bsSkinListBox1->setObjectName(QStringLiteral("bsSkinListBox1"));
   bsSkinListBox1->setEnabled(false);
@@ -121,7 +151,7 @@ void TFormBalivor::BuildResultPanel() {
   connect(bsSkinListBox1, &QListWidget::currentRowChanged, this, [this] {
     if (bsSkinListBox1->isEnabled()) bsSkinListBox1Click();
   });
-  layout->addWidget(Image1);
+  layout->addWidget(graph);
   layout->addWidget(bsSkinListBox1);
   Panel2->installEventFilter(new GrowWindowOnShow(Panel2));
 }

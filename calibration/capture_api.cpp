@@ -21,6 +21,11 @@ class AudioLibraryCapture final : public CaptureApi {
   // After a failed start or stop the next calls answer 10; freeing always
   // works, so a caller that frees at the end needs no special case.
   int32_t FreeCapture() override { return Myportaudiorecord::FreeCapture(); }
+  int64_t FramesRecorded() override {
+    const Myportaudiorecord::CaptureState& state = Myportaudiorecord::GetCaptureState();
+    if (!state.stream) return -1;
+    return state.data.frameIndex.load(std::memory_order_acquire);
+  }
 };
 
 // No input device and nothing recorded.

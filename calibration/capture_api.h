@@ -35,6 +35,9 @@ class CaptureApi {
   virtual int32_t StopCapture() = 0;
   virtual int32_t SaveCaptureWav(const std::string& path) = 0;
   virtual int32_t FreeCapture() = 0;
+  // The frames the recording under way holds so far, counted from its own
+  // first frame; -1 when nothing records or the capture cannot tell.
+  virtual int64_t FramesRecorded() { return -1; }
 };
 
 // The instance in use: the audio library's recorder (calibration/capture.h)

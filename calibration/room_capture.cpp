@@ -87,6 +87,12 @@ int32_t RoomCapture::SaveCaptureWav(const std::string& path) {
   return WriteStereoWav16Atomically(path, kRoomSampleRate, samples_) ? 0 : kFailed;
 }
 
+int64_t RoomCapture::FramesRecorded() {
+  if (!running_) return -1;
+  const uint64_t now = GetEngineClock().NowMs();
+  return std::min(now > startMs_ ? RoomPulseFrame(startMs_, now) : int64_t{0}, frames_);
+}
+
 int32_t RoomCapture::FreeCapture() {
   running_ = false;
   samples_.clear();

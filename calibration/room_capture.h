@@ -48,6 +48,8 @@ class RoomCapture final : public CaptureApi {
   int32_t StopCapture() override;
   int32_t SaveCaptureWav(const std::string& path) override;
   int32_t FreeCapture() override;
+  // The engine clock since the start, in frames, up to the length asked for.
+  int64_t FramesRecorded() override;
 
   const SimRoom& Room() const { return room_; }
 

@@ -11,10 +11,11 @@ constexpr float kLowestFrequency = 9.0f;
 
 double Distance(float f, double edge) { return std::fabs(static_cast<double>(f) - edge); }
 
-bool Ascending(std::span<const float> freq, int32_t count) {
-  for (int32_t i = 1; i < count; ++i)
-    if (!(freq[i - 1] <= freq[i])) return false;
-  return true;
+// How many points from the first on ascend.
+int32_t AscendingRun(std::span<const float> freq, int32_t count) {
+  int32_t end = count > 0 ? 1 : 0;
+  while (end < count && freq[end - 1] <= freq[end]) ++end;
+  return end;
 }
 
 }  // namespace
@@ -73,15 +74,26 @@ void SmoothFractionalOctave(std::span<float> freq, std::span<float> level, float
   // Few points may give more bands than the arrays hold: the first ones are kept.
   const int32_t kept = static_cast<int32_t>(std::min<size_t>(n, std::min(freq.size(), level.size())));
 
-  // The used points moved to the front, their levels as amplitudes.
+  // The used points moved to the front.
   std::move(freq.begin() + from, freq.begin() + count, freq.begin());
   std::move(level.begin() + from, level.begin() + count, level.begin());
+  // exp is several times quicker than pow for the same 10^(x / 20).
+  constexpr double kDbToLn = 0.05 * 2.302585092994045684;
   std::vector<double> amplitude(used);
-  for (int32_t i = 0; i < used; ++i) amplitude[i] = std::pow(10.0, level[i] * 0.05);
+  for (int32_t i = 0; i < used; ++i) amplitude[i] = std::exp(level[i] * kDbToLn);
   const std::span<const float> f(freq.data(), used);
-  const bool ascending = Ascending(f, used);
+  // The ascending points are searched by halving; a tail that does not ascend
+  // (the view's unfilled last point, 0 Hz) is scanned after them.
+  const int32_t sortedEnd = AscendingRun(f, used);
   auto nearest = [&](int32_t start, double edge) {
-    return ascending ? NearestPointSorted(f, start, used, edge) : NearestPointLinear(f, start, used, edge);
+    if (start >= sortedEnd) return NearestPointLinear(f, start, used, edge);
+    int32_t best = NearestPointSorted(f, start, sortedEnd, edge);
+    double bestDistance = std::min(Distance(f[best], edge), kNoPointNearer);
+    for (int32_t i = sortedEnd; i < used; ++i) {
+      const double d = Distance(f[i], edge);
+      if (d < bestDistance) bestDistance = d, best = i;
+    }
+    return best;
   };
 
   const double low = std::log2(fmin), step = (std::log2(fmax) - low) / (n - 1);
@@ -93,6 +105,7 @@ void SmoothFractionalOctave(std::span<float> freq, std::span<float> level, float
     const int32_t lower = nearest(start, centre[i] * down);
     const int32_t upper = nearest(start, centre[i] * up);
     start = lower;
+    // Summed band by band: a running sum would lose quiet bands after loud ones.
     double sum = 0;
     for (int32_t k = lower; k < upper; ++k) sum += amplitude[k];
     const double mean = sum != 0 ? sum / (upper - lower) : (amplitude[lower] + amplitude[upper]) / 2;

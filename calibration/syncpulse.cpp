@@ -20,6 +20,19 @@ constexpr int64_t kSignalGapFrames = 2000;
 
 int64_t FramesIn(double seconds, int32_t rate) { return static_cast<int64_t>(seconds * rate); }
 
+// A late pulse is looked for this long past the frame it was asked at, its
+// channel chosen over this long.
+constexpr double kLatePulseSearchSeconds = 0.25;
+constexpr double kLatePulseChannelSeconds = 0.2;
+
+// The end of a search that covers `seconds` from the start, or `late` past
+// the frame the pulse was asked at when that is later.
+int64_t SearchEnd(const WavAnalyzer& analyzer, double seconds, double late) {
+  const int64_t end = FramesIn(seconds, analyzer.sampleRate);
+  if (analyzer.pulseAskedFrame < 0) return end;
+  return std::max(end, analyzer.pulseAskedFrame + FramesIn(late, analyzer.sampleRate));
+}
+
 int16_t Saturate(float value) {
   if (std::isnan(value)) return 0;
   if (value >= 32767.0f) return 32767;
@@ -68,6 +81,8 @@ void InitWavAnalyzer(WavAnalyzer& analyzer, double lowerBound, double upperBound
   analyzer.gain = gain;
 }
 
+int64_t PulseSearchEnd(const WavAnalyzer& analyzer) { return SearchEnd(analyzer, 0.45, kLatePulseSearchSeconds); }
+
 bool ReadWavFile(WavAnalyzer& analyzer, const std::string& path) {
   TakeSpareBuffers(analyzer);
   StereoWavInfo info;
@@ -82,7 +97,7 @@ void PrepareWavChannel(WavAnalyzer& analyzer) {
   const int64_t frames = analyzer.frames;
   // Which channel carries the pulse, judged before the blanking and the gain.
   int32_t largest[2] = {0, 0};
-  const int64_t searchEnd = std::min(FramesIn(0.4, analyzer.sampleRate), frames);
+  const int64_t searchEnd = std::min(SearchEnd(analyzer, 0.4, kLatePulseChannelSeconds), frames);
   for (int64_t i = kPulseBlankFrames; i < searchEnd; ++i) {
     largest[0] = std::max<int32_t>(largest[0], s[2 * i]);
     largest[1] = std::max<int32_t>(largest[1], s[2 * i + 1]);
@@ -97,6 +112,9 @@ void PrepareWavChannel(WavAnalyzer& analyzer) {
   const int chosen = peak0 > peak1 ? 0 : 1;
   analyzer.channel.resize(static_cast<size_t>(frames));
   for (int64_t i = 0; i < frames; ++i) analyzer.channel[i] = static_cast<float>(s[2 * i + chosen]) / 32767.0f;
+  analyzer.signalClipped = false;
+  for (int64_t i = std::max<int64_t>(PulseSearchEnd(analyzer), 0); i < frames && !analyzer.signalClipped; ++i)
+    analyzer.signalClipped = s[2 * i + chosen] >= 32767 || s[2 * i + chosen] <= -32767;
 }
 
 void DetectSyncPulse(const WavAnalyzer& analyzer, double& signalLevel, double& pulseLevel, int32_t& pulseWidth,
@@ -111,7 +129,7 @@ void DetectSyncPulse(const WavAnalyzer& analyzer, double& signalLevel, double& p
   // means there is no pulse at all.
   int64_t position = -1;
   float level = n > 0 ? std::fabs(s[0]) : 0.0f;
-  const int64_t searchEnd = std::min(FramesIn(0.45, rate), n);
+  const int64_t searchEnd = std::min(PulseSearchEnd(analyzer), n);
   for (int64_t i = kPulseBlankFrames; i < searchEnd; ++i) {
     if (std::fabs(s[i]) > level) {
       level = std::fabs(s[i]);

@@ -20,6 +20,13 @@ struct WavAnalyzer {
   int64_t frames = 0;
   std::vector<int16_t> samples;  // interleaved, channel 0 then channel 1
   std::vector<float> channel;    // the chosen channel, full scale 1.0
+  // The frame the recording had reached when the pulse was asked for, in the
+  // recording's own frames; -1 when not known. A pulse asked for late (a busy
+  // machine) is then still looked for up to 0.25 s past that frame.
+  int64_t pulseAskedFrame = -1;
+  // Set by the analysis: the chosen channel reaches full scale after the
+  // pulse search, so the signal clipped.
+  bool signalClipped = false;
 };
 
 // Status of AnalyzeSyncPulseFile.
@@ -43,6 +50,10 @@ inline constexpr int32_t kLevelNotRead = 0;
 inline constexpr int32_t kLevelOutOfMemory = -99;
 
 void InitWavAnalyzer(WavAnalyzer& analyzer, double lowerBound, double upperBound, float gain);
+
+// The frames the pulse search covers (from the blanked start): 0.45 s, or up
+// to 0.25 s past the frame the pulse was asked at when that is later.
+int64_t PulseSearchEnd(const WavAnalyzer& analyzer);
 
 // Finds the pulse and the signal after it. Outputs are left unchanged for a
 // file not read; with no pulse at all both levels are 0 (status 3).

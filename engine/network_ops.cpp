@@ -318,24 +318,25 @@ void SetVideoDelay(bool set, int32_t& delayMs) {
   delayMs = offset;
 }
 
+void BypassNodeEq(uint8_t node, bool on) {
+  if (IsOffline() || !HasNodeAt(node)) return;
+  if (const SubwooferRecord* r = SubwooferRecordAt(node)) {
+    SendNodeDelay(node, on);
+    SendNodeLevelTrim(node, on ? 0.0f : r->level);
+    WriteSubwooferLevelStep(node, on ? 0 : r->rollOff);
+    for (int i = 0; i < 4; ++i)
+      SendSubwooferFilter(node, static_cast<uint8_t>(i + 1), r->notchFreq[i], on ? 0.0f : r->notchGain[i], r->notchQ[i]);
+  } else if (const LoudspeakerRecord* l = LoudspeakerRecordAt(node)) {
+    SendNodeLevelTrim(node, on ? 0.0f : l->level);
+    SendNodeDelay(node, on);
+    SendNodePhase(node, on ? 0 : l->acousticAxis);
+    SendLoudspeakerFilters(node, *l, RecordKindAt(node), on);
+  }
+}
+
 void BypassAllEq(bool on) {
   if (IsOffline()) return;
-  for (int a = kFirstNodeAddress; a <= kLastNodeAddress; ++a) {
-    if (!HasNodeAt(a)) continue;
-    const uint8_t node = static_cast<uint8_t>(a);
-    if (const SubwooferRecord* r = SubwooferRecordAt(node)) {
-      SendNodeDelay(node, on);
-      SendNodeLevelTrim(node, on ? 0.0f : r->level);
-      WriteSubwooferLevelStep(node, on ? 0 : r->rollOff);
-      for (int i = 0; i < 4; ++i)
-        SendSubwooferFilter(node, static_cast<uint8_t>(i + 1), r->notchFreq[i], on ? 0.0f : r->notchGain[i], r->notchQ[i]);
-    } else if (const LoudspeakerRecord* l = LoudspeakerRecordAt(node)) {
-      SendNodeLevelTrim(node, on ? 0.0f : l->level);
-      SendNodeDelay(node, on);
-      SendNodePhase(node, on ? 0 : l->acousticAxis);
-      SendLoudspeakerFilters(node, *l, RecordKindAt(node), on);
-    }
-  }
+  for (int a = kFirstNodeAddress; a <= kLastNodeAddress; ++a) BypassNodeEq(static_cast<uint8_t>(a), on);
 }
 
 namespace {

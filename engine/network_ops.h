@@ -25,6 +25,9 @@ bool RecallAcousticSettings(uint8_t address);
 bool RecallAllAcousticSettings(float& levelOffsetDb, int32_t& videoDelayMs);
 void ResetNetwork(bool all);
 void SetVideoDelay(bool set, int32_t& delayMs);
+// On: the node plays without its record's level trim, delay, phase and
+// filters (a measurement of the node itself); off: sends the record's again.
+void BypassNodeEq(uint8_t address, bool on);
 void BypassAllEq(bool on);
 void SetInterfaceMode1(bool on);
 void SetInterfaceMode2(bool on);

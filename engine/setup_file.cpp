@@ -325,10 +325,31 @@ bool CheckNodeIdsPresent(bool everyRecord, int32_t key) {
 
 // --- recent files and the wizard mark ---------------------------------------------------
 
+namespace {
+// What the list file was last read or written as: a save that leaves the list
+// as it is (the setup already at its top) does not write it again.
+struct RecentListOnDisk {
+  std::string path;
+  std::vector<uint8_t> image;
+};
+RecentListOnDisk& RecentOnDisk() {
+  static RecentListOnDisk onDisk;
+  return onDisk;
+}
+}  // namespace
+
 bool LoadOrSaveRecentFiles(bool read) {
   ApplyReferenceLevelRule(S().header);
   const std::string path = S().systemFolder + "res.bin";
-  if (!read) return WriteFileAtomically(path, RecentImage());
+  RecentListOnDisk& onDisk = RecentOnDisk();
+  if (!read) {
+    std::vector<uint8_t> image = RecentImage();
+    if (onDisk.path == path && onDisk.image == image) return true;
+    onDisk = {};
+    if (!WriteFileAtomically(path, image)) return false;
+    onDisk = {path, std::move(image)};
+    return true;
+  }
   std::vector<uint8_t> bytes;
   // A list of any other size is not ours to trust: it counts as absent.
   if (!ReadRegularFile(path, kRecentFileBytes, bytes) || bytes.size() != kRecentFileBytes) return false;
@@ -336,6 +357,7 @@ bool LoadOrSaveRecentFiles(bool read) {
     const char* entry = reinterpret_cast<const char*>(bytes.data()) + i * kRecentEntryBytes;
     S().recentFiles[i] = std::string(entry, strnlen(entry, kRecentEntryBytes - 1));
   }
+  onDisk = {path, RecentImage()};
   return true;
 }
 

@@ -5,12 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <map>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -73,13 +77,39 @@ class BalivorRoomRoadTest : public BalivorLookTest {
     room.nodes[kAcuLeftKey] = {3.5, -12.0};
     room.nodes[kAcuRightKey] = {3.5, 0.0};
     room.nodes[kAcuCentreKey] = {3.0, 0.0};
+    UseRoom(room);
+    PlaceLoopbackTool();
+  }
+  void UseRoom(const SimRoom& room) {
     SimulatedRoomInput input = MakeSimulatedRoomInput(*network, room);
     SetCapture(std::make_unique<NotingCapture>(std::move(input.capture), [this](const std::string& name) {
       files.push_back(name);
       if (name != "sync.wav" && name != "test.wav" && name != "b_noise.wav") saves.emplace_back(name, Slider());
     }));
     SetMixerBackend(std::move(input.mixer));
-    PlaceLoopbackTool();
+  }
+  // Calculate with the optimiser the build makes, then Finish with Yes.
+  void CalculateAndAccept() {
+    fs::copy_file(QEL_VIMBRA, Measurement() / "vimbra", fs::copy_options::overwrite_existing);
+    TFormBalivor& w = *Window();
+    w.ButtonCalculate->click();
+    ASSERT_TRUE(RunUntil([&w] { return w.Finish->isEnabled(); }));
+    dialogs.answers = {MessageDialogs::Answer::Yes};
+    w.Finish->click();
+    DeleteClosedWindows();
+    ASSERT_EQ(Window(), nullptr);
+  }
+  struct Settings {
+    float levelDb = 0, delayMs = 0;
+  };
+  static std::map<int32_t, Settings> RecordSettings() {
+    std::map<int32_t, Settings> settings;
+    for (int32_t key : {kAcuSubKey, kAcuLeftKey, kAcuRightKey, kAcuCentreKey}) {
+      const int32_t address = FindNodeByKey(key);
+      if (const LoudspeakerRecord* l = LoudspeakerRecordAt(address)) settings[key] = {l->level, l->delayMs};
+      else if (const SubwooferRecord* s = SubwooferRecordAt(address)) settings[key] = {s->level, s->delayMs};
+    }
+    return settings;
   }
 
   std::vector<int> SlidersOf(const std::string& wav) const {
@@ -208,6 +238,11 @@ TEST_F(BalivorRoomRoadTest, CalculateAndFinishTakeTheRoomIntoTheSavedSetup) {
   EXPECT_EQ(w.Image1->pixmap().toImage().pixel(300, w.ZeroDbY), qRgb(0, 128, 0));
   Grab(w, "balivor_main_road_results.png");
   ExpectNothingClipped(w);
+  // The graph's scale: the decades, "Hz" and "dB" under and beside it.
+  QStringList scale;
+  for (const QLabel* label : w.Panel2->findChildren<QLabel*>()) scale << label->text();
+  for (int32_t id = 912; id <= 918; ++id) EXPECT_TRUE(scale.contains(QString::fromStdString(LoadStr(id)))) << id;
+  EXPECT_TRUE(scale.contains(QStringLiteral("+30")) && scale.contains(QStringLiteral("-40")));
   const fs::path results = w.SetupResultFolder();
 
   dialogs.shown.clear();
@@ -264,6 +299,91 @@ TEST_F(BalivorRoomRoadTest, CalculateAndFinishTakeTheRoomIntoTheSavedSetup) {
   view.LoadMeasuredResponse(kAcuLeftKey);
   EXPECT_FALSE(view.ResponseFileMissing());
   EXPECT_TRUE(dialogs.shown.empty());
+}
+
+// The setup's trims reach the nodes after the first calibration; the second
+// one measures the nodes themselves and comes to the same settings.
+TEST_F(BalivorRoomRoadTest, CalibratingTwiceGivesTheSameLevelsAndDelays) {
+  setenv("BALIVOR_HOLD_MS", "0", 1);
+  struct Unset {
+    ~Unset() { unsetenv("BALIVOR_HOLD_MS"); }
+  } unset;
+  beforeOpen = [] { EngineState().header.digitalAudio = 1; };
+  OpenWindow();
+  ASSERT_FALSE(HasFatalFailure());
+  EnterSerial("0");
+  ASSERT_TRUE(RunPass());
+  CalculateAndAccept();
+  ASSERT_FALSE(HasFatalFailure());
+  const std::map<int32_t, Settings> first = RecordSettings();
+  ASSERT_EQ(first.size(), 4u);
+  // The first calibration trimmed the nodes apart: something for a second one to count twice.
+  EXPECT_LT(first.at(kAcuSubKey).levelDb, -1.0f);
+
+  OpenDigital();
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(RunPass());
+  CalculateAndAccept();
+  ASSERT_FALSE(HasFatalFailure());
+  const std::map<int32_t, Settings> second = RecordSettings();
+  for (const auto& [key, settings] : first) {
+    SCOPED_TRACE(key);
+    EXPECT_NEAR(second.at(key).levelDb, settings.levelDb, 0.1);
+    // A delay is the difference of two arrivals, each found to the sample in noise.
+    EXPECT_NEAR(second.at(key).delayMs, settings.delayMs, 2 * 1000.0 / 48000.0 + 1e-4);
+  }
+}
+
+// A loud near node measured after a quiet far one starts at the level the
+// quiet one needed: its signal clips and hides the pulse. The level goes
+// down before anything is asked, and the pass ends with the node listed.
+TEST_F(BalivorRoomRoadTest, AClippedSignalLowersTheLevelBeforeAnyQuestion) {
+  SimRoom room;
+  room.nodes[kAcuSubKey] = {2.0, 0.0};
+  room.nodes[kAcuLeftKey] = {4.0, -14.0};  // quiet and far: raised to 0 dB
+  room.nodes[kAcuRightKey] = {1.0, 9.0};   // loud and near
+  room.nodes[kAcuCentreKey] = {3.0, 0.0};
+  UseRoom(room);
+  beforeOpen = [] { EngineState().header.digitalAudio = 1; };
+  OpenWindow();
+  ASSERT_FALSE(HasFatalFailure());
+  EnterSerial("0");
+  dialogs.shown.clear();
+  ASSERT_TRUE(RunPass());
+  ASSERT_NE(Window(), nullptr);
+  EXPECT_TRUE(dialogs.Ids().empty());
+  EXPECT_TRUE(MemoHas(QString::fromStdString(LoadStr(9745)))) << Window()->Memo->toPlainText().toStdString();
+  EXPECT_EQ(SlidersOf(kLeft + ".wav").back(), 0);
+  const std::vector<int> right = SlidersOf(kRight + ".wav");
+  ASSERT_GE(right.size(), 3u);
+  EXPECT_EQ(right.front(), 0);
+  EXPECT_LE(right.back(), -24);
+  EXPECT_NE(File("vimbra.txt").find(kRight + ".wav"), std::string::npos);
+}
+
+// A measurement folder nothing can be written in: the run does not start,
+// the message names the folder and the reason, and the controls stay usable.
+TEST_F(BalivorRoomRoadTest, AFolderThatCannotBeWrittenIsNamedWithTheReason) {
+  OpenWindow();
+  ASSERT_FALSE(HasFatalFailure());
+  EnterSerial("0");
+  TFormBalivor& w = *Window();
+  ASSERT_TRUE(w.ButtonPrimary->isEnabled());
+  // Not even root can make a file in a folder that is a file.
+  const fs::path folder = Measurement();
+  fs::remove_all(folder);
+  WriteFile(folder.string(), "not a folder\n");
+  dialogs.shown.clear();
+  w.ButtonPrimary->click();
+  ASSERT_EQ(dialogs.Ids(), std::vector<int32_t>{9746});
+  const QString text = dialogs.shown.front().text;
+  EXPECT_TRUE(text.contains(QString::fromStdString(folder.string()))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QString::fromUtf8(std::strerror(ENOTDIR)))) << text.toStdString();
+  EXPECT_TRUE(w.ButtonPrimary->isEnabled());
+  EXPECT_TRUE(w.CheckBoxMulti->isEnabled());
+  EXPECT_TRUE(w.CheckBoxSingle->isEnabled());
+  EXPECT_TRUE(files.empty());
+  fs::remove(folder);
 }
 
 }  // namespace

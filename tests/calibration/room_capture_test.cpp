@@ -12,6 +12,7 @@
 
 #include "calibration/card_search.h"
 #include "calibration/mixer.h"
+#include "calibration/syncpulse.h"
 #include "engine/models.h"
 #include "engine/acoustic_editor.h"
 #include "engine/acoustic_wizard.h"
@@ -86,6 +87,34 @@ TEST_F(RoomCaptureTest, ListsTheDefaultInputAndTheInterfaceCardWithTheirMixers) 
     EXPECT_EQ(SetRecordingLevel(usb ? 30 : 70, mixer, line), 0u);
     EXPECT_EQ(GetRecordingLevel(percent, mixer, line), 0u);
     EXPECT_EQ(percent, usb ? 30u : 70u);
+  }
+}
+
+// A busy machine asks for the pulse late, 0.58 s into the recording: counted
+// in the recording's own frames, the analysis still finds it.
+TEST_F(RoomCaptureTest, APulseAskedLateIsFoundFromTheFrameItWasAskedAt) {
+  EXPECT_EQ(Capture().FramesRecorded(), -1);
+  ASSERT_EQ(Capture().StartCapture(device, 2.0), 0);
+  clock.SleepMs(580);
+  const int64_t asked = Capture().FramesRecorded();
+  EXPECT_EQ(asked, 580 * 48);
+  Send(kTwoWay, 0x05, kPulseOnly);
+  clock.SleepMs(2000);
+  EXPECT_EQ(Capture().FramesRecorded(), 2 * 48000);  // never past the length asked for
+  ASSERT_EQ(Capture().StopCapture(), 0);
+  EXPECT_EQ(Capture().FramesRecorded(), -1);
+  const std::string path = folder / "late.wav";
+  ASSERT_EQ(Capture().SaveCaptureWav(path), 0);
+  Capture().FreeCapture();
+  for (const int64_t known : {int64_t{-1}, asked}) {
+    WavAnalyzer analyzer;
+    InitWavAnalyzer(analyzer, 0.0, 100.0, 1.0f);
+    analyzer.pulseAskedFrame = known;
+    double signal = 0, pulse = 0;
+    int32_t width = 0;
+    AnalyzeSyncPulseFile(analyzer, path, signal, pulse, width, GainWriteBack::Off);
+    if (known < 0) EXPECT_LT(pulse, 0.1) << "only noise before 0.45 s";
+    else EXPECT_GT(pulse, 0.1);
   }
 }
 

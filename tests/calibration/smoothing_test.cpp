@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -135,6 +136,52 @@ TEST(Smoothing, SortedSearchFindsThePlainScansIndexes) {
   // Nothing nearer than 50000 Hz: the start.
   EXPECT_EQ(NearestPointSorted(two, 1, 2, 1e6), 1);
   EXPECT_EQ(NearestPointLinear(two, 1, 2, 1e6), 1);
+}
+
+// The smoothing done the plain way: every edge by the full scan, 10^(x/20) by pow.
+std::vector<std::pair<double, double>> PlainBands(const Curve& c, int32_t count) {
+  int32_t from = 0;
+  while (from < count && !(c.freq[from] > 9.0f)) ++from;
+  const std::vector<float> f(c.freq.begin() + from, c.freq.begin() + count);
+  const auto used = static_cast<int32_t>(f.size());
+  std::vector<double> a;
+  for (int32_t i = from; i < count; ++i) a.push_back(std::pow(10.0, c.level[i] * 0.05));
+  const double fmin = f[0], fmax = f[used - 2];
+  const auto n = static_cast<int32_t>(std::trunc(std::log10(fmax / fmin) * (4 / static_cast<double>(kThird)) / std::log10(2.0) + 1));
+  const double low = std::log2(fmin), step = (std::log2(fmax) - low) / (n - 1);
+  std::vector<std::pair<double, double>> bands;
+  int32_t start = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    const double centre = std::pow(2.0, low + i * step);
+    const int32_t lower = NearestPointLinear(f, start, used, centre * std::pow(2.0, -kThird / 2.0));
+    const int32_t upper = NearestPointLinear(f, start, used, centre * std::pow(2.0, kThird / 2.0));
+    start = lower;
+    double sum = 0;
+    for (int32_t k = lower; k < upper; ++k) sum += a[k];
+    bands.emplace_back(centre, 20 * std::log10(std::fabs(sum != 0 ? sum / (upper - lower) : (a[lower] + a[upper]) / 2)));
+  }
+  return bands;
+}
+
+// The view hands over its points with an unfilled 0 Hz one at the end; points
+// that do not ascend may follow the ascending ones and still be the nearest.
+TEST(Smoothing, PointsAfterTheAscendingOnesCountAsThePlainScanCountsThem) {
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> db(-20.0f, 20.0f);
+  const std::vector<std::vector<float>> tails = {{0.0f}, {0.0f, 1234.5f, 80.25f, 0.0f}, {15000.0f, 40.0f}};
+  for (const std::vector<float>& tail : tails) {
+    SCOPED_TRACE(tail.size());
+    Curve c = Linear(4000, 5.0, 5.3, 0.0f);
+    for (float f : tail) c.freq.push_back(f), c.level.push_back(0.0f);
+    for (float& l : c.level) l = db(random);
+    const auto count = static_cast<int32_t>(c.freq.size());
+    const std::vector<std::pair<double, double>> expected = PlainBands(c, count);
+    ASSERT_EQ(Smooth(c, count), static_cast<int32_t>(expected.size()));
+    for (size_t i = 0; i < expected.size(); ++i) {
+      ASSERT_FLOAT_EQ(c.freq[i], static_cast<float>(expected[i].first)) << i;
+      ASSERT_NEAR(c.level[i], expected[i].second, 1e-4) << i;
+    }
+  }
 }
 
 }  // namespace

@@ -91,6 +91,58 @@ TEST(SyncPulse, PeakWindowDecidesTooLowAndTooHigh) {
   }
 }
 
+// A pulse asked for late (a busy machine) lies past 0.45 s: it is looked for
+// up to 0.25 s past the frame the recording had reached when it was asked.
+TEST(SyncPulse, ALatePulseIsFoundFromWhereTheRecordingStoodWhenItWasAsked) {
+  struct Case {
+    int64_t pulseAt;
+    int64_t askedAt;  // -1: not known
+    int32_t status;
+  };
+  for (const Case c : {Case{9600, -1, kPulseAccepted}, Case{27840, -1, kPulseTooLow},
+                       Case{27840, 27840, kPulseAccepted}, Case{27840, 9600, kPulseTooLow},
+                       Case{9600, 27840, kPulseAccepted}}) {
+    SCOPED_TRACE(testing::Message() << c.pulseAt << " asked " << c.askedAt);
+    TempFolder folder;
+    StereoFrames wav(96000);
+    // The late pulse's channel is the quieter one before 0.4 s.
+    wav.Pulse(1, 3000, 1, 300);
+    wav.Pulse(0, c.pulseAt, 48, kPulse08).Pulse(0, c.pulseAt + 9000, 1, 9830);
+    ASSERT_TRUE(wav.Save(folder / "m.wav"));
+    WavAnalyzer analyzer;
+    InitWavAnalyzer(analyzer, 0.6, 0.95, 1.0f);
+    analyzer.pulseAskedFrame = c.askedAt;
+    Levels out;
+    EXPECT_EQ(AnalyzeSyncPulseFile(analyzer, folder / "m.wav", out.signal, out.pulse, out.width, GainWriteBack::Off),
+              c.status);
+    if (c.status == kPulseAccepted) EXPECT_FLOAT_EQ(out.signal, 9830 / 32767.0f);
+  }
+}
+
+// Full scale past the pulse search is a clipped signal; a clipped pulse is not.
+TEST(SyncPulse, FullScaleAfterThePulseSearchMarksTheSignalClipped) {
+  struct Case {
+    int64_t at;
+    int16_t value;
+    float gain;
+    bool clipped;
+  };
+  for (const Case c : {Case{30000, 32767, 1.0f, true}, Case{30000, -32768, 1.0f, true},
+                       Case{30000, 32766, 1.0f, false}, Case{30000, 20000, 2.0f, true},
+                       Case{kPulseAt + 100, 32767, 1.0f, false}}) {
+    SCOPED_TRACE(testing::Message() << c.at << " " << c.value << " x" << c.gain);
+    TempFolder folder;
+    StereoFrames wav(96000);
+    wav.Pulse(0, kPulseAt, 48, kPulse08).Pulse(0, c.at, 1, c.value);
+    ASSERT_TRUE(wav.Save(folder / "m.wav"));
+    WavAnalyzer analyzer;
+    InitWavAnalyzer(analyzer, 0.6, 0.95, c.gain);
+    Levels out;
+    AnalyzeSyncPulseFile(analyzer, folder / "m.wav", out.signal, out.pulse, out.width, GainWriteBack::Off);
+    EXPECT_EQ(analyzer.signalClipped, c.clipped);
+  }
+}
+
 TEST(SyncPulse, LouderChannelCarriesThePulse) {
   TempFolder folder;
   StereoFrames wav(96000);

@@ -328,6 +328,22 @@ TEST_F(SetupFileTest, RecentList) {
   const auto written = fs::last_write_time(resBin);
   PushRecentFile();
   EXPECT_EQ(fs::last_write_time(resBin), written) << "an empty path writes nothing";
+
+  // Every write puts a new file in place: the same file means no write.
+  const auto file = [&resBin] {
+    struct stat st {};
+    stat(resBin.c_str(), &st);
+    return st.st_ino;
+  };
+  push("/g.qel");
+  const auto first = file();
+  push("/g.qel");
+  EXPECT_EQ(file(), first) << "saving the setup at the top again leaves the list alone";
+  push("/c.qel");
+  EXPECT_NE(file(), first) << "a change is written";
+  ASSERT_TRUE(LoadOrSaveRecentFiles(true));
+  EXPECT_EQ(GetRecentFile(0), "/c.qel");
+  EXPECT_EQ(GetRecentFile(1), "/g.qel");
 }
 
 TEST_F(SetupFileTest, ReferenceLevelRule) {

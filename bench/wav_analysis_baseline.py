@@ -1,0 +1,99 @@
+#!/usr/bin/env python3
+"""The baseline of the WAV analysis benchmarks: the same methods in numpy on
+the same 10-s 48 kHz recording (built here as wav_analysis_bench.cpp builds
+it, sample for sample). Prints, per analysis, the median of 11 runs in ms:
+
+    pulse_ms    read the file, pick the louder channel over 1000 frames to
+                0.4 s, blank 1000 frames, find the pulse up to 0.45 s, walk its
+                width at 30 %, take the signal's peak 2000 frames past it
+    open_ms     open the file and check its 44-byte header
+
+    wav_analysis_baseline.py <folder to write the recording in>
+"""
+import os
+import struct
+import sys
+import timeit
+
+import numpy as np
+
+RATE = 48000
+FRAMES = 10 * RATE
+
+
+def recording():
+    i = np.arange(FRAMES, dtype=np.int64)
+    left = np.zeros(FRAMES, dtype=np.int16)
+    left[5000:5048] = 26214
+    tone = np.trunc(8000 * np.sin(2 * np.pi * 1000.0 * i[20000:] / RATE))
+    left[20000:] = tone.astype(np.int16)
+    seeds = np.empty(FRAMES, dtype=np.uint32)
+    seed = 12345
+    for k in range(FRAMES):  # the bench's generator, one step per frame
+        seed = (seed * 1664525 + 1013904223) & 0xFFFFFFFF
+        seeds[k] = seed
+    right = ((seeds >> 16).astype(np.int32) // 8 - 4096).astype(np.int16)
+    samples = np.empty(2 * FRAMES, dtype=np.int16)
+    samples[0::2], samples[1::2] = left, right
+    return samples
+
+
+def write_wav(path, samples):
+    data = samples.astype("<i2").tobytes()
+    header = b"RIFF" + struct.pack("<I", 36 + len(data)) + b"WAVEfmt " + struct.pack(
+        "<IHHIIHH", 16, 1, 2, RATE, RATE * 4, 4, 16) + b"data" + struct.pack("<I", len(data))
+    with open(path, "wb") as f:
+        f.write(header + data)
+
+
+def read(path):
+    with open(path, "rb") as f:
+        raw = f.read()
+    if raw[0:4] != b"RIFF" or raw[8:12] != b"WAVE" or struct.unpack("<HH", raw[20:24]) != (1, 2):
+        raise ValueError("not 16-bit PCM stereo")
+    rate, size = struct.unpack("<I", raw[24:28])[0], struct.unpack("<I", raw[40:44])[0]
+    return rate, np.frombuffer(raw, dtype="<i2", count=size // 2, offset=44).reshape(-1, 2).copy()
+
+
+def pulse(path):
+    rate, s = read(path)
+    end = int(0.4 * rate)
+    largest = s[1000:end].max(axis=0)
+    s[:1000] = 0
+    x = s[:, 0 if largest[0] > largest[1] else 1].astype(np.float32) / np.float32(32767)
+    a = np.abs(x)
+    position = 1000 + int(np.argmax(a[1000:int(0.45 * rate)]))
+    sign = 1 if x[position] > 0 else -1
+    threshold = 0.3 * sign * x[position]
+    before = np.nonzero(sign * x[:position + 1] <= threshold)[0]
+    after = np.nonzero(sign * x[position:] <= threshold)[0]
+    m = position + int(after[0])
+    width = m - int(before[-1])
+    signal = max(float(a[min(position + int(0.2 * rate), len(a) - 1)]), float(a[m + 2000:].max()))
+    return width, float(a[position]), signal
+
+
+def open_header(path):
+    with open(path, "rb") as f:
+        header = f.read(44)
+    return header[0:4] == b"RIFF" and struct.unpack("<HH", header[20:24]) == (1, 2)
+
+
+def median_ms(call, runs=11):
+    times = sorted(timeit.repeat(call, repeat=runs, number=1))
+    return times[len(times) // 2] * 1e3
+
+
+def main():
+    folder = sys.argv[1]
+    path = os.path.join(folder, "bench.wav")
+    write_wav(path, recording())
+    os.chdir(folder)
+    width, _, _ = pulse(path)
+    assert 24 <= width <= 192, width
+    print("pulse_ms %.3f" % median_ms(lambda: pulse(path)))
+    print("open_ms %.4f" % median_ms(lambda: open_header(path)))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,43 @@
+#!/bin/sh
+# The WAV analysis benchmarks against the same methods in numpy
+# (wav_analysis_baseline.py) on the same recording: prints both medians and
+# the ratio ours / numpy per analysis.
+#
+#   bench/wav_analysis_compare.sh [path to qel_bench]   (default: build/bench/qel_bench)
+#
+# Skips, successfully, where Debian's python3-numpy is not installed.
+set -eu
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+bench=${1:-$root/build/bench/qel_bench}
+python=/usr/bin/python3
+
+if ! [ -x "$python" ] || ! "$python" -c 'import numpy' 2>/dev/null; then
+  echo "wav_analysis_compare: skipped, python3-numpy is not installed"
+  exit 0
+fi
+if ! [ -x "$bench" ]; then
+  echo "wav_analysis_compare: no benchmark program at $bench (build it first, or name it)" >&2
+  exit 1
+fi
+
+folder=$(mktemp -d)
+trap 'rm -rf "$folder"' EXIT
+
+"$bench" --benchmark_filter='BM_(AnalyzeSyncPulseFile|OpenAndValidateWav)' \
+  --benchmark_format=json >"$folder/ours.json"
+"$python" "$root/bench/wav_analysis_baseline.py" "$folder" >"$folder/theirs.txt"
+
+"$python" - "$folder/ours.json" "$folder/theirs.txt" <<'PY'
+import json
+import sys
+
+ours = {b["run_name"].removesuffix("/real_time"): b["ours_median_ms"] for b in json.load(open(sys.argv[1]))["benchmarks"]}
+theirs = dict(line.split() for line in open(sys.argv[2]))
+pairs = [("BM_AnalyzeSyncPulseFile", "pulse_ms"), ("BM_OpenAndValidateWav", "open_ms")]
+print("times: the median of the runs on both sides, in ms")
+print(f"{'benchmark':26} {'ours ms':>9} {'numpy ms':>9} {'ratio':>7}")
+for name, key in pairs:
+    mine, numpy_ms = ours[name], float(theirs[key])
+    print(f"{name:26} {mine:9.3f} {numpy_ms:9.3f} {mine / numpy_ms:7.3f}")
+PY
