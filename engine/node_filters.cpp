@@ -29,11 +29,6 @@ std::optional<double> GainWord(const uint8_t* p) {
   return g;
 }
 
-// z^-1 at frequencyHz for a section running at rate.
-Complex UnitDelay(double frequencyHz, int32_t rate) {
-  return std::polar(1.0, -2.0 * std::numbers::pi * frequencyHz / rate);
-}
-
 // First-order normalised lattice allpass: k + s^2 z^-1 / (1 + k z^-1).
 Complex FirstOrderAllpass(double k, double s, Complex v) { return k + s * s * v / (1.0 + k * v); }
 
@@ -56,6 +51,16 @@ std::optional<NodeSection> LatticeBand(double c, double w, double s1, double s2,
   return s;
 }
 
+NodeSection Shelf(double k, double b, double g, int32_t rate, ShelfSide side) {
+  NodeSection s;
+  s.kind = NodeSectionKind::Shelf;
+  s.rate = rate;
+  s.k = k;
+  s.s1 = b;
+  (side == ShelfSide::Low ? s.lowGain : s.highGain) = g;
+  return s;
+}
+
 // A record holds rate word 0 until it has read the node's back; the node runs at its own rate.
 int32_t RateOrDefault(int32_t rate) { return rate == 0 ? kNodeSampleRate : rate; }
 
@@ -73,13 +78,7 @@ std::optional<NodeSection> DecodeShelfSection(std::span<const uint8_t, 12> data,
   const std::optional<double> g = GainWord(&data[6]);
   const double b = DecodeFixed24(Get24(&data[9]));
   if (!IsValidRateWord(rate) || !g || !InsideUnitCircle(k) || !Normalises(b, k)) return std::nullopt;
-  NodeSection s;
-  s.kind = NodeSectionKind::Shelf;
-  s.rate = rate;
-  s.k = k;
-  s.s1 = b;
-  (side == ShelfSide::Low ? s.lowGain : s.highGain) = *g;
-  return s;
+  return Shelf(k, b, *g, rate, side);
 }
 
 std::optional<NodeSection> DecodeNotchSection(std::span<const uint8_t, 18> data) {
@@ -103,6 +102,24 @@ std::optional<NodeSection> DecodeSubwooferNotchSection(std::span<const uint8_t, 
   return LatticeBand(c, w, std::sqrt(1.0 - c * c), std::sqrt(1.0 - w * w), *g, rate);
 }
 
+std::optional<NodeSection> ShelfSectionAt(double frequencyHz, double gainDb, ShelfSide side, int32_t rate) {
+  const auto v = ShelfCoefficientValues(frequencyHz, gainDb, rate);
+  if (!v || !IsValidRateWord(rate) || !InsideUnitCircle(v->k)) return std::nullopt;
+  return Shelf(v->k, v->b, v->g, rate, side);
+}
+
+std::optional<NodeSection> NotchSectionAt(double frequencyHz, double gainDb, double q, int32_t rate) {
+  const auto v = NotchCoefficientValues(frequencyHz, gainDb, q, rate);
+  if (!v || !IsValidRateWord(rate)) return std::nullopt;
+  return LatticeBand(v->c, v->w, v->s1, v->s2, v->g, rate);
+}
+
+std::optional<NodeSection> SubwooferNotchSectionAt(double frequencyHz, double gainDb, double q) {
+  const auto v = SubwooferNotchCoefficientValues(frequencyHz, gainDb, q);
+  if (!v) return std::nullopt;
+  return LatticeBand(v->c, v->w, v->s1, v->s2, v->g, kSubwooferFilterRate);
+}
+
 NodeSection RollOffSection(const RollOffCoefficients& shape) {
   // Both rates share the analogue prototype s = 2 fs (1 - z^-1) / (1 + z^-1),
   // so the editors' z^-1 at 800 Hz is (q / p) in the node's z^-1 = v, with
@@ -122,8 +139,15 @@ NodeSection RollOffSection(const RollOffCoefficients& shape) {
   return s;
 }
 
+Complex UnitDelay(double frequencyHz, int32_t rate) {
+  return std::polar(1.0, -2.0 * std::numbers::pi * frequencyHz / rate);
+}
+
 Complex SectionResponse(const NodeSection& s, double frequencyHz) {
-  const Complex v = UnitDelay(frequencyHz, s.rate);
+  return SectionResponseAtDelay(s, UnitDelay(frequencyHz, s.rate));
+}
+
+Complex SectionResponseAtDelay(const NodeSection& s, Complex v) {
   if (s.kind == NodeSectionKind::RollOff)
     return (s.b[0] + v * (s.b[1] + v * s.b[2])) / (1.0 + v * (s.a[0] + v * s.a[1]));
   const Complex ap = Allpass(s, v);

@@ -52,12 +52,23 @@ std::optional<NodeSection> DecodeShelfSection(std::span<const uint8_t, 12> data,
 std::optional<NodeSection> DecodeNotchSection(std::span<const uint8_t, 18> data);
 std::optional<NodeSection> DecodeSubwooferNotchSection(std::span<const uint8_t, 12> data);
 
+// The same sections from unrounded coefficients at any frequency, for a
+// search that must see a smooth response; what a node holds is the decoded
+// set above.
+std::optional<NodeSection> ShelfSectionAt(double frequencyHz, double gainDb, ShelfSide side, int32_t rate);
+std::optional<NodeSection> NotchSectionAt(double frequencyHz, double gainDb, double q, int32_t rate);
+std::optional<NodeSection> SubwooferNotchSectionAt(double frequencyHz, double gainDb, double q);
+
 // One roll-off step: the editors' section (engine/eq_response.h) mapped
 // through its analogue prototype to the subwoofer's filter rate.
 NodeSection RollOffSection(const RollOffCoefficients& shape);
 
 // The section's complex response at frequencyHz (taken at its own rate).
 std::complex<double> SectionResponse(const NodeSection& section, double frequencyHz);
+// The same given z^-1 = e^(-i 2 pi f / rate) for the section's rate, for
+// callers that evaluate many sections on one grid.
+std::complex<double> SectionResponseAtDelay(const NodeSection& section, std::complex<double> unitDelay);
+std::complex<double> UnitDelay(double frequencyHz, int32_t rate);
 
 // A node's sections in the order it runs them: HF shelves 1, 2, LF shelves
 // 1, 2, notches 1..n for a loudspeaker; notches 1..4 and the roll-off steps

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <functional>
 #include <nlopt.hpp>
+#include <numbers>
 #include <numeric>
 #include <optional>
 
@@ -60,48 +62,31 @@ double Median(std::vector<double> v) {
   return v.size() % 2 ? v[v.size() / 2] : 0.5 * (v[v.size() / 2 - 1] + v[v.size() / 2]);
 }
 
-double EffectiveQ(const Slot& s, int32_t hz, double q) {
+double EffectiveQ(const Slot& s, double hz, double q) {
   if (s.subwoofer) return std::clamp(q, 1.0, 20.0);
-  return std::clamp(q, std::max<double>(s.limits.minQ, NotchQFloor(hz)), static_cast<double>(s.limits.maxQ));
+  return std::clamp(q, std::max<double>(s.limits.minQ, 2.0 * std::numbers::pi * hz / (kNodeSampleRate / 2.0)), static_cast<double>(s.limits.maxQ));
 }
 
-// The section the node gets for this slot at a whole frequency.
-std::optional<NodeSection> SlotSection(const Slot& s, int32_t hz, double gainDb, double q) {
+// The slot's section from unrounded coefficients: smooth in every parameter
+// for the least squares; the result is then computed from the node's words.
+std::optional<NodeSection> SlotSection(const Slot& s, double hz, double gainDb, double q) {
   switch (s.kind) {
-    case SlotKind::HfShelf:
-    case SlotKind::LfShelf: {
-      const auto data = ShelfCoefficients(hz, gainDb, kNodeSampleRate);
-      if (!data) return std::nullopt;
-      return DecodeShelfSection(*data, s.kind == SlotKind::HfShelf ? ShelfSide::High : ShelfSide::Low);
-    }
-    case SlotKind::Notch: {
-      if (s.subwoofer) {
-        const auto data = SubwooferNotchCoefficients(hz, gainDb, EffectiveQ(s, hz, q));
-        if (!data) return std::nullopt;
-        return DecodeSubwooferNotchSection(*data);
-      }
-      const auto data = NotchCoefficients(hz, gainDb, EffectiveQ(s, hz, q), kNodeSampleRate, true);
-      if (!data) return std::nullopt;
-      return DecodeNotchSection(*data);
-    }
+    case SlotKind::HfShelf: return ShelfSectionAt(hz, gainDb, ShelfSide::High, kNodeSampleRate);
+    case SlotKind::LfShelf: return ShelfSectionAt(hz, gainDb, ShelfSide::Low, kNodeSampleRate);
+    case SlotKind::Notch:
+      if (s.subwoofer) return SubwooferNotchSectionAt(hz, gainDb, EffectiveQ(s, hz, q));
+      return NotchSectionAt(hz, gainDb, EffectiveQ(s, hz, q), kNodeSampleRate);
   }
   return std::nullopt;
 }
 
-// The slot's dB on the grid, its frequency taken between the two whole
-// Hz around it so that the least squares sees a continuous function.
-void AddSlotDb(const Slot& s, double hz, double gainDb, double q, std::span<const double> grid,
+// delays: z^-1 on the grid at the slot's rate.
+void AddSlotDb(const Slot& s, double hz, double gainDb, double q, std::span<const std::complex<double>> delays,
                std::vector<double>& db) {
-  const double lower = std::floor(hz);
-  const double t = hz - lower;
-  const auto a = SlotSection(s, static_cast<int32_t>(lower), gainDb, q);
-  const auto b = t > 0 ? SlotSection(s, static_cast<int32_t>(lower) + 1, gainDb, q) : a;
-  if (!a || !b) return;
-  for (size_t i = 0; i < grid.size(); ++i) {
-    const double da = 20.0 * std::log10(std::abs(SectionResponse(*a, grid[i])));
-    const double dbb = t > 0 ? 20.0 * std::log10(std::abs(SectionResponse(*b, grid[i]))) : da;
-    db[i] += (1.0 - t) * da + t * dbb;
-  }
+  const auto section = SlotSection(s, hz, gainDb, q);
+  if (!section) return;
+  for (size_t i = 0; i < delays.size(); ++i)
+    db[i] += 10.0 * std::log10(std::norm(SectionResponseAtDelay(*section, delays[i])));
 }
 
 std::vector<Slot> NodeSlots(ResultFileKind kind) {
@@ -122,6 +107,7 @@ std::vector<Slot> NodeSlots(ResultFileKind kind) {
 // the target (a dip is not the fit's to fill), the band.
 struct Problem {
   std::vector<double> grid;
+  std::vector<std::complex<double>> delays;  // z^-1 on the grid at the slots' rate
   std::vector<double> held;  // max(measured, target) - target
   std::vector<double> error;  // measured - target
   std::vector<Slot> slots;
@@ -140,7 +126,7 @@ double Cost(const Problem& p, const std::vector<double>& filterDb) {
 std::vector<double> FilterOnGrid(const Problem& p) {
   std::vector<double> db(p.grid.size(), 0.0);
   for (const Slot& s : p.slots)
-    if (s.active) AddSlotDb(s, s.hz, s.gainDb, s.q, p.grid, db);
+    if (s.active) AddSlotDb(s, s.hz, s.gainDb, s.q, p.delays, db);
   return db;
 }
 
@@ -172,12 +158,16 @@ void Refine(Problem& p, int maxEvaluations) {
   for (Slot& s : p.slots)
     if (s.active) active.push_back(&s);
   if (active.empty()) return;
-  std::vector<double> x, lb, ub;
+  // Steps and tolerances per parameter: a thousandth of an octave, a hundredth of a dB.
+  std::vector<double> x, lb, ub, step, tolerance;
   for (const Slot* s : active) {
     x.push_back(std::log(s->hz)), lb.push_back(std::log(s->lowHz)), ub.push_back(std::log(s->highHz));
+    step.push_back(0.1), tolerance.push_back(1e-3);
     x.push_back(s->gainDb), lb.push_back(s->limits.minGainDb), ub.push_back(0.0);
+    step.push_back(1.0), tolerance.push_back(1e-2);
     if (s->kind == SlotKind::Notch) {
       x.push_back(std::log(s->q)), lb.push_back(std::log(s->limits.minQ)), ub.push_back(std::log(s->limits.maxQ));
+      step.push_back(0.2), tolerance.push_back(1e-3);
     }
   }
   for (size_t i = 0; i < x.size(); ++i) x[i] = std::clamp(x[i], lb[i], ub[i]);
@@ -202,8 +192,9 @@ void Refine(Problem& p, int maxEvaluations) {
         return (*static_cast<std::function<double(const std::vector<double>&)>*>(data))(v);
       },
       &cost);
-  opt.set_xtol_abs(1e-4);
-  opt.set_ftol_rel(1e-7);
+  opt.set_initial_step(step);
+  opt.set_xtol_abs(tolerance);
+  opt.set_ftol_rel(1e-6);
   opt.set_maxeval(maxEvaluations);
   double best = 0;
   try {
@@ -225,7 +216,7 @@ bool Place(Problem& p, SlotKind kind, double hz, double lowEdge, double highEdge
   slot->q = 0;
   if (kind == SlotKind::Notch) {
     const double r = std::pow(2.0, std::max(Log2(highEdge / lowEdge), 1.0 / 12));
-    slot->q = EffectiveQ(*slot, static_cast<int32_t>(slot->hz), std::sqrt(r) / (r - 1.0));
+    slot->q = EffectiveQ(*slot, slot->hz, std::sqrt(r) / (r - 1.0));
   }
   slot->lowHz = std::max<double>(slot->limits.minHz, slot->hz / 2);
   slot->highHz = std::min<double>(slot->limits.maxHz, slot->hz * 2);
@@ -379,6 +370,7 @@ RoomFit Fit(std::span<const double> frequenciesHz, std::span<const double> measu
       p.grid.push_back(f);
       p.error.push_back(e);
       p.held.push_back(std::max(e, 0.0));
+      p.delays.push_back(UnitDelay(f, kind == ResultFileKind::Subwoofer ? kSubwooferFilterRate : kNodeSampleRate));
     }
     if (start) {
       StartFrom(*start, p);
@@ -404,7 +396,7 @@ RoomFit Fit(std::span<const double> frequenciesHz, std::span<const double> measu
     } else {
       if (cuts) {
         n->frequencyHz = wholeHz;
-        n->q = std::round(EffectiveQ(s, static_cast<int32_t>(wholeHz), s.q) * 1000.0) / 1000.0;
+        n->q = std::ceil(EffectiveQ(s, wholeHz, s.q) * 1000.0) / 1000.0;  // never below the floor
       }
       n->gainDb = gain;
     }

@@ -101,6 +101,23 @@ TEST_P(SectionTable, RunnerSineGainIsTheResponse) {
   }
 }
 
+// The unrounded sections a search uses answer as the node's words do.
+TEST_P(SectionTable, UnroundedSectionAgreesWithTheWords) {
+  const SectionCase& c = GetParam();
+  const auto decoded = Decode(c);
+  ASSERT_TRUE(decoded);
+  std::optional<NodeSection> exact;
+  switch (c.kind) {
+    case Kind::HfShelf: exact = ShelfSectionAt(c.hz, c.gainDb, ShelfSide::High, 48000); break;
+    case Kind::LfShelf: exact = ShelfSectionAt(c.hz, c.gainDb, ShelfSide::Low, 48000); break;
+    case Kind::Notch: exact = NotchSectionAt(c.hz, c.gainDb, c.q, 48000); break;
+    case Kind::SubwooferNotch: exact = SubwooferNotchSectionAt(c.hz, c.gainDb, c.q); break;
+  }
+  ASSERT_TRUE(exact);
+  for (double hz : {c.nearHz, c.farHz, std::sqrt(c.nearHz * c.farHz)})
+    EXPECT_NEAR(Db(SectionResponse(*exact, hz)), Db(SectionResponse(*decoded, hz)), 0.02) << hz << " Hz";
+}
+
 INSTANTIATE_TEST_SUITE_P(NodeFilters, SectionTable, testing::ValuesIn(Sections()),
                          [](const auto& info) { return info.param.name; });
 
