@@ -5,12 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "engine/calibration_import.h"
+#include "engine/eq_response.h"
 #include "engine/node_filters.h"
+#include "engine/setup_model.h"
+#include "engine/state.h"
 #include "engine/value_limits.h"
 
 namespace {
@@ -164,6 +170,63 @@ TEST_P(DefectTable, GetsTheFilterThatCutsIt) {
 
 INSTANTIATE_TEST_SUITE_P(RoomFit, DefectTable, testing::ValuesIn(Defects()),
                          [](const auto& info) { return info.param.name; });
+
+// The fitted file through the import into the two-way editor's working copy:
+// the editors' curve, from 100 Hz up (below, the drawing model's 1025-point
+// shelves end early), against the node's sections.
+TEST(RoomFit, ImportedFiltersDrawAsPredicted) {
+  const std::vector<double> hz = Grid();
+  std::vector<double> db;
+  for (double f : hz)
+    db.push_back(Loudspeaker(f) + Resonance(f, 63, 9, 4) + Resonance(f, 250, 6, 3) + Resonance(f, 3000, 4, 2) +
+                 10.0 * std::log10((1.0 + 2.0 * std::pow(8000.0 / 20000.0, 2) * std::pow(f / 8000.0, 2)) /
+                                   (1.0 + std::pow(f / 8000.0, 2))));
+  const RoomFit fit = FitRoom(hz, db, ResultFileKind::TwoWay, Base());
+  ASSERT_GE(fit.figures.sections, 3);
+
+  ResetEngineState();
+  LoudspeakerRecord record{};
+  TakeResultFilters(fit.filters, 4, record);
+  EditBuffer& e = EngineState().editTwoWay;
+  std::copy(std::begin(record.hfShelfFreq), std::end(record.hfShelfFreq), e.hfShelfFreq);
+  std::copy(std::begin(record.hfShelfGain), std::end(record.hfShelfGain), e.hfShelfGain);
+  std::copy(std::begin(record.lfShelfFreq), std::end(record.lfShelfFreq), e.lfShelfFreq);
+  std::copy(std::begin(record.lfShelfGain), std::end(record.lfShelfGain), e.lfShelfGain);
+  std::copy(std::begin(record.notchFreq), std::end(record.notchFreq), e.notchFreq);
+  std::copy(std::begin(record.notchGain), std::end(record.notchGain), e.notchGain);
+  std::copy(std::begin(record.notchQ), std::end(record.notchQ), e.notchQ);
+  EngineState().NodeSlot[2] = MakeSlot(kKindTwoWay, AppendLoudspeakerRecord(kKindTwoWay << 16, record));
+  SetSelectedNode(2);
+  constexpr int kPoints = 32768;
+  std::vector<float> drawn(kPoints / 2);
+  ASSERT_TRUE(ComputeRealResponse(drawn, kPoints));
+  ResetEngineState();
+
+  // The drawing model's notch spans w0 / Q on a scale of half the rate: twice
+  // the node's band. So the curve is the node's with each notch at half its Q.
+  NodeChain drawnModel;
+  for (int i = 0; i < 2; ++i) {
+    drawnModel.push_back(*ShelfSectionAt(record.hfShelfFreq[i], record.hfShelfGain[i], ShelfSide::High, 48000));
+    drawnModel.push_back(*ShelfSectionAt(record.lfShelfFreq[i], record.lfShelfGain[i], ShelfSide::Low, 48000));
+  }
+  for (int i = 0; i < 4; ++i)
+    drawnModel.push_back(*NotchSectionAt(record.notchFreq[i], record.notchGain[i], record.notchQ[i] / 2, 48000));
+  const auto chain = ResultChain(fit.filters, ResultFileKind::TwoWay);
+  ASSERT_TRUE(chain);
+  for (int k = 1; k < kPoints / 2; k += 7) {
+    const double f = k * 48000.0 / kPoints;
+    if (f < 100 || f > 20000) continue;
+    ASSERT_NEAR(20.0 * std::log10(drawn[k]), ChainResponseDb(drawnModel, {&f, 1})[0], 0.1) << f << " Hz";
+  }
+  // Where the two agree: at each cut's centre, the gain it was given.
+  for (int i = 0; i < 4; ++i) {
+    if (!(record.notchGain[i] < 0)) continue;
+    const double f = record.notchFreq[i];
+    const int k = static_cast<int>(std::lround(f * kPoints / 48000.0));
+    const double at = k * 48000.0 / kPoints;
+    EXPECT_NEAR(20.0 * std::log10(drawn[k]), ChainResponseDb(*chain, {&at, 1})[0], 0.5) << f << " Hz";
+  }
+}
 
 TEST(RoomFit, SameInputSameFilters) {
   const std::vector<double> hz = Grid();
