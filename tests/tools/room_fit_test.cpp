@@ -41,13 +41,13 @@ double Loudspeaker(double hz, double cornerHz = 45) {
   return -20.0 + 10.0 * std::log10(r * r / (1.0 + r * r));
 }
 
-// A subwoofer between a fourth-order 18 Hz high-pass and a 150 Hz low-pass, level -10 dB.
-double Subwoofer(double hz) {
-  const double hp = std::pow(hz / 18.0, 4), lp = std::pow(hz / 150.0, 4);
+// A subwoofer between a fourth-order high-pass at lowHz and a 150 Hz low-pass, level -10 dB.
+double Subwoofer(double hz, double lowHz = 18) {
+  const double hp = std::pow(hz / lowHz, 4), lp = std::pow(hz / 150.0, 4);
   return -10.0 + 10.0 * std::log10(hp * hp / (1.0 + hp * hp)) - 10.0 * std::log10(1.0 + lp * lp);
 }
 
-enum class Expect { Flat, Notch, LfShelf, HfShelf };
+enum class Expect { Flat, Notch, LfShelf, HfShelf, RollOff };
 
 struct DefectCase {
   std::string name;
@@ -79,6 +79,10 @@ const std::vector<DefectCase>& Defects() {
       {"subwoofer_mode", ResultFileKind::Subwoofer, [](double f) { return Subwoofer(f) + Resonance(f, 45, 10, 5); },
        Expect::Notch, 45, -10},
       {"subwoofer_flat", ResultFileKind::Subwoofer, [](double f) { return Subwoofer(f); }, Expect::Flat, 0, 0},
+      {"subwoofer_infrasonic_excess", ResultFileKind::Subwoofer,
+       [](double f) { return Subwoofer(f, 8) + 10.0 * std::log10((1.0 + std::pow(10.0, 1.0) * std::pow(16.0 / f, 4)) /
+                                                                (1.0 + std::pow(16.0 / f, 4))); },
+       Expect::RollOff, 0, -2},
   };
   return cases;
 }
@@ -150,6 +154,10 @@ TEST_P(DefectTable, GetsTheFilterThatCutsIt) {
       EXPECT_GE(lfHz, c.hz * 0.5);
       EXPECT_LE(lfHz, c.hz * 2.5);
       EXPECT_EQ(hfGain, 0.0);
+      break;
+    case Expect::RollOff:
+      EXPECT_LE(r.rollOffDb, c.gainDb);
+      EXPECT_GE(r.rollOffDb, -14.0);
       break;
     case Expect::HfShelf:
       EXPECT_NEAR(hfGain, c.gainDb, 1.5);
