@@ -22,7 +22,7 @@ double BandCoefficient(double omega, double q) {
 
 }  // namespace
 
-std::optional<std::array<uint8_t, 12>> ShelfCoefficients(int32_t frequencyHz, double gainDb, int32_t rate) {
+std::optional<ShelfValues> ShelfCoefficientValues(double frequencyHz, double gainDb, int32_t rate) {
   const double omega = 2.0 * kPi * frequencyHz / rate;
   const double t = std::tan(omega / 2.0);
   double k = (t - 1.0) / (t + 1.0);
@@ -32,46 +32,64 @@ std::optional<std::array<uint8_t, 12>> ShelfCoefficients(int32_t frequencyHz, do
   const double b = std::sqrt(1.0 - k * k);
   const double g = std::pow(10.0, gainDb / 20.0) * 0.5;
   if (!AllFinite({k, b, g}) || g > 256) return std::nullopt;
-  std::array<uint8_t, 12> data;
-  Put24(&data[0], EncodeFixed24(k));
-  Put24(&data[3], static_cast<uint32_t>(rate));
-  Put24(&data[6], GainWord(gainDb));
-  Put24(&data[9], EncodeFixed24(b));
-  return data;
+  return ShelfValues{k, b, g};
 }
 
-std::optional<std::array<uint8_t, 18>> NotchCoefficients(int32_t frequencyHz, double gainDb, double q, int32_t rate,
-                                                        bool withGain) {
+std::optional<NotchValues> NotchCoefficientValues(double frequencyHz, double gainDb, double q, int32_t rate) {
   const int32_t half = rate / 2;
   if (half == 0 || !(q > 0)) return std::nullopt;
   const double omega = kPi * frequencyHz / half;
-  const double c = std::cos(kPi * (1.0 - static_cast<double>(frequencyHz) / half));  // that is -cos(omega)
+  const double c = std::cos(kPi * (1.0 - frequencyHz / half));  // that is -cos(omega)
   const double w = BandCoefficient(omega, q);
   const double s1 = std::sqrt(1.0 - c * c);
   const double s2 = std::sqrt(1.0 - w * w);
   const double g = std::pow(10.0, gainDb / 20.0) * 0.5;
   if (!AllFinite({c, w, s1, s2, g}) || g > 256) return std::nullopt;
-  std::array<uint8_t, 18> data;
-  Put24(&data[0], EncodeFixed24(c));
-  Put24(&data[3], static_cast<uint32_t>(rate));
-  Put24(&data[6], withGain ? GainWord(gainDb) : 0);
-  Put24(&data[9], EncodeFixed24(w));
-  Put24(&data[12], EncodeFixed24(s1));
-  Put24(&data[15], EncodeFixed24(s2));
-  return data;
+  return NotchValues{c, w, s1, s2, g};
 }
 
-std::optional<std::array<uint8_t, 12>> SubwooferNotchCoefficients(int32_t frequencyHz, double gainDb, double q) {
+std::optional<NotchValues> SubwooferNotchCoefficientValues(double frequencyHz, double gainDb, double q) {
   if (!(q > 0)) return std::nullopt;
   constexpr double half = kSubwooferFilterRate / 2;
   const double c = std::cos(kPi * (1.0 - frequencyHz / half));
   const double w = BandCoefficient(kPi * frequencyHz / half, q);
   const double g = std::pow(10.0, gainDb / 20.0) * 0.5;
   if (!AllFinite({c, w, g}) || g > 256) return std::nullopt;
+  return NotchValues{c, w, std::sqrt(1.0 - c * c), std::sqrt(1.0 - w * w), g};
+}
+
+std::optional<std::array<uint8_t, 12>> ShelfCoefficients(int32_t frequencyHz, double gainDb, int32_t rate) {
+  const auto v = ShelfCoefficientValues(frequencyHz, gainDb, rate);
+  if (!v) return std::nullopt;
   std::array<uint8_t, 12> data;
-  Put24(&data[0], EncodeFixed24(c));
+  Put24(&data[0], EncodeFixed24(v->k));
+  Put24(&data[3], static_cast<uint32_t>(rate));
+  Put24(&data[6], GainWord(gainDb));
+  Put24(&data[9], EncodeFixed24(v->b));
+  return data;
+}
+
+std::optional<std::array<uint8_t, 18>> NotchCoefficients(int32_t frequencyHz, double gainDb, double q, int32_t rate,
+                                                        bool withGain) {
+  const auto v = NotchCoefficientValues(frequencyHz, gainDb, q, rate);
+  if (!v) return std::nullopt;
+  std::array<uint8_t, 18> data;
+  Put24(&data[0], EncodeFixed24(v->c));
+  Put24(&data[3], static_cast<uint32_t>(rate));
+  Put24(&data[6], withGain ? GainWord(gainDb) : 0);
+  Put24(&data[9], EncodeFixed24(v->w));
+  Put24(&data[12], EncodeFixed24(v->s1));
+  Put24(&data[15], EncodeFixed24(v->s2));
+  return data;
+}
+
+std::optional<std::array<uint8_t, 12>> SubwooferNotchCoefficients(int32_t frequencyHz, double gainDb, double q) {
+  const auto v = SubwooferNotchCoefficientValues(frequencyHz, gainDb, q);
+  if (!v) return std::nullopt;
+  std::array<uint8_t, 12> data;
+  Put24(&data[0], EncodeFixed24(v->c));
   Put24(&data[3], kSubwooferFilterRate);
   Put24(&data[6], GainWord(gainDb));
-  Put24(&data[9], EncodeFixed24(w));
+  Put24(&data[9], EncodeFixed24(v->w));
   return data;
 }

@@ -9,7 +9,25 @@
 #include <cstdint>
 #include <optional>
 
+constexpr int32_t kNodeSampleRate = 48000;
 constexpr int32_t kSubwooferFilterRate = 6000;  // 48000 / 8
+// A rate word a node can run a shelf or notch at.
+constexpr bool IsValidRateWord(int32_t rate) { return rate >= 1000 && rate <= 200000; }
+
+// The coefficients before they become words, at any frequency: the shelf's
+// allpass k with its B = sqrt(1 - k^2); the notch's centre C = -cos w0 and
+// bandwidth w with S1, S2; G is half the linear gain. nullopt where the
+// words would be refused.
+struct ShelfValues {
+  double k, b, g;
+};
+struct NotchValues {
+  double c, w, s1, s2, g;
+};
+std::optional<ShelfValues> ShelfCoefficientValues(double frequencyHz, double gainDb, int32_t rate);
+std::optional<NotchValues> NotchCoefficientValues(double frequencyHz, double gainDb, double q, int32_t rate);
+// The subwoofer's notch at kSubwooferFilterRate (S1, S2 as the node derives them).
+std::optional<NotchValues> SubwooferNotchCoefficientValues(double frequencyHz, double gainDb, double q);
 
 // First-order allpass shelf: A, rate word, G, B.
 std::optional<std::array<uint8_t, 12>> ShelfCoefficients(int32_t frequencyHz, double gainDb, int32_t rate);

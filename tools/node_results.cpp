@@ -1,5 +1,6 @@
 #include "tools/node_results.h"
 
+#include <algorithm>
 #include <array>
 
 #include "tools/tool_support.h"
@@ -12,6 +13,8 @@ constexpr double kGraphTopHz = 24000.0;
 constexpr int kMaxLevelColumns = 3;
 // A measurement list: at most 124 nodes at four positions, each line short.
 constexpr size_t kMaxListBytes = 256 * 1024;
+// A graph file: 32768 rows of a few numbers.
+constexpr size_t kMaxGraphBytes = 8 * 1024 * 1024;
 
 // A new record's filters: the loudspeakers' shelves and notches, the
 // subwoofers' notches (the subwoofer's four take the first notch slots).
@@ -89,6 +92,30 @@ const std::string& FlatGraphRows(int levels) {
     rows += zeros;
   }
   return rows;
+}
+
+std::optional<GraphColumns> ReadGraphFile(const std::string& path, int levels) {
+  const std::optional<std::string> text = ReadToolInput(path, kMaxGraphBytes);
+  if (!text || levels < 1) return std::nullopt;
+  std::vector<double> numbers;
+  const std::string_view blanks = " \t\r\n";
+  for (size_t at = text->find_first_not_of(blanks); at != std::string::npos; at = text->find_first_not_of(blanks, at)) {
+    const size_t stop = std::min(text->find_first_of(blanks, at), text->size());
+    const std::optional<double> v = ParseDecimalWord(std::string_view(*text).substr(at, stop - at));
+    if (!v) return std::nullopt;
+    numbers.push_back(*v);
+    at = stop;
+  }
+  const size_t width = static_cast<size_t>(levels) + 1;
+  if (numbers.empty() || numbers.size() % width != 0) return std::nullopt;
+  GraphColumns g;
+  g.levelsDb.resize(static_cast<size_t>(levels));
+  for (size_t row = 0; row < numbers.size(); row += width) {
+    if (!g.frequenciesHz.empty() && !(numbers[row] > g.frequenciesHz.back())) return std::nullopt;
+    g.frequenciesHz.push_back(numbers[row]);
+    for (size_t c = 0; c < g.levelsDb.size(); ++c) g.levelsDb[c].push_back(numbers[row + 1 + c]);
+  }
+  return g;
 }
 
 bool ShowKeyInProgress(const std::string& key) {

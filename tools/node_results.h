@@ -40,6 +40,15 @@ bool WriteNodeResult(const std::string& key, ResultFileKind kind, const NodeResu
 // `levels` columns of 0 dB.
 const std::string& FlatGraphRows(int levels);
 
+// A graph file's rows: frequency, then `levels` columns (dB), on rising
+// frequencies. Nothing when the file is missing, a row is short or not
+// numbers, or the frequencies do not rise.
+struct GraphColumns {
+  std::vector<double> frequenciesHz;
+  std::vector<std::vector<double>> levelsDb;  // one vector per column
+};
+std::optional<GraphColumns> ReadGraphFile(const std::string& path, int levels);
+
 // "balivor.txt": the key in progress, then its graph rows; then held for the
 // window's poll to see.
 bool ShowKeyInProgress(const std::string& key);

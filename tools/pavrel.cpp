@@ -1,13 +1,15 @@
 // pavrel, the pair tool: run in the measurement folder after the optimiser
 // with the pair count and the positions, it takes the pairs of symmetrically
-// placed loudspeakers from "pavrel.txt" and gives both of a pair their common
-// filters. The optimiser's filters are flat, so that common set is what each
-// already holds: the results are carried over as they are.
+// placed loudspeakers from "pavrel.txt" and gives both of a pair common
+// filters, fitted to the power average of both measured responses; each
+// keeps its own delay and level.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/node_results.h"
+#include "tools/room_fit.h"
 #include "tools/tool_support.h"
 
 namespace {
@@ -19,15 +21,21 @@ constexpr char kHelp[] =
     "Run in the measurement folder after vimbra. The primary lines of\n"
     "\"pavrel.txt\" (recording <key>.wav) taken two by two are the PAIRS pairs;\n"
     "POSITIONS is the secondary positions + 1. Both loudspeakers of a pair get\n"
-    "their common filters. vimbra's filters and graphs are flat, so the common\n"
-    "set is the flat one each holds: every paired key's <key>.txt is read and\n"
-    "written again unchanged, each key shown in \"balivor.txt\" while in progress\n"
-    "(held for BALIVOR_HOLD_MS, default 1100 ms); then \"done.txt\".\n"
+    "common filters: the room fit (as vimbra's) on the power average of the\n"
+    "MultiPoint columns of both <key>.gra files vimbra wrote; a two-way and a\n"
+    "three-way share the two-way's set, the three-way keeping notches 5 and 6.\n"
+    "Each <key>.txt\n"
+    "keeps its delay, level and measured level and takes the common filters and\n"
+    "the fit's figures (see vimbra --help); each <key>.tt gets the node's own\n"
+    "measured column with the common filter. Each key is shown in \"balivor.txt\"\n"
+    "while in progress (held for BALIVOR_HOLD_MS, default 1100 ms); then\n"
+    "\"done.txt\".\n"
     "\"done.txt\" and \"error.txt\" are deleted at the start.\n"
     "\n"
     "Exit status: 0 done; 1 bad input, 2 bad arguments or an output not written\n"
     "(\"error.txt\" holds one word: bad_arguments, bad_list, unknown_model,\n"
-    "missing_results, write_failed); 143 terminated (no \"done.txt\").\n";
+    "missing_results, missing_graphs, write_failed); 143 terminated (no\n"
+    "\"done.txt\").\n";
 
 struct PairedNode {
   std::string key;
@@ -59,15 +67,31 @@ int Run(int argc, char** argv) {
   }
 
   std::vector<NodeResult> results;
+  std::vector<GraphColumns> graphs;
   for (const PairedNode& node : nodes) {
     const auto result = ReadNodeResult(node.key, node.kind);
     if (!result) throw ToolFailure{1, "missing_results"};
     results.push_back(*result);
+    auto graph = ReadGraphFile(node.key + ".gra", 2);
+    if (!graph) throw ToolFailure{1, "missing_graphs"};
+    graphs.push_back(std::move(*graph));
   }
-  for (size_t i = 0; i < nodes.size(); ++i) {
-    StopWhenTerminated();
-    if (!ShowKeyInProgress(nodes[i].key)) throw ToolFailure{2, "write_failed"};
-    WriteToolOutputOrFail(nodes[i].key + ".txt", FormatResultFile(results[i], nodes[i].kind));
+  for (size_t i = 0; i < nodes.size(); i += 2) {
+    // Both responses on one grid, as vimbra writes them.
+    if (graphs[i].frequenciesHz != graphs[i + 1].frequenciesHz) throw ToolFailure{1, "missing_graphs"};
+    const std::vector<double> average = PowerAverageDb(std::vector{graphs[i].levelsDb[0], graphs[i + 1].levelsDb[0]});
+    // A two-way beside a three-way: the set both can hold; the three-way keeps its notches 5 and 6.
+    const ResultFileKind kind = nodes[i].kind == ResultFileKind::TwoWay ? nodes[i].kind : nodes[i + 1].kind;
+    const RoomFit fit = FitRoom(graphs[i].frequenciesHz, average, kind, results[i]);
+    for (size_t j = i; j < i + 2; ++j) {
+      StopWhenTerminated();
+      if (!ShowKeyInProgress(nodes[j].key)) throw ToolFailure{2, "write_failed"};
+      CopyFilters(fit.filters, ResultNotchCount(kind), results[j]);
+      StoreFitFigures(fit.figures, results[j]);
+      WriteToolOutputOrFail(nodes[j].key + ".txt", FormatResultFile(results[j], nodes[j].kind));
+      WriteToolOutputOrFail(nodes[j].key + ".tt",
+                            ResultGraphRows(graphs[j].frequenciesHz, graphs[j].levelsDb[0], fit.filterDb));
+    }
   }
   return 0;
 }

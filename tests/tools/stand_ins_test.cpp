@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "calibration/measurement_list.h"
@@ -189,15 +190,25 @@ TEST_F(StandInsTest, TwoRunsOfEachToolGiveTheSameBytes) {
   ASSERT_EQ(Vimbra({"4", "1"}).exitCode, 0);
   EXPECT_EQ(snapshot(), first);
 
-  // pavrel carries the flat results over unchanged; again and again.
+  // pavrel on flat graphs: flat common filters, each node's own delay and
+  // level; again and again the same bytes.
+  std::string paired[2];
   for (int run = 0; run < 2; ++run) {
     LeaveStaleStatus();
     ASSERT_EQ(RunTool(QEL_PAVREL, folder_.Path(), {"1", "1"}).exitCode, 0);
     EXPECT_EQ(ReadText(At("done.txt")), "done\n");
     EXPECT_FALSE(Has("error.txt"));
-    EXPECT_EQ(ReadText(At("301.txt")), first[0]);
-    EXPECT_EQ(ReadText(At("302.txt")), first[5]);
     EXPECT_TRUE(ReadText(At("balivor.txt")).starts_with("302\n"));
+    paired[run] = ReadText(At("301.txt")) + ReadText(At("302.txt"));
+  }
+  EXPECT_EQ(paired[1], paired[0]);
+  for (const auto& [node, index, kind] : {std::tuple{kTwoWay, 0, ResultFileKind::TwoWay},
+                                          std::tuple{kThreeWay, 5, ResultFileKind::ThreeWay}}) {
+    NodeResult before = *ParseResultFile(first[index], kind);
+    const std::optional<NodeResult> after = Result(node);
+    ASSERT_TRUE(after.has_value()) << node.key;
+    before.unused = after->unused;  // the fit's own figures
+    EXPECT_EQ(FormatResultFile(*after, kind), FormatResultFile(before, kind)) << node.key;
   }
 
   std::string cancelled[2];
@@ -216,6 +227,17 @@ TEST_F(StandInsTest, TwoRunsOfEachToolGiveTheSameBytes) {
   NodeResult before = *ParseResultFile(first[10], ResultFileKind::Subwoofer);
   before.cancelDistanceM = 1.016;
   EXPECT_EQ(cancelled[1], FormatResultFile(before, ResultFileKind::Subwoofer));
+
+  // Given 0, the distance is the one both measured arrivals span.
+  ASSERT_EQ(RunTool(QEL_HOLLIMARDET1, folder_.Path(), {"1", "0"}).exitCode, 0);
+  const NodeResult main = *ParseResultFile(first[10], ResultFileKind::Subwoofer);
+  const NodeResult back = *ParseResultFile(first[15], ResultFileKind::Subwoofer);
+  ASSERT_GT(main.delayS + back.delayS, 0.0);
+  for (const RoomNode& sub : {kSubwoofer, kSecondSub}) {
+    const std::optional<NodeResult> r = Result(sub);
+    ASSERT_TRUE(r.has_value()) << sub.key;
+    EXPECT_DOUBLE_EQ(r->cancelDistanceM, (main.delayS + back.delayS) * 344.0) << sub.key;
+  }
 }
 
 TEST_F(StandInsTest, BadInputLeavesOneWordInErrorTxtAndNeverDone) {
@@ -373,13 +395,13 @@ TEST_F(StandInsTest, VimbraTimesAQuietNodeFromASoftPulsesPeak) {
   EXPECT_NEAR(r->delayS, quiet.distanceM / kRoomSpeedOfSound, 0.0001);
 }
 
-TEST_F(StandInsTest, HelpStatesTheFlatFiltersAndGraphsAndTouchesNothing) {
+TEST_F(StandInsTest, HelpStatesTheUsageAndTouchesNothing) {
   for (const char* program : {QEL_VIMBRA, QEL_PAVREL, QEL_HOLLIMARDET1}) {
     SCOPED_TRACE(program);
     LeaveStaleStatus();
     const ToolRun run = RunTool(program, folder_.Path(), {"--help"});
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_NE(run.output.find("flat"), std::string::npos) << run.output;
+    EXPECT_TRUE(run.output.starts_with("Usage: ")) << run.output;
     EXPECT_TRUE(Has("done.txt"));
     EXPECT_TRUE(Has("error.txt"));
   }

@@ -1,0 +1,52 @@
+#!/bin/sh
+# The room fit's least squares against scipy.optimize.least_squares on the
+# same problem from the same start (room_fit_baseline.py): prints both times,
+# the ratio ours / scipy and the RMS error each reached; fails when ours
+# ends more than 0.05 dB worse.
+#
+#   bench/room_fit_compare.sh [path to qel_bench]   (default: build/bench/qel_bench)
+#
+# Skips, successfully, where Debian's python3-scipy is not installed.
+set -eu
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+bench=${1:-$root/build/bench/qel_bench}
+python=/usr/bin/python3
+
+if ! [ -x "$python" ] || ! "$python" -c 'import scipy.optimize' 2>/dev/null; then
+  echo "room_fit_compare: skipped, python3-scipy is not installed"
+  exit 0
+fi
+if ! [ -x "$bench" ]; then
+  echo "room_fit_compare: no benchmark program at $bench (build it first, or name it)" >&2
+  exit 1
+fi
+
+ours=$(mktemp)
+dump=$(mktemp)
+theirs=$(mktemp)
+trap 'rm -f "$ours" "$dump" "$theirs"' EXIT
+
+QEL_ROOM_FIT_DUMP=$dump "$bench" --benchmark_filter='BM_RoomFitLeastSquares' --benchmark_repetitions=5 \
+  --benchmark_report_aggregates_only=true --benchmark_format=json >"$ours"
+"$python" "$root/bench/room_fit_baseline.py" "$dump" >"$theirs"
+
+"$python" - "$ours" "$theirs" <<'PY'
+import json
+import sys
+
+scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}
+mine = None
+for b in json.load(open(sys.argv[1]))["benchmarks"]:
+    if b.get("aggregate_name") == "median":
+        mine = b["real_time"] * scale[b["time_unit"]]
+words = open(sys.argv[2]).read().split()
+values = dict(zip(words[0::2], words[1::2]))
+scipy_us = float(values["least_squares_us"])
+theirs_rms, ours_rms = float(values["rms_after_db"]), float(values["ours_rms_after_db"])
+print(f"{'benchmark':24} {'ours us':>9} {'scipy us':>9} {'ratio':>7} {'ours dB':>8} {'scipy dB':>9}")
+print(f"{'BM_RoomFitLeastSquares':24} {mine:9.1f} {scipy_us:9.1f} {mine / scipy_us:7.3f} {ours_rms:8.4f} {theirs_rms:9.4f}")
+if ours_rms > theirs_rms + 0.05:
+    print("room_fit_compare: our least squares ends more than 0.05 dB worse than scipy's", file=sys.stderr)
+    sys.exit(1)
+PY

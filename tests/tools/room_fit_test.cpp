@@ -1,0 +1,257 @@
+// The room fit on single synthetic defects: each must get the filter that
+// cuts it, and nothing else; dips and a flat node get flat filters.
+
+#include "tools/room_fit.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/calibration_import.h"
+#include "engine/eq_response.h"
+#include "engine/node_filters.h"
+#include "engine/setup_model.h"
+#include "engine/state.h"
+#include "engine/value_limits.h"
+
+namespace {
+
+// The graph files' grid, from the first bin above 0 Hz.
+std::vector<double> Grid() {
+  std::vector<double> hz;
+  for (int i = 1; i < 32768; ++i) hz.push_back(i * 24000.0 / 32768.0);
+  return hz;
+}
+
+// A resonance of peak height heightDb (negative: a dip) and quality q at hz0.
+double Resonance(double hz, double hz0, double heightDb, double q) {
+  const double k2 = std::pow(10.0, heightDb / 10.0);
+  const double x = q * (hz / hz0 - hz0 / hz);
+  return 10.0 * std::log10(1.0 + (k2 - 1.0) / (1.0 + x * x));
+}
+
+// A loudspeaker with a fourth-order roll-off at cornerHz, level -20 dB.
+double Loudspeaker(double hz, double cornerHz = 45) {
+  const double r = std::pow(hz / cornerHz, 4);
+  return -20.0 + 10.0 * std::log10(r * r / (1.0 + r * r));
+}
+
+// A subwoofer between a fourth-order high-pass at lowHz and a 150 Hz low-pass, level -10 dB.
+double Subwoofer(double hz, double lowHz = 18) {
+  const double hp = std::pow(hz / lowHz, 4), lp = std::pow(hz / 150.0, 4);
+  return -10.0 + 10.0 * std::log10(hp * hp / (1.0 + hp * hp)) - 10.0 * std::log10(1.0 + lp * lp);
+}
+
+enum class Expect { Flat, Notch, LfShelf, HfShelf, RollOff };
+
+struct DefectCase {
+  std::string name;
+  ResultFileKind kind;
+  std::function<double(double)> response;
+  Expect expect;
+  double hz;      // the filter's frequency (a shelf: a range, low to 2x)
+  double gainDb;  // its gain
+};
+
+const std::vector<DefectCase>& Defects() {
+  static const std::vector<DefectCase> cases = {
+      {"one_mode", ResultFileKind::TwoWay, [](double f) { return Loudspeaker(f) + Resonance(f, 80, 8, 6); },
+       Expect::Notch, 80, -8},
+      {"high_mode", ResultFileKind::ThreeWay, [](double f) { return Loudspeaker(f) + Resonance(f, 2500, 5, 3); },
+       Expect::Notch, 2500, -5},
+      {"shelf_excess", ResultFileKind::TwoWay,
+       [](double f) { return Loudspeaker(f, 16) + 10.0 * std::log10((1.0 + std::pow(10.0, 0.6) * std::pow(150.0 / f, 2)) /
+                                                               (1.0 + std::pow(150.0 / f, 2))); },
+       Expect::LfShelf, 200, -6},
+      {"treble_excess", ResultFileKind::TwoWay,
+       [](double f) { return Loudspeaker(f) + 10.0 * std::log10((1.0 + std::pow(10.0, 0.4) * std::pow(f / 6000.0, 2)) /
+                                                               (1.0 + std::pow(f / 6000.0, 2))); },
+       Expect::HfShelf, 4000, -4},
+      {"null", ResultFileKind::TwoWay, [](double f) { return Loudspeaker(f) + Resonance(f, 300, -15, 8); },
+       Expect::Flat, 0, 0},
+      {"flat", ResultFileKind::ThreeWay,
+       [](double f) { return Loudspeaker(f) + 0.5 * std::sin(std::log(f) * 3.0); }, Expect::Flat, 0, 0},
+      {"subwoofer_mode", ResultFileKind::Subwoofer, [](double f) { return Subwoofer(f) + Resonance(f, 45, 10, 5); },
+       Expect::Notch, 45, -10},
+      {"subwoofer_flat", ResultFileKind::Subwoofer, [](double f) { return Subwoofer(f); }, Expect::Flat, 0, 0},
+      {"subwoofer_infrasonic_excess", ResultFileKind::Subwoofer,
+       [](double f) { return Subwoofer(f, 8) + 10.0 * std::log10((1.0 + std::pow(10.0, 1.0) * std::pow(16.0 / f, 4)) /
+                                                                (1.0 + std::pow(16.0 / f, 4))); },
+       Expect::RollOff, 0, -2},
+  };
+  return cases;
+}
+
+NodeResult Base() {
+  NodeResult r;
+  r.hfShelves = {ResultShelf{4000, 0}, ResultShelf{6000, 0}};
+  r.lfShelves = {ResultShelf{300, 0}, ResultShelf{1500, 0}};
+  for (auto& n : r.notches) n = {100, 0, 1};
+  return r;
+}
+
+class DefectTable : public testing::TestWithParam<DefectCase> {};
+
+TEST_P(DefectTable, GetsTheFilterThatCutsIt) {
+  const DefectCase& c = GetParam();
+  const std::vector<double> hz = Grid();
+  std::vector<double> db;
+  for (double f : hz) db.push_back(c.response(f));
+  const RoomFit fit = FitRoom(hz, db, c.kind, Base());
+  const NodeResult& r = fit.filters;
+  SCOPED_TRACE(c.name);
+
+  // Only cuts, within the limits, whole Hz.
+  const int notches = c.kind == ResultFileKind::Subwoofer ? 4 : ResultNotchCount(c.kind);
+  for (int i = 0; i < notches; ++i) {
+    EXPECT_LE(r.notches[i].gainDb, 0.0);
+    EXPECT_GE(r.notches[i].gainDb, -15.0);
+    EXPECT_EQ(r.notches[i].frequencyHz, std::round(r.notches[i].frequencyHz));
+    if (r.notches[i].gainDb < 0) {
+      const FilterLimits& l = c.kind == ResultFileKind::Subwoofer ? kSubwooferNotchLimits : kLoudspeakerFilterLimits[i + 4];
+      EXPECT_GE(r.notches[i].frequencyHz, l.minHz);
+      EXPECT_LE(r.notches[i].frequencyHz, l.maxHz);
+      EXPECT_GE(r.notches[i].q, l.minQ);
+      EXPECT_LE(r.notches[i].q, l.maxQ);
+    }
+  }
+  for (const auto& s : r.hfShelves) EXPECT_LE(s.gainDb, 0.0);
+  for (const auto& s : r.lfShelves) EXPECT_LE(s.gainDb, 0.0);
+
+  // The cuts, and where they are.
+  std::vector<ResultNotch> cuts;
+  for (int i = 0; i < notches; ++i)
+    if (r.notches[i].gainDb < 0) cuts.push_back(r.notches[i]);
+  double lfGain = 0, hfGain = 0, lfHz = 0, hfHz = 0;
+  for (const auto& s : r.lfShelves)
+    if (s.gainDb < lfGain) lfGain = s.gainDb, lfHz = s.frequencyHz;
+  for (const auto& s : r.hfShelves)
+    if (s.gainDb < hfGain) hfGain = s.gainDb, hfHz = s.frequencyHz;
+  switch (c.expect) {
+    case Expect::Flat:
+      EXPECT_TRUE(cuts.empty());
+      EXPECT_EQ(lfGain, 0.0);
+      EXPECT_EQ(hfGain, 0.0);
+      for (double v : fit.filterDb) ASSERT_NEAR(v, 0.0, 1e-3);
+      break;
+    case Expect::Notch: {
+      ASSERT_FALSE(cuts.empty());
+      const ResultNotch* deepest = &cuts[0];
+      for (const auto& n : cuts)
+        if (n.gainDb < deepest->gainDb) deepest = &n;
+      EXPECT_NEAR(deepest->frequencyHz, c.hz, c.hz * 0.06);
+      EXPECT_NEAR(deepest->gainDb, c.gainDb, 1.5);
+      EXPECT_EQ(lfGain + hfGain, 0.0);
+      break;
+    }
+    case Expect::LfShelf:
+      EXPECT_NEAR(lfGain, c.gainDb, 1.5);
+      EXPECT_GE(lfHz, c.hz * 0.5);
+      EXPECT_LE(lfHz, c.hz * 2.5);
+      EXPECT_EQ(hfGain, 0.0);
+      break;
+    case Expect::RollOff:
+      EXPECT_LE(r.rollOffDb, c.gainDb);
+      EXPECT_GE(r.rollOffDb, -14.0);
+      break;
+    case Expect::HfShelf:
+      EXPECT_NEAR(hfGain, c.gainDb, 1.5);
+      EXPECT_GE(hfHz, c.hz * 0.5);
+      EXPECT_LE(hfHz, c.hz * 2.5);
+      EXPECT_EQ(lfGain, 0.0);
+      break;
+  }
+  // What cuts can reach is gone, and the error both ways has not grown.
+  EXPECT_LE(fit.figures.excessAfterDb, std::max(0.5, fit.figures.excessBeforeDb / 2));
+  EXPECT_LE(fit.figures.rmsAfterDb, fit.figures.rmsBeforeDb + 1e-3);
+
+  // The predicted column is the node's chain for the written filters.
+  const auto chain = ResultChain(r, c.kind);
+  ASSERT_TRUE(chain);
+  for (size_t i = 0; i < hz.size(); i += 997) EXPECT_NEAR(fit.filterDb[i], ChainResponseDb(*chain, {&hz[i], 1})[0], 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(RoomFit, DefectTable, testing::ValuesIn(Defects()),
+                         [](const auto& info) { return info.param.name; });
+
+// The fitted file through the import into the two-way editor's working copy:
+// the editors' curve, from 100 Hz up (below, the drawing model's 1025-point
+// shelves end early), against the node's sections.
+TEST(RoomFit, ImportedFiltersDrawAsPredicted) {
+  const std::vector<double> hz = Grid();
+  std::vector<double> db;
+  for (double f : hz)
+    db.push_back(Loudspeaker(f) + Resonance(f, 63, 9, 4) + Resonance(f, 250, 6, 3) + Resonance(f, 3000, 4, 2) +
+                 10.0 * std::log10((1.0 + 2.0 * std::pow(8000.0 / 20000.0, 2) * std::pow(f / 8000.0, 2)) /
+                                   (1.0 + std::pow(f / 8000.0, 2))));
+  const RoomFit fit = FitRoom(hz, db, ResultFileKind::TwoWay, Base());
+  ASSERT_GE(fit.figures.sections, 3);
+
+  ResetEngineState();
+  LoudspeakerRecord record{};
+  TakeResultFilters(fit.filters, 4, record);
+  EditBuffer& e = EngineState().editTwoWay;
+  std::copy(std::begin(record.hfShelfFreq), std::end(record.hfShelfFreq), e.hfShelfFreq);
+  std::copy(std::begin(record.hfShelfGain), std::end(record.hfShelfGain), e.hfShelfGain);
+  std::copy(std::begin(record.lfShelfFreq), std::end(record.lfShelfFreq), e.lfShelfFreq);
+  std::copy(std::begin(record.lfShelfGain), std::end(record.lfShelfGain), e.lfShelfGain);
+  std::copy(std::begin(record.notchFreq), std::end(record.notchFreq), e.notchFreq);
+  std::copy(std::begin(record.notchGain), std::end(record.notchGain), e.notchGain);
+  std::copy(std::begin(record.notchQ), std::end(record.notchQ), e.notchQ);
+  EngineState().NodeSlot[2] = MakeSlot(kKindTwoWay, AppendLoudspeakerRecord(kKindTwoWay << 16, record));
+  SetSelectedNode(2);
+  constexpr int kPoints = 32768;
+  std::vector<float> drawn(kPoints / 2);
+  ASSERT_TRUE(ComputeRealResponse(drawn, kPoints));
+  ResetEngineState();
+
+  // The drawing model's notch spans w0 / Q on a scale of half the rate: twice
+  // the node's band. So the curve is the node's with each notch at half its Q.
+  NodeChain drawnModel;
+  for (int i = 0; i < 2; ++i) {
+    drawnModel.push_back(*ShelfSectionAt(record.hfShelfFreq[i], record.hfShelfGain[i], ShelfSide::High, 48000));
+    drawnModel.push_back(*ShelfSectionAt(record.lfShelfFreq[i], record.lfShelfGain[i], ShelfSide::Low, 48000));
+  }
+  for (int i = 0; i < 4; ++i)
+    drawnModel.push_back(*NotchSectionAt(record.notchFreq[i], record.notchGain[i], record.notchQ[i] / 2, 48000));
+  const auto chain = ResultChain(fit.filters, ResultFileKind::TwoWay);
+  ASSERT_TRUE(chain);
+  for (int k = 1; k < kPoints / 2; k += 7) {
+    const double f = k * 48000.0 / kPoints;
+    if (f < 100 || f > 20000) continue;
+    ASSERT_NEAR(20.0 * std::log10(drawn[k]), ChainResponseDb(drawnModel, {&f, 1})[0], 0.1) << f << " Hz";
+  }
+  // Where the two agree: at each cut's centre, the gain it was given.
+  for (int i = 0; i < 4; ++i) {
+    if (!(record.notchGain[i] < 0)) continue;
+    const double f = record.notchFreq[i];
+    const int k = static_cast<int>(std::lround(f * kPoints / 48000.0));
+    const double at = k * 48000.0 / kPoints;
+    EXPECT_NEAR(20.0 * std::log10(drawn[k]), ChainResponseDb(*chain, {&at, 1})[0], 0.5) << f << " Hz";
+  }
+}
+
+TEST(RoomFit, SameInputSameFilters) {
+  const std::vector<double> hz = Grid();
+  std::vector<double> db;
+  for (double f : hz) db.push_back(Loudspeaker(f) + Resonance(f, 63, 9, 4) + Resonance(f, 140, 5, 3));
+  const RoomFit a = FitRoom(hz, db, ResultFileKind::TwoWay, Base());
+  const RoomFit b = FitRoom(hz, db, ResultFileKind::TwoWay, Base());
+  EXPECT_EQ(FormatResultFile(a.filters, ResultFileKind::TwoWay), FormatResultFile(b.filters, ResultFileKind::TwoWay));
+}
+
+TEST(RoomFit, PowerAverageOfTwoResponses) {
+  const std::vector<std::vector<double>> r = {{0.0, -10.0, 3.0}, {0.0, 0.0, -3.0}};
+  const std::vector<double> avg = PowerAverageDb(r);
+  ASSERT_EQ(avg.size(), 3u);
+  EXPECT_NEAR(avg[0], 0.0, 1e-12);
+  EXPECT_NEAR(avg[1], 10.0 * std::log10(0.55), 1e-12);
+  EXPECT_NEAR(avg[2], 10.0 * std::log10((std::pow(10.0, 0.3) + std::pow(10.0, -0.3)) / 2), 1e-12);
+}
+
+}  // namespace

@@ -1,0 +1,469 @@
+#include "tools/room_fit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <functional>
+#include <nlopt.hpp>
+#include <numbers>
+#include <numeric>
+#include <optional>
+
+#include "engine/filter_coefficients.h"
+#include "engine/node_filters.h"
+#include "engine/value_limits.h"
+#include "tools/tool_support.h"
+
+namespace {
+
+constexpr double kLevelBandLowHz = 500, kLevelBandHighHz = 2000;
+constexpr double kLoudspeakerTopHz = 20000;
+constexpr double kSubwooferBandLowHz = 20, kSubwooferBandHighHz = 120;  // the crossover it is measured at
+constexpr double kLowestFitHz = 10;
+// Below the target by more than this the loudspeaker has rolled off: its low corner.
+constexpr double kCornerDropDb = 10;
+constexpr double kFlatWithinDb = 1.0;  // an excess no larger is left alone
+constexpr double kGridStepsPerOctave = 24;
+constexpr double kSmallestGainDb = -0.05;  // a fitted cut smaller than this is no cut
+constexpr int kMaxEvaluations = 3000;
+constexpr double kFiguresLayout = 1;
+constexpr int kRoundEvaluations = 400;  // each seed's refinement
+constexpr double kLeastGain = 0.05;     // a section must take this share of the error to be spent
+
+enum class SlotKind { HfShelf, LfShelf, Notch };
+
+// One filter the node has, with its limits and whether the fit uses it.
+struct Slot {
+  SlotKind kind;
+  FilterLimits limits;
+  bool subwoofer = false;
+  bool active = false;
+  double hz = 0, gainDb = 0, q = 1;
+  double lowHz = 0, highHz = 0;  // where the least squares may move it
+};
+
+// Graph values to a thousandth: more says nothing and only lengthens the files.
+double Rounded(double v) { return std::round(v * 1000.0) / 1000.0; }
+
+double Log2(double x) { return std::log(x) / std::log(2.0); }
+
+double Interpolate(std::span<const double> xs, std::span<const double> ys, double x) {
+  const auto it = std::lower_bound(xs.begin(), xs.end(), x);
+  if (it == xs.begin()) return ys.front();
+  if (it == xs.end()) return ys.back();
+  const size_t i = static_cast<size_t>(it - xs.begin());
+  const double t = (x - xs[i - 1]) / (xs[i] - xs[i - 1]);
+  return ys[i - 1] + t * (ys[i] - ys[i - 1]);
+}
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 ? v[v.size() / 2] : 0.5 * (v[v.size() / 2 - 1] + v[v.size() / 2]);
+}
+
+double EffectiveQ(const Slot& s, double hz, double q) {
+  if (s.subwoofer) return std::clamp(q, 1.0, 20.0);
+  return std::clamp(q, std::max<double>(s.limits.minQ, 2.0 * std::numbers::pi * hz / (kNodeSampleRate / 2.0)), static_cast<double>(s.limits.maxQ));
+}
+
+// The slot's section from unrounded coefficients: smooth in every parameter
+// for the least squares; the result is then computed from the node's words.
+std::optional<NodeSection> SlotSection(const Slot& s, double hz, double gainDb, double q) {
+  switch (s.kind) {
+    case SlotKind::HfShelf: return ShelfSectionAt(hz, gainDb, ShelfSide::High, kNodeSampleRate);
+    case SlotKind::LfShelf: return ShelfSectionAt(hz, gainDb, ShelfSide::Low, kNodeSampleRate);
+    case SlotKind::Notch:
+      if (s.subwoofer) return SubwooferNotchSectionAt(hz, gainDb, EffectiveQ(s, hz, q));
+      return NotchSectionAt(hz, gainDb, EffectiveQ(s, hz, q), kNodeSampleRate);
+  }
+  return std::nullopt;
+}
+
+// delays: z^-1 on the grid at the slot's rate.
+void AddSlotDb(const Slot& s, double hz, double gainDb, double q, std::span<const std::complex<double>> delays,
+               std::vector<double>& db) {
+  const auto section = SlotSection(s, hz, gainDb, q);
+  if (!section) return;
+  for (size_t i = 0; i < delays.size(); ++i)
+    db[i] += 10.0 * std::log10(std::norm(SectionResponseAtDelay(*section, delays[i])));
+}
+
+std::vector<Slot> NodeSlots(ResultFileKind kind) {
+  std::vector<Slot> slots;
+  if (kind == ResultFileKind::Subwoofer) {
+    for (int i = 0; i < 4; ++i) slots.push_back({SlotKind::Notch, kSubwooferNotchLimits, true});
+    return slots;
+  }
+  const int notches = ResultNotchCount(kind);
+  for (int section = 0; section < 4 + notches; ++section) {
+    const SlotKind k = section < 2 ? SlotKind::HfShelf : section < 4 ? SlotKind::LfShelf : SlotKind::Notch;
+    slots.push_back({k, kLoudspeakerFilterLimits[section]});
+  }
+  return slots;
+}
+
+// The fit's working data: the grid, the measured response held at least at
+// the target (a dip is not the fit's to fill), the band.
+struct Problem {
+  std::vector<double> grid;
+  std::vector<std::complex<double>> delays;  // z^-1 on the grid at the slots' rate
+  std::vector<double> held;  // max(measured, target) - target
+  std::vector<double> error;  // measured - target
+  std::vector<Slot> slots;
+  int evaluations = 0;
+};
+
+double Cost(const Problem& p, const std::vector<double>& filterDb) {
+  double sum = 0;
+  for (size_t i = 0; i < p.grid.size(); ++i) {
+    const double r = p.held[i] + filterDb[i];
+    sum += r * r;
+  }
+  return sum;
+}
+
+std::vector<double> FilterOnGrid(const Problem& p) {
+  std::vector<double> db(p.grid.size(), 0.0);
+  for (const Slot& s : p.slots)
+    if (s.active) AddSlotDb(s, s.hz, s.gainDb, s.q, p.delays, db);
+  return db;
+}
+
+// Where, walking from i in direction step while the residual stays above half of its value there, it ends.
+double HalfWidthEdge(const Problem& p, const std::vector<double>& residual, size_t i, int step) {
+  const double half = residual[i] / 2;
+  size_t j = i;
+  while (true) {
+    const long next = static_cast<long>(j) + step;
+    if (next < 0 || next >= static_cast<long>(p.grid.size())) return p.grid[j];
+    if (residual[static_cast<size_t>(next)] <= half) return p.grid[static_cast<size_t>(next)];
+    j = static_cast<size_t>(next);
+  }
+}
+
+Slot* FreeSlot(Problem& p, SlotKind kind, double hz) {
+  Slot* best = nullptr;
+  for (Slot& s : p.slots) {
+    if (s.active || s.kind != kind || hz < s.limits.minHz || hz > s.limits.maxHz) continue;
+    // The narrow-range notches first, so that the wide ones stay free for what only they reach.
+    if (!best || s.limits.maxHz < best->limits.maxHz) best = &s;
+  }
+  return best;
+}
+
+// Every active section together: log frequency, gain and log Q, bounded.
+void Refine(Problem& p, int maxEvaluations) {
+  std::vector<Slot*> active;
+  for (Slot& s : p.slots)
+    if (s.active) active.push_back(&s);
+  if (active.empty()) return;
+  // Steps and tolerances per parameter: a thousandth of an octave, a hundredth of a dB.
+  std::vector<double> x, lb, ub, step, tolerance;
+  for (const Slot* s : active) {
+    x.push_back(std::log(s->hz)), lb.push_back(std::log(s->lowHz)), ub.push_back(std::log(s->highHz));
+    step.push_back(0.1), tolerance.push_back(1e-3);
+    x.push_back(s->gainDb), lb.push_back(s->limits.minGainDb), ub.push_back(0.0);
+    step.push_back(1.0), tolerance.push_back(1e-2);
+    if (s->kind == SlotKind::Notch) {
+      x.push_back(std::log(s->q)), lb.push_back(std::log(s->limits.minQ)), ub.push_back(std::log(s->limits.maxQ));
+      step.push_back(0.2), tolerance.push_back(1e-3);
+    }
+  }
+  for (size_t i = 0; i < x.size(); ++i) x[i] = std::clamp(x[i], lb[i], ub[i]);
+  const auto apply = [&](const std::vector<double>& v) {
+    size_t j = 0;
+    for (Slot* s : active) {
+      s->hz = std::exp(v[j++]);
+      s->gainDb = v[j++];
+      if (s->kind == SlotKind::Notch) s->q = std::exp(v[j++]);
+    }
+  };
+  std::function<double(const std::vector<double>&)> cost = [&](const std::vector<double>& v) {
+    apply(v);
+    ++p.evaluations;
+    return Cost(p, FilterOnGrid(p));
+  };
+  nlopt::opt opt(nlopt::LN_BOBYQA, static_cast<unsigned>(x.size()));
+  opt.set_lower_bounds(lb);
+  opt.set_upper_bounds(ub);
+  opt.set_min_objective(
+      [](const std::vector<double>& v, std::vector<double>&, void* data) {
+        return (*static_cast<std::function<double(const std::vector<double>&)>*>(data))(v);
+      },
+      &cost);
+  opt.set_initial_step(step);
+  opt.set_xtol_abs(tolerance);
+  opt.set_ftol_rel(1e-6);
+  opt.set_maxeval(maxEvaluations);
+  double best = 0;
+  try {
+    opt.optimize(x, best);
+  } catch (const std::exception&) {
+    // The best point so far is still in x: a stalled fit keeps what it found.
+  }
+  apply(x);
+}
+
+// Places a free slot of this kind on the peak with its height and width; false when none is free.
+bool Place(Problem& p, SlotKind kind, double hz, double lowEdge, double highEdge, double height) {
+  const double at = kind == SlotKind::LfShelf ? highEdge : kind == SlotKind::HfShelf ? lowEdge : hz;
+  Slot* slot = FreeSlot(p, kind, at);
+  if (!slot) return false;
+  slot->active = true;
+  slot->gainDb = -height;
+  slot->hz = std::clamp(std::round(at), static_cast<double>(slot->limits.minHz), static_cast<double>(slot->limits.maxHz));
+  slot->q = 0;
+  if (kind == SlotKind::Notch) {
+    const double r = std::pow(2.0, std::max(Log2(highEdge / lowEdge), 1.0 / 12));
+    slot->q = EffectiveQ(*slot, slot->hz, std::sqrt(r) / (r - 1.0));
+  }
+  slot->lowHz = std::max<double>(slot->limits.minHz, slot->hz / 2);
+  slot->highHz = std::min<double>(slot->limits.maxHz, slot->hz * 2);
+  return true;
+}
+
+// Largest excess first: the peak gets the section (a notch, or a shelf
+// where one reaches it) that, refined together with those placed before,
+// leaves the least error; a peak no section improves is left.
+void Seed(Problem& p) {
+  const size_t n = p.grid.size();
+  std::vector<bool> unreachable(n, false);
+  for (size_t round = 0; round < p.slots.size() + n; ++round) {
+    const std::vector<double> filter = FilterOnGrid(p);
+    std::vector<double> residual(n);
+    for (size_t i = 0; i < n; ++i) residual[i] = p.held[i] + filter[i];
+    size_t peak = n;
+    for (size_t i = 0; i < n; ++i)
+      if (!unreachable[i] && (peak == n || residual[i] > residual[peak])) peak = i;
+    if (peak == n || residual[peak] <= kFlatWithinDb) return;
+    const double height = std::min(residual[peak], 15.0);
+    const double lowEdge = HalfWidthEdge(p, residual, peak, -1);
+    const double highEdge = HalfWidthEdge(p, residual, peak, +1);
+    const double before = Cost(p, filter);
+    std::vector<Slot> best;
+    double bestCost = before;
+    for (SlotKind kind : {SlotKind::Notch, SlotKind::LfShelf, SlotKind::HfShelf}) {
+      const std::vector<Slot> saved = p.slots;
+      if (Place(p, kind, p.grid[peak], lowEdge, highEdge, height)) {
+        Refine(p, kRoundEvaluations);
+        const double cost = Cost(p, FilterOnGrid(p));
+        if (cost < bestCost) bestCost = cost, best = p.slots;
+      }
+      p.slots = saved;
+    }
+    if (best.empty() || bestCost > before * (1.0 - kLeastGain)) {
+      unreachable[peak] = true;
+      continue;
+    }
+    p.slots = best;
+  }
+}
+
+struct Band {
+  double lowHz, highHz, targetDb;
+};
+
+Band NodeBand(std::span<const double> hz, std::span<const double> db, ResultFileKind kind) {
+  std::vector<double> level;
+  if (kind == ResultFileKind::Subwoofer) {
+    for (size_t i = 0; i < hz.size(); ++i)
+      if (hz[i] >= kSubwooferBandLowHz && hz[i] <= kSubwooferBandHighHz) level.push_back(db[i]);
+    return {kSubwooferBandLowHz, kSubwooferBandHighHz, Median(level)};
+  }
+  for (size_t i = 0; i < hz.size(); ++i)
+    if (hz[i] >= kLevelBandLowHz && hz[i] <= kLevelBandHighHz) level.push_back(db[i]);
+  const double target = level.empty() ? Median({db.begin(), db.end()})
+                                      : std::accumulate(level.begin(), level.end(), 0.0) / level.size();
+  // From the level band down to where the node has rolled off.
+  double low = std::max(kLowestFitHz * 2, hz.front());
+  for (size_t i = hz.size(); i-- > 0;) {
+    if (hz[i] > kLevelBandLowHz || hz[i] < kLowestFitHz) continue;
+    if (db[i] < target - kCornerDropDb) {
+      low = i + 1 < hz.size() ? hz[i + 1] : hz[i];
+      break;
+    }
+    low = hz[i];
+  }
+  return {std::max(low, kLowestFitHz * 2), kLoudspeakerTopHz, target};
+}
+
+void Figures(const Problem& p, const std::vector<double>& filterDb, RoomFitFigures& f) {
+  double excessBefore = 0, excessAfter = 0, rmsBefore = 0, rmsAfter = 0, peak = 0;
+  for (size_t i = 0; i < p.grid.size(); ++i) {
+    const double before = p.error[i], after = p.error[i] + filterDb[i];
+    excessBefore += std::pow(std::max(before, 0.0), 2), excessAfter += std::pow(std::max(after, 0.0), 2);
+    rmsBefore += before * before, rmsAfter += after * after;
+    peak = std::max(peak, after);
+  }
+  const double n = static_cast<double>(std::max<size_t>(p.grid.size(), 1));
+  f.excessBeforeDb = std::sqrt(excessBefore / n), f.excessAfterDb = std::sqrt(excessAfter / n);
+  f.rmsBeforeDb = std::sqrt(rmsBefore / n), f.rmsAfterDb = std::sqrt(rmsAfter / n);
+  f.peakAfterDb = peak;
+}
+
+// The roll-off steps (2 dB each) that leave the least excess below the band and error in it.
+int RollOffSteps(std::span<const double> hz, std::span<const double> db, const Band& band,
+                 const std::vector<double>& notchDbOnInput) {
+  const NodeSection step = RollOffSection(kRollOff);
+  int best = 0;
+  double bestCost = 0;
+  for (int steps = 0; steps <= kMaxRollOffSections; ++steps) {
+    double cost = 0;
+    for (size_t i = 0; i < hz.size(); ++i) {
+      if (hz[i] < kLowestFitHz || hz[i] > band.highHz) continue;
+      const double e = db[i] - band.targetDb;
+      const double f = notchDbOnInput[i] + steps * 20.0 * std::log10(std::abs(SectionResponse(step, hz[i])));
+      // Below the band only an excess counts; in it a dip is held at the target, as in the fit.
+      cost += hz[i] < band.lowHz ? std::pow(std::max(e + f, 0.0), 2) : std::pow(std::max(e, 0.0) + f, 2);
+    }
+    if (steps == 0 || cost < bestCost - 1e-9) best = steps, bestCost = cost;
+  }
+  return best;
+}
+
+}  // namespace
+
+namespace {
+
+// The start's cutting filters as active slots, where the least squares may move them.
+void StartFrom(const NodeResult& start, Problem& p) {
+  int hf = 0, lf = 0, notch = 0;
+  for (Slot& s : p.slots) {
+    const ResultShelf shelf = s.kind == SlotKind::HfShelf   ? start.hfShelves[hf++]
+                              : s.kind == SlotKind::LfShelf ? start.lfShelves[lf++]
+                                                            : ResultShelf{start.notches[notch].frequencyHz,
+                                                                          start.notches[notch].gainDb};
+    s.q = s.kind == SlotKind::Notch ? start.notches[notch++].q : 0;
+    if (!(shelf.gainDb < 0)) continue;
+    s.active = true;
+    s.hz = std::clamp(shelf.frequencyHz, static_cast<double>(s.limits.minHz), static_cast<double>(s.limits.maxHz));
+    s.gainDb = std::max(shelf.gainDb, static_cast<double>(s.limits.minGainDb));
+    s.lowHz = std::max<double>(s.limits.minHz, s.hz / 2);
+    s.highHz = std::min<double>(s.limits.maxHz, s.hz * 2);
+  }
+}
+
+RoomFit Fit(std::span<const double> frequenciesHz, std::span<const double> measuredDb, ResultFileKind kind,
+            const NodeResult& base, const NodeResult* start) {
+  RoomFit fit;
+  fit.filters = base;
+  std::vector<double> hz, db;
+  for (size_t i = 0; i < std::min(frequenciesHz.size(), measuredDb.size()); ++i) {
+    if (frequenciesHz[i] < kLowestFitHz / 2 || !std::isfinite(measuredDb[i])) continue;
+    hz.push_back(frequenciesHz[i]);
+    db.push_back(measuredDb[i]);
+  }
+  Problem p;
+  p.slots = NodeSlots(kind);
+  if (hz.size() >= 2) {
+    const Band band = NodeBand(hz, db, kind);
+    fit.figures.targetDb = band.targetDb;
+    fit.figures.bandLowHz = band.lowHz;
+    fit.figures.bandHighHz = band.highHz;
+    const double octaves = Log2(band.highHz / band.lowHz);
+    const int points = std::max(2, static_cast<int>(std::ceil(octaves * kGridStepsPerOctave)) + 1);
+    for (int i = 0; i < points; ++i) {
+      const double f = band.lowHz * std::pow(2.0, octaves * i / (points - 1));
+      if (f > hz.back() || f < hz.front()) continue;
+      const double e = Interpolate(hz, db, f) - band.targetDb;
+      p.grid.push_back(f);
+      p.error.push_back(e);
+      p.held.push_back(std::max(e, 0.0));
+      p.delays.push_back(UnitDelay(f, kind == ResultFileKind::Subwoofer ? kSubwooferFilterRate : kNodeSampleRate));
+    }
+    if (start) {
+      StartFrom(*start, p);
+    } else {
+      Seed(p);
+    }
+    Refine(p, kMaxEvaluations);
+  }
+
+  // Into the result as the node will hold it: whole Hz, no cut too small to be one.
+  int hf = 0, lf = 0, notch = 0;
+  for (Slot& s : p.slots) {
+    ResultShelf* shelf = s.kind == SlotKind::HfShelf ? &fit.filters.hfShelves[hf++]
+                         : s.kind == SlotKind::LfShelf ? &fit.filters.lfShelves[lf++]
+                                                       : nullptr;
+    ResultNotch* n = s.kind == SlotKind::Notch ? &fit.filters.notches[notch++] : nullptr;
+    const bool cuts = s.active && s.gainDb <= kSmallestGainDb;
+    const double gain = cuts ? std::round(s.gainDb * 100.0) / 100.0 : 0.0;
+    const double wholeHz = std::round(s.hz);
+    if (shelf) {
+      if (cuts) shelf->frequencyHz = wholeHz;
+      shelf->gainDb = gain;
+    } else {
+      if (cuts) {
+        n->frequencyHz = wholeHz;
+        n->q = std::ceil(EffectiveQ(s, wholeHz, s.q) * 1000.0) / 1000.0;  // never below the floor
+      }
+      n->gainDb = gain;
+    }
+    fit.figures.sections += cuts ? 1 : 0;
+  }
+  fit.filters.rollOffDb = 0;
+  const std::vector<double> input(frequenciesHz.begin(), frequenciesHz.end());
+  auto chain = ResultChain(fit.filters, kind);
+  if (kind == ResultFileKind::Subwoofer && chain && !hz.empty()) {
+    const std::vector<double> notchDb = ChainResponseDb(*chain, hz);
+    const Band band{fit.figures.bandLowHz, fit.figures.bandHighHz, fit.figures.targetDb};
+    fit.filters.rollOffDb = -2.0 * RollOffSteps(hz, db, band, notchDb);
+    chain = ResultChain(fit.filters, kind);
+  }
+  fit.filterDb = chain ? ChainResponseDb(*chain, input) : std::vector<double>(input.size(), 0.0);
+  if (chain) Figures(p, ChainResponseDb(*chain, p.grid), fit.figures);
+  fit.figures.evaluations = p.evaluations;
+  return fit;
+}
+
+}  // namespace
+
+RoomFit FitRoom(std::span<const double> frequenciesHz, std::span<const double> measuredDb, ResultFileKind kind,
+                const NodeResult& base) {
+  return Fit(frequenciesHz, measuredDb, kind, base, nullptr);
+}
+
+RoomFit RefineRoomFit(std::span<const double> frequenciesHz, std::span<const double> measuredDb, ResultFileKind kind,
+                      const NodeResult& start) {
+  return Fit(frequenciesHz, measuredDb, kind, start, &start);
+}
+
+std::vector<double> PowerAverageDb(std::span<const std::vector<double>> responsesDb) {
+  if (responsesDb.empty()) return {};
+  std::vector<double> power(responsesDb.front().size(), 0.0);
+  for (const auto& r : responsesDb)
+    for (size_t i = 0; i < power.size() && i < r.size(); ++i) power[i] += std::pow(10.0, r[i] / 10.0);
+  for (double& v : power) v = 10.0 * std::log10(v / static_cast<double>(responsesDb.size()));
+  return power;
+}
+
+void CopyFilters(const NodeResult& from, int notches, NodeResult& into) {
+  into.hfShelves = from.hfShelves;
+  into.lfShelves = from.lfShelves;
+  std::copy_n(from.notches.begin(), std::clamp(notches, 0, kMaxResultNotches), into.notches.begin());
+  into.rollOffDb = from.rollOffDb;
+}
+
+void StoreFitFigures(const RoomFitFigures& f, NodeResult& r) {
+  r.unused = {f.targetDb,    f.bandLowHz,   f.bandHighHz,  f.excessBeforeDb, f.excessAfterDb,
+              f.rmsBeforeDb, f.rmsAfterDb,  f.peakAfterDb, static_cast<double>(f.sections),
+              static_cast<double>(f.evaluations), kFiguresLayout};
+}
+
+std::string ResultGraphRows(std::span<const double> hz, std::span<const double> measuredDb,
+                            std::span<const double> filterDb) {
+  std::string rows;
+  const size_t n = std::min({hz.size(), measuredDb.size(), filterDb.size()});
+  rows.reserve(n * 40);
+  for (size_t i = 0; i < n; ++i) {
+    const char* separator = "";
+    for (double v : {hz[i], measuredDb[i], filterDb[i], measuredDb[i] + filterDb[i]}) {
+      rows += separator;
+      AppendNumber(rows, Rounded(v));
+      separator = " ";
+    }
+    rows += '\n';
+  }
+  return rows;
+}

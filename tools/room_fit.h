@@ -1,0 +1,62 @@
+#pragma once
+// The room fit: the cuts that bring a node's measured response to a flat
+// target over its band, within the node's filter limits, predicted through
+// the node's own filter model (engine/node_filters.h).
+//
+// Target: flat at the level the node plays in its level band (500 Hz - 2 kHz
+// for a loudspeaker, its band's median for a subwoofer), over the band from
+// the loudspeaker's low corner to 20 kHz, or 20 Hz to 120 Hz for a
+// subwoofer. Only cuts: a measured dip is held at the target, so no section
+// is spent on it and no cut may deepen it. Largest excess first, each seed
+// then refined by one bounded least-squares fit of every section together
+// (NLopt BOBYQA) on the dB error over the band; frequencies whole Hz.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/result_files.h"
+
+struct RoomFitFigures {
+  double targetDb = 0;
+  double bandLowHz = 0, bandHighHz = 0;
+  double excessBeforeDb = 0, excessAfterDb = 0;  // RMS of the positive error over the band
+  double rmsBeforeDb = 0, rmsAfterDb = 0;        // RMS of the error both ways
+  double peakAfterDb = 0;                        // largest remaining excess
+  int sections = 0;                              // sections that cut
+  int evaluations = 0;                           // the least squares' evaluations
+};
+
+struct RoomFit {
+  NodeResult filters;            // frequencies, gains, Q (and a subwoofer's roll-off); the rest as given
+  std::vector<double> filterDb;  // the node's chain for these filters, on the measured frequencies
+  RoomFitFigures figures;
+};
+
+// frequenciesHz rising, measuredDb the smoothed response at them (equal sizes).
+// base: the result the filters are written into (a new record's frequencies and Q).
+RoomFit FitRoom(std::span<const double> frequenciesHz, std::span<const double> measuredDb, ResultFileKind kind,
+                const NodeResult& base);
+
+// The least squares alone, from the cutting filters of `start` (no seeding);
+// what the benchmark sets against scipy on the same problem.
+RoomFit RefineRoomFit(std::span<const double> frequenciesHz, std::span<const double> measuredDb, ResultFileKind kind,
+                      const NodeResult& start);
+
+// The filters (shelves, the first `notches` notches, roll-off) of `from`
+// into `into`; delay, levels and the other values stay `into`'s own.
+void CopyFilters(const NodeResult& from, int notches, NodeResult& into);
+
+// The fit's figures in the 11 values the import ignores, in order: target
+// dB, band low Hz, band high Hz, excess before and after dB, RMS error before
+// and after dB, largest remaining excess dB, sections that cut, least-squares
+// evaluations, and 1 (this layout).
+void StoreFitFigures(const RoomFitFigures& figures, NodeResult& result);
+
+// Result graph rows: frequency, measured, filter, optimised (measured + filter) dB.
+std::string ResultGraphRows(std::span<const double> frequenciesHz, std::span<const double> measuredDb,
+                            std::span<const double> filterDb);
+
+// Power average of responses on the same frequencies, in dB.
+std::vector<double> PowerAverageDb(std::span<const std::vector<double>> responsesDb);
