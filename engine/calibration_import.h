@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/records.h"
+
+struct NodeResult;  // engine/result_files.h
+
 struct BalivorImportSummary {
   std::vector<int32_t> importedKeys;  // in address order
   // Online nodes whose result file is missing, unreadable, incomplete or not
@@ -19,6 +23,13 @@ struct BalivorImportSummary {
   std::vector<int32_t> skippedKeys;
   std::string levelsFileError;  // empty when the levels file was written
 };
+
+// A result file's filters as the import takes them into a record: each held
+// to its limits, frequencies whole Hz, a gain above the cut threshold flat.
+// Notch n is filter section n + 3, HF shelf k section k - 1, LF shelf k
+// section k + 1; a subwoofer also takes roll-off and cancellation distance.
+void TakeResultFilters(const NodeResult& r, int notches, LoudspeakerRecord& record);
+void TakeResultFilters(const NodeResult& r, SubwooferRecord& record);
 
 // Imports every online node's results (the records change even when the
 // levels file cannot be written) and marks the setup modified when any did.
