@@ -9,6 +9,7 @@
 #include "engine/eq_response.h"
 #include "engine/measurement_signal.h"
 #include "engine/models.h"
+#include "engine/node_filters.h"
 #include "sim/network_file.h"
 #include "sim/room_timing.h"
 #include "sim/sim_network.h"
@@ -216,19 +217,63 @@ double CrossoverOf(const SimSignalStart& start) {
   return it != start.filters.end() && it->second.size() >= 3 ? Get24(it->second.data()) : 0.0;
 }
 
-// The sections written to the node, as it runs them.
-std::complex<double> NodeFiltersResponse(const SimSignalStart&, double) { return 1.0; }
+constexpr uint8_t kLastNotchSection = 8;
+constexpr uint8_t kLastSubwooferNotchSection = 4;
+
+bool IsShelfSection(uint8_t section) { return section == 1 || section == 2 || section == 129 || section == 130; }
+
+// The sections written to the node, as it runs them. Bytes that decode to no
+// valid set leave their section flat, as before they were written.
+NodeChain SectionsOf(const SimSignalStart& start) {
+  NodeChain chain;
+  const bool subwoofer = start.kind == SimNodeKind::Subwoofer;
+  for (const auto& [key, data] : start.filters) {
+    std::optional<NodeSection> section;
+    if (!subwoofer && key.cls == 6 && data.size() == 12 && IsShelfSection(key.address)) {
+      section = DecodeShelfSection(std::span<const uint8_t, 12>(data.data(), 12),
+                                   key.address >= 129 ? ShelfSide::High : ShelfSide::Low);
+    } else if (!subwoofer && key.cls == 7 && data.size() == 18 && key.address >= 1 &&
+               key.address <= kLastNotchSection) {
+      section = DecodeNotchSection(std::span<const uint8_t, 18>(data.data(), 18));
+    } else if (subwoofer && key.cls == 5 && data.size() == 12 && key.address >= 1 &&
+               key.address <= kLastSubwooferNotchSection) {
+      section = DecodeSubwooferNotchSection(std::span<const uint8_t, 12>(data.data(), 12));
+    } else if (subwoofer && key.cls == 8 && data.size() == 3) {
+      // The step count in the last byte, run once per 2 dB of roll-off.
+      const int steps = std::min<int>(data[2], kMaxRollOffSections);
+      chain.insert(chain.end(), static_cast<size_t>(steps), RollOffSection(kRollOff));
+    }
+    if (section) chain.push_back(*section);
+  }
+  return chain;
+}
+
+// The node's response as the room at `position` colours its signal: its own
+// response, its sections, modes, reflection and the microphone.
+std::complex<double> Response(const SimRoom& room, const SimSignalStart& start, const NodeChain& sections,
+                              const std::vector<RoomModeAt>& modes, double frequencyHz) {
+  std::complex<double> response =
+      NodeOwnResponse(start.kind, CrossoverOf(start), frequencyHz) * ChainResponse(sections, frequencyHz);
+  for (const RoomModeAt& mode : modes) response *= ModeResponse(mode, frequencyHz);
+  const SimRoomReflection reflection = room.ReflectionFor(start.key);
+  if (reflection.gain != 0) response *= ReflectionResponse(reflection.extraPathM, reflection.gain, frequencyHz);
+  if (!room.microphone.points.empty())
+    response *= std::pow(10.0, MicrophoneGainDb(room.microphone.points, frequencyHz) / 20.0);
+  return response;
+}
 
 // One period of the node's signal as the microphone hears it, in steady state.
 std::vector<double> HeardPeriod(const SimRoom& room, const SimSignalStart& start, int32_t position) {
   const PlayedSignal& played = Played();
   const int32_t n = played.signal.period;
   std::vector<double> data(static_cast<size_t>(n) * 2, 0.0);
+  const NodeChain sections = SectionsOf(start);
+  const std::vector<RoomModeAt> modes = room.ModesAt(start.key, position);
   for (int32_t k = 1; k < n / 2; ++k) {
     const std::complex<double>& bin = played.spectrum[static_cast<size_t>(k)];
     if (bin == 0.0) continue;
     const std::complex<double> heard =
-        bin * RoomSignalResponse(room, start, position, MeasurementSignalBinHz(played.signal, k));
+        bin * Response(room, start, sections, modes, MeasurementSignalBinHz(played.signal, k));
     data[2 * static_cast<size_t>(k)] = heard.real();
     data[2 * static_cast<size_t>(k) + 1] = heard.imag();
     data[2 * static_cast<size_t>(n - k)] = heard.real();
@@ -448,18 +493,6 @@ int64_t RoomSignalDelayFrames(const SimRoom& room, const SimSignalStart& start) 
   const double seconds =
       kRoomPulseToSignalSeconds + start.latencySeconds + room.NodeFor(start.key).distanceM / kRoomSpeedOfSound;
   return std::llround(seconds * kRoomSampleRate);
-}
-
-std::complex<double> RoomSignalResponse(const SimRoom& room, const SimSignalStart& start, int32_t position,
-                                        double frequencyHz) {
-  std::complex<double> response = NodeOwnResponse(start.kind, CrossoverOf(start), frequencyHz) *
-                                  NodeFiltersResponse(start, frequencyHz);
-  for (const RoomModeAt& mode : room.ModesAt(start.key, position)) response *= ModeResponse(mode, frequencyHz);
-  const SimRoomReflection reflection = room.ReflectionFor(start.key);
-  if (reflection.gain != 0) response *= ReflectionResponse(reflection.extraPathM, reflection.gain, frequencyHz);
-  if (!room.microphone.points.empty())
-    response *= std::pow(10.0, MicrophoneGainDb(room.microphone.points, frequencyHz) / 20.0);
-  return response;
 }
 
 int32_t RoomPositionOfRecording(const std::string& path) {

@@ -195,11 +195,6 @@ int64_t RoomPulseFrame(uint64_t startMs, uint64_t timeMs);
 // The frames from the pulse's peak to the first sample of the node's signal.
 int64_t RoomSignalDelayFrames(const SimRoom& room, const SimSignalStart& start);
 
-// The node's response as the room at `position` colours its signal: its own
-// response, its filters, modes, reflection and the microphone.
-std::complex<double> RoomSignalResponse(const SimRoom& room, const SimSignalStart& start, int32_t position,
-                                        double frequencyHz);
-
 // The position a recording's file name says: "<key>_<n>.wav" with n 1 to 3
 // gives n, any other name the primary position 0.
 int32_t RoomPositionOfRecording(const std::string& path);

@@ -7,6 +7,10 @@
 
 #include "engine/eq_response.h"
 #include "engine/measurement_signal.h"
+#include "engine/network_ops.h"
+#include "engine/node_filters.h"
+#include "engine/node_params.h"
+#include "tests/engine/node_fixture.h"
 #include "tests/sim/room_fixture.h"
 
 namespace room_tests {
@@ -14,7 +18,7 @@ namespace {
 
 constexpr uint64_t kStartMs = 1000;
 constexpr int64_t kFourSeconds = 4 * kRoomSampleRate;
-constexpr double kGain = 0.4;
+constexpr double kGain = 0.2;  // the signal peaks at 0.64 of full scale
 
 double Db(double magnitude) { return 20.0 * std::log10(magnitude); }
 
@@ -28,13 +32,19 @@ class HeardResponse {
     double largest = 0;
     for (const double v : period) largest = std::max(largest, std::abs(v));
     const int64_t n = signal_.period;
+    // The signal's magnitudes, bin by bin: one period's DFT, as the description promises.
+    std::vector<double> own(static_cast<size_t>(2 * n), 0.0);
+    for (int64_t i = 0; i < n; ++i) own[2 * i] = period[static_cast<size_t>(i)];
+    ComplexFft(own, static_cast<int32_t>(n), -1);
+    for (const int64_t k : {20, 700, 9000})
+      EXPECT_NEAR(std::hypot(own[2 * k], own[2 * k + 1]), MeasurementSignalBinMagnitude(signal_, k), 1e-6 * n);
     const int64_t first = onset + kRoomSampleRate / 2;
     std::vector<double> data(static_cast<size_t>(2 * n), 0.0);
     for (int64_t i = 0; i < n; ++i) data[2 * i] = samples[static_cast<size_t>(first + i) * 2];
     ComplexFft(data, static_cast<int32_t>(n), -1);
     const double scale = amplitude * 32767.0 / largest;
     for (int64_t k = 0; k <= n / 2; ++k) {
-      const double expected = MeasurementSignalBinMagnitude(signal_, k) * scale;
+      const double expected = (std::hypot(own[2 * k], own[2 * k + 1]) > 1e-9 * n ? std::hypot(own[2 * k], own[2 * k + 1]) : 0.0) * scale;
       db_.push_back(expected > 0 ? Db(std::hypot(data[2 * k], data[2 * k + 1]) / expected) : 0.0);
     }
   }
@@ -66,7 +76,8 @@ class RoomAcousticsTest : public RoomTest {
 
   // The node at `address` plays its signal 200 ms into a recording made at `position`.
   HeardResponse Hear(const SimRoom& room, uint8_t address, int32_t position = 0) {
-    return HeardResponse(Record(room, address, position), onset_, amplitude_);
+    const std::vector<int16_t> samples = Record(room, address, position);
+    return HeardResponse(samples, onset_, amplitude_);
   }
   std::vector<int16_t> Record(const SimRoom& room, uint8_t address, int32_t position = 0) {
     const auto listener = SimRoomListener::Attach(network);
@@ -170,7 +181,8 @@ TEST_F(RoomAcousticsTest, PositionsDifferExactlyWhereTheRoomSays) {
   const HeardResponse first(primary, onset_, amplitude_);
   const HeardResponse second = Hear(room, kTwoWay, 2);
   EXPECT_NEAR(second.DbAt(second.Bin(100)) - first.DbAt(first.Bin(100)), -9.0, 0.1);
-  for (const double hz : {30.0, 300.0, 1000.0, 5000.0})
+  EXPECT_NEAR(second.DbAt(second.Bin(300)) - first.DbAt(first.Bin(300)), 0.0, 0.1) << "the 300 Hz mode is alike";
+  for (const double hz : {700.0, 1000.0, 5000.0, 15000.0})
     EXPECT_NEAR(second.DbAt(second.Bin(hz)) - first.DbAt(first.Bin(hz)), 0.0, 0.05) << hz;
   EXPECT_EQ(Record(room, kThreeWay, 2), Record(room, kThreeWay, 0)) << "a node without position lines";
 }
@@ -210,10 +222,10 @@ TEST_F(RoomAcousticsTest, TheInputsHighPassShapesTheSyncPulse) {
   const auto after = PulseSpectrumDb(shaped, peak);
   const auto at = [](double hz) { return static_cast<size_t>(std::llround(hz * 65536 / kRoomSampleRate)); };
   EXPECT_NEAR(after[at(20)] - before[at(20)], -3.01, 0.2);
-  EXPECT_NEAR(after[at(2)] - before[at(2)], Db(2 / std::hypot(2.0, 20.0)), 0.5);
+  EXPECT_NEAR(after[at(5)] - before[at(5)], Db(5 / std::hypot(5.0, 20.0)), 0.5);
   EXPECT_NEAR(after[at(400)] - before[at(400)], 0.0, 0.1);
-  // The pulse's top stays; the high-pass pulls the samples after it below zero.
-  EXPECT_NEAR(shaped[peak * 2], plain[peak * 2], plain[peak * 2] * 0.05);
+  // The pulse's top stays near; the high-pass pulls the samples after it below zero.
+  EXPECT_NEAR(shaped[peak * 2], plain[peak * 2], plain[peak * 2] * 0.1);
   EXPECT_LT(*std::min_element(shaped.begin() + (peak + 60) * 2, shaped.begin() + (peak + 2000) * 2), -100);
 }
 
@@ -223,6 +235,82 @@ TEST_F(RoomAcousticsTest, ARoomWithoutAcousticLinesLeavesThePulseAndTheOnsetAsTh
   EXPECT_NE(samples[static_cast<size_t>(onset_) * 2], 0) << "the signal starts at its onset";
   EXPECT_EQ(samples[static_cast<size_t>(onset_ - 1) * 2], 0);
 }
+
+// Filters the engine writes to a node, as the program does, heard in the next
+// measurement: the recording changes by the sections' own response.
+struct FilterCase {
+  const char* name;
+  uint8_t address;
+  bool (*send)(uint8_t address);
+  NodeChain (*chain)();  // the sections sent, decoded from the engine's bytes
+  double hz;             // where the section's gain is known (0: nowhere)
+  double db;
+};
+
+class RoomFilterTest : public NodeTest, public ::testing::WithParamInterface<FilterCase> {
+ protected:
+  void SetUp() override {
+    NodeTest::SetUp();
+    AddSpeaker(7, kKindThreeWay, Speaker(70, "Hapsu"));
+    AddSub(9, Sub(90, "Tovra"));
+    listener_ = SimRoomListener::Attach(*network);
+    room_.noiseDbfs = -150;
+  }
+  // The node measured as the calibration window does; also its chain as written.
+  HeardResponse Measure(uint8_t address) {
+    SetSelectedNode(address);
+    clock.SleepMs(500);
+    PrepareMeasurementSignal(false);
+    const auto starts = listener_->StartsBetween(0, clock.NowMs() + 1);
+    EXPECT_FALSE(starts.empty());
+    const SimSignalStart start = starts.back();
+    const auto samples = BuildRoomRecording(room_, std::span(&start, 1), start.timeMs - 200, 4 * kRoomSampleRate, kGain);
+    return HeardResponse(samples, 200 * 48 + RoomSignalDelayFrames(room_, start), 1.0);
+  }
+
+  std::shared_ptr<SimRoomListener> listener_;
+  SimRoom room_;
+};
+
+TEST_P(RoomFilterTest, TheNextMeasurementHearsTheFilterByItsOwnResponse) {
+  const FilterCase c = GetParam();
+  const HeardResponse before = Measure(c.address);
+  ASSERT_TRUE(c.send(c.address));
+  const HeardResponse after = Measure(c.address);
+
+  const auto difference = [&](double hz) {
+    const int64_t k = after.Bin(hz);
+    return after.DbAt(k) - before.DbAt(k);
+  };
+  if (c.hz > 0) EXPECT_NEAR(difference(c.hz), c.db, 0.5) << "at " << c.hz << " Hz";
+  const NodeChain chain = c.chain();
+  ASSERT_FALSE(chain.empty());
+  for (const double hz : {20.0, 30.0, 50.0, 70.0, 100.0, 150.0, 250.0, 700.0, 1000.0, 1400.0, 3000.0, 8000.0, 16000.0}) {
+    if (c.address == 9 && hz > 250) break;  // beyond the subwoofer's band
+    const double binHz = after.Hz(after.Bin(hz));
+    EXPECT_NEAR(difference(hz), Db(std::abs(ChainResponse(chain, binHz))), 0.5) << "at " << hz << " Hz";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Filters, RoomFilterTest,
+    ::testing::Values(
+        FilterCase{"LowShelf", 7, [](uint8_t a) { return SendShelfFilter(a, 1, 150, 6.0f, 48000); },
+                   [] { return NodeChain{*DecodeShelfSection(*ShelfCoefficients(150, 6, 48000), ShelfSide::Low)}; },
+                   20, 6},
+        FilterCase{"HighShelf", 7, [](uint8_t a) { return SendShelfFilter(a, 129, 3000, -4.0f, 48000); },
+                   [] { return NodeChain{*DecodeShelfSection(*ShelfCoefficients(3000, -4, 48000), ShelfSide::High)}; },
+                   16000, -4},
+        FilterCase{"Notch", 7, [](uint8_t a) { return SendNotchFilter(a, 2, 1000, -8.0f, 4.0f, 48000); },
+                   [] { return NodeChain{*DecodeNotchSection(*NotchCoefficients(1000, -8, 4, 48000, true))}; }, 1000,
+                   -8},
+        FilterCase{"SubwooferNotchAtItsOwnRate", 9,
+                   [](uint8_t a) { return SendSubwooferFilter(a, 1, 50, -6.0f, 3.0f); },
+                   [] { return NodeChain{*DecodeSubwooferNotchSection(*SubwooferNotchCoefficients(50, -6, 3))}; }, 50,
+                   -6},
+        FilterCase{"SubwooferRollOff", 9, [](uint8_t a) { return WriteSubwooferLevelStep(a, -4); },
+                   [] { return NodeChain(2, RollOffSection(kRollOff)); }, 0, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace room_tests

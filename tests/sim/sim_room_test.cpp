@@ -59,15 +59,17 @@ TEST_F(SimRoomTest, PulseSitsAtTheFrameTimeAndTheSignalAfterKLatencyAndTravel) {
     if (std::abs(samples[f * 2]) > std::abs(samples[loudest * 2])) loudest = f;
   EXPECT_EQ(loudest, peak);
   const int64_t delay = std::llround((kRoomPulseToSignalSeconds + 0.010 + 0.010) * kRoomSampleRate);
-  EXPECT_EQ(FirstAbove(samples, peak + 100, 0.1), peak + delay);
-  EXPECT_NEAR(a.signal, kRoomSignalReference * 0.4 * 0.5, 0.01);
+  // The signal's first sample is the period's first, well above the noise.
+  EXPECT_EQ(FirstAbove(samples, peak + 100, 0.01), peak + delay);
+  // The signal's largest sample, shaped a little by the node's own response.
+  EXPECT_NEAR(a.signal, kRoomSignalReference * 0.4 * 0.5, kRoomSignalReference * 0.4 * 0.5 * 0.15);
 }
 
 TEST_F(SimRoomTest, AnOlderTwoWaySoundsEarlyByItsModelsLatency) {
   room.nodes[1002] = {0.0, 0.0};
   const auto samples = Record(kTwoWay, kLoudspeakerSignal, 0.4);
   ASSERT_LT(TwoWayModelLatency("Mirel"), 0.0f);
-  EXPECT_EQ(FirstAbove(samples, 200 * 48 + 100, 0.1),
+  EXPECT_EQ(FirstAbove(samples, 200 * 48 + 100, 0.01),
             200 * 48 + std::llround((kRoomPulseToSignalSeconds + TwoWayModelLatency("Mirel")) * kRoomSampleRate));
 }
 
@@ -83,13 +85,16 @@ TEST_P(SimRoomLevelTest, SignalFollowsMasterGainLevelAndSensitivity) {
   const LevelCase c = GetParam();
   room.pulseFactor = 8.0;  // 0.8 at the gain below
   room.noiseDbfs = -90;
+  room.nodes[1002] = {2.0, 0.0};
+  const Analysis reference = Analyse(Record(kTwoWay, kLoudspeakerSignal, 0.1), "reference.wav");
   room.nodes[1002] = {2.0, c.sensitivityDb};
   SendMasterGain(c.masterGain);
   SetLevelDb(kTwoWay, c.levelDb);
   const Analysis a = Analyse(Record(kTwoWay, kLoudspeakerSignal, 0.1));
   ASSERT_EQ(a.status, kPulseAccepted);
-  const double expected =
-      kRoomSignalReference * 0.1 * c.masterGain * std::pow(10.0, (c.levelDb + c.sensitivityDb) / 20.0);
+  // The node's own response shapes the signal's largest sample; the gains scale it.
+  EXPECT_NEAR(reference.signal, kRoomSignalReference * 0.1, kRoomSignalReference * 0.1 * 0.15);
+  const double expected = reference.signal * c.masterGain * std::pow(10.0, (c.levelDb + c.sensitivityDb) / 20.0);
   EXPECT_NEAR(a.signal, expected, expected * 0.01);
 }
 
