@@ -1,6 +1,8 @@
 // One 4-s recording of the simulated room, as the calibration window makes it
-// for a node: the room builds it at the capture's stop, writes it as a WAV
-// and the pulse analysis reads it back. The counter "ratio" is the CPU time
+// for a node: the room builds it when it is saved, writes it as a WAV and the
+// pulse analysis reads it back; in a plain room (argument 0) and in one with
+// modes, a reflection, an input corner and a microphone, the node holding a
+// shelf and four notches (argument 1). The counter "ratio" is the CPU time
 // per recording against the 4 s a recording takes on the hardware.
 
 #include <benchmark/benchmark.h>
@@ -14,6 +16,7 @@
 #include "calibration/syncpulse.h"
 #include "engine/byte_order.h"
 #include "engine/clock.h"
+#include "engine/filter_coefficients.h"
 #include "sim/sim_network.h"
 
 namespace {
@@ -34,7 +37,24 @@ void BM_RoomRecordingBuiltWrittenAnalysed(benchmark::State& state) {
   std::vector<uint8_t> gain(3);
   Put24(gain.data(), EncodeFixed24(0.316));
   SendFrame(network, 0xFF, 0x1F, gain);
-  SimulatedRoomInput input = MakeSimulatedRoomInput(network, SimRoom{});
+  SimRoom room;
+  if (state.range(0) == 1) {
+    for (const double hz : {45.0, 90.0, 140.0, 300.0}) room.modes[1002].push_back({hz, 4, {6, 6, 6, 6}});
+    room.reflections[1002] = {1.2, 0.5};
+    room.inputCornerHz = 12;
+    room.microphone.points = {{20, -1}, {1000, 0}, {16000, 3}};
+    const auto shelf = *ShelfCoefficients(200, 4, 48000);
+    std::vector<uint8_t> payload{0x06, 1};
+    payload.insert(payload.end(), shelf.begin(), shelf.end());
+    SendFrame(network, 5, 0x10, payload);
+    for (uint8_t section = 1; section <= 4; ++section) {
+      const auto notch = *NotchCoefficients(100 * section, -6, 4, 48000, true);
+      payload = {0x07, section};
+      payload.insert(payload.end(), notch.begin(), notch.end());
+      SendFrame(network, 5, 0x10, payload);
+    }
+  }
+  SimulatedRoomInput input = MakeSimulatedRoomInput(network, room);
   RoomCapture& capture = *input.capture;
   const std::filesystem::path folder =
       std::filesystem::temp_directory_path() / ("qel_room_bench_" + std::to_string(getpid()));
@@ -61,6 +81,6 @@ void BM_RoomRecordingBuiltWrittenAnalysed(benchmark::State& state) {
   std::filesystem::remove_all(folder);
   SetEngineClock(nullptr);
 }
-BENCHMARK(BM_RoomRecordingBuiltWrittenAnalysed)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_RoomRecordingBuiltWrittenAnalysed)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 }  // namespace
