@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <optional>
+#include <utility>
 #include <sstream>
 
 #include "engine/atomic_file.h"
@@ -60,10 +62,16 @@ double Shape(const MeasurementSignal& s, int64_t bin) {
 }
 
 // The scale that gives one period an RMS of 1 (Parseval over both halves).
+// It takes a pass over every bin, so the last signal's scale is kept: callers
+// ask for the bins one by one.
 double Scale(const MeasurementSignal& s) {
+  thread_local std::optional<std::pair<MeasurementSignal, double>> last;
+  if (last && last->first == s) return last->second;
   double sum = 0;
   for (int64_t k = 1; k < s.period / 2; ++k) sum += Shape(s, k) * Shape(s, k);
-  return sum > 0 ? s.period / std::sqrt(2.0 * sum) : 0.0;
+  const double scale = sum > 0 ? s.period / std::sqrt(2.0 * sum) : 0.0;
+  last.emplace(s, scale);
+  return scale;
 }
 
 // splitmix64, so that every platform draws the same phases.
