@@ -285,6 +285,19 @@ std::vector<double> HeardPeriod(const SimRoom& room, const SimSignalStart& start
   return period;
 }
 
+// The largest sample of one period as the node plays it in a plain room: its
+// own response alone. Each kind then peaks where the signal did before it had
+// a spectrum, so that the recording level search finds the same levels.
+double PlainPeak(const SimSignalStart& start) {
+  SimSignalStart plain;
+  plain.kind = start.kind;
+  if (const auto crossover = start.filters.find({3, 0x00}); crossover != start.filters.end())
+    plain.filters[crossover->first] = crossover->second;
+  double largest = 0;
+  for (const double v : HeardPeriod(SimRoom{}, plain, 0)) largest = std::max(largest, std::abs(v));
+  return largest > 0 ? largest : 1.0;
+}
+
 }  // namespace
 
 SimRoomNode SimRoom::NodeFor(uint32_t key) const {
@@ -531,7 +544,9 @@ std::vector<int16_t> BuildRoomRecording(const SimRoom& room, std::span<const Sim
     const int64_t onset = peak + RoomSignalDelayFrames(room, start);
     if (onset >= frames) continue;
     const MeasurementSignal& signal = Played().signal;
-    const std::vector<double> heard = HeardPeriod(room, start, position);
+    std::vector<double> heard = HeardPeriod(room, start, position);
+    const double plainPeak = PlainPeak(start);
+    for (double& v : heard) v /= plainPeak;
     const auto period = static_cast<int64_t>(heard.size());
     const int64_t soft = std::llround(signal.softStartSeconds * kRoomSampleRate);
     for (int64_t at = std::max<int64_t>(onset, 0); at < frames; ++at) {

@@ -183,8 +183,9 @@ double RecordingLevelGain(uint32_t percent);
 
 // The amplitude of a node's signal at recording level 100 %, master gain 1,
 // level 0 dB and sensitivity 0 dB (fraction of full scale): the largest
-// sample of the measurement signal as it leaves the node, before the node's
-// own response and the room.
+// sample of the measurement signal as the node plays it through its own
+// response alone (its kind and a subwoofer's crossover), before its filters
+// and the room.
 inline constexpr double kRoomSignalReference = 3.2;
 // The interface's attenuation of its sync pulse, as a factor.
 inline constexpr double kRoomAttenuation = 0.25;
