@@ -47,7 +47,9 @@ constexpr float kBandsFactor = 4;  // with a third of an octave: 12 bands per oc
 // The Part's texts and the view's own.
 constexpr int32_t kCaption = 1024;
 constexpr int32_t kScale5 = 9420, kScale10 = 9421, kThird = 9422, kAccu = 9423, kMulti = 9424, kSingle = 9425,
-                  kClose = 9426, kHz = 9427, kDb = 9428, kFirstAxisLabel = 9429;  // 9429..9433
+                  kClose = 9426;
+// The graph's scale, shared with the calibration window's result graph.
+constexpr int32_t kFirstAxisLabel = 912, kHz = 917, kDb = 918;  // 912..916: the decades
 constexpr int32_t kScale10Labels[8] = {9434, 9435, 9436, 9437, 9438, 9439, 9440, 9441};
 constexpr int32_t kScale5Labels[8] = {9442, 9443, 9444, 9445, 9446, 9447, 9448, 9449};
 
