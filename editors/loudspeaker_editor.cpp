@@ -467,10 +467,10 @@ void TFormQELMonitorSetup::Apply() {
   ClearSettingsModified();
   // The stored settings just changed: the node gets them also when they were shown already.
   if (!CheckPreviewRadio(*RadioBoxQELSettings, [this] { QELSettings(); })) QELSettings();
+  // What was applied is the stored curve now: computed again, drawn and shown.
   BeginSettingsLoad();
-  LoadPlotBackground();
+  DrawResponseCurve();
   EndSettingsLoad();
-  DrawReferenceCurveAndCache();
 }
 
 void TFormQELMonitorSetup::Cancel() {

@@ -137,9 +137,14 @@ void TFormQELSystemSetup::BuildLayout() {
   // The value goes to the engine once the typing is done, not per digit.
   SpinEditDelay->setKeyboardTracking(false);
   LabelDelayUnit = new QLabel(Str(1285), GroupBoxDelay);
+  // Says how far the nodes let the compensation go when they held it below the value typed.
+  LabelDelayLimit = new QLabel(GroupBoxDelay);
+  LabelDelayLimit->setObjectName(QStringLiteral("LabelDelayLimit"));
+  LabelDelayLimit->hide();
   auto* delay = new QHBoxLayout(GroupBoxDelay);
   delay->addWidget(SpinEditDelay);
   delay->addWidget(LabelDelayUnit);
+  delay->addWidget(LabelDelayLimit);
   delay->addStretch(1);
 
   GroupBoxBypass = new QGroupBox(Str(658), this);

@@ -55,6 +55,7 @@ class TFormQELSystemSetup : public SystemSetupWindow {
   QGroupBox* GroupBoxDelay = nullptr;
   QSpinBox* SpinEditDelay = nullptr;
   QLabel* LabelDelayUnit = nullptr;
+  QLabel* LabelDelayLimit = nullptr;  // "Maximum VDC %dms" while the engine kept less than typed
   QGroupBox* GroupBoxBypass = nullptr;
   QPushButton* BypassEq = nullptr;
   QSlider* TrackBarOffset = nullptr;

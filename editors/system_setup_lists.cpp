@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QSlider>
@@ -264,13 +265,13 @@ void TFormQELSystemSetup::SpinEditDelayChange() {
     if (stored != typed) {
       int32_t kept = typed;
       SetVideoDelay(true, kept);
-      if (kept != typed) {
-        ShowVideoDelayOf(kept);
-        SpinEditDelay->setToolTip(QString::fromStdString(LoadStr(9211)).replace(QStringLiteral("%d"),
-                                                                                QString::number(kept)));
-      } else {
-        SpinEditDelay->setToolTip(QString());
-      }
+      const QString limit = kept != typed ? QString::fromStdString(LoadStr(9211)).replace(QStringLiteral("%d"),
+                                                                                       QString::number(kept))
+                                          : QString();
+      if (kept != typed) ShowVideoDelayOf(kept);
+      SpinEditDelay->setToolTip(limit);
+      LabelDelayLimit->setText(limit);
+      LabelDelayLimit->setVisible(!limit.isEmpty());
     }
   }
   delayHandling_ = false;

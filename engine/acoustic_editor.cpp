@@ -14,6 +14,7 @@
 #include "engine/discovery.h"
 #include "engine/models.h"
 #include "engine/monitoring.h"
+#include "engine/node_distance.h"
 #include "engine/node_params.h"
 #include "engine/number_text.h"
 #include "engine/record_ops.h"
@@ -642,7 +643,7 @@ bool FormatSubwooferOptions(SubwooferOptions& options) {
   options.lfeGainStep = options.redirectAllowed ? c.lfeGainDb / 10 : 0;
   options.redirect = options.redirectAllowed && c.lfeRedirect != 0;
   options.cancellation = c.cancelInverted != 0;
-  options.distanceText = DistanceText(c.distanceM);
+  options.distanceText = StandingDistanceText(S().SelectedNode, c.distanceM);
   options.cancelDistanceText = DistanceText(c.cancelDistanceM);
   const bool steeperModel = GetFieldText(c.model) == "Tovra" && GetFieldText(c.versions[1]) == "0100";
   options.rollOffText = steeperModel ? "@ 30Hz" : "@ 20Hz";
@@ -929,7 +930,7 @@ bool ReadLoudspeakerSettings() {
   } else {
     ok = false;
   }
-  Take(TryReadNodeDelay(address, false), copy.delayMs, ok);
+  Take(TryReadNodeDelayAsStored(address, record->delayMs), copy.delayMs, ok);
   Take(TryReadSensitivity(address), copy.level, ok);
   if (const auto distance = TryReadNodeDistance(address)) {
     record->distanceM = *distance * 0.01f;
@@ -975,7 +976,7 @@ bool ReadSubwooferSettings() {
     ok = false;
   }
   Take(TryReadNodeParameter81Signed(address), copy.phaseDeg, ok);
-  Take(TryReadNodeDelay(address, false), copy.delayMs, ok);
+  Take(TryReadNodeDelayAsStored(address, record->delayMs), copy.delayMs, ok);
   Take(TryReadSubwooferCrossover(address), copy.crossoverHz, ok);
   Take(TryReadSubwooferLfeFrequency(address), copy.lfeBandwidthHz, ok);
   Take(TryReadSensitivity(address), copy.level, ok);

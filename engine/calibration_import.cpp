@@ -11,6 +11,7 @@
 #include "engine/acoustic_wizard.h"
 #include "engine/atomic_file.h"
 #include "engine/models.h"
+#include "engine/node_distance.h"
 #include "engine/number_text.h"
 #include "engine/result_files.h"
 #include "engine/setup_file.h"
@@ -146,14 +147,10 @@ void NormaliseLevels(const std::vector<ImportedNode>& nodes) {
 void AlignDelays(const std::vector<ImportedNode>& nodes) {
   float latest = 0.0f;
   for (const ImportedNode& n : nodes) latest = std::max(latest, n.delayMs);
-  const float latestDistance = latest * 0.001f * kSpeedOfSound;
+  // Where each node stands follows from its arrival; the record adds its processing delay.
   for (const ImportedNode& n : nodes) {
-    if (n.subwoofer || n.delayMs == latest) {
-      SetDelayAndDistance(n.address, 0.0f, latestDistance);
-    } else {
-      const float delay = latest - n.delayMs;
-      SetDelayAndDistance(n.address, delay, latestDistance - delay * 0.001f * kSpeedOfSound);
-    }
+    const float delay = (n.subwoofer || n.delayMs == latest) ? 0.0f : latest - n.delayMs;
+    SetDelayAndDistance(n.address, delay, RecordDistance(n.address, DelayAsDistance(latest - delay)));
   }
 }
 

@@ -6,6 +6,8 @@
 
 #include "engine/link.h"
 #include "engine/models.h"
+#include "engine/new_record.h"
+#include "engine/node_distance.h"
 #include "engine/node_params.h"
 #include "engine/setup_model.h"
 #include "engine/state.h"
@@ -22,10 +24,6 @@ constexpr int kIdentifyTextStart = 2;
 
 constexpr int32_t kLfShelfSections[2] = {1, 2};
 constexpr int32_t kHfShelfSections[2] = {129, 130};
-constexpr int32_t kDefaultLfShelfHz[2] = {300, 1500};
-constexpr int32_t kDefaultHfShelfHz[2] = {4000, 6000};
-constexpr int32_t kDefaultNotchHz[6] = {1000, 100, 2000, 200, 400, 300};
-constexpr int32_t kDefaultSubwooferNotchHz[4] = {30, 40, 60, 70};
 
 int NotchCount(int32_t kind) { return kind == kKindThreeWay ? 6 : 4; }
 std::vector<LoudspeakerRecord>& LoudspeakerArray(int32_t kind) {
@@ -85,8 +83,8 @@ void AddLoudspeaker(uint8_t address, int32_t kind) {
   r.key = S().NodeKey[address];
   TakeIdentity(r, fields, false);
   SetDefaultName(r.name, fields.field[0], r.key);
-  r.distanceM = 2.0f;
-  for (float& q : r.notchQ) q = 1.0f;
+  r.distanceM = kNewRecordDistanceM;
+  for (float& q : r.notchQ) q = kNewNotchQ;
   const int32_t index = AppendLoudspeakerRecord(kind << 16, r);
   S().NodeSlot[address] = MakeSlot(kind, index);
 
@@ -102,15 +100,17 @@ void AddLoudspeaker(uint8_t address, int32_t kind) {
   for (int i = 0; i < notches; ++i) ReadFilterSetB(address, static_cast<uint8_t>(i + 1), frequency, gain, q, notchRate[i]);
 
   LoudspeakerRecord& added = LoudspeakerArray(kind)[index - 1];
+  // A new node stands 2 m away; its record adds the model's processing delay.
+  added.distanceM = RecordDistance(address, r.distanceM);
   for (int i = 0; i < 2; ++i) {
     added.lfShelfRate[i] = lfRate[i];
     added.hfShelfRate[i] = hfRate[i];
-    added.lfShelfFreq[i] = kDefaultLfShelfHz[i];
-    added.hfShelfFreq[i] = kDefaultHfShelfHz[i];
+    added.lfShelfFreq[i] = kNewLfShelfHz[i];
+    added.hfShelfFreq[i] = kNewHfShelfHz[i];
   }
   for (int i = 0; i < notches; ++i) {
     added.notchRate[i] = notchRate[i];
-    added.notchFreq[i] = kDefaultNotchHz[i];
+    added.notchFreq[i] = kNewNotchHz[i];
   }
 }
 
@@ -309,7 +309,7 @@ void AddSubwoofer(uint8_t address) {
   r.key = S().NodeKey[address];
   TakeIdentity(r, fields, true);
   SetDefaultName(r.name, fields.field[0], r.key);
-  r.distanceM = 2.0f;
+  r.distanceM = kNewRecordDistanceM;
   r.lfeGainDb = 10;
   r.lfeBandwidthHz = 120;
   r.crossoverHz = 85;
@@ -320,9 +320,9 @@ void AddSubwoofer(uint8_t address) {
     float gain = 0, q = 0;
     ReadFilterSetB(address, static_cast<uint8_t>(i + 1), frequency, gain, q, rate);  // values not kept
     SubwooferRecord& added = S().subwoofers[index - 1];
-    added.notchFreq[i] = kDefaultSubwooferNotchHz[i];
+    added.notchFreq[i] = kNewSubwooferNotchHz[i];
     added.notchGain[i] = 0;
-    added.notchQ[i] = 1.0f;
+    added.notchQ[i] = kNewNotchQ;
   }
 }
 

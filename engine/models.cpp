@@ -77,15 +77,20 @@ float GetModelLatency(uint8_t address) {
   return static_cast<float>(ReportedMicroseconds(address).value_or(0.0));
 }
 
+float ThreeWayModelDelay(std::string_view model, double reportedSeconds) {
+  if (model == "Hulmof") return 0.00123f;
+  if (model == "Mulen") return 0.00097f;
+  return static_cast<float>(std::max(0.0, 0.02 - reportedSeconds - 0.00356));
+}
+
 float GetModelDelay(uint8_t address) {
   if (RecordKindAt(address) != kKindThreeWay) return 0.0f;
   const std::string model = ModelOf(*LoudspeakerRecordAt(address));
-  if (model == "Hulmof") return 0.00123f;
-  if (model == "Mulen") return 0.00097f;
+  if (model == "Hulmof" || model == "Mulen") return ThreeWayModelDelay(model, 0.0);
   if (IsOffline() || !HasNodeAt(address)) return 0.00123f;
   const auto reported = ReportedMicroseconds(address);
   if (!reported) return 0.0f;
-  return static_cast<float>(std::max(0.0, 0.02 - *reported - 0.00356));
+  return ThreeWayModelDelay(model, *reported);
 }
 
 void AddUnsupportedModel(std::string_view model) {

@@ -26,6 +26,8 @@ float GetModelLatency(uint8_t address);  // seconds
 // How early an older two-way's sound leaves it, in seconds (a negative latency), else 0.
 float TwoWayModelLatency(std::string_view model);
 float GetModelDelay(uint8_t address);    // seconds
+// A three-way model's processing delay, seconds, given the latency its node reports.
+float ThreeWayModelDelay(std::string_view model, double reportedSeconds);
 void AddUnsupportedModel(std::string_view model);
 // The listed names, each followed by a blank; false when none is listed.
 bool ListUnsupportedModels(std::string& text);

@@ -11,6 +11,7 @@
 #include "engine/ini_file.h"
 #include "engine/link.h"
 #include "engine/models.h"
+#include "engine/node_distance.h"
 #include "engine/node_params.h"
 #include "engine/number_text.h"
 #include "engine/setup_model.h"
@@ -406,9 +407,7 @@ bool SelectedRecordValue(Field field, double& value) {
 bool FormatNodeDistance(std::string& text) {
   double metres = 0;
   if (!SelectedRecordValue([](const auto& r) { return r.distanceM; }, metres)) return false;
-  // The model's processing delay counts as distance the sound already travelled.
-  metres -= GetModelDelay(static_cast<uint8_t>(S().SelectedNode)) * kSpeedOfSound;
-  text = FormatFixed(S().header.distanceUnit ? metres * kInchesPerMetre : metres, 2);
+  text = StandingDistanceText(S().SelectedNode, static_cast<float>(metres));
   return true;
 }
 

@@ -11,11 +11,13 @@
 #include "engine/link.h"
 #include "engine/models.h"
 #include "engine/monitoring.h"
+#include "engine/node_distance.h"
 #include "engine/node_params.h"
 #include "engine/setup_file.h"
 #include "engine/setup_model.h"
 #include "engine/state.h"
 #include "engine/units.h"
+#include "engine/value_limits.h"
 
 namespace {
 
@@ -45,40 +47,97 @@ float NodeLevel(uint8_t address) {
   return 0.0f;
 }
 
-// Copies what a read brought into the record; the largest level seen so far.
-void TakeLoudspeakerSettings(LoudspeakerRecord& r, const EditBuffer& c, bool threeWay) {
-  r.level = c.level;
-  r.delayMs = c.delayMs;
-  for (int i = 0; i < 2; ++i) {
-    r.lfShelfFreq[i] = c.lfShelfFreq[i];
-    r.lfShelfGain[i] = c.lfShelfGain[i];
-    r.hfShelfFreq[i] = c.hfShelfFreq[i];
-    r.hfShelfGain[i] = c.hfShelfGain[i];
-  }
-  for (int i = 0; i < (threeWay ? 6 : 4); ++i) {
-    r.notchFreq[i] = c.notchFreq[i];
-    r.notchGain[i] = c.notchGain[i];
-    r.notchQ[i] = c.notchQ[i];
-  }
-  if (threeWay) r.extraGainDb = c.extraGainDb;
+// A value read back from a node's coefficients may miss a limit by its
+// rounding: that close, it is the limit.
+bool WithinRounding(double read, double limited) {
+  return std::fabs(read - limited) <= 1e-4 * std::max(1.0, std::fabs(limited));
 }
 
-void TakeSubwooferSettings(SubwooferRecord& r, const SubwooferEditBuffer& c) {
-  r.level = c.level;
-  r.delayMs = c.delayMs;
-  r.phaseDeg = c.phaseDeg;
-  r.crossoverHz = c.crossoverHz;
-  r.lfeBandwidthHz = c.lfeBandwidthHz;
-  r.rollOff = c.rollOff;
+// Takes a read value when the node's limits leave it as it is (up to the
+// rounding); otherwise the setup keeps its own and the read counts as
+// unusable. NaN is never usable.
+template <typename T>
+void TakeUsable(T& into, const T& read, const T& limited, bool& usable) {
+  if (read == limited || WithinRounding(static_cast<double>(read), static_cast<double>(limited))) {
+    into = limited;
+  } else {
+    usable = false;
+  }
+}
+
+// A filter goes whole or not at all.
+struct FilterRef {
+  int32_t& freq;
+  float& gain;
+  float& q;
+};
+struct FilterValues {
+  int32_t freq;
+  float gain, q;
+};
+void TakeUsableFilter(FilterRef into, FilterValues read, FilterValues limited, bool& usable) {
+  if (read.freq == limited.freq && WithinRounding(read.gain, limited.gain) && WithinRounding(read.q, limited.q)) {
+    into.freq = limited.freq, into.gain = limited.gain, into.q = limited.q;
+  } else {
+    usable = false;
+  }
+}
+
+// Copies what a read brought into the record where it is within the node's
+// limits. False when any value was not.
+bool TakeLoudspeakerSettings(LoudspeakerRecord& r, const EditBuffer& c, bool threeWay) {
+  EditBuffer limited = c;
+  LimitLoudspeakerSettings(limited, threeWay ? kKindThreeWay : kKindTwoWay);
+  bool usable = true;
+  TakeUsable(r.level, c.level, limited.level, usable);
+  TakeUsable(r.delayMs, c.delayMs, limited.delayMs, usable);
+  float noQ = 0.0f;  // shelves have none
+  for (int i = 0; i < 2; ++i) {
+    TakeUsableFilter({r.lfShelfFreq[i], r.lfShelfGain[i], noQ}, {c.lfShelfFreq[i], c.lfShelfGain[i], 0.0f},
+                     {limited.lfShelfFreq[i], limited.lfShelfGain[i], 0.0f}, usable);
+    TakeUsableFilter({r.hfShelfFreq[i], r.hfShelfGain[i], noQ}, {c.hfShelfFreq[i], c.hfShelfGain[i], 0.0f},
+                     {limited.hfShelfFreq[i], limited.hfShelfGain[i], 0.0f}, usable);
+  }
+  for (int i = 0; i < (threeWay ? 6 : 4); ++i) {
+    TakeUsableFilter({r.notchFreq[i], r.notchGain[i], r.notchQ[i]}, {c.notchFreq[i], c.notchGain[i], c.notchQ[i]},
+                     {limited.notchFreq[i], limited.notchGain[i], limited.notchQ[i]}, usable);
+  }
+  if (threeWay) r.extraGainDb = c.extraGainDb;
+  return usable;
+}
+
+bool TakeSubwooferSettings(SubwooferRecord& r, const SubwooferEditBuffer& c) {
+  SubwooferEditBuffer limited = c;
+  LimitSubwooferSettings(limited);
+  bool usable = true;
+  TakeUsable(r.level, c.level, limited.level, usable);
+  TakeUsable(r.delayMs, c.delayMs, limited.delayMs, usable);
+  TakeUsable(r.phaseDeg, c.phaseDeg, limited.phaseDeg, usable);
+  TakeUsable(r.crossoverHz, c.crossoverHz, limited.crossoverHz, usable);
+  TakeUsable(r.lfeBandwidthHz, c.lfeBandwidthHz, limited.lfeBandwidthHz, usable);
+  TakeUsable(r.rollOff, c.rollOff, limited.rollOff, usable);
+  TakeUsable(r.lfeGainDb, c.lfeGainDb, limited.lfeGainDb, usable);
   r.lfeRedirect = c.lfeRedirect;
-  r.lfeGainDb = c.lfeGainDb;
   r.bassInputMode = c.bassInputMode;
   r.bassModeCode = c.bassModeCode;
   for (int i = 0; i < 4; ++i) {
-    r.notchFreq[i] = c.notchFreq[i];
-    r.notchGain[i] = c.notchGain[i];
-    r.notchQ[i] = c.notchQ[i];
+    TakeUsableFilter({r.notchFreq[i], r.notchGain[i], r.notchQ[i]}, {c.notchFreq[i], c.notchGain[i], c.notchQ[i]},
+                     {limited.notchFreq[i], limited.notchGain[i], limited.notchQ[i]}, usable);
   }
+  return usable;
+}
+
+// A distance read from a node is usable from its processing delay's distance
+// (less the millimetre the node cuts off) up to 50 m.
+bool UsableDistance(int32_t address, float metres) {
+  return std::isfinite(metres) && metres <= kDistanceRangeM.high &&
+         metres >= std::max(kDistanceRangeM.low, ProcessingDelayDistance(address) - 0.001f);
+}
+
+float* RecordDistanceAt(int32_t address) {
+  if (SubwooferRecord* r = SubwooferRecordAt(address)) return &r->distanceM;
+  if (LoudspeakerRecord* l = LoudspeakerRecordAt(address)) return &l->distanceM;
+  return nullptr;
 }
 
 // Sends a loudspeaker's filters with the given gains (its own, or none).
@@ -216,7 +275,7 @@ bool RecallAcousticSettings(uint8_t address) {
   return ReceiveReply();
 }
 
-bool RecallAllAcousticSettings(float& levelOffsetDb, int32_t& videoDelayMs) {
+bool RecallAllAcousticSettings(float& levelOffsetDb, int32_t& videoDelayMs, std::vector<int32_t>* unusableKeys) {
   SystemSetupState& s = S();
   bool allRead = true;
   bool readBack[kAddressTableSize] = {};
@@ -226,22 +285,26 @@ bool RecallAllAcousticSettings(float& levelOffsetDb, int32_t& videoDelayMs) {
     const int32_t kind = RecordKindAt(a);
     if (kind == 0 || !HasNodeAt(a)) continue;
     SetSelectedNode(a);
-    if (kind == kKindSubwoofer) {
-      if (!ReadSubwooferSettings()) {
-        allRead = false;
-        failedKeys.push_back(s.NodeKey[a]);
-        continue;
-      }
-      TakeSubwooferSettings(*SubwooferRecordAt(a), s.editSubwoofer);
-    } else {
-      if (!ReadLoudspeakerSettings()) {
-        allRead = false;
-        failedKeys.push_back(s.NodeKey[a]);
-        continue;
-      }
-      TakeLoudspeakerSettings(*LoudspeakerRecordAt(a), kind == kKindThreeWay ? s.editThreeWay : s.editTwoWay,
-                              kind == kKindThreeWay);
+    // The read puts the node's distance straight into the record.
+    float* distance = RecordDistanceAt(a);
+    const float setupDistance = *distance;
+    const bool read = kind == kKindSubwoofer ? ReadSubwooferSettings() : ReadLoudspeakerSettings();
+    if (!read) {
+      *distance = setupDistance;
+      allRead = false;
+      failedKeys.push_back(s.NodeKey[a]);
+      continue;
     }
+    bool usable = UsableDistance(a, *distance);
+    if (!usable) *distance = setupDistance;
+    if (kind == kKindSubwoofer) {
+      usable = TakeSubwooferSettings(*SubwooferRecordAt(a), s.editSubwoofer) && usable;
+    } else {
+      usable = TakeLoudspeakerSettings(*LoudspeakerRecordAt(a), kind == kKindThreeWay ? s.editThreeWay : s.editTwoWay,
+                                       kind == kKindThreeWay) &&
+               usable;
+    }
+    if (!usable && unusableKeys) unusableKeys->push_back(s.NodeKey[a]);
     readBack[a] = true;
     largestLevel = std::max(largestLevel, NodeLevel(static_cast<uint8_t>(a)));
   }
@@ -262,7 +325,7 @@ bool RecallAllAcousticSettings(float& levelOffsetDb, int32_t& videoDelayMs) {
   }
   int32_t video = 0;
   if (anyLoudspeaker) {
-    const double v = std::trunc(longestDelay - (farthest - nearest) / kSpeedOfSound * 1000.0 + 0.01);
+    const double v = std::trunc(longestDelay - DistanceAsDelay(farthest - nearest) + 0.01);
     video = static_cast<int32_t>(std::clamp(std::isfinite(v) ? v : 0.0, 0.0, double{kMaxVideoDelayMs}));
   }
 

@@ -6,6 +6,7 @@
 // does when the program starts and ends.
 
 #include <cstdint>
+#include <vector>
 
 // Status words from command 0x17 4 (and 0x12 for a subwoofer); the kind code
 // is 1 subwoofer, 2 two-way, 3 three-way.
@@ -22,7 +23,10 @@ void ResendInputRouting();
 bool RecallAcousticSettings(uint8_t address);
 // Reads every online node's settings into the setup; the level offset and the
 // video delay it found. False when a node could not be read (it keeps its record).
-bool RecallAllAcousticSettings(float& levelOffsetDb, int32_t& videoDelayMs);
+// A read value outside the node's limits is not taken: the setup keeps its own
+// and the node's key goes to unusableKeys.
+bool RecallAllAcousticSettings(float& levelOffsetDb, int32_t& videoDelayMs,
+                               std::vector<int32_t>* unusableKeys = nullptr);
 void ResetNetwork(bool all);
 void SetVideoDelay(bool set, int32_t& delayMs);
 // On: the node plays without its record's level trim, delay, phase and

@@ -9,6 +9,7 @@
 #include "engine/filter_coefficients.h"
 #include "engine/link.h"
 #include "engine/models.h"
+#include "engine/node_distance.h"
 #include "engine/setup_model.h"
 #include "engine/state.h"
 #include "engine/units.h"
@@ -110,33 +111,52 @@ void SendMasterVolumeGain(float gain) {
 
 // --- delays, distance, level, axis -------------------------------------------------------
 
-bool SendNodeDelay(uint8_t address, bool zero) {
-  if (IsOffline()) return false;
-  const int32_t kind = OnlineKind(address);
+namespace {
+
+// The delay a node's record sends, ms: a subwoofer's with its phase and
+// cancellation, a loudspeaker's with the video delay compensation.
+std::optional<double> RecordDelayTotalMs(uint8_t address, int32_t kind) {
   if (kind == kKindSubwoofer) {
-    SubwooferRecord& r = *SubwooferRecordAt(address);
+    const SubwooferRecord& r = *SubwooferRecordAt(address);
     const double p = r.phaseDeg;
     const double f = EffectiveCrossoverHz(r);
     double phaseMs = 0;
     if (p < 0) phaseMs = (-p / 360.0) / f * 1000.0;
     if (p > 0) phaseMs = ((360.0 - p) / 360.0) / f * 1000.0;
     double total = r.delayMs + phaseMs + S().header.systemDelayOffsetMs;
-    if (r.cancelInverted == 1) total += r.cancelDistanceM / kSpeedOfSound * 1000.0;
-    LowerVideoOffset(r.delayMs);
-    total = zero ? 0.0 : std::clamp<double>(std::isfinite(total) ? total : 0.0, 0.0, kMaxSubwooferDelayMs);
-    SendDelaySamples(address, total);
-    if (zero) return true;
-    WriteNodeParameter81Signed(address, r.phaseDeg);
-    return true;
+    if (r.cancelInverted == 1) total += DistanceAsDelay(r.cancelDistanceM);
+    return std::clamp<double>(std::isfinite(total) ? total : 0.0, 0.0, kMaxSubwooferDelayMs);
   }
   if (IsLoudspeakerKind(kind)) {
-    const LoudspeakerRecord& r = *LoudspeakerRecordAt(address);
-    LowerVideoOffset(r.delayMs);
-    const double total = zero ? 0.0 : static_cast<double>(S().header.systemDelayOffsetMs) + r.delayMs;
-    SendDelaySamples(address, total);
-    return true;
+    return static_cast<double>(S().header.systemDelayOffsetMs) + LoudspeakerRecordAt(address)->delayMs;
   }
-  return false;
+  return std::nullopt;
+}
+
+float ReadDelayMs(uint8_t address, uint32_t samples) {
+  double ms = samples / 48.0;
+  if (const SubwooferRecord* r = SubwooferRecordAt(address)) {
+    const double p = r->phaseDeg;
+    const double f = EffectiveCrossoverHz(*r);
+    if (p > 0) ms -= (p / 180.0) / f * 1000.0;
+    if (p < 0) ms -= ((p / 180.0) / f + 1.0 / f) * 1000.0;
+  }
+  return static_cast<float>(ms);
+}
+
+}  // namespace
+
+bool SendNodeDelay(uint8_t address, bool zero) {
+  if (IsOffline()) return false;
+  const int32_t kind = OnlineKind(address);
+  if (IsLoudspeakerKind(kind)) LowerVideoOffset(LoudspeakerRecordAt(address)->delayMs);
+  const std::optional<double> total = RecordDelayTotalMs(address, kind);
+  if (!total) return false;
+  // A subwoofer's total goes out with the offset it was computed with.
+  if (kind == kKindSubwoofer) LowerVideoOffset(SubwooferRecordAt(address)->delayMs);
+  SendDelaySamples(address, zero ? 0.0 : *total);
+  if (kind == kKindSubwoofer && !zero) WriteNodeParameter81Signed(address, SubwooferRecordAt(address)->phaseDeg);
+  return true;
 }
 
 float AlignNodeDelaysByDistance() {
@@ -146,7 +166,7 @@ float AlignNodeDelaysByDistance() {
   for (const auto& r : S().threeWay) largest = std::max(largest, r.distanceM);
   const auto align = [largest](float distance, float& delayMs) {
     delayMs = (distance != 0 && distance < largest)
-                  ? std::min((largest - distance) / kSpeedOfSound * 1000.0f, 20.0f)
+                  ? std::min(static_cast<float>(DistanceAsDelay(largest - distance)), 20.0f)
                   : 0.0f;
     LowerVideoOffset(delayMs);
   };
@@ -164,14 +184,18 @@ std::optional<float> TryReadNodeDelay(uint8_t address, bool variant) {
   const uint8_t access = static_cast<uint8_t>(2 | (variant ? kAccessVariant : 0));
   const auto value = ReadParameter24(address, access, kParamDelay);
   if (!value) return std::nullopt;
-  double ms = *value / 48.0;
-  if (const SubwooferRecord* r = SubwooferRecordAt(address)) {
-    const double p = r->phaseDeg;
-    const double f = EffectiveCrossoverHz(*r);
-    if (p > 0) ms -= (p / 180.0) / f * 1000.0;
-    if (p < 0) ms -= ((p / 180.0) / f + 1.0 / f) * 1000.0;
-  }
-  return static_cast<float>(ms);
+  return ReadDelayMs(address, *value);
+}
+
+std::optional<float> TryReadNodeDelayAsStored(uint8_t address, float recordMs) {
+  const int32_t kind = OnlineKind(address);
+  if (IsOffline() || kind == 0) return std::nullopt;
+  const auto value = ReadParameter24(address, 2, kParamDelay);
+  if (!value) return std::nullopt;
+  const std::optional<double> sent = RecordDelayTotalMs(address, kind);
+  // Samples are coarser than the record's delay: the same samples mean the same delay.
+  if (sent && DelaySamples(*sent) == *value) return recordMs;
+  return ReadDelayMs(address, *value);
 }
 
 float ReadNodeDelay(uint8_t address, bool variant) { return TryReadNodeDelay(address, variant).value_or(0.0f); }

@@ -28,6 +28,9 @@ void SendMasterVolumeGain(float gain);
 bool SendNodeDelay(uint8_t address, bool zero);
 float AlignNodeDelaysByDistance();
 std::optional<float> TryReadNodeDelay(uint8_t address, bool variant);
+// The node's delay, or recordMs itself when the node holds just the samples
+// the selected record sends: what was stored reads back as it was.
+std::optional<float> TryReadNodeDelayAsStored(uint8_t address, float recordMs);
 float ReadNodeDelay(uint8_t address, bool variant);
 // Keeps the smallest delay limit read from the nodes (0 means none yet).
 void UpdateDelayLimit(float limitMs);

@@ -8,7 +8,10 @@ std::string FormatFixed(double value, int decimals) {
   char buffer[64];
   const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
   if (ec != std::errc()) return "0";
-  return std::string(buffer, end);
+  std::string text(buffer, end);
+  // A value that rounds to zero reads as zero, not as "-0.0".
+  if (text.front() == '-' && text.find_first_not_of("-0.") == std::string::npos) text.erase(0, 1);
+  return text;
 }
 
 double ParseFixedOrZero(std::string_view text) {

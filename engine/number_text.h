@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-// "%.Nf": the value rounded to `decimals` places.
+// "%.Nf": the value rounded to `decimals` places; one that rounds to zero has no sign.
 std::string FormatFixed(double value, int decimals);
 
 // The whole text as a finite decimal number ("84.25", "-3", ".5"); 0 for an

@@ -8,6 +8,7 @@
 #include "engine/link.h"
 #include "engine/models.h"
 #include "engine/monitoring.h"
+#include "engine/node_distance.h"
 #include "engine/node_params.h"
 #include "engine/number_text.h"
 #include "engine/setup_model.h"
@@ -47,13 +48,6 @@ float* SelectedDistance(float*& editorDistance) {
     return &r->distanceM;
   }
   return nullptr;
-}
-
-// The model's processing delay as distance, at the selected node.
-float ModelDelayDistance() {
-  const int32_t selected = S().SelectedNode;
-  if (selected < 0 || selected > kOfflineSubwooferSlot) return 0.0f;
-  return GetModelDelay(static_cast<uint8_t>(selected)) * kSpeedOfSound;
 }
 
 }  // namespace
@@ -114,10 +108,7 @@ int DistanceEditKey(std::string_view text, char& key) {
   if (key != kKeyEnter) return 0;
   double value = 0;
   if (!ParseNumber(text, value)) return 255;
-  if (S().header.distanceUnit == 1) value *= kMetresPerInch;
-  const float floor = ModelDelayDistance();
-  // The distance shown is the entered one: never below the model's own delay, at most 50 m.
-  const float metres = std::clamp(static_cast<float>(value) + floor, floor, kDistanceRangeM.high);
+  const float metres = RecordDistance(S().SelectedNode, TypedDistanceMetres(value));
   float* editor = nullptr;
   if (float* distance = SelectedDistance(editor)) {
     *distance = metres;
@@ -144,9 +135,7 @@ void FillDistanceTexts(std::string& distanceText, std::string& delayText, bool& 
     previewModified = true;
     applyEnabled = true;
   }
-  double shown = metres - ModelDelayDistance();
-  if (S().header.distanceUnit == 1) shown *= kInchesPerMetre;
-  distanceText = FormatFixed(shown, 2);
+  distanceText = StandingDistanceText(selected, metres);
 }
 
 void CopyRecordToEditor() {

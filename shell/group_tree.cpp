@@ -97,6 +97,8 @@ void GroupTree::Rebuild() {
 
 void GroupTree::AddGroupNodes(QTreeWidgetItem* root) {
   main_.ActiveGroupNode = nullptr;
+  // Without an active group the caption names none, not the last setup's.
+  main_.PanelCaption->clear();
   const int32_t count = GetGroupCount();
   for (int32_t i = 1; i <= count; ++i) {
     SetCurrentGroup(i);

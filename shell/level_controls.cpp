@@ -236,7 +236,8 @@ void LevelControls::EditExit(QLineEdit* edit) {
 
 void LevelControls::PlaceMarkers() {
   // Without a setup there are no presets: an empty block would offer 0 dB, full level.
-  const bool setup = !GetSetupFilePath().empty();
+  // A new setup has its own until it is saved.
+  const bool setup = !GetSetupFilePath().empty() || main_.NewSetupMade;
   for (int n = 0; n < 3; ++n) {
     const size_t i = static_cast<size_t>(n);
     PresetMarker* marker = main_.PresetMarkers[i];

@@ -120,6 +120,8 @@ class TFormQELMain : public QMainWindow {
   // A command-line argument that named no setup file; the start says why.
   std::string StartupRefused;
   bool ShiftShortcutActive = false;
+  // File > New made a setup that has no file yet: it has the new setup's presets.
+  bool NewSetupMade = false;
   int RightClickedPreset = 0;
   int SliderTag = -140;  // the level kept while another page is current
   // Set for a whole tick; the knob reader stays off the knob meanwhile.

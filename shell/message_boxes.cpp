@@ -178,8 +178,8 @@ void MessageBoxes::ShowErrorMessage(int32_t id, const std::string& extra) {
   ShowById(MessageDialogs::Kind::Error, QStringLiteral("Error"), id, extra);
 }
 
-void MessageBoxes::ShowWarningMessage(int32_t id) {
-  ShowById(MessageDialogs::Kind::Warning, QStringLiteral("Warning"), id);
+void MessageBoxes::ShowWarningMessage(int32_t id, const std::string& extra) {
+  ShowById(MessageDialogs::Kind::Warning, QStringLiteral("Warning"), id, extra);
 }
 
 bool MessageBoxes::AskConfirmation(int32_t id, const std::string& extra) {

@@ -68,7 +68,7 @@ bool AskYesOrCancel(const QString& text);
 class MessageBoxes {
  public:
   static void ShowErrorMessage(int32_t id, const std::string& extra = {});
-  static void ShowWarningMessage(int32_t id);
+  static void ShowWarningMessage(int32_t id, const std::string& extra = {});
   // True when Yes was chosen.
   static bool AskConfirmation(int32_t id, const std::string& extra = {});
   static void ShowInfoMessage(int32_t id);

@@ -103,13 +103,21 @@ bool WriteCurrentKnobOptions(const KnobOptions& options) {
   return PowermateConfigWrite(a, options);
 }
 
+namespace {
+// A setup without a name (File > New, not saved yet) has no folder of its own:
+// its level display settings are the defaults and are not kept.
+bool SetupHasName() { return !GetSetupFileBaseName().empty(); }
+}  // namespace
+
 LevelWindowSettings ReadCurrentLevelWindowSettings() {
+  if (!SetupHasName()) return {};
   SettingsFileAccessor a;
   OptdBDisplayConfigOpen(a, GetSetupFilesFolder(), GetSetupFileBaseName());
   return OptdBDisplayConfigRead(a);
 }
 
 bool WriteCurrentLevelWindowSettings(const LevelWindowSettings& settings) {
+  if (!SetupHasName()) return false;
   SettingsFileAccessor a;
   OptdBDisplayConfigOpen(a, GetSetupFilesFolder(), GetSetupFileBaseName());
   return OptdBDisplayConfigWrite(a, settings);

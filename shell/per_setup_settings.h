@@ -37,7 +37,8 @@ void OptdBDisplayConfigOpen(SettingsFileAccessor& accessor, const std::string& s
 LevelWindowSettings OptdBDisplayConfigRead(const SettingsFileAccessor& accessor);
 bool OptdBDisplayConfigWrite(const SettingsFileAccessor& accessor, const LevelWindowSettings& settings);
 
-// The current setup's files, by the engine's folders and setup name.
+// The current setup's files, by the engine's folders and setup name. A setup
+// without a name keeps no level display settings: defaults, nothing written.
 KnobOptions ReadCurrentKnobOptions();
 bool WriteCurrentKnobOptions(const KnobOptions& options);
 LevelWindowSettings ReadCurrentLevelWindowSettings();

@@ -214,6 +214,7 @@ bool SetupFileActions::OpenFile(const std::optional<std::string>& named) {
 
 void SetupFileActions::OpenLoaded(bool fromMenu) {
   TFormQELMain& m = main_;
+  m.NewSetupMade = false;
   if (fromMenu && m.isVisible() && !IsOffline()) {
     m.Slider_Volume->setValue(m.Slider_Volume->minimum());
     m.Timer_Race->stop();
@@ -300,7 +301,9 @@ void SetupFileActions::MakeNewSetup() {
   TFormQELMain& m = main_;
   if (SaveQuestionApplies() && AskSaveChanges() == 0) return;
   ResetForNewSetup();
+  m.NewSetupMade = true;
   SetCaption();
+  m.PlacePresetMarkers();
   // The new setup starts at its start-up level, never above the level playing now.
   if (GetStartupVolume() < m.Slider_Volume->value()) m.Slider_Volume->setValue(GetStartupVolume());
   // The wizard for the new setup, as the recent-setups page runs it, without a page.

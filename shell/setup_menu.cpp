@@ -157,10 +157,16 @@ void SetupMenu::RecallFromAll() {
   GetEngineClock().SleepMs(100);
   float offsetDb = 0;
   int32_t videoDelayMs = 0;
-  const bool allRead = RecallAllAcousticSettings(offsetDb, videoDelayMs);
+  std::vector<int32_t> unusable;
+  const bool allRead = RecallAllAcousticSettings(offsetDb, videoDelayMs, &unusable);
   main_.ShowVideoDelay();
   ShowPlainMessage(QStringLiteral("QEL"), QString::fromStdString(RecallSummaryText(offsetDb, videoDelayMs)), false);
   if (!allRead) main_.ShowWarningMessage(9005);
+  if (!unusable.empty()) {
+    std::string keys;
+    for (int32_t key : unusable) keys += (keys.empty() ? "" : ", ") + std::to_string(key);
+    MessageBoxes::ShowWarningMessage(9705, keys);
+  }
   main_.RebuildGroupTree();
   main_.TreeView_MainExpanded(main_.ActiveGroupNode);
 }

@@ -1,6 +1,13 @@
 #include "sim/sim_node.h"
 
+#include <cmath>
+
+#include "engine/filter_coefficients.h"
 #include "engine/frame_codec.h"
+#include "engine/models.h"
+#include "engine/new_record.h"
+#include "engine/parameter_access.h"
+#include "engine/units.h"
 
 namespace {
 
@@ -56,7 +63,44 @@ std::string SimTextWithFlagInCrc(const std::string& prefix, SimCrcByte which) {
   return prefix;  // not reached in practice: one in 256 suffixes fits
 }
 
-SimNode::SimNode(const SimNodeSpec& nodeSpec, uint8_t nodeAddress) : spec(nodeSpec), address(nodeAddress) {}
+SimNode::SimNode(const SimNodeSpec& nodeSpec, uint8_t nodeAddress) : spec(nodeSpec), address(nodeAddress) {
+  SetFactorySettings();
+}
+
+void SimNode::SetLatencyMicroseconds(uint32_t microseconds) {
+  parameters_.SetLatencyMicroseconds(microseconds);
+  SetFactoryDistance();
+}
+
+void SimNode::SetFactorySettings() {
+  constexpr int32_t kRate = 48000;
+  const auto bytes = [](const auto& data) { return std::vector<uint8_t>(data->begin(), data->end()); };
+  if (spec.kind == SimNodeKind::Subwoofer) {
+    for (int i = 0; i < 4; ++i) {
+      const auto section = static_cast<uint8_t>(i + 1);
+      parameters_.SetFactory({5, section}, bytes(SubwooferNotchCoefficients(kNewSubwooferNotchHz[i], 0, kNewNotchQ)));
+    }
+  } else {
+    for (int i = 0; i < 2; ++i) {
+      parameters_.SetFactory({6, static_cast<uint8_t>(kSectionLfShelf1 + i)}, bytes(ShelfCoefficients(kNewLfShelfHz[i], 0, kRate)));
+      parameters_.SetFactory({6, static_cast<uint8_t>(kSectionHfShelf1 + i)}, bytes(ShelfCoefficients(kNewHfShelfHz[i], 0, kRate)));
+    }
+    const int notches = spec.kind == SimNodeKind::ThreeWay ? 6 : 4;
+    for (int i = 0; i < notches; ++i) {
+      parameters_.SetFactory({7, static_cast<uint8_t>(i + 1)}, bytes(NotchCoefficients(kNewNotchHz[i], 0, kNewNotchQ, kRate, true)));
+    }
+  }
+  SetFactoryDistance();
+}
+
+void SimNode::SetFactoryDistance() {
+  // The node holds millimetres, and a three-way model's processing delay as distance on top.
+  double metres = kNewRecordDistanceM;
+  if (spec.kind == SimNodeKind::ThreeWay)
+    metres += ThreeWayModelDelay(spec.model, parameters_.LatencyMicroseconds() * 0.000001) * kSpeedOfSound;
+  const auto mm = static_cast<uint32_t>(std::floor(metres * 1000.0));
+  parameters_.SetFactory({2, kParamDistance}, {static_cast<uint8_t>(mm >> 16), static_cast<uint8_t>(mm >> 8), static_cast<uint8_t>(mm)});
+}
 
 std::optional<SimAnswer> SimNode::Answer(uint8_t command, std::span<const uint8_t> payload) {
   if (command == kPing && missPings_ > 0) {

@@ -90,7 +90,8 @@ class SimNode {
   std::optional<std::vector<uint8_t>> Parameter(uint8_t cls, uint8_t address) const;
   std::optional<std::vector<uint8_t>> SavedParameter(uint8_t cls, uint8_t address) const;
   void SetDelayLimitSamples(uint32_t samples) { parameters_.SetDelayLimitSamples(samples); }
-  void SetLatencyMicroseconds(uint32_t microseconds) { parameters_.SetLatencyMicroseconds(microseconds); }
+  // The latency moves the factory distance with it (a three-way model's processing delay).
+  void SetLatencyMicroseconds(uint32_t microseconds);
 
   // --- status ---
   // The STORED switch: bit 0 (loudspeaker) or bit 2 (subwoofer) of the
@@ -119,6 +120,9 @@ class SimNode {
   SimAnswer Status() const;
   SimAnswer ControlMode(std::span<const uint8_t> payload) const;
   SimAnswer StoreOrRecall(std::span<const uint8_t> payload);
+  // A node leaves its factory with the settings of a new record.
+  void SetFactorySettings();
+  void SetFactoryDistance();
 
   std::optional<std::string> identifyText_;
   int missPings_ = 0;

@@ -74,6 +74,7 @@ std::optional<std::vector<uint8_t>> SimParameterStore::Saved(SimParameterKey key
 }
 
 std::vector<uint8_t> SimParameterStore::Default(SimParameterKey key) const {
+  if (auto it = factory_.find(key); it != factory_.end()) return it->second;
   switch (key.cls) {
     case 1:
       if (key.address == kLevel) return Plain(kFactoryLevel);

@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 struct SimParameterKey {
@@ -59,12 +60,17 @@ class SimParameterStore {
   // class 2 address 0x84 reads as until it is written.
   void SetDelayLimitSamples(uint32_t samples) { delayLimitSamples_ = samples; }
   void SetLatencyMicroseconds(uint32_t microseconds) { latencyMicroseconds_ = microseconds; }
+  uint32_t LatencyMicroseconds() const { return latencyMicroseconds_; }
+  // What a parameter reads as until it is written, and what a recall before
+  // the first store brings back, in place of the default above.
+  void SetFactory(SimParameterKey key, std::vector<uint8_t> data) { factory_[key] = std::move(data); }
 
  private:
   std::vector<uint8_t> Default(SimParameterKey key) const;
 
   std::map<SimParameterKey, std::vector<uint8_t>> values_;
   std::map<SimParameterKey, std::vector<uint8_t>> saved_;
+  std::map<SimParameterKey, std::vector<uint8_t>> factory_;
   uint32_t delayLimitSamples_ = kDefaultDelayLimitSamples;
   uint32_t latencyMicroseconds_ = kDefaultLatencyMicroseconds;
 };

@@ -26,6 +26,7 @@
 #include "calibration/room_capture.h"
 #include "engine/calibration_import.h"
 #include "engine/models.h"
+#include "engine/node_distance.h"
 #include "engine/record_ops.h"
 #include "engine/setup_model.h"
 #include "engine/strings.h"
@@ -270,7 +271,8 @@ TEST_F(BalivorRoomRoadTest, CalculateAndFinishTakeTheRoomIntoTheSavedSetup) {
     const int32_t address = FindNodeByKey(e.key);
     float delay = 0, distance = 0, level = 0;
     if (const LoudspeakerRecord* l = LoudspeakerRecordAt(address)) {
-      delay = l->delayMs, distance = l->distanceM, level = l->level;
+      // Where the node stands, as the editors and the wizard show it.
+      delay = l->delayMs, distance = static_cast<float>(StandingDistance(address, l->distanceM)), level = l->level;
       if (e.key == kAcuCentreKey) level += l->extraGainDb;  // the import counts the model's extra gain
     } else if (const SubwooferRecord* s = SubwooferRecordAt(address)) {
       delay = s->delayMs, distance = s->distanceM, level = s->level;
@@ -279,7 +281,7 @@ TEST_F(BalivorRoomRoadTest, CalculateAndFinishTakeTheRoomIntoTheSavedSetup) {
       continue;
     }
     EXPECT_NEAR(delay, e.delayMs, 0.2);
-    EXPECT_NEAR(distance, e.distanceM, 0.07);
+    EXPECT_NEAR(distance, e.distanceM, 0.01) << "the room's distance";
     EXPECT_NEAR(level, e.levelDb, 0.5);
   }
 

@@ -5,10 +5,12 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QStyleFactory>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "editors/response_graph.h"
 #include "tests/editors/editor_fixture.h"
@@ -55,6 +57,22 @@ TEST_F(EditorLookTest, HapsuAfterTheNotchGainIsTyped) {
       << "both curves at 120 Hz, apart";
   const int at5k = PixelOf(FrequencyX(kLoudspeakerGraph, 5000.0)) - kLoudspeakerGraph.plotLeft;
   EXPECT_FALSE(ColumnHas(*editor->Image2, at5k, blue)) << "the green curve covers the blue one far from the notch";
+
+  // Apply makes the typed notch the stored one: the blue curve now dips where the green one did.
+  const auto rowsOf = [&editor](int x, QRgb colour) {
+    const QImage image = editor->Image2->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+    std::vector<int> rows;
+    for (int y = 0; y < image.height(); ++y)
+      if (image.pixel(x, y) == colour) rows.push_back(y);
+    return rows;
+  };
+  const std::vector<int> dip = rowsOf(at120, green);
+  ASSERT_FALSE(dip.empty());
+  editor->ButtonApply->click();
+  const std::vector<int> stored = rowsOf(at120, blue);
+  ASSERT_FALSE(stored.empty()) << "the stored curve is drawn after Apply";
+  EXPECT_NEAR(stored.back(), dip.back(), 1) << "at the notch's depth, not the curve from before Apply";
+  Grab(*editor, "loudspeaker_editor_hapsu_applied.png");
 }
 
 }  // namespace

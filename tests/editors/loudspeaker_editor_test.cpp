@@ -328,6 +328,44 @@ TEST_F(LoudspeakerEditorTest, ReadingTheStoredSettingsKeepsWhatWasRead) {
   EXPECT_EQ(e->Edit_Sensitivity->text(), QStringLiteral("-3.0")) << "nothing read";
 }
 
+// Store, a level change, then Read: every field shows what was stored, zero
+// gains without a sign and the delay to the hundredth as before.
+TEST_F(LoudspeakerEditorTest, AStoreAndReadRoundTripShowsWhatWasStored) {
+  for (int32_t key : {kMirelKey, kHapsuKey}) {
+    SCOPED_TRACE(key);
+    Restart();
+    OpenOnlineEditors(EditorsSetup());
+    // 0.5 m nearer than the farthest node: 1.4535 ms, which the node holds as 70 samples (1.4583 ms).
+    float farthest = 0;
+    for (const auto* records : {&EngineState().twoWay, &EngineState().threeWay})
+      for (const LoudspeakerRecord& r : *records) farthest = std::max(farthest, r.distanceM);
+    for (const SubwooferRecord& r : EngineState().subwoofers) farthest = std::max(farthest, r.distanceM);
+    RecordOf(key).distanceM = farthest - 0.5f;
+    TFormQELMonitorSetup* e = OpenEditor(key);
+    ASSERT_NE(e, nullptr);
+    const auto fields = [e] {
+      QStringList texts{e->LabelDelay->text(), e->EditDistance->text(), e->Edit_Sensitivity->text()};
+      for (int s = 0; s < kLoudspeakerSections; ++s) {
+        if (!e->EditF[s] || e->EditF[s]->isHidden()) continue;
+        texts << e->EditF[s]->text() << e->EditG[s]->text() << (e->EditQ[s] ? e->EditQ[s]->text() : QString());
+      }
+      return texts;
+    };
+    const QStringList stored = fields();
+    EXPECT_EQ(stored[0], QStringLiteral("1.45 ms"));
+    dialogs.answers = {A::Yes, A::Yes};
+    e->WriteNVRAM1Click();
+    // The node plays another level; the recall brings the stored one back.
+    network->NodeWithIdentifier(static_cast<uint32_t>(key))->Parameters().Write({1, 0x00}, std::vector<uint8_t>{0x10, 0, 0});
+    dialogs.answers = {A::Yes};
+    e->ReadNVRAM1Click();
+    EXPECT_EQ(fields().join(QStringLiteral(" | ")).toStdString(), stored.join(QStringLiteral(" | ")).toStdString());
+    EXPECT_FALSE(fields().contains(QStringLiteral("-0.0")));
+    e->close();
+    DeleteClosedWindows();
+  }
+}
+
 TEST_F(LoudspeakerEditorTest, PreviewSwitchesBetweenStoredAndModifiedSettings) {
   OpenOnlineEditors(EditorsSetup());
   TFormQELMonitorSetup* e = OpenEditor(kMirelKey);

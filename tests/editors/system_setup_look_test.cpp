@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "editors/system_setup.h"
+#include "engine/state.h"
 #include "shell/image_list.h"
 #include "shell/window_registry.h"
 #include "tests/editors/setup_fixture.h"
@@ -110,6 +112,20 @@ TEST_F(SystemSetupLookTest, TheBypassDown) {
   EXPECT_EQ(e.BypassEq->text(), QStringLiteral("Bypassed"));
   Grab(e, "system_setup_editor_bypassed.png");
   ExpectTextsFit(e);
+}
+
+// A compensation the nodes cannot take: the limit stands beside the field.
+TEST_F(SystemSetupLookTest, TheVideoDelayLimitSaid) {
+  OpenStudioOnline();
+  ASSERT_FALSE(HasFatalFailure());
+  TFormQELSystemSetup& e = ShownEditor();
+  EngineState().delayLimitMs = 5.0f;
+  e.SpinEditDelay->setValue(40);
+  EXPECT_EQ(e.SpinEditDelay->value(), 5);
+  EXPECT_TRUE(e.LabelDelayLimit->isVisible());
+  EXPECT_EQ(e.LabelDelayLimit->text(), QStringLiteral("Maximum VDC 5ms"));
+  Grab(e, "system_setup_editor_vdc_limit.png");
+  ExpectNothingClipped(e);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // the bypass, the video delay and what closing it does.
 
 #include <QAction>
+#include <QLabel>
 #include <QDropEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -493,6 +494,9 @@ TEST_F(SystemSetupEditorTest, TheVideoDelayShowsWhatTheEngineKept) {
     e.SpinEditDelay->setValue(90);
     EXPECT_EQ(e.SpinEditDelay->value(), c.shown);
     EXPECT_EQ(e.SpinEditDelay->toolTip(), c.tip);
+    // The limit is said beside the field, not only in a tip.
+    EXPECT_EQ(e.LabelDelayLimit->isVisibleTo(&e), !c.tip.isEmpty());
+    EXPECT_EQ(e.LabelDelayLimit->text(), c.tip);
     int32_t stored = -1;
     SetVideoDelay(false, stored);
     EXPECT_EQ(stored, c.shown);

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "engine/atomic_file.h"
+#include "engine/node_distance.h"
 #include "engine/result_files.h"
 #include "engine/setup_file.h"
 #include "engine/value_limits.h"
@@ -115,9 +116,11 @@ TEST_F(CalibrationImportTest, LevelsAreNormalisedAndDelaysAlignedToTheLatestArri
   // P = 5 ms (the two-way node), Q = 1.72 m; the subwoofer's file delay of 9 ms is not used.
   EXPECT_FLOAT_EQ(TwoWay(0).delayMs, 0.0f);
   EXPECT_NEAR(TwoWay(0).distanceM, 1.72f, 1e-5);
-  // 3.1 ms less the reported 1.1 ms latency arrives at 2 ms: 3 ms later, 0.688 m.
+  // 3.1 ms less the reported 1.1 ms latency arrives at 2 ms: 3 ms later, standing at 0.688 m;
+  // its record adds the model's processing delay (20 - 1.1 - 3.56 ms) as distance.
   EXPECT_NEAR(ThreeWay(0).delayMs, 3.0f, 1e-4);
-  EXPECT_NEAR(ThreeWay(0).distanceM, 0.688f, 1e-5);
+  EXPECT_NEAR(ThreeWay(0).distanceM, 0.688f + 0.01534f * 344.0f, 1e-4);
+  EXPECT_NEAR(StandingDistance(4, ThreeWay(0).distanceM), 0.688, 1e-4);
   EXPECT_FLOAT_EQ(Subwoofer(0).delayMs, 0.0f);
   EXPECT_NEAR(Subwoofer(0).distanceM, 1.72f, 1e-5);
 }

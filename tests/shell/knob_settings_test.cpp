@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/setup_file.h"
+#include "engine/state.h"
 #include "shell/main_window_knob.h"
 #include "shell/powermate_config_window.h"
 #include "tests/shell/main_window_fixture.h"
@@ -120,6 +122,24 @@ TEST_F(PerSetupSettings, AFolderThatCannotBeMadeGivesDefaultsAndNoWrite) {
   EXPECT_FALSE(OptdBDisplayConfigWrite(d, {true, 210, 1, 2}));
   EXPECT_EQ(OptdBDisplayConfigRead(d).transparency, 255);
   EXPECT_EQ(Read(folder.Path() / "Setup Files"), "not a folder");
+}
+
+// File > New and Exit: the unnamed setup leaves nothing behind; a named one keeps its display.
+TEST_F(PerSetupSettings, TheLevelDisplayOfASetupWithoutANameIsNotKept) {
+  SetSetupFilesFolder(SetupFiles());
+  struct Reset {
+    ~Reset() { ResetEngineState(); }
+  } reset;
+  const LevelWindowSettings shown{true, 220, 30, 40};
+  SetSetupFilePath("");
+  EXPECT_FALSE(WriteCurrentLevelWindowSettings(shown));
+  EXPECT_EQ(ReadCurrentLevelWindowSettings().transparency, 255);
+  EXPECT_FALSE(fs::exists(fs::path(SetupFiles()) / "_Balivor" / "OptdBDisplay.ini"));
+
+  SetSetupFilePath(SetupFiles() + "Studio.qel");
+  EXPECT_TRUE(WriteCurrentLevelWindowSettings(shown));
+  EXPECT_EQ(ReadCurrentLevelWindowSettings().transparency, 220);
+  EXPECT_TRUE(fs::exists(fs::path(SetupFiles()) / "Studio_Balivor" / "OptdBDisplay.ini"));
 }
 
 class KnobSettingsWindow : public MainWindowTest {

@@ -3,10 +3,15 @@
 // that was open; every way of making a setup starts from the volume and
 // reference-level values of a new setup.
 
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSlider>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <limits>
 
@@ -104,6 +109,46 @@ TEST_F(NewSetupTest, NewThenBackNeverRaisesTheLevelAndNeverWritesOverTheOpenFile
     EXPECT_EQ(ReadBytes(a), saved) << what;
     EXPECT_EQ(GetSetupFilePath(), "") << what;
   }
+}
+
+// After New and leaving the wizard the new setup's presets stand, the group
+// caption names no group of the setup that is gone, and a refused Save As or
+// open changes none of it.
+TEST_F(NewSetupTest, NewShowsItsPresetsAndRefusedSavesAndOpensChangeNothing) {
+  StartWithNodes();
+  Main().Slider_Volume->setValue(-80);
+  Main().PanelCaption->setText(QStringLiteral("All"));  // the active group of the setup that was open
+  dialogs.answers = {A::No};
+  Main().MakeNewSetup();
+  LeaveWizard();
+  ASSERT_FALSE(HasFatalFailure());
+  EXPECT_EQ(Main().TreeView_Main->topLevelItem(0)->childCount(), 0);
+  EXPECT_EQ(Main().PanelCaption->text(), QString());
+  const auto expectPresets = [this](const char* what) {
+    const char* shown[] = {"-30.0", "-40.0", "-50.0"};
+    for (size_t n = 0; n < 3; ++n) {
+      EXPECT_EQ(Main().PresetEdits[n]->text().toStdString(), shown[n]) << what;
+      EXPECT_TRUE(Main().PresetEdits[n]->isEnabled()) << what;
+      EXPECT_TRUE(Main().PresetButtons[n]->isEnabled()) << what;
+    }
+  };
+  expectPresets("after New");
+  const int level = Main().Slider_Volume->value();
+
+  files.saves = {SetupFiles() + "/studio.txt"};
+  dialogs.shown.clear();
+  Main().SaveFile(true);
+  EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{9001}) << "Save As refuses the name";
+  const std::string notASetup = SetupFiles() + "/notes.qel";
+  std::ofstream(notASetup, std::ios::binary) << "not a setup";
+  files.opens = {notASetup};
+  dialogs.shown.clear();
+  Main().OpenFile();
+  EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{5128}) << "the open is refused";
+  EXPECT_EQ(GetSetupFilePath(), "");
+  EXPECT_EQ(Main().Slider_Volume->value(), level);
+  expectPresets("after the refusals");
+  EXPECT_EQ(Main().PanelCaption->text(), QString());
 }
 
 TEST_F(NewSetupTest, NewInDemoModeLeavesNoPathBehind) {

@@ -10,7 +10,12 @@
 
 #include <clocale>
 
+#include "engine/filter_coefficients.h"
 #include "engine/link.h"
+#include "engine/monitoring.h"
+#include "engine/new_record.h"
+#include "engine/parameter_access.h"
+#include "engine/setup_model.h"
 #include "engine/network_ops.h"
 #include "engine/node_params.h"
 #include "engine/password.h"
@@ -21,6 +26,11 @@
 namespace {
 
 using A = MessageDialogs::Answer;
+
+template <size_t N>
+std::vector<uint8_t> AsBytes(const std::array<uint8_t, N>& data) {
+  return {data.begin(), data.end()};
+}
 
 struct NodeSpec {
   SimNodeKind kind;
@@ -197,12 +207,59 @@ TEST_F(SetupMenuTest, RecallOnAFreshNetworkReportsWhatTheNodesHoldWithoutAWarnin
     EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{0}) << "stored first: " << storedFirst;
     ASSERT_EQ(PlainTexts().size(), 1u);
     EXPECT_TRUE(zeroOffset.match(PlainTexts()[0]).hasMatch()) << PlainTexts()[0].toStdString();
+    // A node leaves its factory with what a new record holds: that is what comes back.
+    for (uint32_t key : {100201u, 200301u}) {
+      SCOPED_TRACE(key);
+      const LoudspeakerRecord& r = *LoudspeakerRecordAt(AddressOf(key));
+      for (int i = 0; i < 2; ++i) {
+        EXPECT_NEAR(r.lfShelfFreq[i], kNewLfShelfHz[i], 1);
+        EXPECT_NEAR(r.hfShelfFreq[i], kNewHfShelfHz[i], 1);
+      }
+      for (int i = 0; i < (key == 100201u ? 6 : 4); ++i) {
+        EXPECT_NEAR(r.notchFreq[i], kNewNotchHz[i], 1) << i;
+        EXPECT_NEAR(r.notchQ[i], kNewNotchQ, 0.01) << i;
+        EXPECT_NEAR(r.notchGain[i], 0.0f, 0.001) << i;
+      }
+      SetSelectedNode(AddressOf(key));
+      std::string distance;
+      ASSERT_TRUE(FormatNodeDistance(distance));
+      EXPECT_EQ(distance, "2.00");
+    }
   }
   // A figure that rounds to zero has no sign.
   for (float offset : {-0.0f, -0.000001f, -0.04f, 0.04f}) {
     EXPECT_EQ(RecallSummaryText(offset, 0),
               "Level sensitivity offset was [  0.0 dB   ] and Video Delay Compensation  [  0 ms   ].")
         << offset;
+  }
+}
+
+// A node that gives a value it cannot hold keeps the setup's and is named.
+TEST_F(SetupMenuTest, RecallTakesNoValueOutsideTheNodesLimits) {
+  const auto notchAt5k = AsBytes(*NotchCoefficients(5000, 0, 1, 48000, true));
+  const struct {
+    const char* what;
+    SimParameterKey key;
+    std::vector<uint8_t> data;
+  } cases[] = {
+      {"LF notch 2 at 5 kHz", {7, 2}, notchAt5k},
+      {"a distance of 60 m", {2, kParamDistance}, {0x00, 0xEA, 0x60}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Restart();
+    OpenNetwork(kExample);
+    SimNode* node = network->NodeWithIdentifier(200301);
+    node->Parameters().Write(c.key, c.data);
+    node->Parameters().Save();
+    const LoudspeakerRecord before = *LoudspeakerRecordAt(AddressOf(200301));
+    Trigger("RecallAcousticSettingsfromAllOnlineLoudspeakers1");
+    EXPECT_EQ(dialogs.Ids(), (std::vector<int32_t>{0, 9705}));
+    ASSERT_EQ(dialogs.shown.size(), 2u);
+    EXPECT_TRUE(dialogs.shown[1].text.endsWith(QStringLiteral("Loudspeakers: 200301"))) << dialogs.shown[1].text.toStdString();
+    const LoudspeakerRecord& after = *LoudspeakerRecordAt(AddressOf(200301));
+    EXPECT_EQ(after.notchFreq[1], before.notchFreq[1]);
+    EXPECT_EQ(after.distanceM, before.distanceM);
   }
 }
 

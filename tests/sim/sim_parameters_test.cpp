@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/filter_coefficients.h"
 #include "engine/link.h"
 #include "tests/sim/node_fixture.h"
 
@@ -18,6 +19,12 @@ const Bytes kShelf = {0x8F, 0xBF, 0x3E, 0x00, 0xBB, 0x80, 0x3F, 0xFF, 0xFF, 0x3D
 const Bytes kNotch = {0x81, 0x18, 0x57, 0x00, 0xBB, 0x80, 0x3F, 0xFF, 0xFF,
                       0x70, 0x40, 0xC2, 0x10, 0xB5, 0x14, 0x3D, 0x82, 0x1D};
 const Bytes kSubwooferNotch = {0x80, 0x2C, 0xEA, 0x00, 0x17, 0x70, 0x3F, 0xFF, 0xFF, 0x79, 0x77, 0xAA};
+
+template <size_t N>
+Bytes Of(const std::optional<std::array<uint8_t, N>>& data) {
+  return {data->begin(), data->end()};
+}
+Bytes Mm(uint32_t mm) { return {static_cast<uint8_t>(mm >> 16), static_cast<uint8_t>(mm >> 8), static_cast<uint8_t>(mm)}; }
 
 Bytes Padded(Bytes data, size_t size) {
   data.resize(size, 0);
@@ -83,11 +90,19 @@ TEST_F(SimParameterTest, NeverWrittenParametersReadAsTheirDefaults) {
       {"crossover 85 Hz", kSubwoofer, 0x83, 0x00, {0, 0, 85}},
       {"LFE low-pass 120 Hz", kSubwoofer, 0x83, 0x04, {0, 0, 120}},
       {"class 4", kTwoWay, 0x84, 0x01, Bytes(9, 0)},
-      {"subwoofer notch", kSubwoofer, 0x85, 0x01, kSubwooferNotch},
-      {"LF shelf", kTwoWay, 0x86, 0x01, kShelf},
-      {"HF shelf", kThreeWay, 0x86, 0x82, kShelf},
-      {"loudspeaker notch", kThreeWay, 0x87, 0x06, kNotch},
-      {"notch read of a subwoofer", kSubwoofer, 0x87, 0x03, Padded(kSubwooferNotch, 18)},
+      // Sections no node has: flat at 1000 Hz (50 Hz for a subwoofer).
+      {"subwoofer notch", kSubwoofer, 0x85, 0x05, kSubwooferNotch},
+      {"shelf", kTwoWay, 0x86, 0x03, kShelf},
+      {"loudspeaker notch", kTwoWay, 0x87, 0x06, kNotch},
+      // A node leaves its factory with a new record's filters, flat.
+      {"subwoofer notch 1, 30 Hz", kSubwoofer, 0x85, 0x01, Of(SubwooferNotchCoefficients(30, 0, 1))},
+      {"LF shelf 1, 300 Hz", kTwoWay, 0x86, 0x01, Of(ShelfCoefficients(300, 0, 48000))},
+      {"HF shelf 2, 6 kHz", kThreeWay, 0x86, 0x82, Of(ShelfCoefficients(6000, 0, 48000))},
+      {"notch 6, 300 Hz", kThreeWay, 0x87, 0x06, Of(NotchCoefficients(300, 0, 1, 48000, true))},
+      {"notch read of a subwoofer", kSubwoofer, 0x87, 0x03, Padded(Of(SubwooferNotchCoefficients(60, 0, 1)), 18)},
+      // 2 m, and a three-way model's processing delay on top: 20 - 10 - 3.56 ms, 2.215 m.
+      {"distance of a two-way, mm", kTwoWay, 0x82, 0x80, {0x00, 0x07, 0xD0}},
+      {"distance of a three-way, mm", kThreeWay, 0x82, 0x80, Mm(2000 + 2215)},
       {"roll-off step", kSubwoofer, 0x88, 0x00, {0, 0, 0}},
   };
   for (const auto& c : cases) EXPECT_EQ(Read(c.address, c.access, c.parameter), c.data) << c.what;
@@ -111,7 +126,7 @@ TEST_F(SimParameterTest, ASubwooferAnswersNotchReadsFromItsOwnSections) {
   Write(kSubwoofer, 5, 2, section2);
   Write(kSubwoofer, 7, 3, Bytes(18, 0x55));  // kept, but not what a read answers
   EXPECT_EQ(Read(kSubwoofer, 0x87, 2), Padded(section2, 18));
-  EXPECT_EQ(Read(kSubwoofer, 0x87, 3), Padded(kSubwooferNotch, 18));
+  EXPECT_EQ(Read(kSubwoofer, 0x87, 3), Padded(Of(SubwooferNotchCoefficients(60, 0, 1)), 18)) << "notch 3 as it left the factory";
   EXPECT_EQ(Node(kSubwoofer).Parameter(7, 3), Bytes(18, 0x55));
 }
 
