@@ -13,6 +13,7 @@
 #include "engine/setup_model.h"
 #include "engine/strings.h"
 #include "shell/main_window.h"
+#include "shell/ui_text.h"
 
 namespace {
 
@@ -73,7 +74,9 @@ void TFormAcuResult::FillRows() {
     FormatNodeDelay(delay);
     const bool subwoofer = SelectedSubwooferRecord() != nullptr;
     const QString location = subwoofer ? QStringLiteral("-") : LocationText(GetRoomCompensations(false));
-    auto* row = new QTreeWidgetItem(ListViewResult, {SelectedNodeCaption(), location, Text(gain), Text(distance),
+    // The distance goes with the setup's unit, as the delay goes with its own.
+    const QString shownDistance = Text(distance) + QLatin1Char(' ') + DistanceUnitSuffix().trimmed();
+    auto* row = new QTreeWidgetItem(ListViewResult, {SelectedNodeCaption(), location, Text(gain), shownDistance,
                                                      Text(delay)});
     row->setFlags(row->flags() & ~Qt::ItemIsSelectable);
   }

@@ -54,7 +54,8 @@ void AttachDistanceField(QLineEdit& field, std::function<void()> done) {
       bool previewModified = false, applyEnabled = false;
       FillDistanceTexts(distance, delay, previewModified, applyEnabled);
       edit->setText(Text(distance));
-      if (done) done();
+      // Left for another control, the field commits after the focus has moved on: it stays there.
+      if (done && edit->window()->focusWidget() == edit) done();
     }
     return result;
   });

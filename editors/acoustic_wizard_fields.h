@@ -23,7 +23,8 @@ QString SelectedNodeDistance();
 // A distance field: at most 6 characters; entering it selects the text;
 // every key goes to the engine's distance key handler, and leaving the field
 // acts as Enter. When the handler took or abandoned the entry the field
-// shows the stored distance again and `done` runs (null: nothing more).
+// shows the stored distance again; `done` runs (null: nothing more) only when
+// the entry ended by a key in the field, so Tab still reaches the next control.
 void AttachDistanceField(QLineEdit& field, std::function<void()> done);
 // The unit list "meter", "inch" at the setup's unit. The user's choice
 // stores the unit and shows the distance again in it.

@@ -182,7 +182,8 @@ void TFormWizardCables::showEvent(QShowEvent* event) {
 
 void TFormWizardCables::FillPage() {
   Loading = 1;
-  std::string name = LoadStr(186), position;
+  // "Cable 1": a blank between the word and the number, as everywhere else a count is named.
+  std::string name = LoadStr(186) + ' ', position;
   bool canAdd = false;
   FormatCablePosition(name, position, canAdd);
   GroupBoxCable->setTitle(QString::fromStdString(name));

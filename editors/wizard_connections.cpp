@@ -1,11 +1,13 @@
 #include "editors/wizard_connections.h"
 
 #include <algorithm>
+#include <vector>
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -19,6 +21,7 @@
 
 #include "engine/acoustic_wizard.h"
 #include "engine/cabling.h"
+#include "engine/channels.h"
 #include "engine/discovery.h"
 #include "engine/groups.h"
 #include "engine/id_tone.h"
@@ -190,6 +193,7 @@ void TFormWizardConnections::RefillLists() {
 void TFormWizardConnections::FillForNode() {
   loading_ = true;
   RefillLists();
+  FitChannelTexts();
   std::string name, model, key, hardware, dsp, controller;
   GetNodeInfoTexts(name, model, key, hardware, dsp, controller);
   EditName->setText(QString::fromStdString(name));
@@ -212,12 +216,33 @@ void TFormWizardConnections::FillForNode() {
                    [this] { CableSelect(0); });
   }
   loading_ = false;
-  // The two layouts differ in height: the window follows.
+  // The two layouts differ in height: the window follows; it never narrows,
+  // so that the buttons stay under the pointer from node to node.
+  // Not adjustSize(): it would hold the page to two thirds of the screen and squeeze the cable lists.
+  const int keptWidth = isVisible() ? width() : 0;
   layout()->activate();
-  adjustSize();
+  const QSize hint = sizeHint();
+  resize(std::max(hint.width(), keptWidth), hint.height());
   // Wrapped tips need the height their width gives them; a window does not ask for it itself.
   if (layout()->hasHeightForWidth()) resize(width(), std::max(height(), layout()->totalHeightForWidth(width())));
   StartIdTone();
+}
+
+void TFormWizardConnections::FitChannelTexts() {
+  QString widest = Str(363);
+  const QFontMetrics metrics(GroupChannels->font());
+  for (int32_t channel = 0; channel < ChannelCount(); ++channel) {
+    const QString name = QString::fromStdString(ChannelName(channel));
+    if (metrics.horizontalAdvance(name) > metrics.horizontalAdvance(widest)) widest = name;
+  }
+  QCheckBox probe(widest, GroupChannels);
+  probe.ensurePolished();
+  const int boxWidth = probe.sizeHint().width();
+  std::vector<QWidget*> boxes{CheckBoxA, CheckBoxB};
+  for (int slot = 0; slot < 4; ++slot) boxes.insert(boxes.end(), {RadioBoxA[slot], RadioBoxB[slot]});
+  // A minimum at least as wide as any name makes every node's boxes ask for the same width.
+  for (QWidget* box : boxes) box->setMinimumWidth(boxWidth);
+  LabelCh1->setMinimumWidth(QFontMetrics(LabelCh1->font()).horizontalAdvance(widest));
 }
 
 void TFormWizardConnections::ShowSubwooferLayout() {

@@ -81,6 +81,9 @@ class TFormWizardConnections final : public WizardPage {
   // The next or previous node to connect; past either end, the summary on that side.
   void Walk(bool forward);
   void RefillLists();
+  // The channel boxes and label as wide as the setup's longest channel name,
+  // whatever the node shows: the page keeps its width from node to node.
+  void FitChannelTexts();
   void ShowSubwooferLayout();
   void ShowLoudspeakerLayout();
   // Sets a box; its handler runs only when the state changes, as a click would.

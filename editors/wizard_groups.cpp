@@ -84,7 +84,7 @@ TFormWizardGroups::TFormWizardGroups(TFormQELMain& main) : WizardPage(main, Page
   Edit_GroupName->installEventFilter(this);
   nameLayout->addWidget(Edit_GroupName);
   Body()->addWidget(nameBox);
-  // Enter and leaving the field both end in editingFinished.
+  // Leaving the field ends in editingFinished; Enter is taken by the key filter.
   connect(Edit_GroupName, &QLineEdit::editingFinished, this, [this] { TakeEditName(); });
 
   auto* treeBox = new QGroupBox(Str(9305), this);
@@ -400,6 +400,14 @@ bool TFormWizardGroups::eventFilter(QObject* watched, QEvent* event) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
       GroupSelect(TreeView_Groups->currentItem());
+      return true;
+    }
+  } else if (watched == Edit_GroupName && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    // Enter renames and stays: the page's default button must not take it as well.
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      TakeEditName();
+      Edit_GroupName->selectAll();
       return true;
     }
   } else if (watched == Edit_GroupName && event->type() == QEvent::FocusIn) {

@@ -1,5 +1,6 @@
 #include "editors/wizard_page.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -162,6 +163,11 @@ void WizardPage::WatchKeys() {
 
 namespace {
 constexpr char kEscapeKey = 27;
+
+bool IsInPopup(QObject* watched) {
+  auto* widget = qobject_cast<QWidget*>(watched);
+  return widget && widget->window()->windowType() == Qt::Popup;
+}
 }  // namespace
 
 bool WizardPage::eventFilter(QObject* watched, QEvent* event) {
@@ -171,6 +177,8 @@ bool WizardPage::eventFilter(QObject* watched, QEvent* event) {
       ShowHelpForWindow(PageClassName(page_));
       return true;
     }
+    // A key meant for an open list or menu stays there: Esc closes the popup and nothing else.
+    if (QApplication::activePopupWidget() || IsInPopup(watched)) return QDialog::eventFilter(watched, event);
     if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
       // Esc in a typed field abandons the entry, not the wizard.
       if (auto* typed = watched->findChild<TypedField*>(QString(), Qt::FindDirectChildrenOnly)) {

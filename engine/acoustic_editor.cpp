@@ -150,6 +150,13 @@ int32_t TruncateTenths(float tenths) {
 
 int32_t LoudspeakerLevelStep(float level) { return TruncateTenths(level * 10.0f); }
 
+// A typed distance reaches the node at once: whatever puts the record's
+// distance back puts the node's back too.
+void SendSelectedDistance(float metres) {
+  const uint8_t address = SelectedAddress();
+  if (!IsOffline() && address != 0) ReadOrWriteNodeDistance(address, false, metres);
+}
+
 // A float that is exactly zero becomes +0, so that it shows as "0.0".
 float PositiveZero(float value) { return value == 0.0f ? 0.0f : value; }
 
@@ -359,6 +366,7 @@ void SendAllAcousticSettings() {
   if (!l) return;
   SendLoudspeakerSettings(*l, l->record);
   l->record.distanceM = S().SavedLoudspeakerDistance;
+  SendSelectedDistance(l->record.distanceM);
   AlignNodeDelaysByDistance();
 }
 
@@ -367,6 +375,7 @@ void SendModifiedAcousticSettings() {
   if (!l) return;
   SendLoudspeakerSettings(*l, l->copy);
   l->record.distanceM = l->copy.distanceM;
+  SendSelectedDistance(l->record.distanceM);
   AlignNodeDelaysByDistance();
 }
 
@@ -767,6 +776,7 @@ void SendAllSubwooferSettings(std::string_view listText) {
   r->lfeGainDb = saved.lfeGainDb;
   r->lfeRedirect = saved.lfeRedirect;
   r->rollOff = saved.rollOff;
+  if (selectedHasRecord) SendSelectedDistance(r->distanceM);
   AlignNodeDelaysByDistance();
   const uint8_t address = SelectedAddress();
   if (IsOffline() || !selectedHasRecord || address == 0) return;

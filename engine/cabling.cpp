@@ -873,8 +873,8 @@ bool FormatConnectionTexts(std::string& textA, std::string& textB, int32_t& chan
     if (!CountedCable(cable) || index < 0) return;
     const SideFields f = Side(side);
     if (f.types[cable - 1] == kChannelUnused) return;
-    const char* mark = f.bassManaged[cable - 1] ? "BM" : f.types[cable - 1] == kChannelLfe ? "LFE" : "-";
-    text = CableName(cable, side) + " [" + mark + "]";
+    // The cable lists' marks: a main channel is "x" here too, "-" only ever says "not used".
+    text = CableName(cable, side) + " [" + TypeMark(cable, side) + "]";
     channel = index;
   };
   describe(ChannelSide::A, textA, channelA);

@@ -32,11 +32,9 @@ void ChannelStrips::Build(QWidget* panel) {
     auto* solo = new QPushButton(strip);
     solo->setObjectName(QStringLiteral("ButtonS%1").arg(k + 1));
     solo->setCheckable(true);
-    solo->setFocusPolicy(Qt::NoFocus);
     auto* mute = new QPushButton(strip);
     mute->setObjectName(QStringLiteral("ButtonM%1").arg(k + 1));
     mute->setCheckable(true);
-    mute->setFocusPolicy(Qt::NoFocus);
     strip->hide();
     main_.ChannelPanels[i] = strip;
     main_.ChannelSoloButtons[i] = solo;

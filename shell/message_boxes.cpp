@@ -44,7 +44,8 @@ KindLook LookOf(MessageDialogs::Kind kind) {
     case K::YesCancel: return {QStyle::SP_MessageBoxQuestion, true, B::Yes | B::Cancel, A::Cancel};
     case K::Question: break;
   }
-  return {QStyle::SP_MessageBoxQuestion, false, B::Yes | B::No | B::Cancel, A::Cancel};
+  // Every question wears the same icon, whatever its buttons.
+  return {QStyle::SP_MessageBoxQuestion, true, B::Yes | B::No | B::Cancel, A::Cancel};
 }
 
 MessageDialogs::Answer AnswerOf(QDialogButtonBox::StandardButton button) {
@@ -86,7 +87,10 @@ MessageBoxWindow::MessageBoxWindow(MessageDialogs::Kind kind, const QString& cap
     grid->addWidget(icon_, 0, 0, Qt::AlignTop);
     textColumn = 1;
   }
-  text_ = new QLabel(text);
+  // Some texts of the string table begin with a blank; the box does not indent them.
+  qsizetype lead = 0;
+  while (lead < text.size() && text[lead] == QLatin1Char(' ')) ++lead;
+  text_ = new QLabel(text.mid(lead));
   text_->setObjectName(QStringLiteral("MessageText"));
   // A path or a name may hold '<' or '&'; the text is never markup.
   text_->setTextFormat(Qt::PlainText);
@@ -171,7 +175,8 @@ void ShowPlainMessage(const QString& caption, const QString& text, bool error) {
 }
 
 bool AskYesOrCancel(const QString& text) {
-  return Dialogs().Show(MessageDialogs::Kind::YesCancel, 0, QStringLiteral("QEL"), text) == MessageDialogs::Answer::Yes;
+  return Dialogs().Show(MessageDialogs::Kind::YesCancel, 0, QStringLiteral("Confirm"), text) ==
+         MessageDialogs::Answer::Yes;
 }
 
 void MessageBoxes::ShowErrorMessage(int32_t id, const std::string& extra) {
@@ -192,7 +197,7 @@ void MessageBoxes::ShowInfoMessage(int32_t id) {
 }
 
 int MessageBoxes::AskYesNoCancel(int32_t id) {
-  switch (ShowById(MessageDialogs::Kind::Question, QStringLiteral("QEL"), id)) {
+  switch (ShowById(MessageDialogs::Kind::Question, QStringLiteral("Confirm"), id)) {
     case MessageDialogs::Answer::Yes: return 1;
     case MessageDialogs::Answer::No: return 2;
     default: return 0;

@@ -26,9 +26,10 @@ class MessageDialogs {
   virtual Answer Show(Kind kind, int32_t id, const QString& caption, const QString& text) = 0;
 };
 
-// The window a message is shown in: the kind's icon, the text beside it with
-// each line as long as the text makes it (wrapped at the box's width only
-// when a line is wider than the screen allows), the kind's buttons below. The
+// The window a message is shown in: the kind's icon, the text (without the
+// blanks some texts begin with) beside it with each line as long as the text
+// makes it (wrapped at the box's width only when a line is wider than the
+// screen allows), the kind's buttons below. The
 // box sizes itself to its text; Escape and closing it give the kind's
 // escape answer (No, Cancel or Ok).
 class MessageBoxWindow final : public QDialog {
@@ -38,7 +39,7 @@ class MessageBoxWindow final : public QDialog {
                    QWidget* parent = nullptr);
   MessageDialogs::Answer Result() const { return answer_; }
   QLabel* TextLabel() const { return text_; }
-  // Null for the question, which shows no icon.
+  // Every kind has its icon, the Yes/No/Cancel question too.
   QLabel* IconLabel() const { return icon_; }
   // The width the text needs to stand on its own lines without wrapping.
   int TextWidthNeeded() const;

@@ -25,6 +25,7 @@
 #include "platform/single_instance.h"
 #include "shell/system_setup_window.h"
 #include "shell/volume_window.h"
+#include "shell/window_places.h"
 #include "shell/window_registry.h"
 
 namespace {
@@ -112,6 +113,7 @@ int RunQelInApplication(QApplication& app, int argc, char** argv, const MainWind
   InitEngineStatics();
   SetKnobSessionHooks(OpenPowerMate, ClosePowerMate);
   ApplySkin(app);
+  WindowPlaces places(app);
 
   NetworkChoice network = ChooseNetworkTransport(std::getenv("QEL_SIMULATED_NETWORK"), GetEngineClock());
   if (!network.error.empty()) {

@@ -50,12 +50,6 @@ ReportPrintDialog*& PrintDialogSeam() {
   return dialog;
 }
 
-QString DistanceSuffix() {
-  int32_t inches = 0;
-  GetOrSetDistanceUnit(false, inches);
-  return Str(inches != 0 ? 1281 : 1280);
-}
-
 // Name, model, key; then the three version texts.
 void WriteIdentity(QStringList& lines, std::string& model) {
   std::string name, key, hardware, dsp, controller;
@@ -104,7 +98,7 @@ void WriteLoudspeakerSection(QStringList& lines, bool threeWay) {
   }
   FormatNodeDistance(text);
   // No empty line here: the delay follows the distance directly.
-  lines << Str(294) << Q(text) + " " + DistanceSuffix();
+  lines << Str(294) << Q(text) + " " + DistanceUnitSuffix();
   FormatNodeDelay(text);
   lines << Str(295) << Q(text) << QString();
   if (!threeWay || !LacksAxisTrim(static_cast<uint8_t>(GetSelectedNode()))) {
@@ -181,7 +175,7 @@ void WriteSubwooferSection(QStringList& lines) {
   lines << Str(291) << Q(text) << QString();
   FormatNodeGain(text);
   lines << Str(293) << Q(text) << QString();
-  lines << Str(294) << Q(o.distanceText) + " " + DistanceSuffix() << QString();
+  lines << Str(294) << Q(o.distanceText) + " " + DistanceUnitSuffix() << QString();
   lines << Str(321) << QString::number(o.phaseStep * 15) + Str(1282) << QString();
   FormatNodeDelay(text);
   lines << Str(295) << Q(text) << QString();

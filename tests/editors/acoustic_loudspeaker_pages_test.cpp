@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QTest>
 
 #include <algorithm>
 #include <initializer_list>
@@ -35,6 +36,7 @@
 #include "tests/editors/acoustic_fixture.h"
 #include "tests/editors/editor_input.h"
 #include "tests/editors/wizard_cabling_support.h"
+#include "tests/support/tab_order.h"
 
 namespace {
 
@@ -261,6 +263,7 @@ TEST_F(AcousticLoudspeakerPagesTest, DistanceFieldTakesMetresAndInchesAndRestore
   const double delayDistance = GetModelDelay(static_cast<uint8_t>(GetSelectedNode())) * kSpeedOfSound;
 
   // "2", ",", "5", Enter: the comma becomes a point while typing.
+  field->setFocus();
   field->setText(QStringLiteral("2"));
   EXPECT_TRUE(typed->Type(','));
   EXPECT_EQ(field->text(), QStringLiteral("2."));
@@ -295,6 +298,19 @@ TEST_F(AcousticLoudspeakerPagesTest, DistanceFieldTakesMetresAndInchesAndRestore
   QApplication::sendEvent(field, &out);
   EXPECT_NEAR(RecordOf(kAcuLeftKey).distanceM, 3.0 + delayDistance, 1e-4);
   EXPECT_EQ(field->text(), QStringLiteral("3.00"));
+
+  // Tab takes the entry and goes on to the unit list, not past it to Next.
+  page->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(page));
+  field->setFocus();
+  field->setText(QStringLiteral("4"));
+  QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+  QApplication::sendEvent(field, &tab);
+  EXPECT_NEAR(RecordOf(kAcuLeftKey).distanceM, 4.0 + delayDistance, 1e-4);
+  EXPECT_EQ(page->focusWidget(), page->ComboBoxUnit) << page->focusWidget()->objectName().toStdString();
+  QApplication::sendEvent(page->ComboBoxUnit, &tab);
+  EXPECT_EQ(page->focusWidget(), page->ButtonIDTone);
+  EXPECT_EQ(UnreachedByTab(*page), "");
 }
 
 // Where Next after the last loudspeaker leads, by what is online.
@@ -685,6 +701,34 @@ TEST_F(AcousticLoudspeakerPagesTest, TicksSendNoMasterLevelAndF1HasNoHelp) {
     QApplication::sendEvent(page, &f1);
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].text, QStringLiteral("No help for this window."));
+  }
+}
+
+// Esc means on these pages what it means on the cabling wizard's: Cancel,
+// through the quit question, from whichever control has the focus.
+TEST_F(AcousticLoudspeakerPagesTest, EscOnEveryPageAsksTheQuitQuestion) {
+  OpenAcousticOnline();
+  ASSERT_FALSE(HasFatalFailure());
+  StartManual();
+  EndIdTone();
+  for (const PageClass which : {PageClass::AcuPlacement, PageClass::AcuLowest, PageClass::AcuLevel}) {
+    SCOPED_TRACE(PageClassName(which));
+    if (which == PageClass::AcuLowest) PlaceAll();
+    if (which == PageClass::AcuLevel) Lowest()->ButtonNext->click();
+    DeleteClosedWindows();
+    auto* page = qobject_cast<WizardPage*>(PageVariable(which).data());
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(IsCurrentPage(Main(), which));
+    for (QWidget* control : page->findChildren<QPushButton*>()) {
+      if (!control->isVisible()) continue;
+      dialogs.shown.clear();
+      dialogs.answers = {Answer::No};
+      control->setFocus();
+      QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+      QApplication::sendEvent(control, &esc);
+      EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{4099}) << control->objectName().toStdString();
+      ASSERT_EQ(PageVariable(which).data(), page) << "No keeps the page";
+    }
   }
 }
 

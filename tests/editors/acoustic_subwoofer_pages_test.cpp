@@ -474,7 +474,7 @@ TEST_F(SummaryPageTest, ListsSubwoofersFirstThenTheLoudspeakersWithWhatTheWizard
   EXPECT_EQ(left[0], QStringLiteral("Left, Mirel, 214051"));
   EXPECT_EQ(left[1], QStringLiteral("Wall, Desktop"));
   EXPECT_EQ(left[2], QStringLiteral("-3.5 dB"));
-  EXPECT_EQ(left[3], QStringLiteral("2.00"));
+  EXPECT_EQ(left[3], QStringLiteral("2.00 m"));
   EXPECT_TRUE(left[4].endsWith(QStringLiteral(" ms"))) << left[4].toStdString();
   EXPECT_EQ(list->topLevelItem(3)->text(1), QStringLiteral("Corner"));
   EXPECT_EQ(list->topLevelItem(4)->text(1), QString());
@@ -485,15 +485,21 @@ TEST_F(SummaryPageTest, ListsSubwoofersFirstThenTheLoudspeakersWithWhatTheWizard
   page->close();
 }
 
-TEST_F(SummaryPageTest, DistancesFollowTheSetupsUnit) {
+// The number and its unit name the setup's unit, so no distance reads as metres in an inch setup.
+TEST_F(SummaryPageTest, DistancesFollowTheSetupsUnitAndSayIt) {
   OpenAcousticOnline();
   ASSERT_FALSE(HasFatalFailure());
   SetPlacement(kAcuLeftKey, 0, 2.54f);
-  int32_t inches = 1;
-  GetOrSetDistanceUnit(true, inches);
-  TFormAcuResult* page = OpenSummary();
-  ASSERT_NE(page, nullptr);
-  EXPECT_EQ(page->ListViewResult->topLevelItem(2)->text(3), QStringLiteral("100.00"));
+  for (int32_t unit : {1, 0}) {
+    GetOrSetDistanceUnit(true, unit);
+    TFormAcuResult* page = OpenSummary();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->ListViewResult->topLevelItem(2)->text(3),
+              unit ? QStringLiteral("100.00 inch") : QStringLiteral("2.54 m"));
+    Main().CurrentForm = nullptr;
+    page->close();
+    DeleteClosedWindows();
+  }
 }
 
 // Finish asks 4353: Yes writes the file, No leaves it as it was, Cancel keeps the page.

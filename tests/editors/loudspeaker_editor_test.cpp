@@ -271,6 +271,34 @@ TEST_F(LoudspeakerEditorTest, TheUsersChangesReachTheWorkingCopyAndMarkIt) {
   EXPECT_FALSE(AreSettingsModified());
 }
 
+// A distance typed in inches plays at once; the stored preview and Cancel
+// give the node back the setup's distance along with its filters.
+TEST_F(LoudspeakerEditorTest, TheStoredPreviewAndCancelGiveTheNodeBackTheSetupsDistance) {
+  OpenOnlineEditors(EditorsSetup());
+  TFormQELMonitorSetup* e = OpenEditor(kMirelKey);
+  ASSERT_NE(e, nullptr);
+  const auto address = static_cast<uint8_t>(AddressOf(kMirelKey));
+  const float stored = RecordOf(kMirelKey).distanceM;
+  const std::optional<float> opened = TryReadNodeDistance(address);
+  ASSERT_TRUE(opened);
+  Choose(e->ComboBoxUnit, 1);
+  Type(e->EditDistance, "100");
+  const std::optional<float> typed = TryReadNodeDistance(address);
+  ASSERT_NE(typed, opened) << "the typed distance plays at once";
+
+  e->RadioBoxModified->click();
+  EXPECT_EQ(TryReadNodeDistance(address), typed) << "modified preview";
+  e->RadioBoxQELSettings->click();
+  EXPECT_EQ(TryReadNodeDistance(address), opened) << "stored preview";
+  e->RadioBoxModified->click();
+  EXPECT_EQ(TryReadNodeDistance(address), typed) << "modified preview again";
+
+  e->ButtonCancel->click();
+  EXPECT_EQ(Editor(), nullptr);
+  EXPECT_EQ(RecordOf(kMirelKey).distanceM, stored);
+  EXPECT_EQ(TryReadNodeDistance(address), opened) << "Cancel";
+}
+
 TEST_F(LoudspeakerEditorTest, OpeningOnATiltedFreeFieldRecordKeepsItsFilters) {
   OpenInDemo(EditorsSetup());
   TiltToFreeField(RecordOf(kHapsuKey));

@@ -27,6 +27,7 @@
 #include "engine/acoustic_wizard.h"
 #include "engine/atomic_file.h"
 #include "engine/link.h"
+#include "engine/node_params.h"
 #include "engine/records.h"
 #include "engine/setup_file.h"
 #include "engine/setup_model.h"
@@ -358,6 +359,8 @@ TEST_F(SubwooferEditorTest, CancelPutsTheOpeningValuesBackIntoTheRecordAndTheNod
   ASSERT_NE(e, nullptr);
   const int address = AddressOf(kSubKey);
   const SubwooferRecord opened = SubRecord();
+  const std::optional<float> openedDistance = TryReadNodeDistance(static_cast<uint8_t>(address));
+  ASSERT_TRUE(openedDistance);
   Type(e->Edit_Sensitivity, "12");
   e->ButtonInvert->click();
   Choose(e->ComboBox_Bandwidth, 2);
@@ -365,6 +368,7 @@ TEST_F(SubwooferEditorTest, CancelPutsTheOpeningValuesBackIntoTheRecordAndTheNod
   Type(e->EditDistance, "4");
   ASSERT_NE(SubRecord().level, opened.level);
   ASSERT_NE(SubRecord().crossoverHz, opened.crossoverHz);
+  ASSERT_NE(TryReadNodeDistance(static_cast<uint8_t>(address)), openedDistance) << "a typed distance plays at once";
 
   network->ClearFrames();
   e->ButtonCancel->click();
@@ -377,6 +381,7 @@ TEST_F(SubwooferEditorTest, CancelPutsTheOpeningValuesBackIntoTheRecordAndTheNod
   EXPECT_EQ(r.rollOff, opened.rollOff);
   EXPECT_EQ(r.distanceM, opened.distanceM);
   EXPECT_FALSE(ParameterWrites(address).empty()) << "the node gets them back";
+  EXPECT_EQ(TryReadNodeDistance(static_cast<uint8_t>(address)), openedDistance) << "the distance with the rest";
   EXPECT_FALSE(AreSettingsModified());
   EXPECT_EQ(ReadBytes(setup), setupBytes);
 }

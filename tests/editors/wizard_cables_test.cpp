@@ -101,7 +101,7 @@ TEST_F(WizardCablesTest, NewIsDisabledOnlyAtSixteenCables) {
     EXPECT_FALSE(page.IsDialogMode());
     EXPECT_EQ(page.ButtonNew->isEnabled(), count < 16) << count;
     EXPECT_EQ(page.LabelCableCount->text(), QStringLiteral("%1/%1").arg(count));
-    EXPECT_EQ(page.GroupBoxCable->title(), QStringLiteral("Cable%1").arg(count));
+    EXPECT_EQ(page.GroupBoxCable->title(), QStringLiteral("Cable %1").arg(count));
     page.close();
     dialogs.shown.clear();
   }
@@ -178,7 +178,7 @@ TEST_F(WizardCablesTest, WalkOverTheCables) {
   EXPECT_EQ(NameA(3), "Channel " + std::to_string(H().channelNameCounter) + "A");
   EXPECT_EQ(page.LabelCableCount->text(), QStringLiteral("3/3"));
   page.ButtonBack->click();
-  EXPECT_EQ(page.GroupBoxCable->title(), QStringLiteral("Cable2"));
+  EXPECT_EQ(page.GroupBoxCable->title(), QStringLiteral("Cable 2"));
   page.ButtonBack->click();
   page.EditLeft->setText(QStringLiteral("Front Left"));
   page.ButtonNext->click();
@@ -233,7 +233,7 @@ TEST_F(WizardCablesTest, LfeOnASubwooferInputOneToThree) {
   Main().ShowSetupWizardPage(10);
   Main().ShowSetupWizardPage(11);
   TFormWizardCables& page = *Page();
-  ASSERT_EQ(page.GroupBoxCable->title(), QStringLiteral("Cable1"));
+  ASSERT_EQ(page.GroupBoxCable->title(), QStringLiteral("Cable 1"));
   ClickType(page, true, kChannelLfe);
   EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{4639});
 }

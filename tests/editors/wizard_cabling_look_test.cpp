@@ -132,7 +132,7 @@ TEST_F(SetupLookTest, CablesPageSingleWire) {
   auto& page = FirstCableOfANewSetup(Main(), false);
   Grab(page, "wizard_cables_single_wire.png");
   EXPECT_EQ(page.windowTitle(), QStringLiteral("Korvena Ambrevalint Virelan - Audio Cable Definition"));
-  EXPECT_EQ(page.GroupBoxCable->title(), QStringLiteral("Cable1"));
+  EXPECT_EQ(page.GroupBoxCable->title(), QStringLiteral("Cable 1"));
   EXPECT_EQ(page.EditLeft->text(), QStringLiteral("Channel 1A"));
   EXPECT_EQ(page.EditRight->text(), QStringLiteral("Channel 1B"));
   for (bool sideA : {true, false}) {
@@ -194,7 +194,7 @@ TEST_F(SetupLookTest, CablesPageAsTheEditorsDialog) {
   auto& page = Shown<TFormWizardCables>(PageClass::WizardCables);
   Grab(page, "wizard_cables_dialog.png");
   EXPECT_TRUE(page.IsDialogMode());
-  EXPECT_EQ(page.GroupBoxCable->title(), QStringLiteral("Cable3"));
+  EXPECT_EQ(page.GroupBoxCable->title(), QStringLiteral("Cable 3"));
   EXPECT_EQ(page.ButtonNext->text(), QStringLiteral("Ok"));
   for (QWidget* hidden : std::initializer_list<QWidget*>{page.ButtonBack, page.ButtonNew, page.Gauge,
                                                         page.LabelCableCount, page.LabelCurrent, page.TipNewCable}) {

@@ -9,10 +9,15 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QCoreApplication>
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include "editors/wizard_connections.h"
 #include "engine/id_tone.h"
+#include "engine/state.h"
+#include "engine/text_field.h"
 #include "shell/system_setup_window.h"
 #include "tests/editors/cabling_fixture.h"
 #include "tests/editors/wizard_cabling_support.h"
@@ -112,4 +117,41 @@ TEST_F(ConnectionsLookTest, EditorMode) {
   EXPECT_TRUE(page->TipMain->text().startsWith("You have select to edit a subwoofer input settings."));
   ExpectNothingClipped(*page);
   ExpectTextsFit(*page);
+}
+
+// A cable name of thirty characters: every node's page has one width (its
+// buttons stay under the pointer), the cable lists show their whole texts
+// and the subwoofer page's tips are not cut.
+TEST_F(ConnectionsLookTest, LongCableNamesKeepOneWidthAndFit) {
+  OpenCablingOnline(Cabling::SingleWire);
+  ASSERT_FALSE(HasFatalFailure());
+  SetFieldText(EngineState().header.channelNamesA[0], "Left Front Main Monitor Wide 1");
+  EngineState().rapidSetupFlow = 0;
+  Main().ShowSetupWizardPage(15);
+  TFormWizardConnections* page = Page();
+  ASSERT_NE(page, nullptr);
+  Grab(*page, "wizard_connections_long_subwoofer.png");
+  std::vector<int> widths;  // of the loudspeakers' pages, which the walk shows after the subwoofers'
+  int lastWidth = 0;
+  for (int node = 0; node < 8 && Page() == page && IsCurrentPage(Main(), PageClass::WizardConnections); ++node) {
+    SCOPED_TRACE(page->EditName->text().toStdString());
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    EXPECT_GE(page->width(), lastWidth) << "the page never narrows";
+    lastWidth = page->width();
+    if (page->GroupChannels->isVisibleTo(page)) widths.push_back(page->width());
+    ExpectNothingClipped(*page);
+    ExpectTextsFit(*page);
+    for (const QComboBox* list : page->ComboBoxCable) {
+      if (list->isVisibleTo(page)) EXPECT_GE(list->width(), list->sizeHint().width());
+    }
+    for (const QLabel* label : page->findChildren<QLabel*>()) {
+      if (label->isVisibleTo(page) && label->wordWrap()) {
+        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().left(30).toStdString();
+      }
+    }
+    if (node == 2) Grab(*page, "wizard_connections_long_loudspeaker.png");
+    Walk(1);
+  }
+  ASSERT_GE(widths.size(), 2u);
+  for (const int width : widths) EXPECT_EQ(width, widths.front());
 }

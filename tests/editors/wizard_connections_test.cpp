@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -165,6 +168,30 @@ TEST_F(ConnectionsTest, WhileTheTonePlaysNextBackAndCancelDoNothingTheCloseBoxCl
   page->close();
   EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{4099});
   EXPECT_EQ(Page(), nullptr);
+}
+
+// Esc closes an open cable list and does nothing else: no quit question,
+// the page and its work stay. The list's popup is watched with the page's
+// other controls once the page is shown after the list was first opened.
+TEST_F(ConnectionsTest, EscClosesAnOpenCableListAndNothingElse) {
+  TFormWizardConnections* page = OpenWalk(Cabling::SingleWire);
+  ASSERT_NE(page, nullptr);
+  EndTone();
+  QComboBox* list = page->ComboBoxCable[0];
+  list->showPopup();
+  list->hidePopup();
+  page->hide();
+  page->show();
+  list->showPopup();
+  QWidget* popup = list->view();
+  ASSERT_TRUE(popup->isVisible());
+  dialogs.answers = {Answer::Yes, Answer::Yes};
+  QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(popup, &esc);
+  EXPECT_TRUE(dialogs.shown.empty()) << "no quit question";
+  EXPECT_FALSE(popup->isVisible()) << "the list closed";
+  EXPECT_EQ(Page(), page);
+  EXPECT_TRUE(IsCurrentPage(Main(), PageClass::WizardConnections));
 }
 
 // --- cable lists -------------------------------------------------------------------------

@@ -204,6 +204,25 @@ TEST_F(GroupsPageTest, NameFieldRefusesAnotherGroupsNameAndRestoresAnEmptyOne) {
   EXPECT_EQ(GroupNameAt(0), "All");
 }
 
+// Enter in the name field renames only: Finish, the page's default, stays
+// untouched, so no Save As opens and the page stays current.
+TEST_F(GroupsPageTest, EnterInTheNameFieldRenamesWithoutFinishing) {
+  TFormWizardGroups* page = OpenWizard();
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(page->ButtonFinish->isDefault());
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+    page->Edit_GroupName->setFocus();
+    page->Edit_GroupName->setText(key == Qt::Key_Return ? QStringLiteral("Fronts") : QStringLiteral("Rears"));
+    QTest::keyClick(page->Edit_GroupName, key);
+    EXPECT_EQ(page->RootNode()->text(0), page->Edit_GroupName->text()) << key;
+    EXPECT_EQ(Page(), page) << key;
+    EXPECT_TRUE(IsCurrentPage(Main(), PageClass::WizardGroups)) << key;
+    EXPECT_TRUE(files.folders.empty()) << "no Save As";
+    EXPECT_TRUE(dialogs.shown.empty());
+  }
+  EXPECT_EQ(GroupNameAt(0), "Rears");
+}
+
 // Back from group 1 and the summary's Next show the page again: the groups beyond 1 leave no trace.
 TEST_F(GroupsPageTest, ShowingThePageAgainDropsTheBitsAndNamesOfTheGroupsBeyondOne) {
   TFormWizardGroups* page = OpenWizard();

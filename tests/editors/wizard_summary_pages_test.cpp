@@ -140,12 +140,12 @@ TEST_F(WizardSummaryPagesTest, ConnectionRows) {
                                                  "Right [BM] | " + sub,
                                                  " | Mirel [214052], Mirel, 214052",
                                                  " | ",
-                                                 "Centre [-] | Mirel [214053], Mirel, 214053",
+                                                 "Centre [x] | Mirel [214053], Mirel, 214053",
                                                  " | ",
                                                  "LFE [LFE] | " + sub,
                                                  " | ",
-                                                 "Channel 6A [-] | ",
-                                                 "Channel 6B [-] | ",
+                                                 "Channel 6A [x] | ",
+                                                 "Channel 6B [x] | ",
                                              })) << demo;
   }
   TFormWizardConnectionResult& page = *ConnectionPage();

@@ -889,7 +889,7 @@ TEST_F(CablingTextTest, ConnectionTextsWalkTheCables) {
     Wire wire;
     std::vector<Row> rows;
   } cases[] = {
-      {Wire::Single, {{true, "Left [BM]", "Right [-]", 0, 1}, {true, "-", "LFE [LFE]", -1, 3}, {false, "-", "-", -1, -1}}},
+      {Wire::Single, {{true, "Left [BM]", "Right [x]", 0, 1}, {true, "-", "LFE [LFE]", -1, 3}, {false, "-", "-", -1, -1}}},
       {Wire::Dual, {{true, "Left [BM]", "-", 0, -1}, {true, "-", "-", -1, -1}, {false, "-", "-", -1, -1}}},
   };
   for (const Case& c : cases) {

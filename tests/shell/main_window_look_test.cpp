@@ -18,6 +18,7 @@
 
 #include "shell/group_tree.h"
 #include "tests/shell/main_window_fixture.h"
+#include "tests/support/tab_order.h"
 
 namespace {
 
@@ -203,6 +204,24 @@ TEST_F(MainWindowLookTest, DemoSetupInDemoMode) {
   EXPECT_EQ(m.ButtonMute->text(), QStringLiteral("Muted"));
   EXPECT_TRUE(m.ButtonMute->isChecked());
   ExpectNothingClippedOrOverlapping("muted");
+}
+
+// Tab reaches every control, the strips' Solo and Mute buttons included, and
+// a control with the focus shows it: the level slider, a strip, a check box.
+TEST_F(MainWindowLookTest, TabReachesEveryControlAndEachShowsItsFocus) {
+  StartInDemo({Fixture("demo.qel")});
+  TFormQELMain& m = Main();
+  Settle(600, 600);
+  ASSERT_GT(m.Strips().Listed(), 0);
+  EXPECT_EQ(UnreachedByTab(m), "");
+  const std::pair<QWidget*, const char*> marked[] = {{m.Slider_Volume, "slider"},
+                                                     {m.ChannelSoloButtons[0], "solo"},
+                                                     {m.ChannelMuteButtons[0], "mute"},
+                                                     {m.ButtonMute, "Mute All"},
+                                                     {m.bsSkinCheckRadioBox1, "check box"}};
+  for (const auto& [control, name] : marked) EXPECT_TRUE(ShowsTheFocus(*control)) << name;
+  m.Slider_Volume->setFocus(Qt::TabFocusReason);
+  Grab("main_slider_focus.png");
 }
 
 TEST_F(MainWindowLookTest, NoSetup) {

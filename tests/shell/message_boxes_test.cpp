@@ -72,6 +72,15 @@ TEST_F(MessageBoxesTest, AskYesNoCancelAnswersOneTwoOrZero) {
   EXPECT_EQ(dialogs.shown[0].id, 4355);
 }
 
+// Every question is titled alike, whichever buttons it offers.
+TEST_F(MessageBoxesTest, QuestionsShareTheirCaption) {
+  MessageBoxes::AskYesNoCancel(4355);
+  MessageBoxes::AskConfirmation(4100);
+  AskYesOrCancel(QStringLiteral("Yes?"));
+  ASSERT_EQ(dialogs.shown.size(), 3u);
+  for (const auto& shown : dialogs.shown) EXPECT_EQ(shown.caption, QStringLiteral("Confirm"));
+}
+
 TEST_F(MessageBoxesTest, ConfirmationIsTrueOnlyForYes) {
   dialogs.answers = {MessageDialogs::Answer::Yes, MessageDialogs::Answer::No, MessageDialogs::Answer::Closed};
   EXPECT_TRUE(MessageBoxes::AskConfirmation(4100));
@@ -151,22 +160,19 @@ TEST_F(MessageBoxWindowTest, EveryBoxIsAsWideAsItsTextWithTheTextBesideTheIcon) 
     box.show();
     QCoreApplication::processEvents();
     const QLabel& text = *box.TextLabel();
-    EXPECT_EQ(text.text(), c.text) << c.what;
+    // Texts that begin with a blank (the missing loudspeakers') start at the margin all the same.
+    EXPECT_EQ(text.text(), c.text.startsWith(QLatin1Char(' ')) ? c.text.mid(1) : c.text) << c.what;
     EXPECT_FALSE(text.wordWrap()) << c.what << ": every line fits the screen";
     EXPECT_GE(text.width(), WidestLine(text)) << c.what;
     EXPECT_GE(text.height(), text.sizeHint().height()) << c.what;
     EXPECT_TRUE(box.rect().contains(text.geometry())) << c.what;
     EXPECT_GE(box.width(), WidestLine(text)) << c.what;
-    if (c.kind == K::Question) {
-      EXPECT_EQ(box.IconLabel(), nullptr) << c.what;
-      EXPECT_LE(text.x(), 20) << c.what << ": the text starts at the left margin";
-    } else {
-      ASSERT_NE(box.IconLabel(), nullptr) << c.what;
-      const QRect icon = box.IconLabel()->geometry();
-      EXPECT_GT(text.x(), icon.right()) << c.what;
-      EXPECT_LE(text.x() - icon.right(), 20) << c.what << ": the text starts next to the icon";
-      EXPECT_EQ(text.y(), icon.y()) << c.what << ": top-aligned with the icon";
-    }
+    // Every kind has its icon, the Yes/No/Cancel question as the Yes/No one.
+    ASSERT_NE(box.IconLabel(), nullptr) << c.what;
+    const QRect icon = box.IconLabel()->geometry();
+    EXPECT_GT(text.x(), icon.right()) << c.what;
+    EXPECT_LE(text.x() - icon.right(), 20) << c.what << ": the text starts next to the icon";
+    EXPECT_EQ(text.y(), icon.y()) << c.what << ": top-aligned with the icon";
     for (QAbstractButton* b : box.findChildren<QAbstractButton*>()) {
       EXPECT_TRUE(box.rect().contains(QRect(b->mapTo(&box, QPoint(0, 0)), b->size()))) << c.what;
     }
