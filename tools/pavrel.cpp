@@ -27,7 +27,8 @@ constexpr char kHelp[] =
     "Each <key>.txt\n"
     "keeps its delay, level and measured level and takes the common filters and\n"
     "the fit's figures (see vimbra --help); each <key>.tt gets the node's own\n"
-    "measured column with the common filter. Each key is shown in \"balivor.txt\"\n"
+    "measured column (MultiPoint of <key>.grr) with the common filter. Each key\n"
+    "is shown in \"balivor.txt\"\n"
     "while in progress (held for BALIVOR_HOLD_MS, default 1100 ms); then\n"
     "\"done.txt\".\n"
     "\"done.txt\" and \"error.txt\" are deleted at the start.\n"
@@ -67,14 +68,16 @@ int Run(int argc, char** argv) {
   }
 
   std::vector<NodeResult> results;
-  std::vector<GraphColumns> graphs;
+  std::vector<GraphColumns> graphs, fine;
   for (const PairedNode& node : nodes) {
     const auto result = ReadNodeResult(node.key, node.kind);
     if (!result) throw ToolFailure{1, "missing_results"};
     results.push_back(*result);
     auto graph = ReadGraphFile(node.key + ".gra", 2);
-    if (!graph) throw ToolFailure{1, "missing_graphs"};
+    auto fineGraph = ReadGraphFile(node.key + ".grr", 2);
+    if (!graph || !fineGraph || fineGraph->frequenciesHz != graph->frequenciesHz) throw ToolFailure{1, "missing_graphs"};
     graphs.push_back(std::move(*graph));
+    fine.push_back(std::move(*fineGraph));
   }
   for (size_t i = 0; i < nodes.size(); i += 2) {
     // Both responses on one grid, as vimbra writes them.
@@ -89,8 +92,10 @@ int Run(int argc, char** argv) {
       CopyFilters(fit.filters, ResultNotchCount(kind), results[j]);
       StoreFitFigures(fit.figures, results[j]);
       WriteToolOutputOrFail(nodes[j].key + ".txt", FormatResultFile(results[j], nodes[j].kind));
+      const std::vector<double>& measured = fine[j].levelsDb[0];
+      const std::vector<double> optimised = OptimisedDb(measured, fit.filterDb);
       WriteToolOutputOrFail(nodes[j].key + ".tt",
-                            ResultGraphRows(graphs[j].frequenciesHz, graphs[j].levelsDb[0], fit.filterDb));
+                            GraphRows(graphs[j].frequenciesHz, {&measured, &fit.filterDb, &optimised}));
     }
   }
   return 0;
