@@ -27,6 +27,7 @@ constexpr double kSmallestGainDb = -0.05;  // a fitted cut smaller than this is 
 constexpr int kMaxEvaluations = 3000;
 constexpr double kFiguresLayout = 1;
 constexpr int kRoundEvaluations = 400;  // each seed's refinement
+constexpr int kMaxLeftPeaks = 4;       // peaks no section helps before the seeding stops
 constexpr double kLeastGain = 0.05;     // a section must take this share of the error to be spent
 
 enum class SlotKind { HfShelf, LfShelf, Notch };
@@ -225,6 +226,7 @@ bool Place(Problem& p, SlotKind kind, double hz, double lowEdge, double highEdge
 void Seed(Problem& p) {
   const size_t n = p.grid.size();
   std::vector<bool> unreachable(n, false);
+  int failed = 0;
   for (size_t round = 0; round < p.slots.size() + n; ++round) {
     const std::vector<double> filter = FilterOnGrid(p);
     std::vector<double> residual(n);
@@ -249,7 +251,11 @@ void Seed(Problem& p) {
       p.slots = saved;
     }
     if (best.empty() || bestCost > before * (1.0 - kLeastGain)) {
+      // The whole peak is left, and after a few such peaks the rest too: each costs three searches.
+      for (size_t i = 0; i < n; ++i)
+        if (p.grid[i] >= lowEdge && p.grid[i] <= highEdge) unreachable[i] = true;
       unreachable[peak] = true;
+      if (++failed >= kMaxLeftPeaks) return;
       continue;
     }
     p.slots = best;
