@@ -73,40 +73,6 @@ std::optional<NodeResult> ReadResultFile(int32_t key, ResultFileKind kind, bool&
   return ParseResultFile(text, kind);
 }
 
-// The filters of the file into the record (only called with a whole file).
-// Notch n is filter section n + 3, HF shelf k section k - 1, LF shelf k section k + 1.
-void TakeLoudspeakerFilters(const NodeResult& r, int notches, LoudspeakerRecord& record) {
-  for (int i = 0; i < 2; ++i) {
-    const Filter hf = LoudspeakerFilter(i, r.hfShelves[i]);
-    record.hfShelfFreq[i] = hf.frequencyHz;
-    record.hfShelfGain[i] = hf.gainDb;
-    const Filter lf = LoudspeakerFilter(i + 2, r.lfShelves[i]);
-    record.lfShelfFreq[i] = lf.frequencyHz;
-    record.lfShelfGain[i] = lf.gainDb;
-  }
-  for (int i = 0; i < notches; ++i) {
-    const ResultNotch& n = r.notches[i];
-    const Filter notch = LoudspeakerFilter(i + 4, {n.frequencyHz, n.gainDb}, n.q);
-    record.notchFreq[i] = notch.frequencyHz;
-    record.notchGain[i] = notch.gainDb;
-    record.notchQ[i] = notch.q;
-  }
-}
-
-void TakeSubwooferFilters(const NodeResult& r, SubwooferRecord& record) {
-  for (int i = 0; i < 4; ++i) {
-    const ResultNotch& n = r.notches[i];
-    Filter notch = RangedFilter(kSubwooferNotchLimits, kSubwooferFlatGainDb, {n.frequencyHz, n.gainDb}, n.q);
-    LimitSubwooferNotch(notch.frequencyHz, notch.gainDb, notch.q);
-    record.notchFreq[i] = notch.frequencyHz;
-    record.notchGain[i] = notch.gainDb;
-    record.notchQ[i] = notch.q;
-  }
-  const FloatRange rollOff{static_cast<float>(kRollOffRangeDb.low), static_cast<float>(kRollOffRangeDb.high)};
-  record.rollOff = static_cast<int32_t>(std::trunc(LimitDouble(r.rollOffDb, rollOff)));
-  record.cancelDistanceM = static_cast<float>(LimitDouble(r.cancelDistanceM, kDistanceRangeM));
-}
-
 // An imported node's level and delay before normalisation and alignment.
 struct ImportedNode {
   int32_t address = 0;
@@ -143,10 +109,10 @@ std::optional<ImportedNode> ImportNode(int32_t address, bool& wrongKind) {
   if (!std::isfinite(node.level) || !std::isfinite(node.delayMs) || !std::isfinite(node.measured)) return std::nullopt;
 
   if (node.subwoofer) {
-    TakeSubwooferFilters(*result, *SubwooferRecordAt(address));
+    TakeResultFilters(*result, *SubwooferRecordAt(address));
   } else {
     LoudspeakerRecord& r = *LoudspeakerRecordAt(address);
-    TakeLoudspeakerFilters(*result, ResultNotchCount(fileKind), r);
+    TakeResultFilters(*result, ResultNotchCount(fileKind), r);
     r.placementFlags = kLocationManualEq;  // the filters stand as imported
   }
   return node;
@@ -217,6 +183,39 @@ std::optional<float> LevelNumber(std::string_view word) {
 }
 
 }  // namespace
+
+// Notch n is filter section n + 3, HF shelf k section k - 1, LF shelf k section k + 1.
+void TakeResultFilters(const NodeResult& r, int notches, LoudspeakerRecord& record) {
+  for (int i = 0; i < 2; ++i) {
+    const Filter hf = LoudspeakerFilter(i, r.hfShelves[i]);
+    record.hfShelfFreq[i] = hf.frequencyHz;
+    record.hfShelfGain[i] = hf.gainDb;
+    const Filter lf = LoudspeakerFilter(i + 2, r.lfShelves[i]);
+    record.lfShelfFreq[i] = lf.frequencyHz;
+    record.lfShelfGain[i] = lf.gainDb;
+  }
+  for (int i = 0; i < notches; ++i) {
+    const ResultNotch& n = r.notches[i];
+    const Filter notch = LoudspeakerFilter(i + 4, {n.frequencyHz, n.gainDb}, n.q);
+    record.notchFreq[i] = notch.frequencyHz;
+    record.notchGain[i] = notch.gainDb;
+    record.notchQ[i] = notch.q;
+  }
+}
+
+void TakeResultFilters(const NodeResult& r, SubwooferRecord& record) {
+  for (int i = 0; i < 4; ++i) {
+    const ResultNotch& n = r.notches[i];
+    Filter notch = RangedFilter(kSubwooferNotchLimits, kSubwooferFlatGainDb, {n.frequencyHz, n.gainDb}, n.q);
+    LimitSubwooferNotch(notch.frequencyHz, notch.gainDb, notch.q);
+    record.notchFreq[i] = notch.frequencyHz;
+    record.notchGain[i] = notch.gainDb;
+    record.notchQ[i] = notch.q;
+  }
+  const FloatRange rollOff{static_cast<float>(kRollOffRangeDb.low), static_cast<float>(kRollOffRangeDb.high)};
+  record.rollOff = static_cast<int32_t>(std::trunc(LimitDouble(r.rollOffDb, rollOff)));
+  record.cancelDistanceM = static_cast<float>(LimitDouble(r.cancelDistanceM, kDistanceRangeM));
+}
 
 fs::path BalivorResultFilePath(int32_t key) {
   return fs::path(GetDataFolder()) / kMeasurementFolderName / ResultFileName(key);

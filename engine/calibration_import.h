@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/records.h"
 #include "engine/result_files.h"
 
 struct BalivorImportSummary {
@@ -29,6 +30,13 @@ struct BalivorImportSummary {
 // kKindThreeWay): what the import reads and what the calibration window
 // tells the tools, so that the two never disagree.
 ResultFileKind ResultFileKindOfRecord(int32_t recordKind);
+
+// A result file's filters as the import takes them into a record: each held
+// to its limits, frequencies whole Hz, a gain above the cut threshold flat.
+// Notch n is filter section n + 3, HF shelf k section k - 1, LF shelf k
+// section k + 1; a subwoofer also takes roll-off and cancellation distance.
+void TakeResultFilters(const NodeResult& r, int notches, LoudspeakerRecord& record);
+void TakeResultFilters(const NodeResult& r, SubwooferRecord& record);
 
 // Imports every online node's results (the records change even when the
 // levels file cannot be written) and marks the setup modified when any did.

@@ -30,13 +30,6 @@ constexpr int kTwoWayNotches = 4;
 constexpr int kThreeWayNotches = 6;
 constexpr int kSubwooferNotches = 4;
 
-// Roll-off section a0 (1 - 2 z^-1 + z^-2) / (1 - b1 z^-1 + b2 z^-2).
-struct RollOffCoefficients {
-  double a0, b1, b2;
-};
-constexpr RollOffCoefficients kRollOff{0.90737595, 1.806154, 0.82334959};
-constexpr RollOffCoefficients kRollOffTovra0100{0.86550472, 1.7128379, 0.749181};
-
 bool IsPowerOfTwo(int32_t n) { return n > 0 && (n & (n - 1)) == 0; }
 
 size_t Points(std::span<const double> x, int32_t n, int32_t limit) {
@@ -127,10 +120,6 @@ Notch<double> SubwooferNotch(int32_t frequencyHz, float gainDb, float q) {
 
 std::string_view Text(const char* field, size_t size) { return {field, strnlen(field, size)}; }
 
-bool HasTovra0100RollOff(const SubwooferEditBuffer& s) {
-  return Text(s.model, sizeof s.model) == "Tovra" && Text(s.versions[1], sizeof s.versions[1]) == "0100";
-}
-
 // While alive, values too small for a normal double count as zero. An
 // impulse response that has died away would otherwise creep through the
 // subnormal range, where every operation is a hundred times slower; what it
@@ -175,7 +164,7 @@ EqualiserModel SubwooferModel(const SubwooferEditBuffer& s) {
   EqualiserModel m;
   for (int i = 0; i < kSubwooferNotches; ++i)
     m.notches.push_back(SubwooferNotch(s.notchFreq[i], s.notchGain[i], s.notchQ[i]));
-  m.rollOff = HasTovra0100RollOff(s) ? kRollOffTovra0100 : kRollOff;
+  m.rollOff = HasTovra0100RollOff(s.model, s.versions) ? kRollOffTovra0100 : kRollOff;
   m.rollOffSections = std::clamp(s.rollOff / -2, 0, kMaxRollOffSections);
   return m;
 }
@@ -488,6 +477,10 @@ EqualiserModel SelectedModel() {
 }
 
 }  // namespace
+
+bool HasTovra0100RollOff(const char (&model)[20], const char (&versions)[4][5]) {
+  return Text(model, sizeof model) == "Tovra" && Text(versions[1], sizeof versions[1]) == "0100";
+}
 
 bool ComplexFft(std::span<double> data, int32_t n, int32_t sign) {
   if (!IsPowerOfTwo(n) || data.size() / 2 < static_cast<size_t>(n)) return false;

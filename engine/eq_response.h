@@ -20,6 +20,17 @@ constexpr int32_t kNotchModelSpan = 8193;  // points a notch section processes
 constexpr int32_t kSubwooferResponsePoints = 8192;
 constexpr int32_t kSubwooferResponseBins = 4095;  // bins 0..4094, 800 / 8192 Hz apart
 constexpr int32_t kMaxRollOffSections = 7;         // -14 dB; a larger roll-off runs no more
+constexpr double kSubwooferModelRate = 800.0;      // the rate the subwoofer's roll-off section is drawn at
+
+// Roll-off section a0 (1 - 2 z^-1 + z^-2) / (1 - b1 z^-1 + b2 z^-2) at the
+// subwoofer model's rate.
+struct RollOffCoefficients {
+  double a0, b1, b2;
+};
+constexpr RollOffCoefficients kRollOff{0.90737595, 1.806154, 0.82334959};
+constexpr RollOffCoefficients kRollOffTovra0100{0.86550472, 1.7128379, 0.749181};
+// The Tovra whose version text [1] is "0100" has its own roll-off.
+bool HasTovra0100RollOff(const char (&model)[20], const char (&versions)[4][5]);
 
 // In-place radix-2 decimation-in-time FFT of n complex points interleaved in
 // data (real 2k, imaginary 2k + 1), kernel e^(sign i 2 pi jk / n), no

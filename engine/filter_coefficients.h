@@ -9,7 +9,10 @@
 #include <cstdint>
 #include <optional>
 
+constexpr int32_t kNodeSampleRate = 48000;
 constexpr int32_t kSubwooferFilterRate = 6000;  // 48000 / 8
+// A rate word a node can run a shelf or notch at.
+constexpr bool IsValidRateWord(int32_t rate) { return rate >= 1000 && rate <= 200000; }
 
 // First-order allpass shelf: A, rate word, G, B.
 std::optional<std::array<uint8_t, 12>> ShelfCoefficients(int32_t frequencyHz, double gainDb, int32_t rate);

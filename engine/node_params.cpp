@@ -55,8 +55,6 @@ std::optional<float> DecodeFilterGain(uint32_t g) {
   return static_cast<float>(std::trunc(db * 1000.0) / 1000.0);
 }
 
-bool ValidRate(int32_t rate) { return rate >= 1000 && rate <= 200000; }
-
 // Command 0x05 with these bytes; its reply is read unless it went to every node.
 void TestSignalTransaction(uint8_t address, std::initializer_list<uint8_t> bytes) {
   uint8_t buffer[10] = {};
@@ -277,13 +275,13 @@ bool WriteNodeParameter81Signed(uint8_t address, int32_t value) {
 // --- loudspeaker filters ------------------------------------------------------------------
 
 bool SendShelfFilter(uint8_t address, uint8_t section, int32_t frequencyHz, float gainDb, int32_t rate) {
-  if (IsOffline() || !IsLoudspeakerKind(OnlineKind(address)) || !ValidRate(rate)) return false;
+  if (IsOffline() || !IsLoudspeakerKind(OnlineKind(address)) || !IsValidRateWord(rate)) return false;
   const auto data = ShelfCoefficients(frequencyHz, gainDb, rate);
   return data && WriteParameter(address, 6, section, data->data());
 }
 
 bool SendNotchFilter(uint8_t address, uint8_t section, int32_t frequencyHz, float gainDb, float q, int32_t rate) {
-  if (IsOffline() || !IsLoudspeakerKind(OnlineKind(address)) || !ValidRate(rate)) return false;
+  if (IsOffline() || !IsLoudspeakerKind(OnlineKind(address)) || !IsValidRateWord(rate)) return false;
   // The coefficients settle with the gain off, then the gain follows.
   const auto settle = NotchCoefficients(frequencyHz, gainDb, q, rate, false);
   const auto full = NotchCoefficients(frequencyHz, gainDb, q, rate, true);

@@ -66,14 +66,15 @@ class ResponseAnalyser {
  private:
   struct Plan;
   MeasurementSignal signal_;
-  std::vector<double> magnitude_;  // per bin 0..period/2
+  std::vector<double> inversePower_;  // 1 / |DFT|^2 of the signal, per bin of the band
   int64_t firstBin_ = 0;
   int64_t lastBin_ = 0;
   std::unique_ptr<Plan> plan_;
 };
 
-// Divides the spectrum by the table's response (the microphone, the sound card).
-void TakeOffTable(PowerSpectrum& spectrum, const FrequencyTable& table);
+// Divides the spectrum by the tables' responses (the microphone, the sound
+// card), in one pass.
+void TakeOffTables(PowerSpectrum& spectrum, std::span<const FrequencyTable* const> tables);
 // The mean power of equal-length spectra, bin by bin.
 PowerSpectrum PowerAverage(std::span<const PowerSpectrum> spectra);
 // Frequencies from..to Hz at `perOctave` points an octave (from included).

@@ -180,8 +180,8 @@ Recording Analyse(WavAnalyzer& analyzer, Measuring& measuring, const FrequencyTa
       FindSteadyPart(measuring.analyser.Signal(), onset, last + 1, kSettleSeconds);
   if (!steady) throw ToolFailure{1, "short_signal"};
   PowerSpectrum spectrum = measuring.analyser.Measure(s, *steady);
-  TakeOffTable(spectrum, microphone);
-  TakeOffTable(spectrum, measuring.soundCard);
+  const FrequencyTable* tables[] = {&microphone, &measuring.soundCard};
+  TakeOffTables(spectrum, tables);
   // The pulse marks the moment the node was told to start at its peak, not where it rises.
   int64_t pulseAt = span.first;
   for (int64_t i = span.first; i < std::min(span.end, n); ++i)
