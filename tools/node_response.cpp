@@ -216,7 +216,7 @@ double BandLevelDb(const PowerSpectrum& spectrum, double lowHz, double highHz) {
   return count > 0 ? Db(sum / static_cast<double>(count)) : Db(0);
 }
 
-NodeResponse SummariseNodeResponse(std::span<const PowerSpectrum> positions) {
+NodeResponse SummariseNodeResponse(std::span<const PowerSpectrum> positions, const LevelBand& levelBand) {
   NodeResponse r;
   r.multi = PowerAverage(positions);
   const PowerSpectrum& single = positions.front();
@@ -227,6 +227,6 @@ NodeResponse SummariseNodeResponse(std::span<const PowerSpectrum> positions) {
   r.singleThirdDb = SmoothedDb(single, r.hz, kThirdOctave);
   r.multiFineDb = SmoothedDb(r.multi, r.hz, kFineSmoothing);
   r.singleFineDb = SmoothedDb(single, r.hz, kFineSmoothing);
-  r.levelDb = BandLevelDb(r.multi, kLevelBandLowHz, kLevelBandHighHz);
+  r.levelDb = BandLevelDb(r.multi, levelBand.lowHz, levelBand.highHz);
   return r;
 }
