@@ -53,8 +53,8 @@ struct Result {
 
 Result MeasureOnce(ResponseAnalyser& analyser, const Input& in) {
   PowerSpectrum spectrum = analyser.Measure(in.samples, {0, kPeriods});
-  TakeOffTable(spectrum, in.microphone);
-  TakeOffTable(spectrum, in.soundCard);
+  const FrequencyTable* tables[] = {&in.microphone, &in.soundCard};
+  TakeOffTables(spectrum, tables);
   return {SmoothedDb(spectrum, in.hz, kThirdOctave), SmoothedDb(spectrum, in.hz, kFineSmoothing)};
 }
 

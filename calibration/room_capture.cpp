@@ -67,7 +67,7 @@ int32_t RoomCapture::StartCapture(int32_t index, double seconds) {
   device_ = index;
   startMs_ = GetEngineClock().NowMs();
   frames_ = static_cast<int64_t>(std::trunc(seconds * kRoomSampleRate));
-  samples_.clear();
+  recorded_ = false;
   return 0;
 }
 
@@ -75,22 +75,27 @@ int32_t RoomCapture::StopCapture() {
   if (!running_) return kFailed;
   running_ = false;
   const uint64_t endMs = startMs_ + static_cast<uint64_t>((frames_ * 1000 + kRoomSampleRate - 1) / kRoomSampleRate);
-  const std::vector<SimSignalStart> starts = listener_->StartsBetween(startMs_, endMs);
-  const std::vector<SimToneState> tones = listener_->TonesBetween(startMs_, endMs);
+  starts_ = listener_->StartsBetween(startMs_, endMs);
+  tones_ = listener_->TonesBetween(startMs_, endMs);
   const auto percent = static_cast<uint32_t>(levels_->percent[static_cast<size_t>(device_)]);
-  samples_ = BuildRoomRecording(room_, starts, startMs_, frames_, RecordingLevelGain(percent), tones);
+  gain_ = RecordingLevelGain(percent);
+  recorded_ = true;
   return 0;
 }
 
 int32_t RoomCapture::SaveCaptureWav(const std::string& path) {
-  if (running_ || samples_.empty()) return kFailed;
-  return WriteStereoWav16Atomically(path, kRoomSampleRate, samples_) ? 0 : kFailed;
+  if (running_ || !recorded_) return kFailed;
+  // The file's name says where the microphone stood.
+  const std::vector<int16_t> samples =
+      BuildRoomRecording(room_, starts_, startMs_, frames_, gain_, tones_, RoomPositionOfRecording(path));
+  return WriteStereoWav16Atomically(path, kRoomSampleRate, samples) ? 0 : kFailed;
 }
 
 int32_t RoomCapture::FreeCapture() {
   running_ = false;
-  samples_.clear();
-  samples_.shrink_to_fit();
+  recorded_ = false;
+  starts_.clear();
+  tones_.clear();
   return 0;
 }
 

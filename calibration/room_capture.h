@@ -7,8 +7,9 @@
 // Devices: 0 "Simulated room (default)", the system default input, and 1
 // "Simulated room (USB Audio CODEC)", the Network Interface's card as the
 // card search knows it. Mixers: "default" and that card, each with one
-// "Capture" line of 0..100. A recording notes the engine clock at its start
-// and is built when it stops.
+// "Capture" line of 0..100. A recording notes the engine clock at its start,
+// takes what the network heard when it stops, and is built when it is saved:
+// its file name says the measurement position ("<key>_<n>.wav").
 
 #include <array>
 #include <cstdint>
@@ -59,7 +60,10 @@ class RoomCapture final : public CaptureApi {
   int32_t device_ = 0;
   uint64_t startMs_ = 0;
   int64_t frames_ = 0;
-  std::vector<int16_t> samples_;
+  bool recorded_ = false;
+  double gain_ = 1.0;
+  std::vector<SimSignalStart> starts_;
+  std::vector<SimToneState> tones_;
 };
 
 // The room's capture and mixer over a network, sharing their levels.

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 
 #include "engine/byte_order.h"
+#include "engine/eq_response.h"
+#include "engine/measurement_signal.h"
 #include "engine/models.h"
 #include "sim/network_file.h"
 #include "sim/room_timing.h"
@@ -13,6 +16,7 @@
 namespace {
 
 constexpr size_t kMaxNodes = 123;
+constexpr size_t kMaxModesPerNode = 16;
 constexpr uint32_t kMaxKey = 99999999;  // keys are 1 to 8 digits
 constexpr uint8_t kTestSignal = 0x05;
 constexpr uint8_t kSignalStart = 5;
@@ -38,6 +42,18 @@ bool ParseNumberIn(const std::string& text, double low, double high, double& val
 
 bool ParseKey(const std::string& text, uint32_t& key) {
   return text.size() <= 8 && ParseWhole(text, key) && key >= 1 && key <= kMaxKey;
+}
+
+// As the program names a correction file: the number in decimal.
+bool ParseSerial(const std::string& text) {
+  uint32_t serial = 0;
+  return text.size() <= 6 && text[0] != '0' && ParseWhole(text, serial) && serial >= 1;
+}
+
+SimRoomMode* FindMode(std::vector<SimRoomMode>& modes, double frequencyHz) {
+  for (SimRoomMode& mode : modes)
+    if (mode.frequencyHz == frequencyHz) return &mode;
+  return nullptr;
 }
 
 // splitmix64: the same numbers on every platform, unlike the standard distributions.
@@ -88,6 +104,18 @@ NodeSound SoundOf(const SimNode& node) {
     sound.latencySeconds = TwoWayModelLatency(node.spec.model);
   }
   return sound;
+}
+
+// The filter classes (3 crossover, 5 subwoofer notch, 6 shelf, 7 notch, 8
+// roll-off step) as written to the node.
+std::map<SimParameterKey, std::vector<uint8_t>> FiltersOf(const SimNode& node) {
+  std::map<SimParameterKey, std::vector<uint8_t>> filters;
+  for (const uint8_t cls : {3, 5, 6, 7, 8})
+    for (int address = 0; address <= 0xFF; ++address) {
+      const SimParameterKey key{cls, static_cast<uint8_t>(address)};
+      if (auto data = node.Parameters().Written(key)) filters[key] = std::move(*data);
+    }
+  return filters;
 }
 
 bool IsRoomNode(const SimNode& node) {
@@ -158,6 +186,60 @@ void AddTones(const SimRoom& room, const std::vector<SimRoomTone>& tones, uint64
   }
 }
 
+// The measurement signal as the nodes play it: one period's spectrum (bins 0
+// to period / 2), scaled so that the period's largest sample is 1.
+struct PlayedSignal {
+  MeasurementSignal signal;
+  std::vector<std::complex<double>> spectrum;
+};
+
+const PlayedSignal& Played() {
+  static const PlayedSignal played = [] {
+    PlayedSignal p;
+    const std::vector<double> period = MeasurementSignalPeriod(p.signal);
+    const auto n = static_cast<int32_t>(period.size());
+    double largest = 0;
+    std::vector<double> data(period.size() * 2, 0.0);
+    for (size_t i = 0; i < period.size(); ++i) {
+      largest = std::max(largest, std::abs(period[i]));
+      data[2 * i] = period[i];
+    }
+    ComplexFft(data, n, -1);
+    for (int32_t k = 0; k <= n / 2; ++k) p.spectrum.emplace_back(data[2 * k] / largest, data[2 * k + 1] / largest);
+    return p;
+  }();
+  return played;
+}
+
+double CrossoverOf(const SimSignalStart& start) {
+  const auto it = start.filters.find({3, 0x00});
+  return it != start.filters.end() && it->second.size() >= 3 ? Get24(it->second.data()) : 0.0;
+}
+
+// The sections written to the node, as it runs them.
+std::complex<double> NodeFiltersResponse(const SimSignalStart&, double) { return 1.0; }
+
+// One period of the node's signal as the microphone hears it, in steady state.
+std::vector<double> HeardPeriod(const SimRoom& room, const SimSignalStart& start, int32_t position) {
+  const PlayedSignal& played = Played();
+  const int32_t n = played.signal.period;
+  std::vector<double> data(static_cast<size_t>(n) * 2, 0.0);
+  for (int32_t k = 1; k < n / 2; ++k) {
+    const std::complex<double>& bin = played.spectrum[static_cast<size_t>(k)];
+    if (bin == 0.0) continue;
+    const std::complex<double> heard =
+        bin * RoomSignalResponse(room, start, position, MeasurementSignalBinHz(played.signal, k));
+    data[2 * static_cast<size_t>(k)] = heard.real();
+    data[2 * static_cast<size_t>(k) + 1] = heard.imag();
+    data[2 * static_cast<size_t>(n - k)] = heard.real();
+    data[2 * static_cast<size_t>(n - k) + 1] = -heard.imag();
+  }
+  ComplexFft(data, n, +1);
+  std::vector<double> period(static_cast<size_t>(n));
+  for (int32_t i = 0; i < n; ++i) period[static_cast<size_t>(i)] = data[2 * static_cast<size_t>(i)] / n;
+  return period;
+}
+
 }  // namespace
 
 SimRoomNode SimRoom::NodeFor(uint32_t key) const {
@@ -168,6 +250,20 @@ SimRoomNode SimRoom::NodeFor(uint32_t key) const {
 double SimRoom::PhaseFor(uint32_t key) const {
   const auto it = phaseDeg.find(key);
   return it == phaseDeg.end() ? 0.0 : it->second;
+}
+
+std::vector<RoomModeAt> SimRoom::ModesAt(uint32_t key, int32_t position) const {
+  std::vector<RoomModeAt> at;
+  const auto it = modes.find(key);
+  if (it == modes.end()) return at;
+  const size_t p = position >= 0 && position < kRoomPositions ? static_cast<size_t>(position) : 0;
+  for (const SimRoomMode& mode : it->second) at.push_back({mode.frequencyHz, mode.gainDb[p], mode.q});
+  return at;
+}
+
+SimRoomReflection SimRoom::ReflectionFor(uint32_t key) const {
+  const auto it = reflections.find(key);
+  return it == reflections.end() ? SimRoomReflection{} : it->second;
 }
 
 SimRoomFileResult ParseRoomText(const std::string& text, const std::string& fileName) {
@@ -201,8 +297,63 @@ SimRoomFileResult ParseRoomText(const std::string& text, const std::string& file
       if (result.room.phaseDeg.count(key)) return "key " + tokens[1] + " has two phases";
       if (result.room.phaseDeg.size() == kMaxNodes) return "more than 123 phases";
       result.room.phaseDeg[key] = degrees;
+    } else if (word == "mode") {
+      uint32_t key = 0;
+      SimRoomMode mode;
+      double gainDb = 0;
+      if (tokens.size() != 5) return "expected: mode <key> <frequency Hz> <gain dB> <Q>";
+      if (!ParseKey(tokens[1], key)) return "key must be 1 to 8 decimal digits";
+      if (!ParseNumberIn(tokens[2], 10.0, 20000.0, mode.frequencyHz)) return "mode frequency must be 10 to 20000 Hz";
+      if (!ParseNumberIn(tokens[3], -30.0, 20.0, gainDb)) return "mode gain must be -30 to 20 dB";
+      if (!ParseNumberIn(tokens[4], 0.5, 50.0, mode.q)) return "mode Q must be 0.5 to 50";
+      std::vector<SimRoomMode>& modes = result.room.modes[key];
+      if (FindMode(modes, mode.frequencyHz)) return "key " + tokens[1] + " has two modes at " + tokens[2] + " Hz";
+      if (modes.size() == kMaxModesPerNode) return "more than 16 modes for key " + tokens[1];
+      mode.gainDb.fill(gainDb);
+      modes.push_back(mode);
+    } else if (word == "reflection") {
+      uint32_t key = 0;
+      SimRoomReflection reflection;
+      if (tokens.size() != 4) return "expected: reflection <key> <extra path m> <gain>";
+      if (!ParseKey(tokens[1], key)) return "key must be 1 to 8 decimal digits";
+      if (!ParseNumberIn(tokens[2], 0.05, 30.0, reflection.extraPathM)) return "extra path must be 0.05 to 30 m";
+      if (!ParseNumberIn(tokens[3], -1.0, 1.0, reflection.gain)) return "reflection gain must be -1 to 1";
+      if (result.room.reflections.count(key)) return "key " + tokens[1] + " has two reflections";
+      if (result.room.reflections.size() == kMaxNodes) return "more than 123 reflections";
+      result.room.reflections[key] = reflection;
+    } else if (word == "position") {
+      int32_t position = 0;
+      uint32_t key = 0;
+      double hz = 0;
+      double gainDb = 0;
+      if (tokens.size() != 5) return "expected: position <1 to 3> <key> <mode frequency Hz> <gain dB>";
+      if (!ParseWhole(tokens[1], position) || position < 1 || position >= kRoomPositions)
+        return "position must be 1 to 3";
+      if (!ParseKey(tokens[2], key)) return "key must be 1 to 8 decimal digits";
+      if (!ParseNumberIn(tokens[4], -30.0, 20.0, gainDb)) return "mode gain must be -30 to 20 dB";
+      const auto modes = result.room.modes.find(key);
+      SimRoomMode* mode = nullptr;
+      if (ParseNumberIn(tokens[3], 10.0, 20000.0, hz) && modes != result.room.modes.end())
+        mode = FindMode(modes->second, hz);
+      if (!mode) return "no mode of key " + tokens[2] + " at " + tokens[3].substr(0, 32) + " Hz listed before";
+      mode->gainDb[static_cast<size_t>(position)] = gainDb;
+    } else if (word == "input") {
+      if (tokens.size() != 2 || !ParseNumberIn(tokens[1], 0.0, 200.0, result.room.inputCornerHz))
+        return "expected: input <high-pass corner Hz, 0 to 200>";
+    } else if (word == "microphone") {
+      if (tokens.size() != 3) return "expected: microphone <serial> <correction file>";
+      if (!ParseSerial(tokens[1])) return "serial must be 1 to 999999 without leading zeros";
+      if (!result.room.microphone.serial.empty()) return "a second microphone";
+      const std::filesystem::path file = std::filesystem::path(fileName).parent_path() / tokens[2];
+      std::string text;
+      std::string error;
+      if (!ReadSimulatorFile(file.string(), text, error) ||
+          !(error = ParseMicrophoneText(text, file.string(), result.room.microphone.points)).empty())
+        return "microphone file " + error;
+      result.room.microphone.serial = tokens[1];
     } else {
-      return "unknown word \"" + word.substr(0, 32) + "\" (pulse, noise, seed, node or phase)";
+      return "unknown word \"" + word.substr(0, 32) +
+             "\" (pulse, noise, seed, node, phase, mode, reflection, position, input or microphone)";
     }
     return {};
   });
@@ -245,6 +396,8 @@ void SimRoomListener::Take(SimNetwork& network, uint64_t timeMs, uint8_t address
       start.masterGain = sound.masterGain;
       start.levelGain = sound.levelGain;
       start.latencySeconds = sound.latencySeconds;
+      start.kind = node.spec.kind;
+      start.filters = FiltersOf(node);
       break;
     }
   }
@@ -297,16 +450,34 @@ int64_t RoomSignalDelayFrames(const SimRoom& room, const SimSignalStart& start) 
   return std::llround(seconds * kRoomSampleRate);
 }
 
+std::complex<double> RoomSignalResponse(const SimRoom& room, const SimSignalStart& start, int32_t position,
+                                        double frequencyHz) {
+  std::complex<double> response = NodeOwnResponse(start.kind, CrossoverOf(start), frequencyHz) *
+                                  NodeFiltersResponse(start, frequencyHz);
+  for (const RoomModeAt& mode : room.ModesAt(start.key, position)) response *= ModeResponse(mode, frequencyHz);
+  const SimRoomReflection reflection = room.ReflectionFor(start.key);
+  if (reflection.gain != 0) response *= ReflectionResponse(reflection.extraPathM, reflection.gain, frequencyHz);
+  if (!room.microphone.points.empty())
+    response *= std::pow(10.0, MicrophoneGainDb(room.microphone.points, frequencyHz) / 20.0);
+  return response;
+}
+
+int32_t RoomPositionOfRecording(const std::string& path) {
+  const std::filesystem::path file(path);
+  if (file.extension() != ".wav") return 0;
+  const std::string stem = file.stem().string();
+  const size_t underscore = stem.rfind('_');
+  if (underscore == std::string::npos || underscore == 0 || stem.size() != underscore + 2) return 0;
+  const char n = stem.back();
+  return n >= '1' && n < '0' + kRoomPositions ? n - '0' : 0;
+}
+
 std::vector<int16_t> BuildRoomRecording(const SimRoom& room, std::span<const SimSignalStart> starts,
                                         uint64_t startMs, int64_t frames, double recordingGain,
-                                        std::span<const SimToneState> tones) {
+                                        std::span<const SimToneState> tones, int32_t position) {
   frames = std::max<int64_t>(frames, 0);
   std::vector<double> mix(static_cast<size_t>(frames) * 2, 0.0);
   const double full = 32767.0;
-
-  Noise noise(room.seed * 0x100000001B3ull ^ startMs);
-  const double noisePeak = std::pow(10.0, room.noiseDbfs / 20.0) * recordingGain * full;
-  for (double& sample : mix) sample = noise.Next() * noisePeak;
 
   for (const SimSignalStart& start : starts) {
     if (start.timeMs < startMs) continue;
@@ -325,12 +496,15 @@ std::vector<int16_t> BuildRoomRecording(const SimRoom& room, std::span<const Sim
     const double amplitude = kRoomSignalReference * std::pow(10.0, node.sensitivityDb / 20.0) * start.masterGain *
                              start.levelGain * recordingGain * full;
     const int64_t onset = peak + RoomSignalDelayFrames(room, start);
-    const int64_t soft = std::llround(kRoomSignalSoftStartSeconds * kRoomSampleRate);
-    Noise burst(room.seed ^ (static_cast<uint64_t>(start.key) << 32) ^ start.timeMs);
+    if (onset >= frames) continue;
+    const MeasurementSignal& signal = Played().signal;
+    const std::vector<double> heard = HeardPeriod(room, start, position);
+    const auto period = static_cast<int64_t>(heard.size());
+    const int64_t soft = std::llround(signal.softStartSeconds * kRoomSampleRate);
     for (int64_t at = std::max<int64_t>(onset, 0); at < frames; ++at) {
       const int64_t k = at - onset;
-      const double value = k == 0 ? 1.0 : burst.Next();  // the onset is one full step
-      mix[static_cast<size_t>(at) * 2] += (k < soft ? 0.5 : 1.0) * amplitude * value;
+      mix[static_cast<size_t>(at) * 2] +=
+          (k < soft ? signal.softStartGain : 1.0) * amplitude * heard[static_cast<size_t>(k % period)];
     }
   }
 
@@ -342,6 +516,12 @@ std::vector<int16_t> BuildRoomRecording(const SimRoom& room, std::span<const Sim
     const int64_t to = i + 1 < tones.size() ? frameOf(tones[i + 1].timeMs) : frames;
     AddTones(room, tones[i].tones, startMs, from, to, recordingGain * full, mix);
   }
+
+  InputHighPass(mix, 2, room.inputCornerHz, kRoomSampleRate);
+
+  Noise noise(room.seed * 0x100000001B3ull ^ startMs);
+  const double noisePeak = std::pow(10.0, room.noiseDbfs / 20.0) * recordingGain * full;
+  for (double& sample : mix) sample += noise.Next() * noisePeak;
 
   std::vector<int16_t> samples(mix.size());
   for (size_t i = 0; i < mix.size(); ++i)

@@ -11,6 +11,13 @@
 // plays the tone of every subwoofer whose tone is on, as the channel it
 // carries reaches it. Plain C++; equal inputs give equal samples.
 //
+// Each node plays the measurement signal (engine/measurement_signal.h, the
+// shipped description) from its onset on, period after period, through its
+// own response by kind (sim/room_acoustics.h), the filters written to it as
+// it runs them, the room's modes and reflection at the measured position and
+// the microphone; the sound card input's high-pass then shapes channel 0,
+// sync pulse included.
+//
 // Room file (QEL_SIMULATED_ROOM), C-locale numbers, '#' starts a comment:
 //   pulse 2.0            sync pulse peak at recording level 100 % without the
 //                        interface's attenuation, fraction of full scale (may
@@ -20,15 +27,35 @@
 //   node 100201 2.5 -3   key, distance in metres, sensitivity in dB
 //   phase 300401 37      key, degrees (-180 to 180) the room and the driver
 //                        turn the node's sines by (a subwoofer's placement)
-// Nodes not listed stand at 3 m with 0 dB and turn nothing.
+//   mode 100201 45 8 4   key, frequency 10 to 20000 Hz, gain -30 to 20 dB (a
+//                        peak above 0, a dip below), Q 0.5 to 50; at most 16
+//                        per node, one per frequency
+//   reflection 100201 1.7 0.6   key, extra path 0.05 to 30 m, gain -1 to 1;
+//                        one per node
+//   position 2 100201 45 3      at secondary position 1 to 3 (the recordings
+//                        "<key>_<n>.wav"), the node's mode at 45 Hz (listed
+//                        before) has 3 dB in place of its own gain
+//   input 12             the sound card input's first-order high-pass corner,
+//                        0 (none) to 200 Hz
+//   microphone 123456 mic.txt   the microphone's serial (1 to 999999) and
+//                        its correction file ("<Hz> <dB>" lines, see
+//                        ParseMicrophoneText; relative to the room file's
+//                        folder): the microphone's own response
+// Nodes not listed stand at 3 m with 0 dB and turn nothing; a room without
+// mode, reflection, input or microphone lines has none of them.
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "sim/room_acoustics.h"
+#include "sim/sim_parameters.h"
 
 class SimNetwork;
 
@@ -39,17 +66,45 @@ struct SimRoomNode {
   double sensitivityDb = 0.0;
 };
 
+// The measurement positions the room tells apart: 0 the primary, 1 to 3 the
+// secondary ones by their recordings' suffix.
+inline constexpr int32_t kRoomPositions = 4;
+
+struct SimRoomMode {
+  double frequencyHz = 0;
+  double q = 1;
+  std::array<double, kRoomPositions> gainDb{};  // by position
+};
+
+struct SimRoomReflection {
+  double extraPathM = 0;
+  double gain = 0;
+};
+
+struct SimRoomMicrophone {
+  std::string serial;                             // "" when the room names none
+  std::vector<std::pair<double, double>> points;  // (Hz, dB), empty: flat
+};
+
 struct SimRoom {
   double pulseFactor = 2.0;
   double noiseDbfs = -50.0;
   uint64_t seed = 1;
   std::map<uint32_t, SimRoomNode> nodes;  // by key
   std::map<uint32_t, double> phaseDeg;    // by key
+  std::map<uint32_t, std::vector<SimRoomMode>> modes;       // by key
+  std::map<uint32_t, SimRoomReflection> reflections;        // by key
+  double inputCornerHz = 0;                                 // 0: no high-pass
+  SimRoomMicrophone microphone;
 
   // The node's entry, or the default one.
   SimRoomNode NodeFor(uint32_t key) const;
   // The node's phase turn in degrees, 0 when none is listed.
   double PhaseFor(uint32_t key) const;
+  // The node's modes as a position hears them (outside 0..3: the primary's).
+  std::vector<RoomModeAt> ModesAt(uint32_t key, int32_t position) const;
+  // The node's reflection, gain 0 when none is listed.
+  SimRoomReflection ReflectionFor(uint32_t key) const;
 };
 
 struct SimRoomFileResult {
@@ -72,6 +127,10 @@ struct SimSignalStart {
   double levelGain = 1.0;     // its level parameter (class 1, 0x00), magnitude
   double latencySeconds = 0;  // a three-way node's reported latency, an older two-way's lead (negative), else 0
   bool attenuationOn = false; // the interface's attenuation (0x2D 17)
+  SimNodeKind kind = SimNodeKind::TwoWay;
+  // The filter and crossover parameters written to it (classes 3, 5, 6, 7
+  // and 8); one never written plays flat (the crossover at its default).
+  std::map<SimParameterKey, std::vector<uint8_t>> filters;
 };
 
 // One sine a node plays: a subwoofer's test tone, from the subwoofer itself
@@ -123,14 +182,12 @@ class SimRoomListener {
 double RecordingLevelGain(uint32_t percent);
 
 // The amplitude of a node's signal at recording level 100 %, master gain 1,
-// level 0 dB and sensitivity 0 dB (fraction of full scale).
+// level 0 dB and sensitivity 0 dB (fraction of full scale): the largest
+// sample of the measurement signal as it leaves the node, before the node's
+// own response and the room.
 inline constexpr double kRoomSignalReference = 3.2;
 // The interface's attenuation of its sync pulse, as a factor.
 inline constexpr double kRoomAttenuation = 0.25;
-// The signal starts at half its amplitude for this long, as a sweep's weak low
-// end does, so that up to twice the pulse the pulse stays the loudest thing
-// the pulse search sees.
-inline constexpr double kRoomSignalSoftStartSeconds = 0.25;
 
 // Where the sync pulse of a start at `timeMs` peaks in a recording started at
 // `startMs`, in frames.
@@ -138,9 +195,19 @@ int64_t RoomPulseFrame(uint64_t startMs, uint64_t timeMs);
 // The frames from the pulse's peak to the first sample of the node's signal.
 int64_t RoomSignalDelayFrames(const SimRoom& room, const SimSignalStart& start);
 
+// The node's response as the room at `position` colours its signal: its own
+// response, its filters, modes, reflection and the microphone.
+std::complex<double> RoomSignalResponse(const SimRoom& room, const SimSignalStart& start, int32_t position,
+                                        double frequencyHz);
+
+// The position a recording's file name says: "<key>_<n>.wav" with n 1 to 3
+// gives n, any other name the primary position 0.
+int32_t RoomPositionOfRecording(const std::string& path);
+
 // The interleaved 16-bit stereo samples of a recording of `frames` frames
 // started at `startMs` on the engine clock, at `recordingGain`, with the
-// tones of `tones` (as TonesBetween gives them) over the noise and pulses.
+// tones of `tones` (as TonesBetween gives them) over the noise and pulses,
+// made at measurement `position`.
 std::vector<int16_t> BuildRoomRecording(const SimRoom& room, std::span<const SimSignalStart> starts,
                                         uint64_t startMs, int64_t frames, double recordingGain,
-                                        std::span<const SimToneState> tones = {});
+                                        std::span<const SimToneState> tones = {}, int32_t position = 0);

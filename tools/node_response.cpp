@@ -92,17 +92,18 @@ ResponseAnalyser::ResponseAnalyser(const MeasurementSignal& signal) : signal_(si
   plan_->plan = fftw_plan_dft_r2c_1d(static_cast<int>(signal.period), plan_->in, plan_->out, FFTW_ESTIMATE);
   std::copy(period.begin(), period.end(), plan_->in);
   fftw_execute(plan_->plan);
-  magnitude_.resize(static_cast<size_t>(half + 1));
+  std::vector<double> magnitude(static_cast<size_t>(half + 1));
   double largest = 0;
   for (int64_t k = 0; k <= half; ++k) {
-    magnitude_[k] = std::hypot(plan_->out[k][0], plan_->out[k][1]);
-    largest = std::max(largest, magnitude_[k]);
+    magnitude[k] = std::hypot(plan_->out[k][0], plan_->out[k][1]);
+    largest = std::max(largest, magnitude[k]);
   }
   // The band's bins: every other bin holds rounding only.
   firstBin_ = 1;
-  while (firstBin_ < half && magnitude_[firstBin_] < largest * 1e-6) ++firstBin_;
+  while (firstBin_ < half && magnitude[firstBin_] < largest * 1e-6) ++firstBin_;
   lastBin_ = half - 1;
-  while (lastBin_ > firstBin_ && magnitude_[lastBin_] < largest * 1e-6) --lastBin_;
+  while (lastBin_ > firstBin_ && magnitude[lastBin_] < largest * 1e-6) --lastBin_;
+  for (int64_t k = firstBin_; k <= lastBin_; ++k) inversePower_.push_back(1.0 / (magnitude[k] * magnitude[k]));
 }
 
 ResponseAnalyser::~ResponseAnalyser() {
@@ -122,10 +123,10 @@ PowerSpectrum ResponseAnalyser::Measure(std::span<const float> samples, const St
     if (from < 0 || from + signal_.period > static_cast<int64_t>(samples.size())) break;
     std::copy(samples.begin() + from, samples.begin() + from + signal_.period, plan_->in);
     fftw_execute(plan_->plan);
-    for (int64_t k = firstBin_; k <= lastBin_; ++k) {
-      const double re = plan_->out[k][0], im = plan_->out[k][1];
-      spectrum.power[k - firstBin_] += (re * re + im * im) / (magnitude_[k] * magnitude_[k]);
-    }
+    double* power = spectrum.power.data();
+    const fftw_complex* out = plan_->out + firstBin_;
+    for (size_t i = 0; i < inversePower_.size(); ++i)
+      power[i] += (out[i][0] * out[i][0] + out[i][1] * out[i][1]) * inversePower_[i];
     ++counted;
   }
   if (counted > 0)
@@ -133,10 +134,37 @@ PowerSpectrum ResponseAnalyser::Measure(std::span<const float> samples, const St
   return spectrum;
 }
 
-void TakeOffTable(PowerSpectrum& spectrum, const FrequencyTable& table) {
-  if (table.hz.empty()) return;
-  for (size_t i = 0; i < spectrum.power.size(); ++i)
-    spectrum.power[i] *= std::pow(10.0, -TableDbAt(table, spectrum.HzOf(i)) / 10.0);
+void TakeOffTables(PowerSpectrum& spectrum, std::span<const FrequencyTable* const> tables) {
+  // Each table is linear in dB over log frequency between its rows: walked
+  // along the rising bins, one logarithm and one exponential a bin.
+  struct Walk {
+    const FrequencyTable* table;
+    size_t upper = 0;  // the first row above the bin
+  };
+  std::vector<Walk> walks;
+  for (const FrequencyTable* t : tables)
+    if (t && !t->hz.empty()) walks.push_back({t, 0});
+  if (walks.empty()) return;
+  constexpr double kPowerPerDb = -0.23025850929940458;  // ln(10) / -10
+  for (size_t i = 0; i < spectrum.power.size(); ++i) {
+    const double hz = spectrum.HzOf(i);
+    const double logHz = std::log(hz);
+    double db = 0;
+    for (Walk& w : walks) {
+      const FrequencyTable& t = *w.table;
+      while (w.upper < t.hz.size() && t.hz[w.upper] <= hz) ++w.upper;
+      if (w.upper == 0) {
+        db += t.db.front();
+      } else if (w.upper == t.hz.size()) {
+        db += t.db.back();
+      } else {
+        const size_t lower = w.upper - 1;
+        const double span = std::log(t.hz[w.upper] / t.hz[lower]);
+        db += t.db[lower] + (logHz - std::log(t.hz[lower])) / span * (t.db[w.upper] - t.db[lower]);
+      }
+    }
+    spectrum.power[i] *= std::exp(kPowerPerDb * db);
+  }
 }
 
 PowerSpectrum PowerAverage(std::span<const PowerSpectrum> spectra) {
@@ -188,7 +216,7 @@ double BandLevelDb(const PowerSpectrum& spectrum, double lowHz, double highHz) {
   return count > 0 ? Db(sum / static_cast<double>(count)) : Db(0);
 }
 
-NodeResponse SummariseNodeResponse(std::span<const PowerSpectrum> positions) {
+NodeResponse SummariseNodeResponse(std::span<const PowerSpectrum> positions, const LevelBand& levelBand) {
   NodeResponse r;
   r.multi = PowerAverage(positions);
   const PowerSpectrum& single = positions.front();
@@ -199,6 +227,6 @@ NodeResponse SummariseNodeResponse(std::span<const PowerSpectrum> positions) {
   r.singleThirdDb = SmoothedDb(single, r.hz, kThirdOctave);
   r.multiFineDb = SmoothedDb(r.multi, r.hz, kFineSmoothing);
   r.singleFineDb = SmoothedDb(single, r.hz, kFineSmoothing);
-  r.levelDb = BandLevelDb(r.multi, kLevelBandLowHz, kLevelBandHighHz);
+  r.levelDb = BandLevelDb(r.multi, levelBand.lowHz, levelBand.highHz);
   return r;
 }

@@ -66,14 +66,15 @@ class ResponseAnalyser {
  private:
   struct Plan;
   MeasurementSignal signal_;
-  std::vector<double> magnitude_;  // per bin 0..period/2
+  std::vector<double> inversePower_;  // 1 / |DFT|^2 of the signal, per bin of the band
   int64_t firstBin_ = 0;
   int64_t lastBin_ = 0;
   std::unique_ptr<Plan> plan_;
 };
 
-// Divides the spectrum by the table's response (the microphone, the sound card).
-void TakeOffTable(PowerSpectrum& spectrum, const FrequencyTable& table);
+// Divides the spectrum by the tables' responses (the microphone, the sound
+// card), in one pass.
+void TakeOffTables(PowerSpectrum& spectrum, std::span<const FrequencyTable* const> tables);
 // The mean power of equal-length spectra, bin by bin.
 PowerSpectrum PowerAverage(std::span<const PowerSpectrum> spectra);
 // Frequencies from..to Hz at `perOctave` points an octave (from included).
@@ -88,15 +89,21 @@ double BandLevelDb(const PowerSpectrum& spectrum, double lowHz, double highHz);
 // and twelfth-octave (<key>.grr, <key>.tt and "balivor.txt").
 inline constexpr double kThirdOctave = 3.0;
 inline constexpr double kFineSmoothing = 12.0;
-// The level b: modes rule below it, the tweeter's directivity above.
-inline constexpr double kLevelBandLowHz = 500.0;
-inline constexpr double kLevelBandHighHz = 2000.0;
+// The level b: modes rule below it, the tweeter's directivity above. A
+// subwoofer plays nothing there: its level is that of its own band, below
+// its crossover and above its low corner.
+struct LevelBand {
+  double lowHz;
+  double highHz;
+};
+inline constexpr LevelBand kLoudspeakerLevelBand{500.0, 2000.0};
+inline constexpr LevelBand kSubwooferLevelBand{30.0, 60.0};
 // The graphs' rows: 48 points an octave over 20 Hz..20 kHz within the signal's band.
 inline constexpr int kGraphPointsPerOctave = 48;
 
 // One node's measured response, MultiPoint (every position power-averaged)
 // and SinglePoint (the primary position), both corrected; the level b is the
-// MultiPoint one.
+// MultiPoint one in the node's level band.
 struct NodeResponse {
   std::vector<double> hz;
   std::vector<double> multiThirdDb, singleThirdDb;
@@ -105,4 +112,4 @@ struct NodeResponse {
   PowerSpectrum multi;  // the corrected bins, unsmoothed
 };
 // positions: the corrected spectra, the primary position first.
-NodeResponse SummariseNodeResponse(std::span<const PowerSpectrum> positions);
+NodeResponse SummariseNodeResponse(std::span<const PowerSpectrum> positions, const LevelBand& levelBand);

@@ -4,6 +4,7 @@
 // filters, fitted to the power average of both measured responses; each
 // keeps its own delay and level.
 
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -51,11 +52,13 @@ int Run(int argc, char** argv) {
   const auto lines = ReadListFile("pavrel.txt");
   if (!lines) throw ToolFailure{1, "bad_list"};
 
+  // vimbra wrote each node's results for the kind the window named.
+  const std::map<std::string, ResultFileKind> kinds = ReadNodeKinds();
   std::vector<PairedNode> nodes;
   for (const MeasurementListLine& line : *lines) {
     const auto recording = ParseListedRecording(line.recording);
     if (!recording || recording->position != 0) continue;
-    const auto kind = NodeKindOfModel(line.model);
+    const auto kind = NodeKindOf(kinds, recording->key, line.model);
     if (!kind) throw ToolFailure{1, "unknown_model"};
     nodes.push_back({recording->key, *kind});
   }

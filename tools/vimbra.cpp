@@ -53,8 +53,8 @@ constexpr char kHelp[] =
     "         power average), then the microphone's and the sound card's tables\n"
     "         taken off. MultiPoint: the power average over the node's\n"
     "         positions; SinglePoint: the primary position.\n"
-    "  level  b: the MultiPoint response's mean power over 500 Hz to 2 kHz, dB\n"
-    "         (full scale 1 for the signal's RMS)\n"
+    "  level  b: the MultiPoint response's mean power over 500 Hz to 2 kHz (a\n"
+    "         subwoofer: 30 to 60 Hz), dB (full scale 1 for the signal's RMS)\n"
     "  measured level: field 7 of the node's primary line\n"
     "  filters  the room fit on the third-octave MultiPoint response: cuts only,\n"
     "         toward a flat target at the mean level of 500 Hz to 2 kHz (a\n"
@@ -79,8 +79,9 @@ constexpr char kHelp[] =
     "smoothing's width around the row's frequency, in dB:\n"
     "  <key>.gra  frequency, MultiPoint, SinglePoint: third-octave smoothing\n"
     "  <key>.grr  the same with twelfth-octave smoothing\n"
-    "  <key>.tt   frequency, measured (MultiPoint, twelfth-octave), the fitted\n"
-    "             filters' response, optimised level (measured + filter)\n"
+    "  <key>.tt   frequency, measured (MultiPoint, twelfth-octave, less the\n"
+    "             level b), the fitted filters' response, optimised level\n"
+    "             (measured + filter)\n"
     "  \"balivor.txt\"  the key in progress, then its <key>.tt rows, held for\n"
     "             BALIVOR_HOLD_MS (default 1100 ms)\n"
     "Also <key>.txt (the results) and <key>.gtd (the analysis: position, onset\n"
@@ -134,6 +135,10 @@ struct Measuring {
   std::map<std::string, FrequencyTable> microphones;  // by serial
 };
 
+const LevelBand& LevelBandOf(const Node& node) {
+  return node.kind == ResultFileKind::Subwoofer ? kSubwooferLevelBand : kLoudspeakerLevelBand;
+}
+
 double Rms(const std::vector<float>& s, int64_t first, int64_t end) {
   if (end <= first) return 0.0;
   double sum = 0;
@@ -143,7 +148,7 @@ double Rms(const std::vector<float>& s, int64_t first, int64_t end) {
 
 // The pulse, the signal's onset and the node's corrected response in one recording.
 Recording Analyse(WavAnalyzer& analyzer, Measuring& measuring, const FrequencyTable& microphone,
-                  const std::string& file) {
+                  const LevelBand& levelBand, const std::string& file) {
   bool read = false;
   try {
     read = ReadWavFile(analyzer, file);
@@ -196,13 +201,13 @@ Recording Analyse(WavAnalyzer& analyzer, Measuring& measuring, const FrequencyTa
       FindSteadyPart(measuring.analyser.Signal(), onset, last + 1, kSettleSeconds);
   if (!steady) throw ToolFailure{1, "short_signal"};
   PowerSpectrum spectrum = measuring.analyser.Measure(s, *steady);
-  TakeOffTable(spectrum, microphone);
-  TakeOffTable(spectrum, measuring.soundCard);
+  const FrequencyTable* tables[] = {&microphone, &measuring.soundCard};
+  TakeOffTables(spectrum, tables);
   // The pulse marks the moment the node was told to start at its peak, not where it rises.
   int64_t pulseAt = span.first;
   for (int64_t i = span.first; i < std::min(span.end, n); ++i)
     if (std::fabs(s[i]) > std::fabs(s[pulseAt])) pulseAt = i;
-  const double level = BandLevelDb(spectrum, kLevelBandLowHz, kLevelBandHighHz);
+  const double level = BandLevelDb(spectrum, levelBand.lowHz, levelBand.highHz);
   return {0, pulseAt, onset, rate, level, std::move(spectrum)};
 }
 
@@ -298,7 +303,7 @@ int Run(int argc, char** argv) {
   for (Node& node : nodes) {
     for (const std::string& file : node.files) {
       StopWhenTerminated();
-      Recording r = Analyse(analyzer, measuring, measuring.microphones[node.microphone], file);
+      Recording r = Analyse(analyzer, measuring, measuring.microphones[node.microphone], LevelBandOf(node), file);
       r.position = ParseListedRecording(file)->position;
       node.recordings.push_back(std::move(r));
     }
@@ -307,11 +312,14 @@ int Run(int argc, char** argv) {
     StopWhenTerminated();
     std::vector<PowerSpectrum> spectra;
     for (const Recording& r : node.recordings) spectra.push_back(r.spectrum);
-    const NodeResponse response = SummariseNodeResponse(spectra);
+    const NodeResponse response = SummariseNodeResponse(spectra, LevelBandOf(node));
     NodeResult result = FlatNodeResult();
     const RoomFit fit = FitRoom(response.hz, response.multiThirdDb, node.kind, result);
-    const std::vector<double> optimised = OptimisedDb(response.multiFineDb, fit.filterDb);
-    const std::string resultRows = GraphRows(response.hz, {&response.multiFineDb, &fit.filterDb, &optimised});
+    // The result graph draws the response about its 0 dB row: relative to b.
+    std::vector<double> relative = response.multiFineDb;
+    for (double& db : relative) db -= response.levelDb;
+    const std::vector<double> optimised = OptimisedDb(relative, fit.filterDb);
+    const std::string resultRows = GraphRows(response.hz, {&relative, &fit.filterDb, &optimised});
     if (!ShowKeyInProgress(node.key, resultRows)) throw ToolFailure{2, "write_failed"};
     const Recording& primary = node.recordings.front();
     const double delayS =

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdlib>
+#include <fstream>
 
 #include "engine/link.h"
 #include "engine/models.h"
@@ -134,6 +135,7 @@ TEST_F(SimRoomTest, EqualInputsGiveEqualSamplesAndTheSeedChangesThem) {
   start.timeMs = kStartMs + 200;
   start.key = 3001;
   start.playsSignal = true;
+  start.kind = SimNodeKind::Subwoofer;
   const std::vector<SimSignalStart> starts{start};
   EXPECT_EQ(first, BuildRoomRecording(room, starts, kStartMs, kFourSeconds, 0.4));
 }
@@ -325,7 +327,28 @@ TEST(SimRoomFile, BadLinesNameFileLineAndReason) {
       {"phase 1001 180.5\n", "r:1: phase must be -180 to 180 degrees"},
       {"phase 1001 -181\n", "r:1: phase must be -180 to 180 degrees"},
       {"phase 1001 10\nphase 1001 20\n", "r:2: key 1001 has two phases"},
-      {"speaker 1 2 3\n", "r:1: unknown word \"speaker\" (pulse, noise, seed, node or phase)"},
+      {"speaker 1 2 3\n",
+       "r:1: unknown word \"speaker\" (pulse, noise, seed, node, phase, mode, reflection, position, input or "
+       "microphone)"},
+      {"mode 1001 45 8\n", "r:1: expected: mode <key> <frequency Hz> <gain dB> <Q>"},
+      {"mode 1001 9.9 8 4\n", "r:1: mode frequency must be 10 to 20000 Hz"},
+      {"mode 1001 45 21 4\n", "r:1: mode gain must be -30 to 20 dB"},
+      {"mode 1001 45 -8 0.4\n", "r:1: mode Q must be 0.5 to 50"},
+      {"mode 1001 45 8 4\nmode 1001 45 -3 2\n", "r:2: key 1001 has two modes at 45 Hz"},
+      {"reflection 1001 1.5\n", "r:1: expected: reflection <key> <extra path m> <gain>"},
+      {"reflection 1001 0.04 0.5\n", "r:1: extra path must be 0.05 to 30 m"},
+      {"reflection 1001 2 1.1\n", "r:1: reflection gain must be -1 to 1"},
+      {"reflection 1001 2 0.5\nreflection 1001 3 0.5\n", "r:2: key 1001 has two reflections"},
+      {"mode 1001 45 8 4\nposition 4 1001 45 3\n", "r:2: position must be 1 to 3"},
+      {"mode 1001 45 8 4\nposition 0 1001 45 3\n", "r:2: position must be 1 to 3"},
+      {"position 1 1001 45 3\nmode 1001 45 8 4\n", "r:1: no mode of key 1001 at 45 Hz listed before"},
+      {"mode 1001 45 8 4\nposition 1 1001 46 3\n", "r:2: no mode of key 1001 at 46 Hz listed before"},
+      {"mode 1001 45 8 4\nposition 1 1001 45 -31\n", "r:2: mode gain must be -30 to 20 dB"},
+      {"input -1\n", "r:1: expected: input <high-pass corner Hz, 0 to 200>"},
+      {"input 20 2\n", "r:1: expected: input <high-pass corner Hz, 0 to 200>"},
+      {"microphone 123456\n", "r:1: expected: microphone <serial> <correction file>"},
+      {"microphone 012345 m.txt\n", "r:1: serial must be 1 to 999999 without leading zeros"},
+      {"microphone 1234567 m.txt\n", "r:1: serial must be 1 to 999999 without leading zeros"},
   };
   for (const auto& c : cases) {
     const SimRoomFileResult r = ParseRoomText(c.text, "r");
@@ -335,6 +358,58 @@ TEST(SimRoomFile, BadLinesNameFileLineAndReason) {
   std::string many;
   for (int i = 1; i <= 124; ++i) many += "node " + std::to_string(i) + " 1 0\n";
   EXPECT_EQ(ParseRoomText(many, "r").error, "r:124: more than 123 nodes");
+  std::string modes;
+  for (int i = 1; i <= 17; ++i) modes += "mode 1001 " + std::to_string(100 * i) + " 3 4\n";
+  EXPECT_EQ(ParseRoomText(modes, "r").error, "r:17: more than 16 modes for key 1001");
+}
+
+TEST(SimRoomFile, ReadsModesReflectionsPositionsInputAndMicrophone) {
+  TempFolder folder;
+  std::ofstream(folder / "KorvenaVesmi4711.txt") << "# maker's sheet\n20 -2.5\n1000 0\n16000 3\n";
+  const SimRoomFileResult r = ParseRoomText(
+      "mode 1001 45 8 4\nmode 1001 120.5 -6 2.5\nmode 2002 63 3 1\nreflection 1001 1.7 -0.6\n"
+      "position 2 1001 45 2\nposition 3 1001 120.5 -1\ninput 12.5\nmicrophone 4711 KorvenaVesmi4711.txt\n",
+      folder / "room.txt");
+  ASSERT_TRUE(r.ok) << r.error;
+  const auto at = [&](uint32_t key, int32_t position) {
+    std::vector<std::array<double, 3>> modes;
+    for (const RoomModeAt& m : r.room.ModesAt(key, position)) modes.push_back({m.frequencyHz, m.gainDb, m.q});
+    return modes;
+  };
+  using Modes = std::vector<std::array<double, 3>>;
+  EXPECT_EQ(at(1001, 0), (Modes{{45, 8, 4}, {120.5, -6, 2.5}}));
+  EXPECT_EQ(at(1001, 1), at(1001, 0));
+  EXPECT_EQ(at(1001, 2), (Modes{{45, 2, 4}, {120.5, -6, 2.5}}));
+  EXPECT_EQ(at(1001, 3), (Modes{{45, 8, 4}, {120.5, -1, 2.5}}));
+  EXPECT_EQ(at(2002, 3), (Modes{{63, 3, 1}}));
+  EXPECT_TRUE(at(3003, 0).empty());
+  EXPECT_EQ(r.room.ReflectionFor(1001).extraPathM, 1.7);
+  EXPECT_EQ(r.room.ReflectionFor(1001).gain, -0.6);
+  EXPECT_EQ(r.room.ReflectionFor(2002).gain, 0);
+  EXPECT_EQ(r.room.inputCornerHz, 12.5);
+  EXPECT_EQ(r.room.microphone.serial, "4711");
+  EXPECT_EQ(r.room.microphone.points.size(), 3u);
+  EXPECT_EQ(MicrophoneGainDb(r.room.microphone.points, 10), -2.5);
+  EXPECT_NEAR(MicrophoneGainDb(r.room.microphone.points, 4000), 3.0 * std::log(4.0) / std::log(16.0), 1e-12);
+  EXPECT_EQ(MicrophoneGainDb(r.room.microphone.points, 20000), 3);
+
+  const struct {
+    const char* text;
+    const char* error;
+  } bad[] = {
+      {"20 0\n20 1\n", "m.txt:2: frequencies must rise"},
+      {"20 0\n100 41\n", "m.txt:2: gain must be -40 to 40 dB"},
+      {"0.5 0\n", "m.txt:1: frequency must be 1 to 100000 Hz"},
+      {"20\n", "m.txt:1: expected: <frequency Hz> <dB>"},
+  };
+  for (const auto& c : bad) {
+    std::ofstream(folder / "m.txt") << c.text;
+    const std::string mic = folder / "m.txt";
+    EXPECT_EQ(ParseRoomText("\nmicrophone 1 m.txt\n", folder / "room.txt").error,
+              folder / "room.txt" + ":2: microphone file " + mic.substr(0, mic.size() - 5) + c.error)
+        << c.text;
+  }
+  EXPECT_EQ(ParseRoomText("microphone 1 none.txt\n", folder / "room.txt").error.rfind(folder / "room.txt" + ":1: microphone file " + folder / "none.txt:0: ", 0), 0u);
 }
 
 TEST(SimRoomFile, TheExampleRoomReads) {
@@ -342,6 +417,22 @@ TEST(SimRoomFile, TheExampleRoomReads) {
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_EQ(r.room.nodes.size(), 6u);
   EXPECT_EQ(r.room.PhaseFor(300401), 40);
+  EXPECT_TRUE(r.room.modes.empty());
+  EXPECT_TRUE(r.room.reflections.empty());
+  EXPECT_EQ(r.room.inputCornerHz, 0);
+  EXPECT_TRUE(r.room.microphone.serial.empty());
+}
+
+TEST(SimRoomFile, TheRoomsWithAcousticsReadAndGiveEveryNodeModes) {
+  for (const char* name : {"modes.txt", "small_room.txt"}) {
+    const SimRoomFileResult r = LoadRoomFile(std::string(QEL_SOURCE_DIR "/sim/rooms/") + name);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.room.nodes.size(), 6u) << name;
+    for (const auto& [key, node] : r.room.nodes) EXPECT_FALSE(r.room.ModesAt(key, 0).empty()) << name << key;
+    EXPECT_GT(r.room.inputCornerHz, 0) << name;
+    EXPECT_NE(r.room.ModesAt(100201, 1)[0].gainDb, r.room.ModesAt(100201, 0)[0].gainDb) << name;
+  }
+  EXPECT_EQ(LoadRoomFile(QEL_SOURCE_DIR "/sim/rooms/small_room.txt").room.microphone.serial, "123456");
 }
 
 TEST(SimRoomFile, AFileThatCannotBeReadGivesLineZero) {

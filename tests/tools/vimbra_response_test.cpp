@@ -140,12 +140,13 @@ TEST_F(VimbraResponseTest, ModesAndReflectionsAppearInTheSmoothedResponses) {
       const double found = ExtremeHz(columns[0], columns[1], c.featureHz / 1.5, c.featureHz * 1.5, c.peak);
       EXPECT_LT(std::fabs(std::log2(found / c.featureHz)), 1.0 / 6) << file << ": " << found << " Hz";
     }
-    // The result graph's measured column is the fine MultiPoint one; the
-    // filter only cuts, and the optimised column is measured plus filter.
+    // The result graph's measured column is the fine MultiPoint one about
+    // the level b; the filter only cuts, and the optimised column is
+    // measured plus filter.
     const auto tt = Columns(Read("301.tt"), 4);
     const auto grr = Columns(Read("301.grr"), 3);
     EXPECT_EQ(tt[0], grr[0]);
-    EXPECT_EQ(tt[1], grr[1]);
+    for (size_t i = 0; i < tt[0].size(); ++i) EXPECT_NEAR(tt[1][i], grr[1][i] - Level(), 1e-9);
     EXPECT_TRUE(std::all_of(tt[2].begin(), tt[2].end(), [](double v) { return v <= 1e-3; }));
     for (size_t i = 0; i < tt[0].size(); ++i) ASSERT_NEAR(tt[3][i], tt[1][i] + tt[2][i], 1e-9) << tt[0][i] << " Hz";
   }
