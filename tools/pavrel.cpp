@@ -28,9 +28,9 @@ constexpr char kHelp[] =
     "Each <key>.txt\n"
     "keeps its delay, level and measured level and takes the common filters and\n"
     "the fit's figures (see vimbra --help); each <key>.tt gets the node's own\n"
-    "measured column (MultiPoint of <key>.grr) with the common filter. Each key\n"
-    "is shown in \"balivor.txt\"\n"
-    "while in progress (held for BALIVOR_HOLD_MS, default 1100 ms); then\n"
+    "measured column (MultiPoint of <key>.grr less its level b) with the common\n"
+    "filter. Each key is shown in \"balivor.txt\" with its rows while in\n"
+    "progress (held for BALIVOR_HOLD_MS, default 1100 ms); then\n"
     "\"done.txt\".\n"
     "\"done.txt\" and \"error.txt\" are deleted at the start.\n"
     "\n"
@@ -91,14 +91,16 @@ int Run(int argc, char** argv) {
     const RoomFit fit = FitRoom(graphs[i].frequenciesHz, average, kind, results[i]);
     for (size_t j = i; j < i + 2; ++j) {
       StopWhenTerminated();
-      if (!ShowKeyInProgress(nodes[j].key)) throw ToolFailure{2, "write_failed"};
+      // As vimbra draws it: the node's own fine MultiPoint response about its level b.
+      std::vector<double> measured = fine[j].levelsDb[0];
+      for (double& db : measured) db -= results[j].levelDb;
+      const std::vector<double> optimised = OptimisedDb(measured, fit.filterDb);
+      const std::string rows = GraphRows(graphs[j].frequenciesHz, {&measured, &fit.filterDb, &optimised});
+      if (!ShowKeyInProgress(nodes[j].key, rows)) throw ToolFailure{2, "write_failed"};
       CopyFilters(fit.filters, ResultNotchCount(kind), results[j]);
       StoreFitFigures(fit.figures, results[j]);
       WriteToolOutputOrFail(nodes[j].key + ".txt", FormatResultFile(results[j], nodes[j].kind));
-      const std::vector<double>& measured = fine[j].levelsDb[0];
-      const std::vector<double> optimised = OptimisedDb(measured, fit.filterDb);
-      WriteToolOutputOrFail(nodes[j].key + ".tt",
-                            GraphRows(graphs[j].frequenciesHz, {&measured, &fit.filterDb, &optimised}));
+      WriteToolOutputOrFail(nodes[j].key + ".tt", rows);
     }
   }
   return 0;
