@@ -67,7 +67,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr char kMeasurementFolderName[] = "DSP Frequency Response Measurement";
 constexpr char kListFile[] = "vimbra.txt";
 constexpr char kLoopbackMat[] = "_SystemLoopback.mat";
 constexpr char kLoopbackFile[] = "Loopback.txt";
@@ -1162,6 +1161,11 @@ void TFormBalivor::ReadNodeIdentity() {
     if (MeasuredLoudspeakerCount > 1) list = ReadText(measurementFolder_ / kNodeListFile, kListFileMax).value_or("");
     list += nodeKey_ + "\n";
     WriteText(measurementFolder_ / kNodeListFile, list);
+    // The tools write each node's results for the kind the import reads them as.
+    std::string kinds;
+    if (MeasuredLoudspeakerCount > 1) kinds = ReadText(measurementFolder_ / kNodeKindsFileName, kListFileMax).value_or("");
+    kinds += FormatNodeKindLine(nodeKey_, ResultFileKindOfRecord(RecordKindAt(EngineState().SelectedNode)));
+    WriteText(measurementFolder_ / kNodeKindsFileName, kinds);
   }
 }
 
@@ -1568,13 +1572,16 @@ void TFormBalivor::ToolEnded() {
 
 void TFormBalivor::ImportResults() {
   const BalivorImportSummary summary = ImportBalivorResults();
-  if (summary.skippedKeys.empty() && summary.levelsFileError.empty()) return;
+  if (summary.skippedKeys.empty() && summary.wrongKindKeys.empty() && summary.levelsFileError.empty()) return;
   QString text = Str(9500);
-  if (!summary.skippedKeys.empty()) {
+  const auto listKeys = [&text](int32_t id, const std::vector<int32_t>& list) {
+    if (list.empty()) return;
     QStringList keys;
-    for (int32_t key : summary.skippedKeys) keys << QString::number(key);
-    text += QLatin1Char('\n') + Str(9501) + keys.join(QStringLiteral(", "));
-  }
+    for (int32_t key : list) keys << QString::number(key);
+    text += QLatin1Char('\n') + Str(id) + keys.join(QStringLiteral(", "));
+  };
+  listKeys(9501, summary.skippedKeys);
+  listKeys(9825, summary.wrongKindKeys);
   if (!summary.levelsFileError.empty())
     text += QLatin1Char('\n') + Str(9502) + QString::fromStdString(summary.levelsFileError);
   Dialogs().Show(MessageDialogs::Kind::Information, 9500, Str(880), text);

@@ -104,3 +104,21 @@ std::string RewriteLevelOffset(std::string_view text, std::string_view baseName,
   });
   return out;
 }
+
+std::string FormatNodeKindLine(std::string_view key, ResultFileKind kind) {
+  return std::string(key) + ' ' + kResultKindWords[static_cast<int>(kind)] + '\n';
+}
+
+std::map<std::string, ResultFileKind> ParseNodeKinds(std::string_view text) {
+  std::map<std::string, ResultFileKind> kinds;
+  while (!text.empty()) {
+    const size_t newline = text.find('\n');
+    std::string_view line = text.substr(0, newline);
+    text = newline == std::string_view::npos ? std::string_view() : text.substr(newline + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const size_t blank = line.find(' ');
+    if (blank == std::string_view::npos || blank == 0 || blank > kMeasurementListFieldMax) continue;
+    if (const auto kind = ResultFileKindOfWord(line.substr(blank + 1))) kinds[std::string(line.substr(0, blank))] = *kind;
+  }
+  return kinds;
+}

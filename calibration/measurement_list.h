@@ -7,10 +7,13 @@
 // untrusted on reading: over-long fields or a line with fewer fields is
 // skipped, never cut into another line's fields. Plain C++.
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "engine/result_files.h"
 
 struct MeasurementListLine {
   std::string recording;       // "<key>.wav" or "<key>_<n>.wav"
@@ -44,3 +47,12 @@ std::vector<MeasurementListLine> ParseMeasurementList(std::string_view text);
 // `offsetDb`; every other line as it was, byte for byte. Malformed lines are
 // kept unchanged.
 std::string RewriteLevelOffset(std::string_view text, std::string_view baseName, float offsetDb);
+
+// The node kinds file "node_kinds.txt" beside the list: one line "<key> <kind>"
+// per node of the primary pass, the kind a result file's word ("two-way",
+// "three-way", "subwoofer"). The list's model field cannot tell them apart:
+// every new-generation model is written "Mulen".
+inline constexpr char kNodeKindsFileName[] = "node_kinds.txt";
+std::string FormatNodeKindLine(std::string_view key, ResultFileKind kind);
+// The well-formed lines by key; others are skipped.
+std::map<std::string, ResultFileKind> ParseNodeKinds(std::string_view text);

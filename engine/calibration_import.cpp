@@ -61,10 +61,17 @@ Filter LoudspeakerFilter(int32_t section, const ResultShelf& shelf, double q = 0
 
 std::string ModelText(const char (&model)[20]) { return std::string(model, strnlen(model, sizeof model)); }
 
-std::optional<NodeResult> ReadResultFile(int32_t key, ResultFileKind kind) {
+// wrongKind: the file is whole but has another kind's pair count.
+std::optional<NodeResult> ReadResultFile(int32_t key, ResultFileKind kind, bool& wrongKind) {
   std::vector<uint8_t> bytes;
   if (!ReadRegularFile(BalivorResultFilePath(key).string(), kMaxResultFileBytes, bytes)) return std::nullopt;
-  return ParseResultFile(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), kind);
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (!ResultFileFitsKind(text, kind)) {
+    for (const ResultFileKind other : {ResultFileKind::TwoWay, ResultFileKind::ThreeWay, ResultFileKind::Subwoofer})
+      wrongKind = wrongKind || (other != kind && ResultFileFitsKind(text, other) && ParseResultFile(text, other));
+    return std::nullopt;
+  }
+  return ParseResultFile(text, kind);
 }
 
 // An imported node's level and delay before normalisation and alignment.
@@ -78,13 +85,11 @@ struct ImportedNode {
 
 // Reads and commits one node's file; nullopt (the record untouched) when the
 // file is not usable.
-std::optional<ImportedNode> ImportNode(int32_t address) {
+std::optional<ImportedNode> ImportNode(int32_t address, bool& wrongKind) {
   const int32_t kind = RecordKindAt(address);
   const int32_t key = S().NodeKey[address];
-  const ResultFileKind fileKind = kind == kKindSubwoofer  ? ResultFileKind::Subwoofer
-                                  : kind == kKindThreeWay ? ResultFileKind::ThreeWay
-                                                          : ResultFileKind::TwoWay;
-  const std::optional<NodeResult> result = ReadResultFile(key, fileKind);
+  const ResultFileKind fileKind = ResultFileKindOfRecord(kind);
+  const std::optional<NodeResult> result = ReadResultFile(key, fileKind, wrongKind);
   if (!result) return std::nullopt;
 
   const double latencyS = GetModelLatency(static_cast<uint8_t>(address));
@@ -222,18 +227,25 @@ fs::path SavedBalivorLevelsFilePath() {
   return fs::path(GetDataFolder()) / "Setup Files" / (setup + "_Balivor") / (setup + "_balivor_levels.txt");
 }
 
+ResultFileKind ResultFileKindOfRecord(int32_t recordKind) {
+  return recordKind == kKindSubwoofer  ? ResultFileKind::Subwoofer
+         : recordKind == kKindThreeWay ? ResultFileKind::ThreeWay
+                                       : ResultFileKind::TwoWay;
+}
+
 BalivorImportSummary ImportBalivorResults() {
   BalivorImportSummary summary;
   std::vector<ImportedNode> imported;
   std::array<float, kLastNodeAddress + 1> measured{};
   for (int32_t a = kFirstNodeAddress; a <= kLastNodeAddress; ++a) {
     if (S().NodeKey[a] == 0 || RecordKindAt(a) == 0) continue;
-    if (const std::optional<ImportedNode> node = ImportNode(a)) {
+    bool wrongKind = false;
+    if (const std::optional<ImportedNode> node = ImportNode(a, wrongKind)) {
       imported.push_back(*node);
       measured[a] = node->measured;
       summary.importedKeys.push_back(S().NodeKey[a]);
     } else {
-      summary.skippedKeys.push_back(S().NodeKey[a]);
+      (wrongKind ? summary.wrongKindKeys : summary.skippedKeys).push_back(S().NodeKey[a]);
     }
   }
   NormaliseLevels(imported);

@@ -13,14 +13,16 @@
 #include <vector>
 
 #include "engine/records.h"
-
-struct NodeResult;  // engine/result_files.h
+#include "engine/result_files.h"
 
 struct BalivorImportSummary {
   std::vector<int32_t> importedKeys;  // in address order
   // Online nodes whose result file is missing, unreadable, incomplete or not
   // all finite numbers: their records are left as they were.
   std::vector<int32_t> skippedKeys;
+  // Online nodes whose result file is whole but written for another kind of
+  // node (its value count is another kind's): refused, records left alone.
+  std::vector<int32_t> wrongKindKeys;
   std::string levelsFileError;  // empty when the levels file was written
 };
 
@@ -30,6 +32,11 @@ struct BalivorImportSummary {
 // section k + 1; a subwoofer also takes roll-off and cancellation distance.
 void TakeResultFilters(const NodeResult& r, int notches, LoudspeakerRecord& record);
 void TakeResultFilters(const NodeResult& r, SubwooferRecord& record);
+
+// The result file's kind for a record's kind (kKindSubwoofer, kKindTwoWay,
+// kKindThreeWay): what the import reads and what the calibration window
+// tells the tools, so that the two never disagree.
+ResultFileKind ResultFileKindOfRecord(int32_t recordKind);
 
 // Imports every online node's results (the records change even when the
 // levels file cannot be written) and marks the setup modified when any did.

@@ -12,8 +12,9 @@
 //              measured dB, roll-off dB, cancellation distance m               28 pairs
 //
 // Numbers are C-locale decimals (an exponent is allowed, a leading '+' too).
-// The reader takes a whole, finite file or nothing; words after the last
-// pair are ignored. Header only, so that a stand-in optimiser can write
+// The reader takes a whole, finite file or nothing; a file whose pair count
+// is another kind's (a three-way file for a two-way node) is refused whole,
+// so that no value is read into another's place. Header only, so that a stand-in optimiser can write
 // exactly what the import reads without linking the engine.
 
 #include <array>
@@ -60,6 +61,14 @@ struct NodeResult {
 };
 
 inline std::string ResultFileName(int32_t key) { return std::to_string(key) + ".txt"; }
+
+// The kinds' words: the result file's second word and the node kinds file's.
+inline constexpr const char* kResultKindWords[] = {"two-way", "three-way", "subwoofer"};
+inline std::optional<ResultFileKind> ResultFileKindOfWord(std::string_view word) {
+  for (int k = 0; k < 3; ++k)
+    if (word == kResultKindWords[k]) return static_cast<ResultFileKind>(k);
+  return std::nullopt;
+}
 
 inline int ResultNotchCount(ResultFileKind kind) { return kind == ResultFileKind::ThreeWay ? 6 : 4; }
 
@@ -127,11 +136,28 @@ inline std::optional<double> ParseNumberWord(std::string_view word) {
 
 }  // namespace result_file_detail
 
-// The file's values, or nothing when it is too large, ends early, or holds a
-// word that is not a finite number where a number belongs.
+// The label / number pairs after the leading label and word, counting a
+// lone last word as half a pair (rounded up).
+inline int ResultFilePairs(std::string_view text) {
+  using namespace result_file_detail;
+  size_t pos = 0;
+  int words = 0;
+  while (!NextWord(text, pos).empty()) ++words;
+  return words <= 2 ? 0 : (words - 1) / 2;
+}
+
+// Whether the file's pairs are as many as the kind has.
+inline bool ResultFileFitsKind(std::string_view text, ResultFileKind kind) {
+  return ResultFilePairs(text) == ResultPairCount(kind);
+}
+
+// The file's values, or nothing when it is too large, ends early, holds a
+// word that is not a finite number where a number belongs, or has more
+// pairs than the kind (another kind's file).
 inline std::optional<NodeResult> ParseResultFile(std::string_view text, ResultFileKind kind) {
   using namespace result_file_detail;
   if (text.size() > kMaxResultFileBytes) return std::nullopt;
+  if (ResultFilePairs(text) > ResultPairCount(kind)) return std::nullopt;
   size_t pos = 0;
   if (NextWord(text, pos).empty() || NextWord(text, pos).empty()) return std::nullopt;
   NodeResult result;
@@ -153,8 +179,7 @@ inline std::optional<NodeResult> ParseResultFile(std::string_view text, ResultFi
 // The file text for the values: one pair a line, numbers in their shortest
 // form that reads back to the same double.
 inline std::string FormatResultFile(const NodeResult& values, ResultFileKind kind) {
-  static constexpr const char* kKindWords[] = {"two-way", "three-way", "subwoofer"};
-  std::string text = std::string("Result ") + kKindWords[static_cast<int>(kind)] + "\n";
+  std::string text = std::string("Result ") + kResultKindWords[static_cast<int>(kind)] + "\n";
   NodeResult copy = values;
   ForEachResultValue(kind, copy, [&text](const char* name, int number, double& value) {
     text += name;

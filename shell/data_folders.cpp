@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "engine/ini_file.h"
+#include "engine/measurement_signal.h"
 #include "engine/measurement_tools.h"
 #include "engine/setup_file.h"
 
@@ -159,6 +160,9 @@ UserDataFolders PrepareUserDataFolder(const std::string& home, const std::string
   if (folders.upgraded || created) {
     for (const ToolFile& f : ShippedToolFiles(shippedTools)) CopyQuietly(shippedTools / f.source, measurement / f.target);
   }
+  // The tools measure against the signal this file describes: without it they stop.
+  if (folders.upgraded || created || !fs::exists(measurement / kMeasurementSignalFileName, ec))
+    CopyQuietly(shippedTools / kMeasurementSignalFileName, measurement / kMeasurementSignalFileName);
 
   CreateFolder(measurement / "Microphones");
   // The flat default correction: without it the microphone serial "0" names

@@ -1,14 +1,20 @@
 // merovantus, the loopback tool: run in the measurement folder on the
 // accepted calibration recording "sync.wav", it finds the sync pulse and
-// writes the input calibration the optimiser later reads. No arguments.
+// measures the sound input's low-frequency response from the pulse's shape,
+// for the optimiser to take off its measurements. No arguments.
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <new>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "calibration/syncpulse.h"
+#include "tools/input_response.h"
 #include "tools/tool_support.h"
 
 namespace {
@@ -17,12 +23,19 @@ constexpr char kHelp[] =
     "Usage: merovantus [--help]\n"
     "\n"
     "Run in the measurement folder. Finds the sync pulse in \"sync.wav\" (16-bit\n"
-    "PCM stereo) and writes:\n"
-    "  _SystemLoopback.mat  the pulse's peak (full scale 1), its width in frames,\n"
-    "                       the sample rate, then the sound card's response as\n"
-    "                       lines \"frequency gain_dB\": a flat table, 0 dB at the\n"
-    "                       31 third-octave centres from 20 Hz to 20 kHz\n"
-    "  soundcardLF.txt      the same flat table up to 200 Hz\n"
+    "PCM stereo) and measures the sound input's low-frequency response from its\n"
+    "shape: the interface sends a sin^2 pulse 96 frames long (at 48 kHz); the\n"
+    "first- or second-order Butterworth high-pass whose output fits the recorded\n"
+    "pulse best (least squares, from 64 frames before the pulse to 0.8 of the\n"
+    "pulse-to-signal time after it) is the input's response. Writes:\n"
+    "  _SystemLoopback.mat  lines \"peak P\" (the pulse's peak, full scale 1),\n"
+    "                       \"width W\" (frames), \"rate R\", \"corner_hz F\" (the\n"
+    "                       high-pass's -3 dB corner), \"order N\" (1 or 2),\n"
+    "                       then the input's response as a header line\n"
+    "                       \"frequency gain_dB\" and rows \"frequency gain_dB\"\n"
+    "                       at the third-octave centres from 10 Hz to 20 kHz\n"
+    "  soundcardLF.txt      the header and rows at 12 points an octave from\n"
+    "                       10 Hz, and at 200 Hz: the table vimbra takes off\n"
     "then \"done.txt\". \"done.txt\" and \"error.txt\" are deleted at the start.\n"
     "\n"
     "Exit status: 0 done; 1 no valid pulse (nothing written); 2 an output could\n"
@@ -30,21 +43,42 @@ constexpr char kHelp[] =
     "\n"
     "Environment:\n"
     "  MEROVANTUS_PULSE_MIN  lowest accepted peak, default 0.1\n"
-    "  MEROVANTUS_PULSE_MAX  highest accepted peak (exclusive), default 1\n";
+    "  MEROVANTUS_PULSE_MAX  highest accepted peak (exclusive), default 1\n"
+    "  MEASUREMENT_PULSE_TO_SIGNAL  seconds from the interface's pulse to a\n"
+    "                       node's signal, default 0.05\n";
 
-// Third-octave centres: the loopback of a sound card is flat over them.
-constexpr std::array<double, 31> kThirdOctaves = {20,   25,   31.5, 40,   50,   63,    80,    100,   125,   160,  200,
-                                               250,  315,  400,  500,  630,  800,   1000,  1250,  1600,  2000, 2500,
-                                               3150, 4000, 5000, 6300, 8000, 10000, 12500, 16000, 20000};
-constexpr int kLowFrequencyEnd = 200;
+// Third-octave centres: the loopback's table.
+constexpr std::array<double, 34> kThirdOctaves = {10,   12.5, 16,   20,   25,   31.5, 40,    50,    63,
+                                               80,   100,  125,  160,  200,  250,  315,   400,   500,
+                                               630,  800,  1000, 1250, 1600, 2000, 2500,  3150,  4000,
+                                               5000, 6300, 8000, 10000, 12500, 16000, 20000};
+constexpr double kLowFrequencyEnd = 200;
+constexpr int kLowFrequencyPointsPerOctave = 12;
+// The part of the time to the node's signal that belongs to the pulse.
+constexpr double kPulseWindowShare = 0.8;
 
-std::string FlatTable(double upTo) {
+void AppendRow(std::string& out, double hz, const InputHighPass& input) {
+  AppendNumber(out, hz);
+  out += ' ';
+  // Rounded to a thousandth of a dB: the fit is not finer.
+  AppendNumber(out, std::round(InputHighPassDb(input, hz) * 1000) / 1000 + 0.0);
+  out += '\n';
+}
+
+std::string ThirdOctaveTable(const InputHighPass& input) {
   std::string out = "frequency gain_dB\n";
-  for (const double hz : kThirdOctaves) {
-    if (hz > upTo) break;
-    AppendNumber(out, hz);
-    out += " 0\n";
+  for (const double hz : kThirdOctaves) AppendRow(out, hz, input);
+  return out;
+}
+
+std::string LowFrequencyTable(const InputHighPass& input) {
+  std::string out = "frequency gain_dB\n";
+  for (int i = 0;; ++i) {
+    const double hz = 10 * std::exp2(static_cast<double>(i) / kLowFrequencyPointsPerOctave);
+    if (hz >= kLowFrequencyEnd) break;
+    AppendRow(out, std::round(hz * 100) / 100, input);
   }
+  AppendRow(out, kLowFrequencyEnd, input);
   return out;
 }
 
@@ -63,11 +97,33 @@ int main(int argc, char** argv) {
   double signal = 0.0;
   double peak = 0.0;
   int32_t width = 0;
-  const int32_t status = AnalyzeSyncPulseFile(analyzer, "sync.wav", signal, peak, width, GainWriteBack::Off);
+  int32_t status = kWavNotRead;
+  SyncPulseSpan span;
+  try {
+    if (ReadWavFile(analyzer, "sync.wav")) {
+      PrepareWavChannel(analyzer);
+      DetectSyncPulse(analyzer, signal, peak, width, status, &span);
+    }
+  } catch (const std::bad_alloc&) {
+    status = kWavNotRead;
+  }
   const int32_t rate = analyzer.sampleRate;
   if (ToolTerminated()) return kTerminatedExit;
-  if (status != kPulseAccepted) {
+  if (status != kPulseAccepted || span.first < 0) {
     std::fputs("merovantus: no valid sync pulse in sync.wav\n", stderr);
+    return 1;
+  }
+  const std::vector<float>& channel = analyzer.channel;
+  const auto end = channel.begin() + std::clamp<int64_t>(span.end, span.first, static_cast<int64_t>(channel.size()));
+  const auto peakAt = static_cast<int64_t>(
+      std::max_element(channel.begin() + span.first, end,
+                       [](float a, float b) { return std::fabs(a) < std::fabs(b); }) -
+      channel.begin());
+  const double pulseToSignal = ToolSetting("MEASUREMENT_PULSE_TO_SIGNAL", 0.05);
+  const auto window = static_cast<int64_t>(kPulseWindowShare * pulseToSignal * rate);
+  const std::optional<InputHighPass> input = FitInputHighPass(channel, peakAt, rate, window);
+  if (!input) {
+    std::fputs("merovantus: the sync pulse lies too near the recording's end\n", stderr);
     return 1;
   }
 
@@ -77,11 +133,15 @@ int main(int argc, char** argv) {
   loopback += std::to_string(width);
   loopback += "\nrate ";
   loopback += std::to_string(rate);
+  loopback += "\ncorner_hz ";
+  AppendNumber(loopback, std::round(input->cornerHz * 1000) / 1000);
+  loopback += "\norder ";
+  loopback += std::to_string(input->order);
   loopback += '\n';
-  loopback += FlatTable(kThirdOctaves.back());
+  loopback += ThirdOctaveTable(*input);
 
   const std::pair<const char*, std::string> outputs[] = {{"_SystemLoopback.mat", loopback},
-                                                         {"soundcardLF.txt", FlatTable(kLowFrequencyEnd)}};
+                                                         {"soundcardLF.txt", LowFrequencyTable(*input)}};
   for (const auto& [name, text] : outputs) {
     if (ToolTerminated()) return kTerminatedExit;
     if (!WriteToolOutput(name, text)) {

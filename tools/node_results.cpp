@@ -53,6 +53,17 @@ std::optional<ResultFileKind> NodeKindOfModel(std::string_view model) {
   return std::nullopt;
 }
 
+std::map<std::string, ResultFileKind> ReadNodeKinds() {
+  const std::optional<std::string> text = ReadToolInput(kNodeKindsFileName, kMaxListBytes);
+  return text ? ParseNodeKinds(*text) : std::map<std::string, ResultFileKind>{};
+}
+
+std::optional<ResultFileKind> NodeKindOf(const std::map<std::string, ResultFileKind>& kinds, const std::string& key,
+                                         std::string_view model) {
+  if (const auto found = kinds.find(key); found != kinds.end()) return found->second;
+  return NodeKindOfModel(model);
+}
+
 std::optional<std::vector<MeasurementListLine>> ReadListFile(const std::string& path) {
   const std::optional<std::string> text = ReadToolInput(path, kMaxListBytes);
   if (!text) return std::nullopt;
@@ -118,8 +129,24 @@ std::optional<GraphColumns> ReadGraphFile(const std::string& path, int levels) {
   return g;
 }
 
-bool ShowKeyInProgress(const std::string& key) {
-  const bool written = WriteToolOutput("balivor.txt", key + "\n" + FlatGraphRows(3));
+bool ShowKeyInProgress(const std::string& key) { return ShowKeyInProgress(key, FlatGraphRows(3)); }
+
+bool ShowKeyInProgress(const std::string& key, const std::string& rows) {
+  const bool written = WriteToolOutput("balivor.txt", key + "\n" + rows);
   HoldKeyInProgress();
   return written;
+}
+
+std::string GraphRows(const std::vector<double>& hz, const std::vector<const std::vector<double>*>& columns) {
+  std::string rows;
+  rows.reserve(hz.size() * 24 * (columns.size() + 1));
+  for (size_t i = 0; i < hz.size(); ++i) {
+    AppendNumber(rows, hz[i]);
+    for (const std::vector<double>* column : columns) {
+      rows += ' ';
+      AppendNumber(rows, (*column)[i]);
+    }
+    rows += '\n';
+  }
+  return rows;
 }

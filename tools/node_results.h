@@ -5,6 +5,7 @@
 // key in progress with its graph. Plain C++.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,12 @@ std::optional<ListedRecording> ParseListedRecording(std::string_view recording);
 
 // The node kind of field 2; nothing for a model the tools do not know.
 std::optional<ResultFileKind> NodeKindOfModel(std::string_view model);
+// The node kinds the calibration window wrote ("node_kinds.txt"); empty
+// when the file is missing.
+std::map<std::string, ResultFileKind> ReadNodeKinds();
+// The kind of a listed node: the window's word for its key, else its model's.
+std::optional<ResultFileKind> NodeKindOf(const std::map<std::string, ResultFileKind>& kinds, const std::string& key,
+                                         std::string_view model);
 
 // The lines of a list file; nothing when it does not open.
 std::optional<std::vector<MeasurementListLine>> ReadListFile(const std::string& path);
@@ -49,6 +56,10 @@ struct GraphColumns {
 };
 std::optional<GraphColumns> ReadGraphFile(const std::string& path, int levels);
 
-// "balivor.txt": the key in progress, then its graph rows; then held for the
-// window's poll to see.
+// "balivor.txt": the key in progress, then its graph rows (flat ones when
+// none are given); then held for the window's poll to see.
 bool ShowKeyInProgress(const std::string& key);
+bool ShowKeyInProgress(const std::string& key, const std::string& rows);
+
+// Graph rows: each frequency, then the columns' values at it.
+std::string GraphRows(const std::vector<double>& hz, const std::vector<const std::vector<double>*>& columns);

@@ -4,6 +4,7 @@
 // filters, fitted to the power average of both measured responses; each
 // keeps its own delay and level.
 
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,8 +28,9 @@ constexpr char kHelp[] =
     "Each <key>.txt\n"
     "keeps its delay, level and measured level and takes the common filters and\n"
     "the fit's figures (see vimbra --help); each <key>.tt gets the node's own\n"
-    "measured column with the common filter. Each key is shown in \"balivor.txt\"\n"
-    "while in progress (held for BALIVOR_HOLD_MS, default 1100 ms); then\n"
+    "measured column (MultiPoint of <key>.grr less its level b) with the common\n"
+    "filter. Each key is shown in \"balivor.txt\" with its rows while in\n"
+    "progress (held for BALIVOR_HOLD_MS, default 1100 ms); then\n"
     "\"done.txt\".\n"
     "\"done.txt\" and \"error.txt\" are deleted at the start.\n"
     "\n"
@@ -50,11 +52,13 @@ int Run(int argc, char** argv) {
   const auto lines = ReadListFile("pavrel.txt");
   if (!lines) throw ToolFailure{1, "bad_list"};
 
+  // vimbra wrote each node's results for the kind the window named.
+  const std::map<std::string, ResultFileKind> kinds = ReadNodeKinds();
   std::vector<PairedNode> nodes;
   for (const MeasurementListLine& line : *lines) {
     const auto recording = ParseListedRecording(line.recording);
     if (!recording || recording->position != 0) continue;
-    const auto kind = NodeKindOfModel(line.model);
+    const auto kind = NodeKindOf(kinds, recording->key, line.model);
     if (!kind) throw ToolFailure{1, "unknown_model"};
     nodes.push_back({recording->key, *kind});
   }
@@ -67,14 +71,16 @@ int Run(int argc, char** argv) {
   }
 
   std::vector<NodeResult> results;
-  std::vector<GraphColumns> graphs;
+  std::vector<GraphColumns> graphs, fine;
   for (const PairedNode& node : nodes) {
     const auto result = ReadNodeResult(node.key, node.kind);
     if (!result) throw ToolFailure{1, "missing_results"};
     results.push_back(*result);
     auto graph = ReadGraphFile(node.key + ".gra", 2);
-    if (!graph) throw ToolFailure{1, "missing_graphs"};
+    auto fineGraph = ReadGraphFile(node.key + ".grr", 2);
+    if (!graph || !fineGraph || fineGraph->frequenciesHz != graph->frequenciesHz) throw ToolFailure{1, "missing_graphs"};
     graphs.push_back(std::move(*graph));
+    fine.push_back(std::move(*fineGraph));
   }
   for (size_t i = 0; i < nodes.size(); i += 2) {
     // Both responses on one grid, as vimbra writes them.
@@ -85,12 +91,16 @@ int Run(int argc, char** argv) {
     const RoomFit fit = FitRoom(graphs[i].frequenciesHz, average, kind, results[i]);
     for (size_t j = i; j < i + 2; ++j) {
       StopWhenTerminated();
-      if (!ShowKeyInProgress(nodes[j].key)) throw ToolFailure{2, "write_failed"};
+      // As vimbra draws it: the node's own fine MultiPoint response about its level b.
+      std::vector<double> measured = fine[j].levelsDb[0];
+      for (double& db : measured) db -= results[j].levelDb;
+      const std::vector<double> optimised = OptimisedDb(measured, fit.filterDb);
+      const std::string rows = GraphRows(graphs[j].frequenciesHz, {&measured, &fit.filterDb, &optimised});
+      if (!ShowKeyInProgress(nodes[j].key, rows)) throw ToolFailure{2, "write_failed"};
       CopyFilters(fit.filters, ResultNotchCount(kind), results[j]);
       StoreFitFigures(fit.figures, results[j]);
       WriteToolOutputOrFail(nodes[j].key + ".txt", FormatResultFile(results[j], nodes[j].kind));
-      WriteToolOutputOrFail(nodes[j].key + ".tt",
-                            ResultGraphRows(graphs[j].frequenciesHz, graphs[j].levelsDb[0], fit.filterDb));
+      WriteToolOutputOrFail(nodes[j].key + ".tt", rows);
     }
   }
   return 0;

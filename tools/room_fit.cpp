@@ -12,7 +12,6 @@
 #include "engine/filter_coefficients.h"
 #include "engine/node_filters.h"
 #include "engine/value_limits.h"
-#include "tools/tool_support.h"
 
 namespace {
 
@@ -28,6 +27,7 @@ constexpr double kSmallestGainDb = -0.05;  // a fitted cut smaller than this is 
 constexpr int kMaxEvaluations = 3000;
 constexpr double kFiguresLayout = 1;
 constexpr int kRoundEvaluations = 400;  // each seed's refinement
+constexpr int kMaxLeftPeaks = 4;       // peaks no section helps before the seeding stops
 constexpr double kLeastGain = 0.05;     // a section must take this share of the error to be spent
 
 enum class SlotKind { HfShelf, LfShelf, Notch };
@@ -41,9 +41,6 @@ struct Slot {
   double hz = 0, gainDb = 0, q = 1;
   double lowHz = 0, highHz = 0;  // where the least squares may move it
 };
-
-// Graph values to a thousandth: more says nothing and only lengthens the files.
-double Rounded(double v) { return std::round(v * 1000.0) / 1000.0; }
 
 double Log2(double x) { return std::log(x) / std::log(2.0); }
 
@@ -229,6 +226,7 @@ bool Place(Problem& p, SlotKind kind, double hz, double lowEdge, double highEdge
 void Seed(Problem& p) {
   const size_t n = p.grid.size();
   std::vector<bool> unreachable(n, false);
+  int failed = 0;
   for (size_t round = 0; round < p.slots.size() + n; ++round) {
     const std::vector<double> filter = FilterOnGrid(p);
     std::vector<double> residual(n);
@@ -253,7 +251,11 @@ void Seed(Problem& p) {
       p.slots = saved;
     }
     if (best.empty() || bestCost > before * (1.0 - kLeastGain)) {
+      // The whole peak is left, and after a few such peaks the rest too: each costs three searches.
+      for (size_t i = 0; i < n; ++i)
+        if (p.grid[i] >= lowEdge && p.grid[i] <= highEdge) unreachable[i] = true;
       unreachable[peak] = true;
+      if (++failed >= kMaxLeftPeaks) return;
       continue;
     }
     p.slots = best;
@@ -411,7 +413,9 @@ RoomFit Fit(std::span<const double> frequenciesHz, std::span<const double> measu
     fit.filters.rollOffDb = -2.0 * RollOffSteps(hz, db, band, notchDb);
     chain = ResultChain(fit.filters, kind);
   }
-  fit.filterDb = chain ? ChainResponseDb(*chain, input) : std::vector<double>(input.size(), 0.0);
+  // Flat filters are 0 dB, not the few millionths of a dB their words round to.
+  const bool flat = fit.figures.sections == 0 && fit.filters.rollOffDb == 0;
+  fit.filterDb = chain && !flat ? ChainResponseDb(*chain, input) : std::vector<double>(input.size(), 0.0);
   if (chain) Figures(p, ChainResponseDb(*chain, p.grid), fit.figures);
   fit.figures.evaluations = p.evaluations;
   return fit;
@@ -451,19 +455,8 @@ void StoreFitFigures(const RoomFitFigures& f, NodeResult& r) {
               static_cast<double>(f.evaluations), kFiguresLayout};
 }
 
-std::string ResultGraphRows(std::span<const double> hz, std::span<const double> measuredDb,
-                            std::span<const double> filterDb) {
-  std::string rows;
-  const size_t n = std::min({hz.size(), measuredDb.size(), filterDb.size()});
-  rows.reserve(n * 40);
-  for (size_t i = 0; i < n; ++i) {
-    const char* separator = "";
-    for (double v : {hz[i], measuredDb[i], filterDb[i], measuredDb[i] + filterDb[i]}) {
-      rows += separator;
-      AppendNumber(rows, Rounded(v));
-      separator = " ";
-    }
-    rows += '\n';
-  }
-  return rows;
+std::vector<double> OptimisedDb(std::span<const double> measuredDb, std::span<const double> filterDb) {
+  std::vector<double> optimised(std::min(measuredDb.size(), filterDb.size()));
+  for (size_t i = 0; i < optimised.size(); ++i) optimised[i] = measuredDb[i] + filterDb[i];
+  return optimised;
 }

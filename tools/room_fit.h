@@ -13,7 +13,6 @@
 
 #include <cstdint>
 #include <span>
-#include <string>
 #include <vector>
 
 #include "engine/result_files.h"
@@ -30,7 +29,7 @@ struct RoomFitFigures {
 
 struct RoomFit {
   NodeResult filters;            // frequencies, gains, Q (and a subwoofer's roll-off); the rest as given
-  std::vector<double> filterDb;  // the node's chain for these filters, on the measured frequencies
+  std::vector<double> filterDb;  // the node's chain for these filters, on the measured frequencies (0 when flat)
   RoomFitFigures figures;
 };
 
@@ -54,9 +53,8 @@ void CopyFilters(const NodeResult& from, int notches, NodeResult& into);
 // evaluations, and 1 (this layout).
 void StoreFitFigures(const RoomFitFigures& figures, NodeResult& result);
 
-// Result graph rows: frequency, measured, filter, optimised (measured + filter) dB.
-std::string ResultGraphRows(std::span<const double> frequenciesHz, std::span<const double> measuredDb,
-                            std::span<const double> filterDb);
+// The optimised column: measured plus filter, dB.
+std::vector<double> OptimisedDb(std::span<const double> measuredDb, std::span<const double> filterDb);
 
 // Power average of responses on the same frequencies, in dB.
 std::vector<double> PowerAverageDb(std::span<const std::vector<double>> responsesDb);

@@ -1,8 +1,8 @@
 // vimbra, the optimiser: run in the measurement folder with the measured node
 // count and the positions (secondary positions + 1), it reads the
 // measurement list "vimbra.txt" and the recordings it names, measures each
-// node's arrival and loudness, and writes its results. The filters and graphs
-// it writes are flat.
+// node's arrival, magnitude response and level, fits each node's filters to
+// its room (tools/room_fit.h) and writes its results.
 
 #include <algorithm>
 #include <cmath>
@@ -14,8 +14,10 @@
 #include <vector>
 
 #include "calibration/syncpulse.h"
-#include "sim/room_timing.h"
+#include "engine/measurement_signal.h"
+#include "tools/node_response.h"
 #include "tools/node_results.h"
+#include "tools/room_fit.h"
 #include "tools/tool_support.h"
 
 namespace {
@@ -27,57 +29,115 @@ constexpr char kHelp[] =
     "Run in the measurement folder. NODES is the count of primary recordings (the\n"
     "first NODES lines of \"vimbra.txt\"), POSITIONS the secondary positions + 1.\n"
     "A recording that is not <key>.wav (a key of 1 to 8 digits) is skipped.\n"
-    "Field 2 of a line gives the node's kind: Tovra, Tovik, Tovel a subwoofer;\n"
-    "Mirel, Marel a two-way; Mulen (every new-generation model) a three-way. Each\n"
+    "A node's kind is its line in \"node_kinds.txt\" (\"<key> two-way\", \"three-way\"\n"
+    "or \"subwoofer\", written by the calibration window); without one, field 2:\n"
+    "Tovra, Tovik, Tovel a subwoofer; Mirel, Marel a two-way; Mulen a three-way. Each\n"
     "recording is a 16-bit PCM stereo WAV with the sync pulse, then the node's\n"
-    "signal; the microphone's correction file \"Microphones/KorvenaVesmi<serial>.txt\"\n"
-    "must be present.\n"
+    "measurement signal as \"measurement_signal.txt\" describes it (a periodic\n"
+    "noise with a known magnitude per frequency bin). Also read: the microphone's\n"
+    "correction file \"Microphones/KorvenaVesmi<serial>.txt\" (rows \"frequency dB\",\n"
+    "the microphone's own response; must be present) and the sound card's table\n"
+    "\"soundcardLF.txt\" from merovantus (same rows; flat when missing).\n"
     "\n"
     "For each node, in list order:\n"
-    "  delay  (onset - pulse) / rate - 0.05 s: the pulse's peak frame to the first\n"
-    "         frame from 1 ms past the pulse where the magnitude (averaged over 16\n"
-    "         frames) exceeds max(noise + 20 dB, 10 % of the signal's peak), less the\n"
-    "         room's fixed time from the pulse to the node's signal\n"
-    "  level  the signal's RMS in dBFS, power-averaged over the node's positions\n"
+    "  delay  (onset - pulse) / rate - the pulse-to-signal time: the pulse's peak\n"
+    "         frame to the first frame from 1 ms past the pulse where the magnitude\n"
+    "         (averaged over 16 frames) exceeds max(noise + 10 dB, 3 % of the\n"
+    "         signal's peak), less the interface's fixed time from its pulse to\n"
+    "         the node's signal (MEASUREMENT_PULSE_TO_SIGNAL, seconds, default 0.05)\n"
+    "  response  per recording: from the onset past the signal's soft start and\n"
+    "         0.1 s for the room to settle, the whole periods of the signal to\n"
+    "         the recording's end; the power spectrum of each period (FFTW,\n"
+    "         rectangular window, no overlap: the signal is periodic) divided by\n"
+    "         the signal's known power per bin, averaged over the periods (a\n"
+    "         power average), then the microphone's and the sound card's tables\n"
+    "         taken off. MultiPoint: the power average over the node's\n"
+    "         positions; SinglePoint: the primary position.\n"
+    "  level  b: the MultiPoint response's mean power over 500 Hz to 2 kHz (a\n"
+    "         subwoofer: 30 to 60 Hz), dB (full scale 1 for the signal's RMS)\n"
     "  measured level: field 7 of the node's primary line\n"
-    "The filters are flat: a new record's frequencies and Q with gain 0, roll-off\n"
-    "and cancellation distance 0. The graphs are flat: every level 0 dB on the\n"
-    "grid i x 24000/32768 Hz, i = 0..32767.\n"
+    "  filters  the room fit on the third-octave MultiPoint response: cuts only,\n"
+    "         toward a flat target at the mean level of 500 Hz to 2 kHz (a\n"
+    "         subwoofer: its median level from 20 to 120 Hz) over the node's band\n"
+    "         (a loudspeaker from its low corner, where it lies 10 dB below the\n"
+    "         target, to 20 kHz; a subwoofer 20 to 120 Hz, and roll-off steps for\n"
+    "         an excess below it). Largest excess first, each peak given the notch\n"
+    "         or shelf that leaves the least error, then every section refined\n"
+    "         together by bounded least squares (NLopt BOBYQA) on the dB error,\n"
+    "         a dip held at the target so that no cut is spent on it or deepens\n"
+    "         it; within the node's limits, frequencies whole Hz, the response\n"
+    "         computed from the coefficients the node will hold. A node within\n"
+    "         1 dB of the target keeps flat filters (a new record's frequencies\n"
+    "         and Q, gain 0). The 11 values the import ignores (Unused1..11)\n"
+    "         carry the fit's figures: target dB, band low and high Hz, excess\n"
+    "         (RMS of the error above the target) before and after dB, RMS\n"
+    "         error before and after dB, largest excess left dB, sections that\n"
+    "         cut, least-squares evaluations, and 1 (this layout).\n"
     "\n"
-    "Writes \"balivor.txt\" (the key in progress, then its graph rows, held for\n"
-    "BALIVOR_HOLD_MS, default 1100 ms), then <key>.txt, <key>.tt (frequency and\n"
-    "three levels), <key>.gra and <key>.grr (frequency and two levels) and\n"
-    "<key>.gtd (the analysis: position, onset and pulse frame, delay, level),\n"
-    "and \"done.txt\" last. \"done.txt\" and \"error.txt\" are deleted at the start.\n"
+    "Graph rows lie on 48 points an octave from 20 Hz to 20 kHz (within the\n"
+    "signal's band); each level is the mean power of the bins within the\n"
+    "smoothing's width around the row's frequency, in dB:\n"
+    "  <key>.gra  frequency, MultiPoint, SinglePoint: third-octave smoothing\n"
+    "  <key>.grr  the same with twelfth-octave smoothing\n"
+    "  <key>.tt   frequency, measured (MultiPoint, twelfth-octave, less the\n"
+    "             level b), the fitted filters' response, optimised level\n"
+    "             (measured + filter)\n"
+    "  \"balivor.txt\"  the key in progress, then its <key>.tt rows, held for\n"
+    "             BALIVOR_HOLD_MS (default 1100 ms)\n"
+    "Also <key>.txt (the results) and <key>.gtd (the analysis: position, onset\n"
+    "and pulse frame, rate, level; delay, level), then \"done.txt\" last.\n"
+    "\"done.txt\" and \"error.txt\" are deleted at the start; every file is\n"
+    "written whole or not at all.\n"
     "\n"
     "Exit status: 0 done; 1 bad input, 2 bad arguments or an output not written\n"
     "(\"error.txt\" holds one word: bad_arguments, bad_list, unknown_model,\n"
-    "missing_correction, missing_recording, no_pulse, no_signal, write_failed);\n"
-    "143 terminated (no \"done.txt\").\n";
+    "missing_signal, bad_signal, missing_correction, bad_correction,\n"
+    "bad_soundcard, missing_recording, no_pulse, no_signal, short_signal,\n"
+    "write_failed); 143 terminated (no \"done.txt\").\n";
 
 // Frames the magnitude is averaged over, and the noise margin.
 constexpr int64_t kSmoothingFrames = 16;
-constexpr double kNoiseMarginFactor = 10.0;  // 20 dB
-constexpr double kPeakFraction = 0.1;
+// The signal starts at half its level and its peaks stand some 13 dB over
+// its RMS: both marks sit low enough for the soft start's first frames.
+constexpr double kNoiseMarginFactor = 3.16;  // 10 dB
+constexpr double kPeakFraction = 0.03;
 // The noise is measured from 1 ms past the pulse until half the fixed time to
 // the signal, before any node can be heard.
 constexpr double kNoiseStartSeconds = 0.001;
+
+// The room settles this long after the signal's soft start before its
+// periods are analysed.
+constexpr double kSettleSeconds = 0.1;
 
 struct Recording {
   int32_t position = 0;
   int64_t pulse = 0;
   int64_t onset = 0;
   int32_t rate = 0;
-  double rmsDbfs = 0;
+  double levelDb = 0;  // in the level band, corrected
+  PowerSpectrum spectrum;
 };
 
 struct Node {
   std::string key;
   ResultFileKind kind = ResultFileKind::TwoWay;
   double measuredDb = 0;
+  std::string microphone;
   std::vector<std::string> files;  // primary first
   std::vector<Recording> recordings;
 };
+
+// What every recording is measured against and corrected by.
+struct Measuring {
+  ResponseAnalyser analyser;
+  double pulseToSignalS = 0.05;
+  FrequencyTable soundCard;
+  std::map<std::string, FrequencyTable> microphones;  // by serial
+};
+
+const LevelBand& LevelBandOf(const Node& node) {
+  return node.kind == ResultFileKind::Subwoofer ? kSubwooferLevelBand : kLoudspeakerLevelBand;
+}
 
 double Rms(const std::vector<float>& s, int64_t first, int64_t end) {
   if (end <= first) return 0.0;
@@ -86,8 +146,9 @@ double Rms(const std::vector<float>& s, int64_t first, int64_t end) {
   return std::sqrt(sum / static_cast<double>(end - first));
 }
 
-// The pulse, the signal's onset and its level in one recording.
-Recording Analyse(WavAnalyzer& analyzer, const std::string& file) {
+// The pulse, the signal's onset and the node's corrected response in one recording.
+Recording Analyse(WavAnalyzer& analyzer, Measuring& measuring, const FrequencyTable& microphone,
+                  const LevelBand& levelBand, const std::string& file) {
   bool read = false;
   try {
     read = ReadWavFile(analyzer, file);
@@ -104,9 +165,10 @@ Recording Analyse(WavAnalyzer& analyzer, const std::string& file) {
   const std::vector<float>& s = analyzer.channel;
   const auto n = static_cast<int64_t>(s.size());
   const int32_t rate = analyzer.sampleRate;
+  if (rate != measuring.analyser.Signal().rate) throw ToolFailure{1, "bad_signal"};
   const int64_t noiseFirst = std::min(n, span.end + static_cast<int64_t>(kNoiseStartSeconds * rate));
   const int64_t noiseEnd =
-      std::clamp(span.first + static_cast<int64_t>(kRoomPulseToSignalSeconds * rate / 2), noiseFirst, n);
+      std::clamp(span.first + static_cast<int64_t>(measuring.pulseToSignalS * rate / 2), noiseFirst, n);
   const double noise = Rms(s, noiseFirst, noiseEnd);
   float peak = 0;
   // The pulse's tail past its detected end is far louder than a quiet node:
@@ -135,12 +197,18 @@ Recording Analyse(WavAnalyzer& analyzer, const std::string& file) {
   }
   int64_t last = n - 1;
   while (last > onset && std::fabs(s[last]) <= threshold) --last;
-  const double rms = Rms(s, onset, last + 1);
+  const std::optional<SteadyPart> steady =
+      FindSteadyPart(measuring.analyser.Signal(), onset, last + 1, kSettleSeconds);
+  if (!steady) throw ToolFailure{1, "short_signal"};
+  PowerSpectrum spectrum = measuring.analyser.Measure(s, *steady);
+  const FrequencyTable* tables[] = {&microphone, &measuring.soundCard};
+  TakeOffTables(spectrum, tables);
   // The pulse marks the moment the node was told to start at its peak, not where it rises.
   int64_t pulseAt = span.first;
   for (int64_t i = span.first; i < std::min(span.end, n); ++i)
     if (std::fabs(s[i]) > std::fabs(s[pulseAt])) pulseAt = i;
-  return {0, pulseAt, onset, rate, 20.0 * std::log10(rms)};
+  const double level = BandLevelDb(spectrum, levelBand.lowHz, levelBand.highHz);
+  return {0, pulseAt, onset, rate, level, std::move(spectrum)};
 }
 
 // The first `count` lines are the nodes; later lines of their keys with a
@@ -149,6 +217,7 @@ std::vector<Node> ListedNodes(int32_t count, int32_t positions) {
   const auto lines = ReadListFile("vimbra.txt");
   if (!lines) throw ToolFailure{1, "bad_list"};
   if (count < 1 || static_cast<size_t>(count) > lines->size()) throw ToolFailure{1, "bad_list"};
+  const std::map<std::string, ResultFileKind> kinds = ReadNodeKinds();
   std::vector<Node> nodes;
   std::map<std::string, size_t> byKey;
   for (size_t i = 0; i < lines->size(); ++i) {
@@ -160,7 +229,7 @@ std::vector<Node> ListedNodes(int32_t count, int32_t positions) {
         std::fprintf(stderr, "vimbra: line %zu skipped: not a node's recording\n", i + 1);
         continue;
       }
-      const auto kind = NodeKindOfModel(line.model);
+      const auto kind = NodeKindOf(kinds, recording->key, line.model);
       const auto measured = line.LevelOffsetDb();
       if (recording->position != 0 || !measured || byKey.count(recording->key)) throw ToolFailure{1, "bad_list"};
       if (!kind) throw ToolFailure{1, "unknown_model"};
@@ -168,7 +237,7 @@ std::vector<Node> ListedNodes(int32_t count, int32_t positions) {
           !std::filesystem::is_regular_file("Microphones/KorvenaVesmi" + line.microphone + ".txt"))
         throw ToolFailure{1, "missing_correction"};
       byKey[recording->key] = nodes.size();
-      nodes.push_back({recording->key, *kind, *measured, {line.recording}, {}});
+      nodes.push_back({recording->key, *kind, *measured, line.microphone, {line.recording}, {}});
       continue;
     }
     if (!recording || recording->position < 1 || recording->position >= positions) continue;
@@ -179,12 +248,32 @@ std::vector<Node> ListedNodes(int32_t count, int32_t positions) {
   return nodes;
 }
 
+MeasurementSignal ReadSignal() {
+  if (!std::filesystem::exists(kMeasurementSignalFileName)) throw ToolFailure{1, "missing_signal"};
+  const MeasurementSignalFileResult read = LoadMeasurementSignal(kMeasurementSignalFileName);
+  if (!read.ok) {
+    std::fprintf(stderr, "vimbra: %s\n", read.error.c_str());
+    throw ToolFailure{1, "bad_signal"};
+  }
+  return read.signal;
+}
+
+// A table of rows "frequency dB"; nothing when the file is missing.
+std::optional<FrequencyTable> ReadTable(const std::string& path, const char* badWord) {
+  constexpr size_t kMaxTableBytes = 1 << 20;
+  if (!std::filesystem::exists(path)) return std::nullopt;
+  const std::optional<std::string> text = ReadToolInput(path, kMaxTableBytes);
+  const std::optional<FrequencyTable> table = text ? ParseFrequencyTable(*text) : std::nullopt;
+  if (!table) throw ToolFailure{1, badWord};
+  return table;
+}
+
 std::string AnalysisText(const Node& node, double delayS, double levelDb) {
-  std::string text = "position onset pulse rate level_dBFS\n";
+  std::string text = "position onset pulse rate level_dB\n";
   for (const Recording& r : node.recordings) {
     text += std::to_string(r.position) + ' ' + std::to_string(r.onset) + ' ' + std::to_string(r.pulse) + ' ' +
             std::to_string(r.rate) + ' ';
-    AppendNumber(text, r.rmsDbfs);
+    AppendNumber(text, r.levelDb);
     text += '\n';
   }
   text += "delay ";
@@ -201,36 +290,52 @@ int Run(int argc, char** argv) {
   const auto positions = ParseIntegerWord(argv[2]);
   if (!count || !positions || *positions < 1) throw ToolFailure{2, "bad_arguments"};
   std::vector<Node> nodes = ListedNodes(*count, *positions);
+  Measuring measuring{ResponseAnalyser(ReadSignal()), ToolSetting("MEASUREMENT_PULSE_TO_SIGNAL", 0.05),
+                      ReadTable("soundcardLF.txt", "bad_soundcard").value_or(FrequencyTable{}), {}};
+  for (const Node& node : nodes)
+    if (!measuring.microphones.count(node.microphone))
+      measuring.microphones[node.microphone] =
+          ReadTable("Microphones/KorvenaVesmi" + node.microphone + ".txt", "bad_correction")
+              .value_or(FrequencyTable{});
 
   WavAnalyzer analyzer;
   InitWavAnalyzer(analyzer, 0.01, 1.01, 1.0f);
   for (Node& node : nodes) {
     for (const std::string& file : node.files) {
       StopWhenTerminated();
-      Recording r = Analyse(analyzer, file);
+      Recording r = Analyse(analyzer, measuring, measuring.microphones[node.microphone], LevelBandOf(node), file);
       r.position = ParseListedRecording(file)->position;
-      node.recordings.push_back(r);
+      node.recordings.push_back(std::move(r));
     }
   }
   for (const Node& node : nodes) {
     StopWhenTerminated();
-    if (!ShowKeyInProgress(node.key)) throw ToolFailure{2, "write_failed"};
+    std::vector<PowerSpectrum> spectra;
+    for (const Recording& r : node.recordings) spectra.push_back(r.spectrum);
+    const NodeResponse response = SummariseNodeResponse(spectra, LevelBandOf(node));
+    NodeResult result = FlatNodeResult();
+    const RoomFit fit = FitRoom(response.hz, response.multiThirdDb, node.kind, result);
+    // The result graph draws the response about its 0 dB row: relative to b.
+    std::vector<double> relative = response.multiFineDb;
+    for (double& db : relative) db -= response.levelDb;
+    const std::vector<double> optimised = OptimisedDb(relative, fit.filterDb);
+    const std::string resultRows = GraphRows(response.hz, {&relative, &fit.filterDb, &optimised});
+    if (!ShowKeyInProgress(node.key, resultRows)) throw ToolFailure{2, "write_failed"};
     const Recording& primary = node.recordings.front();
     const double delayS =
-        static_cast<double>(primary.onset - primary.pulse) / primary.rate - kRoomPulseToSignalSeconds;
-    double power = 0;
-    for (const Recording& r : node.recordings) power += std::pow(10.0, r.rmsDbfs / 10.0);
-    const double levelDb = 10.0 * std::log10(power / static_cast<double>(node.recordings.size()));
+        static_cast<double>(primary.onset - primary.pulse) / primary.rate - measuring.pulseToSignalS;
 
-    NodeResult result = FlatNodeResult();
+    result = fit.filters;
+    StoreFitFigures(fit.figures, result);
     result.delayS = delayS;
-    result.levelDb = levelDb;
+    result.levelDb = response.levelDb;
     result.measuredDb = node.measuredDb;
     WriteToolOutputOrFail(node.key + ".txt", FormatResultFile(result, node.kind));
-    WriteToolOutputOrFail(node.key + ".tt", FlatGraphRows(3));
-    WriteToolOutputOrFail(node.key + ".gra", FlatGraphRows(2));
-    WriteToolOutputOrFail(node.key + ".grr", FlatGraphRows(2));
-    WriteToolOutputOrFail(node.key + ".gtd", AnalysisText(node, delayS, levelDb));
+    WriteToolOutputOrFail(node.key + ".tt", resultRows);
+    WriteToolOutputOrFail(node.key + ".gra",
+                          GraphRows(response.hz, {&response.multiThirdDb, &response.singleThirdDb}));
+    WriteToolOutputOrFail(node.key + ".grr", GraphRows(response.hz, {&response.multiFineDb, &response.singleFineDb}));
+    WriteToolOutputOrFail(node.key + ".gtd", AnalysisText(node, delayS, response.levelDb));
   }
   return 0;
 }

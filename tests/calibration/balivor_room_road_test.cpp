@@ -213,6 +213,8 @@ TEST_F(BalivorRoomRoadTest, CalculateAndFinishTakeTheRoomIntoTheSavedSetup) {
   EnterSerial("0");
   ASSERT_TRUE(RunPass());
   fs::copy_file(QEL_VIMBRA, Measurement() / "vimbra", fs::copy_options::overwrite_existing);
+  fs::copy_file(fs::path(QEL_VIMBRA).parent_path() / "measurement_signal.txt", Measurement() / "measurement_signal.txt",
+                fs::copy_options::overwrite_existing);
   TFormBalivor& w = *Window();
   dialogs.shown.clear();
   w.ButtonCalculate->click();
@@ -221,7 +223,7 @@ TEST_F(BalivorRoomRoadTest, CalculateAndFinishTakeTheRoomIntoTheSavedSetup) {
   EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{4638});
   EXPECT_TRUE(w.Tornevale->isEnabled());
   EXPECT_TRUE(w.Panel2->isVisibleTo(&w));
-  // The four measured names, the last one selected and its flat graph drawn on the 0 dB row.
+  // The four measured names, the last one selected and its measured graph drawn.
   QStringList rows;
   for (int i = 0; i < w.bsSkinListBox1->count(); ++i) rows << w.bsSkinListBox1->item(i)->text();
   EXPECT_EQ(rows.size(), 4) << rows.join(", ").toStdString();
@@ -236,7 +238,6 @@ TEST_F(BalivorRoomRoadTest, CalculateAndFinishTakeTheRoomIntoTheSavedSetup) {
   EXPECT_FALSE(w.ButtonCalculate->isEnabled());
   EXPECT_TRUE(w.Finish->isEnabled());
   EXPECT_TRUE(ColumnHas(*w.Image1, 300, qRgb(0, 128, 0)));
-  EXPECT_EQ(w.Image1->pixmap().toImage().pixel(300, w.ZeroDbY), qRgb(0, 128, 0));
   Grab(w, "balivor_main_road_results.png");
   ExpectNothingClipped(w);
   // The graph's scale: the decades, "Hz" and "dB" under and beside it.

@@ -269,7 +269,8 @@ TEST(CalibrationImportResultFileTest, OnlyAWholeFileOfFiniteNumbersIsRead) {
     bool read;
   } cases[] = {
       {whole, true},
-      {whole + "Trailing words are ignored\n", true},
+      {whole + "Trailing words\n", false},              // another kind's pair count
+      {FormatResultFile(values, ResultFileKind::ThreeWay), false},  // a three-way file's 40 pairs
       {lastNumber + "+1.5e-3\n", true},
       {lastNumber, false},                                // ends before the last number
       {whole.substr(0, whole.rfind('\n', whole.size() - 2) + 1), false},  // one pair short

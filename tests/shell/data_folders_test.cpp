@@ -38,6 +38,7 @@ class DataFoldersTest : public ::testing::Test {
     WriteFile((tools / "vimbra.ctf").string(), "ctf");
     WriteFile((tools / "vimbra_mcc_component_data.c").string(), "c");
     WriteFile((tools / "pavrel").string(), "#!/bin/sh\n");
+    WriteFile((tools / "measurement_signal.txt").string(), "signal periodic-pink\n");
   }
 
   TempFolder folder;
@@ -89,6 +90,11 @@ TEST_F(DataFoldersTest, TheFirstStartPlacesTheShippedToolsInTheFolderItMakes) {
   EXPECT_EQ(Read(Measurement() / "vimbra_component_data.c"), "c");
   EXPECT_TRUE(fs::exists(Measurement() / "pavrel"));
   EXPECT_FALSE(fs::exists(Measurement() / "vimbra_mcc_component_data.c"));
+  // The tools measure against it; one lost since is copied again at the next start.
+  EXPECT_EQ(Read(Measurement() / "measurement_signal.txt"), "signal periodic-pink\n");
+  fs::remove(Measurement() / "measurement_signal.txt");
+  Prepare();
+  EXPECT_EQ(Read(Measurement() / "measurement_signal.txt"), "signal periodic-pink\n");
 }
 
 TEST_F(DataFoldersTest, TheSecondStartCopiesAndDeletesNothing) {

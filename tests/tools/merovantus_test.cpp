@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/calibration/wav_fixture.h"
 #include "tests/shell/shell_fixture.h"
 #include "tests/support/temp_folder.h"
+#include "tests/tools/measurement_recording.h"
 #include "tests/tools/tool_process.h"
 
 namespace {
@@ -33,20 +39,83 @@ class MerovantusTest : public ::testing::Test {
   TempFolder folder_;
 };
 
+// The recorded pulse of the interface through the input's high-pass.
+bool SavePulse(const fs::path& file, double cornerHz, int order) {
+  using namespace measurement_recording;
+  Path silent;
+  silent.amplitude = 0;
+  return SaveRecording(file, RecordingSamples(silent, 1.0, 0.8, HighPass(cornerHz, order)));
+}
+
+// "name value" lines, then the table after its header.
+struct Loopback {
+  std::map<std::string, double> values;
+  std::vector<std::pair<double, double>> rows;
+};
+
+Loopback ParseLoopback(const std::string& text) {
+  Loopback out;
+  std::istringstream lines(text);
+  std::string line;
+  bool table = false;
+  while (std::getline(lines, line)) {
+    std::istringstream words(line);
+    std::string first;
+    double value = 0;
+    words >> first;
+    if (first == "frequency") {
+      table = true;
+      continue;
+    }
+    if (table) {
+      double db = 0;
+      words >> db;
+      out.rows.emplace_back(std::stod(first), db);
+    } else if (words >> value) {
+      out.values[first] = value;
+    }
+  }
+  return out;
+}
+
+TEST_F(MerovantusTest, TheInputsCornerIsFoundFromThePulsesShapeWithinTenPercent) {
+  struct Case {
+    double cornerHz;
+    int order;
+  };
+  const Case cases[] = {{20, 1}, {5, 1}, {12, 2}, {40, 2}, {80, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.cornerHz) + " Hz, order " + std::to_string(c.order));
+    ASSERT_TRUE(SavePulse(folder_.Path() / "sync.wav", c.cornerHz, c.order));
+    ASSERT_EQ(Merovantus(folder_.Path()).exitCode, 0);
+    const Loopback mat = ParseLoopback(ReadText(folder_.Path() / "_SystemLoopback.mat"));
+    EXPECT_NEAR(mat.values.at("corner_hz"), c.cornerHz, 0.1 * c.cornerHz);
+    EXPECT_EQ(mat.values.at("order"), c.order);
+    EXPECT_EQ(mat.values.at("rate"), 48000);
+    ASSERT_EQ(mat.rows.size(), 34u);
+    EXPECT_EQ(mat.rows.front().first, 10);
+    EXPECT_EQ(mat.rows.back().first, 20000);
+    // The low-frequency table is the same response, 12 points an octave to 200 Hz.
+    const Loopback low = ParseLoopback(ReadText(folder_.Path() / "soundcardLF.txt"));
+    ASSERT_EQ(low.rows.size(), 53u);
+    EXPECT_EQ(low.rows.back().first, 200);
+    for (const auto& [hz, db] : low.rows) {
+      const double expected = -10 * std::log10(1 + std::pow(c.cornerHz / hz, 2 * c.order));
+      EXPECT_NEAR(db, expected, 1.0) << hz << " Hz";
+    }
+  }
+}
+
 TEST_F(MerovantusTest, APulseGivesTheLoopbackFilesAndDoneAndEqualInputsGiveEqualBytes) {
-  ASSERT_TRUE(OneSecond().Pulse(1, kPulseAt, 96, kPulse08).Save(folder_ / "sync.wav"));
+  ASSERT_TRUE(SavePulse(folder_.Path() / "sync.wav", 20, 1));
   LeaveStaleStatus();
   ASSERT_EQ(Merovantus(folder_.Path()).exitCode, 0);
   EXPECT_FALSE(Has("error.txt"));
   EXPECT_EQ(ReadText(folder_.Path() / "done.txt"), "done\n");
   const std::string loopback = ReadText(folder_.Path() / "_SystemLoopback.mat");
   const std::string lowFrequencies = ReadText(folder_.Path() / "soundcardLF.txt");
-  EXPECT_EQ(loopback.rfind("peak 0.8000122308731079\nwidth 97\nrate 48000\nfrequency gain_dB\n20 0\n25 0\n31.5 0\n", 0),
-            0u)
-      << loopback;
-  EXPECT_TRUE(loopback.ends_with("\n16000 0\n20000 0\n")) << loopback;
-  EXPECT_EQ(lowFrequencies.rfind("frequency gain_dB\n20 0\n", 0), 0u) << lowFrequencies;
-  EXPECT_TRUE(lowFrequencies.ends_with("\n160 0\n200 0\n")) << lowFrequencies;
+  EXPECT_EQ(loopback.rfind("peak ", 0), 0u) << loopback;
+  EXPECT_EQ(lowFrequencies.rfind("frequency gain_dB\n10 ", 0), 0u) << lowFrequencies;
   // No temporary left beside the outputs.
   EXPECT_EQ(std::distance(fs::directory_iterator(folder_.Path()), fs::directory_iterator()), 4);
 
@@ -87,7 +156,7 @@ TEST_F(MerovantusTest, WithoutAValidPulseItWritesNothingAndExitsOne) {
 }
 
 TEST_F(MerovantusTest, ATerminatedRunNeverReportsDone) {
-  ASSERT_TRUE(OneSecond().Pulse(1, kPulseAt, 96, kPulse08).Save(folder_ / "sync.wav"));
+  ASSERT_TRUE(SavePulse(folder_.Path() / "sync.wav", 20, 1));
   LeaveStaleStatus();
   EXPECT_EQ(Merovantus(folder_.Path(), {}, true).exitCode, 143);
   for (const char* name : {"done.txt", "error.txt", "_SystemLoopback.mat", "soundcardLF.txt"}) {
@@ -95,11 +164,12 @@ TEST_F(MerovantusTest, ATerminatedRunNeverReportsDone) {
   }
 }
 
-TEST_F(MerovantusTest, HelpStatesTheFlatTableAndTouchesNothing) {
+TEST_F(MerovantusTest, HelpStatesTheFormatsAndTouchesNothing) {
   LeaveStaleStatus();
   const ToolRun run = Merovantus(folder_.Path(), {"--help"});
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_NE(run.output.find("flat table, 0 dB"), std::string::npos) << run.output;
+  for (const char* word : {"corner_hz", "soundcardLF.txt", "MEASUREMENT_PULSE_TO_SIGNAL"})
+    EXPECT_NE(run.output.find(word), std::string::npos) << run.output;
   EXPECT_TRUE(Has("done.txt"));
 }
 

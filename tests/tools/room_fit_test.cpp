@@ -170,10 +170,11 @@ TEST_P(DefectTable, GetsTheFilterThatCutsIt) {
   EXPECT_LE(fit.figures.excessAfterDb, std::max(0.5, fit.figures.excessBeforeDb / 2));
   EXPECT_LE(fit.figures.rmsAfterDb, fit.figures.rmsBeforeDb + 1e-3);
 
-  // The predicted column is the node's chain for the written filters.
+  // The predicted column is the node's chain for the written filters (flat
+  // ones 0 dB, not the millionths their words round to).
   const auto chain = ResultChain(r, c.kind);
   ASSERT_TRUE(chain);
-  for (size_t i = 0; i < hz.size(); i += 997) EXPECT_NEAR(fit.filterDb[i], ChainResponseDb(*chain, {&hz[i], 1})[0], 1e-9);
+  for (size_t i = 0; i < hz.size(); i += 997) EXPECT_NEAR(fit.filterDb[i], ChainResponseDb(*chain, {&hz[i], 1})[0], 1e-5);
 }
 
 INSTANTIATE_TEST_SUITE_P(RoomFit, DefectTable, testing::ValuesIn(Defects()),

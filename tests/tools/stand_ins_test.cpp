@@ -7,12 +7,14 @@
 #include <cmath>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "calibration/measurement_list.h"
 #include "engine/calibration_import.h"
+#include "engine/measurement_signal.h"
 #include "engine/result_files.h"
 #include "engine/setup_file.h"
 #include "engine/state.h"
@@ -32,7 +34,6 @@ namespace fs = std::filesystem;
 constexpr int32_t kRate = 48000;
 constexpr int64_t kPulseAt = 5000;
 constexpr int16_t kPulse08 = 26214;  // 0.8 of full scale
-constexpr int kGraphRows = 32768;
 
 // locale: LC_ALL for the tool (none: as inherited). Keys are held for no time.
 ToolRun RunTool(const char* program, const fs::path& folder, const QStringList& arguments,
@@ -53,10 +54,13 @@ struct RoomNode {
   float offsetDb;    // field 7
 };
 
-// Sync pulse, then the node's noise burst with a sharp onset where the room
-// places it, over a low background noise.
+// The signal's RMS per unit of a node's amplitude: its peaks stay below full scale.
+constexpr double kSignalRmsShare = 0.25;
+
+// Sync pulse, then the node's measurement signal (soft start, then its
+// periods) where the room places it, over a low background noise.
 StereoFrames Recording(const RoomNode& node, double amplitude) {
-  StereoFrames wav(kRate);
+  StereoFrames wav(2 * kRate);
   uint32_t seed = 12345;
   auto noise = [&seed] {
     seed = seed * 1664525u + 1013904223u;
@@ -67,12 +71,24 @@ StereoFrames Recording(const RoomNode& node, double amplitude) {
   const int64_t onset =
       kPulseAt +
       std::llround((kRoomPulseToSignalSeconds + node.latencyS + node.distanceM / kRoomSpeedOfSound) * kRate);
-  for (int64_t i = onset; i < onset + kRate / 2; ++i)
-    wav.At(i, 1) = static_cast<int16_t>(std::lround(amplitude * 32767 * noise()));
+  const MeasurementSignal signal;
+  static const std::vector<double> period = MeasurementSignalPeriod(signal);
+  const auto soft = std::llround(signal.softStartSeconds * kRate);
+  for (int64_t i = onset; i < wav.Frames(); ++i) {
+    const double gain = (i - onset < soft ? signal.softStartGain : 1.0) * amplitude * kSignalRmsShare;
+    wav.At(i, 1) = static_cast<int16_t>(std::lround(gain * 32767 * period[(i - onset) % signal.period]));
+  }
   return wav;
 }
 
-double BurstDbfs(double amplitude) { return 20 * std::log10(amplitude / std::sqrt(3.0)); }
+// The level b of a flat response: the signal's RMS in dB.
+// The shipped description of the signal, as the data folder copies it beside the tools.
+void PlaceSignalFile(const fs::path& folder) {
+  fs::copy_file(fs::path(QEL_VIMBRA).parent_path() / kMeasurementSignalFileName, folder / kMeasurementSignalFileName,
+                fs::copy_options::overwrite_existing);
+}
+
+double BurstDbfs(double amplitude) { return 20 * std::log10(amplitude * kSignalRmsShare); }
 
 std::string ListLine(const RoomNode& node, int position) {
   MeasurementListLine line;
@@ -105,6 +121,7 @@ class StandInsTest : public ::testing::Test {
     App();
     fs::create_directories(folder_.Path() / "Microphones");
     WriteText(folder_.Path() / "Microphones" / "KorvenaVesmi000000.txt", "flat\n");
+    PlaceSignalFile(folder_.Path());
   }
   fs::path At(const std::string& name) const { return folder_.Path() / name; }
   bool Has(const std::string& name) const { return fs::exists(At(name)); }
@@ -163,14 +180,20 @@ TEST_F(StandInsTest, VimbraMeasuresEachNodesArrivalAndLevelAndWritesFlatResults)
   const double twoPositions = 10 * std::log10((1 + 0.25) / 2) + BurstDbfs(kTwoWay.amplitude);
   EXPECT_NEAR(Result(kTwoWay)->levelDb, twoPositions, 0.2);
 
-  // Flat graphs on the 32768-row grid: four columns for the window, three
-  // for the response view.
+  // The result graph: frequency, the measured level, the flat filter and the
+  // optimised level (the measured one while the filters are flat); "balivor.txt"
+  // holds the last node's rows after its key.
   const std::string tt = ReadText(At("301.tt"));
-  EXPECT_EQ(std::count(tt.begin(), tt.end(), '\n'), kGraphRows);
-  EXPECT_TRUE(tt.starts_with("0 0 0 0\n0.732421875 0 0 0\n")) << tt.substr(0, 40);
-  EXPECT_TRUE(tt.ends_with("\n23999.267578125 0 0 0\n"));
-  EXPECT_TRUE(ReadText(At("301.gra")).starts_with("0 0 0\n0.732421875 0 0\n"));
-  EXPECT_EQ(ReadText(At("balivor.txt")), "303\n" + tt);
+  std::istringstream rows(tt);
+  double hz = 0, measured = 0, filter = 0, optimised = 0;
+  int count = 0;
+  while (rows >> hz >> measured >> filter >> optimised) {
+    ++count;
+    EXPECT_EQ(filter, 0.0);
+    EXPECT_EQ(optimised, measured);
+  }
+  EXPECT_GT(count, 400);
+  EXPECT_EQ(ReadText(At("balivor.txt")), "303\n" + ReadText(At("303.tt")));
 }
 
 TEST_F(StandInsTest, TwoRunsOfEachToolGiveTheSameBytes) {
@@ -291,6 +314,7 @@ TEST_F(StandInsTest, BadInputLeavesOneWordInErrorTxtAndNeverDone) {
     App();
     fs::create_directories(folder.Path() / "Microphones");
     WriteText(folder.Path() / "Microphones" / "KorvenaVesmi000000.txt", "flat\n");
+    PlaceSignalFile(folder.Path());
     std::string list;
     for (const RoomNode& node : {kTwoWay, kThreeWay, kSubwoofer}) {
       ASSERT_TRUE(Recording(node, node.amplitude).Save((folder.Path() / (std::string(node.key) + ".wav")).string()));
@@ -423,6 +447,7 @@ class StandInImportTest : public NodeTest {
     SetSetupFilePath((data.Path() / "Setup Files" / "Studio.qel").string());
     fs::create_directories(Measurements() / "Microphones");
     WriteText(Measurements() / "Microphones" / "KorvenaVesmi000000.txt", "flat\n");
+    PlaceSignalFile(Measurements());
   }
   fs::path Measurements() const { return data.Path() / kMeasurementFolderName; }
   TempFolder data;
@@ -461,6 +486,42 @@ TEST_F(StandInImportTest, ImportedDelaysDistancesAndLevelsAreTheRooms) {
   EXPECT_NEAR(twoWay.level, quietest - loudness(kTwoWay), 0.5);
   EXPECT_NEAR(threeWay.level, quietest - loudness(kThreeWay), 0.5);
   EXPECT_NEAR(sub.level, quietest - loudness(kSubwoofer), 0.5);
+}
+
+}  // namespace
+
+namespace {
+
+// A new-generation two-way node is listed as "Mulen", which alone would say
+// three-way: the window's node kinds file keeps the tool to the import's
+// kind, and a file written for another kind is refused, never read askew.
+TEST_F(StandInImportTest, ANewGenerationTwoWayGetsATwoWayFileAndAnotherKindsFileIsRefused) {
+  AddSpeaker(3, kKindTwoWay, Speaker(306, "Mulen"));
+  const RoomNode newTwoWay{"306", "Mulen", 2.5, 0.0, 0.2, 0.0f};
+  ASSERT_TRUE(Recording(newTwoWay, newTwoWay.amplitude).Save((Measurements() / "306.wav").string()));
+  WriteText(Measurements() / "vimbra.txt", ListLine(newTwoWay, 0));
+
+  struct Case {
+    const char* what;
+    const char* kinds;  // nullptr: no node kinds file
+    bool imported;
+  };
+  const Case cases[] = {
+      {"the window's kind", "306 two-way\n", true},
+      {"the model's kind alone", nullptr, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(Measurements() / kNodeKindsFileName);
+    if (c.kinds) WriteText(Measurements() / kNodeKindsFileName, c.kinds);
+    ASSERT_EQ(RunTool(QEL_VIMBRA, Measurements(), {"1", "1"}).exitCode, 0);
+    const std::string file = ReadText(Measurements() / "306.txt");
+    EXPECT_EQ(ResultFileFitsKind(file, ResultFileKind::TwoWay), c.imported) << file;
+    const BalivorImportSummary summary = ImportBalivorResults();
+    EXPECT_EQ(summary.importedKeys, c.imported ? std::vector<int32_t>{306} : std::vector<int32_t>{});
+    EXPECT_EQ(summary.wrongKindKeys, c.imported ? std::vector<int32_t>{} : std::vector<int32_t>{306});
+    EXPECT_TRUE(summary.skippedKeys.empty());
+  }
 }
 
 }  // namespace

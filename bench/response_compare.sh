@@ -1,0 +1,55 @@
+#!/bin/sh
+# The response benchmark against its scipy baseline (response_baseline.py:
+# scipy.signal.welch with the same segment, window and overlap, the same
+# power average, corrections and smoothings in numpy, on the same samples):
+# checks the smoothed levels agree within 1e-6 dB and prints both times and
+# the ratio ours / scipy.
+#
+#   bench/response_compare.sh [path to qel_bench]   (default: build/bench/qel_bench)
+#
+# Skips, successfully, where Debian's python3-scipy is not installed.
+set -eu
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+bench=${1:-$root/build/bench/qel_bench}
+python=/usr/bin/python3
+
+if ! [ -x "$python" ] || ! "$python" -c 'import numpy, scipy.signal' 2>/dev/null; then
+  echo "response_compare: skipped, python3-scipy is not installed"
+  exit 0
+fi
+if ! [ -x "$bench" ]; then
+  echo "response_compare: no benchmark program at $bench (build it first, or name it)" >&2
+  exit 1
+fi
+
+ours=$(mktemp)
+dump=$(mktemp)
+theirs=$(mktemp)
+trap 'rm -f "$ours" "$dump" "$theirs"' EXIT
+
+QEL_RESPONSE_DUMP=$dump "$bench" --benchmark_filter='BM_MeasureOneRecording' --benchmark_repetitions=5 \
+  --benchmark_report_aggregates_only=true --benchmark_format=json >"$ours"
+"$python" "$root/bench/response_baseline.py" "$dump" >"$theirs"
+
+"$python" - "$ours" "$theirs" <<'PY'
+import json
+import sys
+
+scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}
+mine = None
+for b in json.load(open(sys.argv[1]))["benchmarks"]:
+    if b.get("aggregate_name") == "median":
+        mine = b["real_time"] * scale[b["time_unit"]]
+values = {}
+for line in open(sys.argv[2]):
+    words = line.split()
+    values.update(zip(words[0::2], words[1::2]))
+scipy_us = float(values["measure_us"])
+difference = float(values.get("max_db_difference", "inf"))
+print(f"{'benchmark':24} {'ours us':>9} {'scipy us':>9} {'ratio':>7} {'max dB diff':>12}")
+print(f"{'BM_MeasureOneRecording':24} {mine:9.1f} {scipy_us:9.1f} {mine / scipy_us:7.3f} {difference:12.3g}")
+if not difference <= 1e-6:
+    print("response_compare: the levels differ from the baseline by more than 1e-6 dB", file=sys.stderr)
+    sys.exit(1)
+PY

@@ -1,0 +1,29 @@
+#pragma once
+// The sound input's low-frequency response, found from the interface's sync
+// pulse in the calibration recording: the interface sends a sin^2 pulse of
+// known shape, and the input's high-pass turns it into what was recorded.
+// The high-pass (first or second order, Butterworth) whose output fits the
+// recorded pulse best in the least-squares sense gives the response. Plain C++.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+// The interface's pulse: sin^2 over this many frames at 48 kHz, peak in the middle.
+inline constexpr int64_t kSentPulseFrames = 96;
+
+struct InputHighPass {
+  double cornerHz = 0;
+  int order = 1;
+  double amplitude = 0;     // the pulse's fitted peak, full scale 1
+  double residualRms = 0;   // what the fit leaves, full scale 1
+};
+
+// channel: the recording; peakFrame: the recorded pulse's largest sample;
+// windowFrames: how much of the recording after the pulse belongs to it
+// (up to the node's signal). Nothing when no pulse fits at all.
+std::optional<InputHighPass> FitInputHighPass(std::span<const float> channel, int64_t peakFrame, int32_t rate,
+                                              int64_t windowFrames);
+
+// The high-pass's gain at hz, dB.
+double InputHighPassDb(const InputHighPass& input, double hz);
