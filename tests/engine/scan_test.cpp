@@ -9,6 +9,7 @@
 #include "engine/discovery.h"
 #include "engine/filter_coefficients.h"
 #include "engine/link.h"
+#include "engine/node_distance.h"
 #include "engine/node_params.h"
 #include "sim/sim_node.h"
 #include "tests/engine/fake_transport.h"
@@ -77,7 +78,7 @@ TEST_F(ScanTest, StartupScanMakesDefaultRecordsAndOnlyReads) {
   ASSERT_EQ(EngineState().threeWay.size(), 1u);
   const LoudspeakerRecord& r = EngineState().threeWay[0];
   EXPECT_EQ(std::string(r.name), "Hapsu [70]");
-  EXPECT_EQ(r.distanceM, 2.0f);
+  EXPECT_NEAR(StandingDistance(7, r.distanceM), 2.0, 1e-4) << "it stands 2 m away; the record adds its processing delay";
   EXPECT_EQ(r.hfShelfFreq[0], 4000);
   EXPECT_EQ(r.hfShelfFreq[1], 6000);
   EXPECT_EQ(r.lfShelfFreq[0], 300);

@@ -15,6 +15,7 @@
 #include "calibration/measurement_list.h"
 #include "engine/calibration_import.h"
 #include "engine/measurement_signal.h"
+#include "engine/node_distance.h"
 #include "engine/result_files.h"
 #include "engine/setup_file.h"
 #include "engine/state.h"
@@ -474,9 +475,9 @@ TEST_F(StandInImportTest, ImportedDelaysDistancesAndLevelsAreTheRooms) {
   // subwoofer's 4 m does not count, only its latency.
   const double latestMs = kThreeWay.distanceM / kRoomSpeedOfSound * 1000;
   EXPECT_NEAR(threeWay.delayMs, 0.0, 0.2);
-  EXPECT_NEAR(threeWay.distanceM, kThreeWay.distanceM, 0.07);
+  EXPECT_NEAR(StandingDistance(4, threeWay.distanceM), kThreeWay.distanceM, 0.07) << "where it stands, as shown";
   EXPECT_NEAR(twoWay.delayMs, latestMs - kTwoWay.distanceM / kRoomSpeedOfSound * 1000, 0.2);
-  EXPECT_NEAR(twoWay.distanceM, kTwoWay.distanceM, 0.07);
+  EXPECT_NEAR(StandingDistance(3, twoWay.distanceM), kTwoWay.distanceM, 0.07);
   EXPECT_EQ(sub.delayMs, 0.0f);
   EXPECT_NEAR(sub.distanceM, kThreeWay.distanceM, 0.07);
 
