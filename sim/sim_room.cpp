@@ -502,6 +502,11 @@ int64_t RoomPulseFrame(uint64_t startMs, uint64_t timeMs) {
   return static_cast<int64_t>(timeMs - startMs) * (kRoomSampleRate / 1000);
 }
 
+std::complex<double> RoomSignalResponse(const SimRoom& room, const SimSignalStart& start, int32_t position,
+                                        double frequencyHz) {
+  return Response(room, start, SectionsOf(start), room.ModesAt(start.key, position), frequencyHz);
+}
+
 int64_t RoomSignalDelayFrames(const SimRoom& room, const SimSignalStart& start) {
   const double seconds =
       kRoomPulseToSignalSeconds + start.latencySeconds + room.NodeFor(start.key).distanceM / kRoomSpeedOfSound;

@@ -45,6 +45,7 @@
 // mode, reflection, input or microphone lines has none of them.
 
 #include <array>
+#include <complex>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -193,6 +194,10 @@ inline constexpr double kRoomAttenuation = 0.25;
 // Where the sync pulse of a start at `timeMs` peaks in a recording started at
 // `startMs`, in frames.
 int64_t RoomPulseFrame(uint64_t startMs, uint64_t timeMs);
+// The node's response as the room at `position` colours its signal: its own
+// response, its filters, modes, reflection and the microphone.
+std::complex<double> RoomSignalResponse(const SimRoom& room, const SimSignalStart& start, int32_t position,
+                                        double frequencyHz);
 // The frames from the pulse's peak to the first sample of the node's signal.
 int64_t RoomSignalDelayFrames(const SimRoom& room, const SimSignalStart& start);
 
