@@ -315,7 +315,10 @@ bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes
   };
 
   err = InjectedError(AtomicWriteStep::Rename);
-  if (err == 0 && sys.rename(temporary.c_str(), target.c_str()) != 0) err = targetIsNew() ? 0 : errno;
+  if (err == 0 && sys.rename(temporary.c_str(), target.c_str()) != 0) {
+    err = errno;  // before the look at the target, which sets errno again
+    if (targetIsNew()) err = 0;
+  }
   if (err != 0) {
     dropBackup();
     return failAndRemove("cannot replace " + path, err);

@@ -154,17 +154,22 @@ TEST_F(WireTest, ReplyReadingTable) {
     std::vector<Bytes> reports;  // each a whole input report's payload (count taken from size)
     bool ok;
     size_t replyLength;
+    bool dataRequest = false;  // a data reply answers only a request for data
   } cases[] = {
       {"sound reply", {good}, true, 7},
       {"0x7E at index 1 does not end reading", {code7E}, true, 7},
       {"0x7E at index 0 does not end reading; sender refused", {sender7E}, false, 7},
-      {"over three reports, garbage after the end flag ignored", {long3}, true, 15},
+      {"over three reports, garbage after the end flag ignored", {long3}, true, 15, true},
       {"no end flag", {Bytes(good.begin(), good.end() - 1)}, false, 6},
   };
   for (const Case& c : cases) {
     Use(8, 8);
     for (const Bytes& r : c.reports) transport->QueueStream(r);
-    SendCommand2D(5, 1);
+    if (c.dataRequest) {
+      SendStatusRequest(5);
+    } else {
+      SendCommand2D(5, 1);
+    }
     EXPECT_EQ(ReceiveReply(), c.ok) << c.what;
     EXPECT_EQ(LastReply().size(), c.replyLength) << c.what;
   }
