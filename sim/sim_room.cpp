@@ -507,6 +507,8 @@ std::complex<double> RoomSignalResponse(const SimRoom& room, const SimSignalStar
   return Response(room, start, SectionsOf(start), room.ModesAt(start.key, position), frequencyHz);
 }
 
+double RoomKindGainDb(const SimSignalStart& start) { return -20.0 * std::log10(PlainPeak(start)); }
+
 int64_t RoomSignalDelayFrames(const SimRoom& room, const SimSignalStart& start) {
   const double seconds =
       kRoomPulseToSignalSeconds + start.latencySeconds + room.NodeFor(start.key).distanceM / kRoomSpeedOfSound;

@@ -198,6 +198,10 @@ int64_t RoomPulseFrame(uint64_t startMs, uint64_t timeMs);
 // response, its filters, modes, reflection and the microphone.
 std::complex<double> RoomSignalResponse(const SimRoom& room, const SimSignalStart& start, int32_t position,
                                         double frequencyHz);
+// How far above the sensitivity line a node of the start's kind plays in its
+// band, in dB: each kind's signal is scaled so that it peaks at its
+// sensitivity through its own response alone.
+double RoomKindGainDb(const SimSignalStart& start);
 // The frames from the pulse's peak to the first sample of the node's signal.
 int64_t RoomSignalDelayFrames(const SimRoom& room, const SimSignalStart& start);
 

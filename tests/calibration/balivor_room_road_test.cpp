@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
+#include <complex>
 #include <cstring>
 #include <map>
 #include <filesystem>
@@ -31,6 +33,9 @@
 #include "engine/setup_model.h"
 #include "engine/strings.h"
 #include "engine/state.h"
+#include "engine/measurement_signal.h"
+#include "sim/sim_room.h"
+#include "tools/node_response.h"
 #include "tests/calibration/balivor_fixture.h"
 
 namespace {
@@ -65,6 +70,25 @@ class NotingCapture final : public CaptureApi {
   std::function<void(const std::string&)> saved_;
 };
 
+// Where a node of `kind` plays its level band against its sensitivity in a
+// room without acoustics, in dB: its kind's gain and the mean power of its own
+// response over the band the optimiser measures its level in.
+double KindBandDb(SimNodeKind kind) {
+  SimSignalStart start;
+  start.kind = kind;
+  const LevelBand& band = kind == SimNodeKind::Subwoofer ? kSubwooferLevelBand : kLoudspeakerLevelBand;
+  const MeasurementSignal signal;
+  double power = 0;
+  int count = 0;
+  for (int64_t k = 1; k < signal.period / 2; ++k) {
+    const double hz = MeasurementSignalBinHz(signal, k);
+    if (hz < band.lowHz || hz > band.highHz) continue;
+    power += std::norm(RoomSignalResponse(SimRoom{}, start, 0, hz));
+    ++count;
+  }
+  return RoomKindGainDb(start) + 10 * std::log10(power / std::max(count, 1));
+}
+
 // In the program's skin, for the shot of the results.
 class BalivorRoomRoadTest : public BalivorLookTest {
  protected:
@@ -92,6 +116,8 @@ class BalivorRoomRoadTest : public BalivorLookTest {
   // Calculate with the optimiser the build makes, then Finish with Yes.
   void CalculateAndAccept() {
     fs::copy_file(QEL_VIMBRA, Measurement() / "vimbra", fs::copy_options::overwrite_existing);
+    fs::copy_file(fs::path(QEL_VIMBRA).parent_path() / "measurement_signal.txt",
+                  Measurement() / "measurement_signal.txt", fs::copy_options::overwrite_existing);
     TFormBalivor& w = *Window();
     w.ButtonCalculate->click();
     ASSERT_TRUE(RunUntil([&w] { return w.Finish->isEnabled(); }));
@@ -283,7 +309,13 @@ TEST_F(BalivorRoomRoadTest, CalculateAndFinishTakeTheRoomIntoTheSavedSetup) {
     }
     EXPECT_NEAR(delay, e.delayMs, 0.2);
     EXPECT_NEAR(distance, e.distanceM, 0.01) << "the room's distance";
-    EXPECT_NEAR(level, e.levelDb, 0.5);
+    // The room plays each kind's level band off its sensitivity line by the
+    // kind's own gain and response; the left two-way is the quietest, the one
+    // the others are matched to.
+    const SimNodeKind kind = e.key == kAcuSubKey      ? SimNodeKind::Subwoofer
+                             : e.key == kAcuCentreKey ? SimNodeKind::ThreeWay
+                                                      : SimNodeKind::TwoWay;
+    EXPECT_NEAR(level, e.levelDb - (KindBandDb(kind) - KindBandDb(SimNodeKind::TwoWay)), 0.5);
   }
 
   // Saved, with its copy and the run's files beside it.
