@@ -31,7 +31,6 @@
 #include "engine/measurement_signal.h"
 #include "engine/models.h"
 #include "engine/monitoring.h"
-#include "engine/node_distance.h"
 #include "engine/node_params.h"
 #include "engine/result_files.h"
 #include "engine/setup_file.h"
@@ -63,10 +62,11 @@ constexpr char kHelp[] =
     "and level, the third-octave MultiPoint deviation from the node's flat target\n"
     "over its band before and after (RMS, RMS of the excess, largest excess, dB)\n"
     "and the imported filters (Hz/dB/Q). --keep leaves the measurement folder in\n"
-    "DIR. Exit 0 when the chain ran, 2 when a step failed; with --check, 1 when\n"
-    "a node misses an acceptance criterion: an excess RMS above 1 dB at least\n"
-    "halved, the RMS deviation not grown by more than 0.1 dB, no filter gain\n"
-    "above 0 dB, every filter within the node's limits.\n";
+    "DIR (the first pass's in DIR/before). Exit 0 when the chain ran, 2 when a\n"
+    "step failed; with --check, 1 when a node misses an acceptance criterion: an\n"
+    "excess RMS above 1 dB at least halved, the RMS deviation not grown by more\n"
+    "than 0.1 dB, no filter gain above 0 dB, every filter within the node's\n"
+    "limits.\n";
 
 constexpr int64_t kMeasureFrames = 4 * kRoomSampleRate;  // the window's 4-s recording
 constexpr int64_t kSyncFrames = 2 * kRoomSampleRate;
@@ -459,6 +459,11 @@ int Run(int argc, char** argv) {
     run.PrepareFolder();
     run.Measure();
     const auto before = run.Responses();
+    if (!keep.empty()) {
+      // The first pass's files beside the second's, to look into.
+      std::error_code ec;
+      fs::copy(run.Folder(), data / "before", fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+    }
     run.Import();
     run.Measure();
     const auto after = run.Responses();
