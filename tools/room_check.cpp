@@ -30,6 +30,7 @@
 #include "engine/link.h"
 #include "engine/measurement_signal.h"
 #include "engine/models.h"
+#include "engine/node_distance.h"
 #include "engine/monitoring.h"
 #include "engine/node_params.h"
 #include "engine/result_files.h"
@@ -375,6 +376,7 @@ std::vector<Filter> RecordFilters(const Node& node) {
 struct Row {
   RoomFitFigures before, after;
   std::vector<Filter> filters;
+  double distanceM = 0, levelDb = 0;  // imported
   std::vector<std::string> failures;
 };
 
@@ -477,6 +479,14 @@ int Run(int argc, char** argv) {
       row.before = RoomDeviation(b.frequenciesHz, b.levelsDb[0], kind);
       row.after = RoomDeviation(a.frequenciesHz, a.levelsDb[0], kind);
       row.filters = RecordFilters(node);
+      // Where the node stands as the editors show it: the processing delay is read from the node.
+      if (const LoudspeakerRecord* l = LoudspeakerRecordAt(node.address)) {
+        row.distanceM = StandingDistance(node.address, l->distanceM);
+        row.levelDb = l->level + (node.recordKind == kKindThreeWay ? l->extraGainDb : 0);
+      } else if (const SubwooferRecord* sub = SubwooferRecordAt(node.address)) {
+        row.distanceM = sub->distanceM;
+        row.levelDb = sub->level;
+      }
     }
   } catch (const Failure& f) {
     std::fprintf(stderr, "room_check: %s\n", f.what.c_str());
@@ -489,14 +499,6 @@ int Run(int argc, char** argv) {
   for (const Node& node : nodes) {
     Row& row = rows[node.key];
     const SimRoomNode placed = simRoom.NodeFor(static_cast<uint32_t>(node.key));
-    double distance = 0, level = 0;
-    if (const LoudspeakerRecord* l = LoudspeakerRecordAt(node.address)) {
-      distance = l->distanceM;
-      level = l->level + (node.recordKind == kKindThreeWay ? l->extraGainDb : 0);
-    } else if (const SubwooferRecord* s = SubwooferRecordAt(node.address)) {
-      distance = s->distanceM;
-      level = s->level;
-    }
     if (row.before.excessBeforeDb > 1.0 && row.after.excessBeforeDb > row.before.excessBeforeDb / 2)
       row.failures.push_back("excess not halved");
     if (row.after.rmsBeforeDb > row.before.rmsBeforeDb + 0.1) row.failures.push_back("RMS deviation grew");
@@ -511,7 +513,7 @@ int Run(int argc, char** argv) {
       return Fixed(g.rmsBeforeDb, 2) + "/" + Fixed(g.excessBeforeDb, 2) + "/" + Fixed(g.peakAfterDb, 2);
     };
     std::printf("%-7d %-9s %5.2f %5.2f %6.1f %6.1f | %-23s | %-23s |%s\n", node.key, KindWord(node.recordKind),
-                placed.distanceM, distance, placed.sensitivityDb, level, figures(row.before).c_str(),
+                placed.distanceM, row.distanceM, placed.sensitivityDb, row.levelDb, figures(row.before).c_str(),
                 figures(row.after).c_str(), filters.empty() ? " flat" : filters.c_str());
     for (const std::string& why : row.failures) std::printf("        %d fails: %s\n", node.key, why.c_str());
     failed = failed || !row.failures.empty();
