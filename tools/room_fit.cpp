@@ -346,34 +346,46 @@ void StartFrom(const NodeResult& start, Problem& p) {
   }
 }
 
-RoomFit Fit(std::span<const double> frequenciesHz, std::span<const double> measuredDb, ResultFileKind kind,
-            const NodeResult& base, const NodeResult* start) {
-  RoomFit fit;
-  fit.filters = base;
-  std::vector<double> hz, db;
+// The rows the fit takes: from half the lowest fit frequency up, finite levels only.
+void UsableRows(std::span<const double> frequenciesHz, std::span<const double> measuredDb, std::vector<double>& hz,
+                std::vector<double>& db) {
   for (size_t i = 0; i < std::min(frequenciesHz.size(), measuredDb.size()); ++i) {
     if (frequenciesHz[i] < kLowestFitHz / 2 || !std::isfinite(measuredDb[i])) continue;
     hz.push_back(frequenciesHz[i]);
     db.push_back(measuredDb[i]);
   }
+}
+
+// The node's band and target into the figures, and the error against the target on the fit's grid.
+void SetUpGrid(const std::vector<double>& hz, const std::vector<double>& db, ResultFileKind kind, Problem& p,
+               RoomFitFigures& figures) {
+  const Band band = NodeBand(hz, db, kind);
+  figures.targetDb = band.targetDb;
+  figures.bandLowHz = band.lowHz;
+  figures.bandHighHz = band.highHz;
+  const double octaves = Log2(band.highHz / band.lowHz);
+  const int points = std::max(2, static_cast<int>(std::ceil(octaves * kGridStepsPerOctave)) + 1);
+  for (int i = 0; i < points; ++i) {
+    const double f = band.lowHz * std::pow(2.0, octaves * i / (points - 1));
+    if (f > hz.back() || f < hz.front()) continue;
+    const double e = Interpolate(hz, db, f) - band.targetDb;
+    p.grid.push_back(f);
+    p.error.push_back(e);
+    p.held.push_back(std::max(e, 0.0));
+    p.delays.push_back(UnitDelay(f, kind == ResultFileKind::Subwoofer ? kSubwooferFilterRate : kNodeSampleRate));
+  }
+}
+
+RoomFit Fit(std::span<const double> frequenciesHz, std::span<const double> measuredDb, ResultFileKind kind,
+            const NodeResult& base, const NodeResult* start) {
+  RoomFit fit;
+  fit.filters = base;
+  std::vector<double> hz, db;
+  UsableRows(frequenciesHz, measuredDb, hz, db);
   Problem p;
   p.slots = NodeSlots(kind);
   if (hz.size() >= 2) {
-    const Band band = NodeBand(hz, db, kind);
-    fit.figures.targetDb = band.targetDb;
-    fit.figures.bandLowHz = band.lowHz;
-    fit.figures.bandHighHz = band.highHz;
-    const double octaves = Log2(band.highHz / band.lowHz);
-    const int points = std::max(2, static_cast<int>(std::ceil(octaves * kGridStepsPerOctave)) + 1);
-    for (int i = 0; i < points; ++i) {
-      const double f = band.lowHz * std::pow(2.0, octaves * i / (points - 1));
-      if (f > hz.back() || f < hz.front()) continue;
-      const double e = Interpolate(hz, db, f) - band.targetDb;
-      p.grid.push_back(f);
-      p.error.push_back(e);
-      p.held.push_back(std::max(e, 0.0));
-      p.delays.push_back(UnitDelay(f, kind == ResultFileKind::Subwoofer ? kSubwooferFilterRate : kNodeSampleRate));
-    }
+    SetUpGrid(hz, db, kind, p, fit.figures);
     if (start) {
       StartFrom(*start, p);
     } else {
@@ -431,6 +443,18 @@ RoomFit FitRoom(std::span<const double> frequenciesHz, std::span<const double> m
 RoomFit RefineRoomFit(std::span<const double> frequenciesHz, std::span<const double> measuredDb, ResultFileKind kind,
                       const NodeResult& start) {
   return Fit(frequenciesHz, measuredDb, kind, start, &start);
+}
+
+RoomFitFigures RoomDeviation(std::span<const double> frequenciesHz, std::span<const double> measuredDb,
+                             ResultFileKind kind) {
+  RoomFitFigures figures;
+  std::vector<double> hz, db;
+  UsableRows(frequenciesHz, measuredDb, hz, db);
+  if (hz.size() < 2) return figures;
+  Problem p;
+  SetUpGrid(hz, db, kind, p, figures);
+  Figures(p, std::vector<double>(p.grid.size(), 0.0), figures);
+  return figures;
 }
 
 std::vector<double> PowerAverageDb(std::span<const std::vector<double>> responsesDb) {

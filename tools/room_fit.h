@@ -38,6 +38,12 @@ struct RoomFit {
 RoomFit FitRoom(std::span<const double> frequenciesHz, std::span<const double> measuredDb, ResultFileKind kind,
                 const NodeResult& base);
 
+// How far a response lies from the node's flat target over its band, with
+// no filters: target and band as the fit takes them, the before and after
+// figures alike (RMS both ways, RMS excess), peakAfterDb its largest excess.
+RoomFitFigures RoomDeviation(std::span<const double> frequenciesHz, std::span<const double> measuredDb,
+                             ResultFileKind kind);
+
 // The least squares alone, from the cutting filters of `start` (no seeding);
 // what the benchmark sets against scipy on the same problem.
 RoomFit RefineRoomFit(std::span<const double> frequenciesHz, std::span<const double> measuredDb, ResultFileKind kind,
