@@ -67,9 +67,12 @@ constexpr char kHelp[] =
     "step failed; with --check, 1 when a node misses an acceptance criterion: an\n"
     "excess RMS above 1 dB at least halved, the RMS deviation not grown by more\n"
     "than 0.1 dB, no filter gain above 0 dB, every filter within the node's\n"
-    "limits.\n";
+    "limits, a loudspeaker's imported distance within 0.15 m of the room's.\n";
 
 constexpr int64_t kMeasureFrames = 4 * kRoomSampleRate;  // the window's 4-s recording
+// How far a loudspeaker's imported distance may lie from the room's: the onset
+// is found a few samples late through a node's own low-frequency roll-off.
+constexpr double kDistanceToleranceM = 0.15;
 constexpr int64_t kSyncFrames = 2 * kRoomSampleRate;
 constexpr uint64_t kSignalAskedMs = 200;  // the window asks for the pulse this long into a recording
 constexpr int kSliderStart = -20, kSliderLowest = -140, kSliderStepDown = 12;
@@ -502,6 +505,9 @@ int Run(int argc, char** argv) {
     if (row.before.excessBeforeDb > 1.0 && row.after.excessBeforeDb > row.before.excessBeforeDb / 2)
       row.failures.push_back("excess not halved");
     if (row.after.rmsBeforeDb > row.before.rmsBeforeDb + 0.1) row.failures.push_back("RMS deviation grew");
+    // A loudspeaker shows where it stands; a subwoofer is placed at the latest arrival.
+    if (node.recordKind != kKindSubwoofer && std::fabs(row.distanceM - placed.distanceM) > kDistanceToleranceM)
+      row.failures.push_back("imported distance off by more than " + Fixed(kDistanceToleranceM, 2) + " m");
     for (const Filter& f : row.filters) {
       if (f.gainDb > 0) row.failures.push_back("gain above 0 dB at " + Fixed(f.hz, 0) + " Hz");
       if (!f.withinLimits) row.failures.push_back("filter outside the limits at " + Fixed(f.hz, 0) + " Hz");

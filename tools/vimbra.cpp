@@ -41,9 +41,11 @@ constexpr char kHelp[] =
     "\n"
     "For each node, in list order:\n"
     "  delay  (onset - pulse) / rate - the pulse-to-signal time: the pulse's peak\n"
-    "         frame to the first frame from 1 ms past the pulse where the magnitude\n"
-    "         (averaged over 16 frames) exceeds max(noise + 10 dB, 3 % of the\n"
-    "         signal's peak), less the interface's fixed time from its pulse to\n"
+    "         frame to the first frame from half the pulse-to-signal time past the\n"
+    "         pulse where the magnitude (averaged over 16 frames) exceeds\n"
+    "         max(noise + 10 dB, 3 % of the signal's peak), the noise measured from\n"
+    "         half to 0.9 of that time (past the tail a sound card's high-pass\n"
+    "         draws out of the pulse), less the interface's fixed time from its pulse to\n"
     "         the node's signal (MEASUREMENT_PULSE_TO_SIGNAL, seconds, default 0.05)\n"
     "  response  per recording: from the onset past the signal's soft start and\n"
     "         0.1 s for the room to settle, the whole periods of the signal to\n"
@@ -101,9 +103,13 @@ constexpr int64_t kSmoothingFrames = 16;
 // its RMS: both marks sit low enough for the soft start's first frames.
 constexpr double kNoiseMarginFactor = 3.16;  // 10 dB
 constexpr double kPeakFraction = 0.03;
-// The noise is measured from 1 ms past the pulse until half the fixed time to
-// the signal, before any node can be heard.
-constexpr double kNoiseStartSeconds = 0.001;
+// The noise is measured over the second half of the fixed time to the
+// signal, before any node can be heard, and the signal is looked for from
+// there on: by then the pulse's tail, which a sound card input's high-pass
+// draws out over tens of milliseconds, has died down to the noise.
+constexpr double kNoiseFromFraction = 0.5;
+constexpr double kNoiseToFraction = 0.9;
+constexpr double kPastPulseSeconds = 0.001;
 
 // The room settles this long after the signal's soft start before its
 // periods are analysed.
@@ -166,9 +172,12 @@ Recording Analyse(WavAnalyzer& analyzer, Measuring& measuring, const FrequencyTa
   const auto n = static_cast<int64_t>(s.size());
   const int32_t rate = analyzer.sampleRate;
   if (rate != measuring.analyser.Signal().rate) throw ToolFailure{1, "bad_signal"};
-  const int64_t noiseFirst = std::min(n, span.end + static_cast<int64_t>(kNoiseStartSeconds * rate));
-  const int64_t noiseEnd =
-      std::clamp(span.first + static_cast<int64_t>(measuring.pulseToSignalS * rate / 2), noiseFirst, n);
+  const int64_t pastPulse = std::min(n, span.end + static_cast<int64_t>(kPastPulseSeconds * rate));
+  const auto intoFixedTime = [&](double fraction) {
+    return span.first + static_cast<int64_t>(measuring.pulseToSignalS * rate * fraction);
+  };
+  const int64_t noiseFirst = std::clamp(intoFixedTime(kNoiseFromFraction), pastPulse, n);
+  const int64_t noiseEnd = std::clamp(intoFixedTime(kNoiseToFraction), noiseFirst, n);
   const double noise = Rms(s, noiseFirst, noiseEnd);
   float peak = 0;
   // The pulse's tail past its detected end is far louder than a quiet node:
