@@ -9,18 +9,8 @@
 # Skips, successfully, where Debian's python3-scipy is not installed.
 set -eu
 
-root=$(cd "$(dirname "$0")/.." && pwd)
-bench=${1:-$root/build/bench/qel_bench}
-python=/usr/bin/python3
-
-if ! [ -x "$python" ] || ! "$python" -c 'import scipy.optimize' 2>/dev/null; then
-  echo "room_fit_compare: skipped, python3-scipy is not installed"
-  exit 0
-fi
-if ! [ -x "$bench" ]; then
-  echo "room_fit_compare: no benchmark program at $bench (build it first, or name it)" >&2
-  exit 1
-fi
+compare_name=room_fit_compare compare_modules='scipy.optimize' compare_package=python3-scipy
+. "$(dirname "$0")/compare_setup.sh"
 
 ours=$(mktemp)
 dump=$(mktemp)

@@ -8,18 +8,8 @@
 # Skips, successfully, where Debian's python3-numpy is not installed.
 set -eu
 
-root=$(cd "$(dirname "$0")/.." && pwd)
-bench=${1:-$root/build/bench/qel_bench}
-python=/usr/bin/python3
-
-if ! [ -x "$python" ] || ! "$python" -c 'import numpy' 2>/dev/null; then
-  echo "wav_analysis_compare: skipped, python3-numpy is not installed"
-  exit 0
-fi
-if ! [ -x "$bench" ]; then
-  echo "wav_analysis_compare: no benchmark program at $bench (build it first, or name it)" >&2
-  exit 1
-fi
+compare_name=wav_analysis_compare compare_modules='numpy' compare_package=python3-numpy
+. "$(dirname "$0")/compare_setup.sh"
 
 folder=$(mktemp -d)
 trap 'rm -rf "$folder"' EXIT

@@ -1,0 +1,17 @@
+# Sourced by the bench/*_compare.sh scripts after they set compare_name,
+# compare_modules (the baseline's Python imports) and compare_package (the
+# Debian package that brings them): gives root, bench (the script's first
+# argument, or the build's qel_bench) and python, skips successfully where
+# the modules are missing, and fails where the benchmark program is.
+root=$(cd "$(dirname "$0")/.." && pwd)
+bench=${1:-$root/build/bench/qel_bench}
+python=/usr/bin/python3
+
+if ! [ -x "$python" ] || ! "$python" -c "import $compare_modules" 2>/dev/null; then
+  echo "$compare_name: skipped, $compare_package is not installed"
+  exit 0
+fi
+if ! [ -x "$bench" ]; then
+  echo "$compare_name: no benchmark program at $bench (build it first, or name it)" >&2
+  exit 1
+fi
