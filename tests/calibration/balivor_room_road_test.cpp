@@ -263,7 +263,8 @@ TEST_F(BalivorRoomRoadTest, CalculateAndFinishTakeTheRoomIntoTheSavedSetup) {
   EXPECT_TRUE(w.bsSkinListBox1->isEnabled());
   EXPECT_FALSE(w.ButtonCalculate->isEnabled());
   EXPECT_TRUE(w.Finish->isEnabled());
-  EXPECT_TRUE(ColumnHas(*w.Image1, 300, qRgb(0, 128, 0)));
+  // At 60 Hz every kind plays within the graph, whichever node the polls left last.
+  EXPECT_TRUE(ColumnHas(*w.Image1, static_cast<int>((std::log10(60.0) - 1) * w.PixelsPerDecade), qRgb(0, 128, 0)));
   Grab(w, "balivor_main_road_results.png");
   ExpectNothingClipped(w);
   // The graph's scale: the decades, "Hz" and "dB" under and beside it.
@@ -308,7 +309,8 @@ TEST_F(BalivorRoomRoadTest, CalculateAndFinishTakeTheRoomIntoTheSavedSetup) {
       continue;
     }
     EXPECT_NEAR(delay, e.delayMs, 0.2);
-    EXPECT_NEAR(distance, e.distanceM, 0.01) << "the room's distance";
+    // Within 1 cm, the centimetre itself included (a float's last bit beyond it).
+    EXPECT_NEAR(distance, e.distanceM, 0.01 + 1e-5) << "the room's distance";
     // The room plays each kind's level band off its sensitivity line by the
     // kind's own gain and response; the left two-way is the quietest, the one
     // the others are matched to.
