@@ -21,6 +21,7 @@
 #include "tests/shell/shell_fixture.h"
 #include "tests/support/temp_folder.h"
 #include "tests/tools/tool_process.h"
+#include "tests/tools/text_columns.h"
 
 namespace {
 
@@ -29,21 +30,6 @@ namespace fs = std::filesystem;
 constexpr uint32_t kKey = 301;
 constexpr int64_t kFrames = 4 * 48000;
 constexpr double kRecordingGain = 0.05;
-
-std::vector<std::vector<double>> Columns(const std::string& text, size_t count) {
-  std::vector<std::vector<double>> columns(count);
-  std::istringstream rows(text);
-  std::string row;
-  while (std::getline(rows, row)) {
-    std::istringstream words(row);
-    std::vector<double> values(count);
-    bool whole = true;
-    for (double& v : values) whole = whole && static_cast<bool>(words >> v);
-    if (!whole) continue;
-    for (size_t c = 0; c < count; ++c) columns[c].push_back(values[c]);
-  }
-  return columns;
-}
 
 class RoomMeasureTest : public ::testing::Test {
  protected:

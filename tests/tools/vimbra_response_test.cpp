@@ -16,27 +16,12 @@
 #include "tests/support/temp_folder.h"
 #include "tests/tools/measurement_recording.h"
 #include "tests/tools/tool_process.h"
+#include "tests/tools/text_columns.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace measurement_recording;
-
-// Rows of numbers, one vector per column.
-std::vector<std::vector<double>> Columns(const std::string& text, size_t count) {
-  std::vector<std::vector<double>> columns(count);
-  std::istringstream rows(text);
-  std::string row;
-  while (std::getline(rows, row)) {
-    std::istringstream words(row);
-    std::vector<double> values(count);
-    bool whole = true;
-    for (double& v : values) whole = whole && static_cast<bool>(words >> v);
-    if (!whole) continue;
-    for (size_t c = 0; c < count; ++c) columns[c].push_back(values[c]);
-  }
-  return columns;
-}
 
 class VimbraResponseTest : public ::testing::Test {
  protected:
