@@ -336,6 +336,8 @@ TEST_F(BalivorRoomRoadTest, CalculateAndFinishTakeTheRoomIntoTheSavedSetup) {
   view.LoadMeasuredResponse(kAcuLeftKey);
   EXPECT_FALSE(view.ResponseFileMissing());
   EXPECT_TRUE(dialogs.shown.empty());
+  view.show();
+  Grab(view, "response_view_after_calibration.png");
 }
 
 // The setup's trims reach the nodes after the first calibration; the second
