@@ -15,3 +15,10 @@ if ! [ -x "$bench" ]; then
   echo "$compare_name: no benchmark program at $bench (build it first, or name it)" >&2
   exit 1
 fi
+
+# The benchmarks whose names match $1, five runs each, their medians as
+# Google Benchmark's JSON into $2 (bench/compare_results.py reads them).
+run_medians() {
+  "$bench" --benchmark_filter="$1" --benchmark_repetitions=5 \
+    --benchmark_report_aggregates_only=true --benchmark_format=json >"$2"
+}

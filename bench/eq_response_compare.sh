@@ -17,19 +17,16 @@ ours=$(mktemp)
 theirs=$(mktemp)
 trap 'rm -f "$ours" "$theirs"' EXIT
 
-"$bench" --benchmark_filter='BM_(Loudspeaker|Subwoofer|Real)Response' --benchmark_repetitions=5 \
-  --benchmark_report_aggregates_only=true --benchmark_format=json >"$ours"
+run_medians 'BM_(Loudspeaker|Subwoofer|Real)Response' "$ours"
 "$python" "$root/bench/eq_response_baseline.py" >"$theirs"
 
-"$python" - "$ours" "$theirs" <<'EOF'
-import json
+"$python" - "$root/bench" "$ours" "$theirs" <<'EOF'
 import sys
 
-scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}
-ours = {}
-for b in json.load(open(sys.argv[1]))["benchmarks"]:
-    if b.get("aggregate_name") == "median":
-        ours[b["run_name"]] = b["real_time"] * scale[b["time_unit"]]
+sys.path.insert(0, sys.argv.pop(1))
+from compare_results import medians_us
+
+ours = medians_us(sys.argv[1])
 theirs = {}
 for line in open(sys.argv[2]):
     name, bins, freqz, impulse = line.split()

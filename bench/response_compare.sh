@@ -18,23 +18,18 @@ dump=$(mktemp)
 theirs=$(mktemp)
 trap 'rm -f "$ours" "$dump" "$theirs"' EXIT
 
-QEL_RESPONSE_DUMP=$dump "$bench" --benchmark_filter='BM_MeasureOneRecording' --benchmark_repetitions=5 \
-  --benchmark_report_aggregates_only=true --benchmark_format=json >"$ours"
+export QEL_RESPONSE_DUMP="$dump"
+run_medians 'BM_MeasureOneRecording' "$ours"
 "$python" "$root/bench/response_baseline.py" "$dump" >"$theirs"
 
-"$python" - "$ours" "$theirs" <<'PY'
-import json
+"$python" - "$root/bench" "$ours" "$theirs" <<'PY'
 import sys
 
-scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}
-mine = None
-for b in json.load(open(sys.argv[1]))["benchmarks"]:
-    if b.get("aggregate_name") == "median":
-        mine = b["real_time"] * scale[b["time_unit"]]
-values = {}
-for line in open(sys.argv[2]):
-    words = line.split()
-    values.update(zip(words[0::2], words[1::2]))
+sys.path.insert(0, sys.argv.pop(1))
+from compare_results import key_values, medians_us
+
+mine = medians_us(sys.argv[1])["BM_MeasureOneRecording"]
+values = key_values(sys.argv[2])
 scipy_us = float(values["measure_us"])
 difference = float(values.get("max_db_difference", "inf"))
 print(f"{'benchmark':24} {'ours us':>9} {'scipy us':>9} {'ratio':>7} {'max dB diff':>12}")

@@ -17,21 +17,18 @@ dump=$(mktemp)
 theirs=$(mktemp)
 trap 'rm -f "$ours" "$dump" "$theirs"' EXIT
 
-QEL_ROOM_FIT_DUMP=$dump "$bench" --benchmark_filter='BM_RoomFitLeastSquares' --benchmark_repetitions=5 \
-  --benchmark_report_aggregates_only=true --benchmark_format=json >"$ours"
+export QEL_ROOM_FIT_DUMP="$dump"
+run_medians 'BM_RoomFitLeastSquares' "$ours"
 "$python" "$root/bench/room_fit_baseline.py" "$dump" >"$theirs"
 
-"$python" - "$ours" "$theirs" <<'PY'
-import json
+"$python" - "$root/bench" "$ours" "$theirs" <<'PY'
 import sys
 
-scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}
-mine = None
-for b in json.load(open(sys.argv[1]))["benchmarks"]:
-    if b.get("aggregate_name") == "median":
-        mine = b["real_time"] * scale[b["time_unit"]]
-words = open(sys.argv[2]).read().split()
-values = dict(zip(words[0::2], words[1::2]))
+sys.path.insert(0, sys.argv.pop(1))
+from compare_results import key_values, medians_us
+
+mine = medians_us(sys.argv[1])["BM_RoomFitLeastSquares"]
+values = key_values(sys.argv[2])
 scipy_us = float(values["least_squares_us"])
 theirs_rms, ours_rms = float(values["rms_after_db"]), float(values["ours_rms_after_db"])
 print(f"{'benchmark':24} {'ours us':>9} {'scipy us':>9} {'ratio':>7} {'ours dB':>8} {'scipy dB':>9}")

@@ -16,23 +16,18 @@ bands=$(mktemp)
 theirs=$(mktemp)
 trap 'rm -f "$ours" "$bands" "$theirs"' EXIT
 
-QEL_SMOOTHING_DUMP=$bands "$bench" --benchmark_filter='BM_SmoothThirdOctave' --benchmark_repetitions=5 \
-  --benchmark_report_aggregates_only=true --benchmark_format=json >"$ours"
+export QEL_SMOOTHING_DUMP="$bands"
+run_medians 'BM_SmoothThirdOctave' "$ours"
 "$python" "$root/bench/smoothing_baseline.py" "$bands" >"$theirs"
 
-"$python" - "$ours" "$theirs" <<'PY'
-import json
+"$python" - "$root/bench" "$ours" "$theirs" <<'PY'
 import sys
 
-scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}
-mine = None
-for b in json.load(open(sys.argv[1]))["benchmarks"]:
-    if b.get("aggregate_name") == "median":
-        mine = b["real_time"] * scale[b["time_unit"]]
-values = {}
-for line in open(sys.argv[2]):
-    words = line.split()
-    values.update(zip(words[0::2], words[1::2]))
+sys.path.insert(0, sys.argv.pop(1))
+from compare_results import key_values, medians_us
+
+mine = medians_us(sys.argv[1])["BM_SmoothThirdOctave"]
+values = key_values(sys.argv[2])
 numpy_us = float(values["smoothing_us"])
 difference = float(values.get("max_db_difference", "inf"))
 print("times: the median of 5 runs (ours), of 7 (numpy)")
