@@ -449,21 +449,29 @@ TEST(SingleInstanceTest, ASecondCompanionBringsTheFirstUp) {
 }
 
 #ifdef QEL_PROGRAM
+// The real program's world under `root`: a private runtime folder (run), a
+// home and an install; the environment that starts it there, offscreen.
+QProcessEnvironment ProgramEnvironment(const fs::path& root) {
+  const fs::path runtime = root / "run";
+  fs::create_directories(runtime);
+  chmod(runtime.c_str(), 0700);
+  fs::create_directories(root / "home");
+  MakeInstallData(root / "install");
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.string()));
+  environment.insert("HOME", QString::fromStdString((root / "home").string()));
+  environment.insert("QEL_DATA_DIR", QString::fromStdString((root / "install").string()));
+  environment.insert("QT_QPA_PLATFORM", "offscreen");
+  environment.remove("QEL_SIMULATED_NETWORK");
+  return environment;
+}
+
 // The real program: a second start while the first runs ends at once with 0.
 TEST(SingleInstanceTest, TheProgramRunsOncePerUser) {
   App();
   TempFolder folder;
   const fs::path runtime = folder.Path() / "run";
-  fs::create_directories(runtime);
-  chmod(runtime.c_str(), 0700);
-  fs::create_directories(folder.Path() / "home");
-  MakeInstallData(folder.Path() / "install");
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.string()));
-  environment.insert("HOME", QString::fromStdString((folder.Path() / "home").string()));
-  environment.insert("QEL_DATA_DIR", QString::fromStdString((folder.Path() / "install").string()));
-  environment.insert("QT_QPA_PLATFORM", "offscreen");
-  environment.remove("QEL_SIMULATED_NETWORK");
+  const QProcessEnvironment environment = ProgramEnvironment(folder.Path());
 
   QProcess first;
   first.setProcessEnvironment(environment);
@@ -497,30 +505,20 @@ TEST(SingleInstanceTest, TheProgramRunsOncePerUser) {
 TEST(SingleInstanceTest, ASecondStartThatCannotReachTheFirstSaysSo) {
   App();
   TempFolder folder;
-  const fs::path runtime = folder.Path() / "run";
-  fs::create_directories(runtime);
-  chmod(runtime.c_str(), 0700);
-  fs::create_directories(folder.Path() / "home");
-  MakeInstallData(folder.Path() / "install");
-  SingleInstance first(QString::fromStdString(runtime.string()), "qel");
+  const QProcessEnvironment environment = ProgramEnvironment(folder.Path());
+  SingleInstance first(QString::fromStdString((folder.Path() / "run").string()), "qel");
   ASSERT_TRUE(first.Acquire());  // alive, and nobody listens on its socket
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.string()));
-  environment.insert("HOME", QString::fromStdString((folder.Path() / "home").string()));
-  environment.insert("QEL_DATA_DIR", QString::fromStdString((folder.Path() / "install").string()));
-  environment.insert("QT_QPA_PLATFORM", "offscreen");
-  environment.remove("QEL_SIMULATED_NETWORK");
 
   QProcess second;
   second.setProcessEnvironment(environment);
   second.setReadChannel(QProcess::StandardError);
   second.start(QStringLiteral(QEL_PROGRAM), {});
-  ASSERT_TRUE(second.waitForStarted(10000));
+  ASSERT_TRUE(second.waitForStarted(kTestWaitMs));
   QByteArray said;
-  while (!said.contains('\n') && second.waitForReadyRead(30000)) said += second.readAllStandardError();
+  while (!said.contains('\n') && second.waitForReadyRead(kTestWaitMs)) said += second.readAllStandardError();
   EXPECT_TRUE(said.contains("does not answer")) << said.toStdString();
   second.kill();  // its error box waits for an answer
-  second.waitForFinished(10000);
+  second.waitForFinished(kTestWaitMs);
 }
 #endif
 
