@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -46,6 +47,23 @@ class AcousticLoudspeakerPagesTest : public AcousticPagesTest {
  protected:
   // Where these pages lead is seen on placeholders.
   AcousticLoudspeakerPagesTest() { standIns = {PageClass::AcuXO, PageClass::AcuPhase, PageClass::AcuResult}; }
+  // The manual road from its start through Placement, Lowest and Level: `visit`
+  // gets each page once it is the current one.
+  void WalkManualPages(const std::function<void(PageClass, QWidget*)>& visit) {
+    StartManual();
+    EndIdTone();
+    for (const PageClass which : {PageClass::AcuPlacement, PageClass::AcuLowest, PageClass::AcuLevel}) {
+      SCOPED_TRACE(PageClassName(which));
+      if (which == PageClass::AcuLowest) PlaceAll();
+      if (which == PageClass::AcuLevel) Lowest()->ButtonNext->click();
+      DeleteClosedWindows();
+      QWidget* page = PageVariable(which);
+      ASSERT_NE(page, nullptr);
+      ASSERT_TRUE(IsCurrentPage(Main(), which));
+      visit(which, page);
+      if (HasFatalFailure()) return;
+    }
+  }
   // The acoustic setup opened with only the nodes of these keys on the network.
   void OpenWith(std::initializer_list<int32_t> keys) {
     const std::string path = AcousticSetup();
@@ -683,16 +701,7 @@ TEST_F(AcousticLoudspeakerPagesTest, APageNotCurrentClosesWithoutAsking) {
 TEST_F(AcousticLoudspeakerPagesTest, TicksSendNoMasterLevelAndF1HasNoHelp) {
   OpenAcousticOnline();
   ASSERT_FALSE(HasFatalFailure());
-  StartManual();
-  EndIdTone();
-  for (const PageClass which : {PageClass::AcuPlacement, PageClass::AcuLowest, PageClass::AcuLevel}) {
-    SCOPED_TRACE(PageClassName(which));
-    if (which == PageClass::AcuLowest) PlaceAll();
-    if (which == PageClass::AcuLevel) Lowest()->ButtonNext->click();
-    DeleteClosedWindows();
-    QWidget* page = PageVariable(which);
-    ASSERT_NE(page, nullptr);
-    ASSERT_TRUE(IsCurrentPage(Main(), which));
+  WalkManualPages([&](PageClass which, QWidget* page) {
     network->ClearFrames();
     Main().Timer_RaceTimer();
     EXPECT_TRUE(FramesOf(kCmdMasterGain).empty());
@@ -701,7 +710,7 @@ TEST_F(AcousticLoudspeakerPagesTest, TicksSendNoMasterLevelAndF1HasNoHelp) {
     QApplication::sendEvent(page, &f1);
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].text, QStringLiteral("No help for this window."));
-  }
+  });
 }
 
 // Esc means on these pages what it means on the cabling wizard's: Cancel,
@@ -709,16 +718,7 @@ TEST_F(AcousticLoudspeakerPagesTest, TicksSendNoMasterLevelAndF1HasNoHelp) {
 TEST_F(AcousticLoudspeakerPagesTest, EscOnEveryPageAsksTheQuitQuestion) {
   OpenAcousticOnline();
   ASSERT_FALSE(HasFatalFailure());
-  StartManual();
-  EndIdTone();
-  for (const PageClass which : {PageClass::AcuPlacement, PageClass::AcuLowest, PageClass::AcuLevel}) {
-    SCOPED_TRACE(PageClassName(which));
-    if (which == PageClass::AcuLowest) PlaceAll();
-    if (which == PageClass::AcuLevel) Lowest()->ButtonNext->click();
-    DeleteClosedWindows();
-    auto* page = qobject_cast<WizardPage*>(PageVariable(which).data());
-    ASSERT_NE(page, nullptr);
-    ASSERT_TRUE(IsCurrentPage(Main(), which));
+  WalkManualPages([&](PageClass which, QWidget* page) {
     for (QWidget* control : page->findChildren<QPushButton*>()) {
       if (!control->isVisible()) continue;
       dialogs.shown.clear();
@@ -729,7 +729,7 @@ TEST_F(AcousticLoudspeakerPagesTest, EscOnEveryPageAsksTheQuitQuestion) {
       EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{4099}) << control->objectName().toStdString();
       ASSERT_EQ(PageVariable(which).data(), page) << "No keeps the page";
     }
-  }
+  });
 }
 
 // --- demo mode --------------------------------------------------------------------------------
