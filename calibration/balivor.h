@@ -176,62 +176,68 @@ class TFormBalivor : public QWidget, public RoutedPage {
   // How many of MeasuredKeys and MeasuredNames this run measured.
   size_t MeasuredCount() const;
   friend struct BalivorResultsProbe;  // the tests' way to the list's steps
+  // The window (balivor.cpp): its layout, its opening and closing.
   void DrawPositionPictures();
   TFormQELMain* Main() const;
   int Slider() const;
   void SetSlider(int value);
+  static constexpr int kSliderStart = -20;  // -10 dB
+  void InitMeasurementPaths();
+  std::string MeasurementPath(const std::string& name) const;
+  void ShowAvailableOptions();
+  void AddMemo(const QString& line);
+  void StepProgress();
 
   // The abort and the close: true when the procedure must not go on.
   bool Stopped();
   void AbortOnConnectionLost();
   void FormClose();
 
-  void InitMeasurementPaths();
+  // The microphone, the sound card and the input level (balivor_input_calibration.cpp).
   void LoadLastMicrophone();
   void LoadMicrophoneCalibration(int key);
   void DetectSoundCard();
-  void ShowAvailableOptions();
+  void SetLevel(uint32_t percent);
   void TestRecording();
   void LoadInputCalibration();
   void RunLoopbackTool();
   void StartInputCalibration();
   void InputCalibrationStep();
   void InputCalibrationFailed(int32_t stringId);
+  void EnableStartControls();
   void EvaluateInputCalibration();
   void LoopbackEnded();
-  int32_t AnalyseRecording(const std::string& path);
   bool ReadLoopbackFile();
 
-  // The tool chain: each start clears the status files; the end of each run decides the next.
-  void StartTool(MeasurementTool tool, const QStringList& arguments);
-  void ToolEnded();
-  // ImportBalivorResults, telling the user what it left out.
-  void ImportResults();
-  void SetLevel(uint32_t percent);
+  // The recordings (balivor_recording.cpp).
+  void StartRecording(std::function<void()> then);
+  // Stops, saves and analyses; false when nothing usable was recorded.
+  void StopRecording(std::function<void(bool recorded)> then);
+  bool SaveMeasurementWav();
+  int32_t AnalyseRecording(const std::string& path);
+  // "Error Saving!!", and which folder cannot be written and why when that is the cause.
+  void ReportSaveFailure();
+  // False, having said which folder and why, when the measurement folder cannot be written.
+  bool MeasurementFolderWritable();
 
+  // The measurement passes (balivor_measurement_pass.cpp).
   void ResetMeasurementRun();
   void RunStartCountdown(int second, std::function<void()> then);
   bool CheckBackgroundNoise(bool& noiseTooHigh);
   void MeasureNextLoudspeaker();
   void StartLoudspeakerMeasurement(bool readIdentity);
   void ReadNodeIdentity();
-  void StartRecording(std::function<void()> then);
-  // Stops, saves and analyses; false when nothing usable was recorded.
-  void StopRecording(std::function<void(bool recorded)> then);
-  bool SaveMeasurementWav();
   void EvaluateMeasurementLevel();
   void HandleSyncPulseError();
   void WriteMeasurementListLine();
   void RewriteMeasurementListLine();
   void FinishMeasurementPass();
-  void AddMemo(const QString& line);
-  // "Error Saving!!", and which folder cannot be written and why when that is the cause.
-  void ReportSaveFailure();
-  // False, having said which folder and why, when the measurement folder cannot be written.
-  bool MeasurementFolderWritable();
-  void StepProgress();
-  void EnableStartControls();
-  std::string MeasurementPath(const std::string& name) const;
+
+  // The tool chain (balivor_tool_runs.cpp): each start clears the status files; the end of each run decides the next.
+  void StartTool(MeasurementTool tool, const QStringList& arguments);
+  void ToolEnded();
+  // ImportBalivorResults, telling the user what it left out (balivor_result_files.cpp).
+  void ImportResults();
 
   TFormQELMain* main_ = nullptr;
   StepTimer* wait_ = nullptr;  // the countdown seconds and the settling pauses

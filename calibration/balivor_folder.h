@@ -1,0 +1,33 @@
+#pragma once
+// The measurement folder as the calibration window's units share it: the
+// names of the files more than one of them reads or writes, the bounds they
+// are read with, a bounded read and an atomic write.
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace balivor_folder {
+
+inline constexpr char kListFile[] = "vimbra.txt";
+inline constexpr char kLoopbackMat[] = "_SystemLoopback.mat";
+inline constexpr char kLoopbackFile[] = "Loopback.txt";
+inline constexpr char kLastMicFile[] = "Last_Mic.txt";
+inline constexpr char kNodeListFile[] = "plot_nodes.txt";
+inline constexpr char kDoneFile[] = "done.txt";
+inline constexpr char kErrorFile[] = "error.txt";
+inline constexpr size_t kSmallFileMax = 4096;
+inline constexpr size_t kListFileMax = 1 << 20;
+inline constexpr size_t kNameMax = 64;
+
+// A file the window reads: bounded, regular; empty when it does not open.
+std::optional<std::string> ReadText(const std::filesystem::path& path, size_t maxBytes);
+
+bool WriteText(const std::filesystem::path& path, std::string_view text);
+
+// The first white-space-separated word of a text, empty when there is none.
+std::string FirstWord(std::string_view text);
+
+}  // namespace balivor_folder
