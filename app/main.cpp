@@ -6,10 +6,10 @@
 
 #include "calibration/room_capture.h"
 #include "editors/editor_pages.h"
-#include "engine/strings.h"
 #include "shell/message_boxes.h"
 #include "shell/network_choice.h"
 #include "shell/program_entry.h"
+#include "shell/ui_text.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ void AddWindowLibraries(TFormQELMain& main) {
   const std::string error = UseSimulatedRoom(std::getenv("QEL_SIMULATED_ROOM"), SimulatedNetworkInUse());
   if (!error.empty())
     ShowPlainMessage(QStringLiteral("QEL"),
-                     QString::fromStdString(LoadStr(9490)) + QStringLiteral("\n") + QString::fromStdString(error),
+                     Str(9490) + QStringLiteral("\n") + QText(error),
                      true);
 }
 

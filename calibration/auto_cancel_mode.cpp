@@ -108,20 +108,10 @@ void TAutoCancelMode::showEvent(QShowEvent* event) {
 void TAutoCancelMode::FormShow() {
   mainKey_.clear();
   cancelKey_.clear();
-  SetSelectedNode(0);
-  ResetListedMarks();
-  ComboBoxLS1->clear();
-  ComboBoxLS2->clear();
-  ComboBoxLS1->addItem(QStringLiteral("Select"));
-  ComboBoxLS2->addItem(QStringLiteral("Select"));
   int32_t address = 0;
-  std::string row, channels;
-  while (NextSubwooferListRow(address, row, channels)) {
-    ComboBoxLS1->addItem(QString::fromStdString(row));
-    ComboBoxLS2->addItem(QString::fromStdString(row));
-  }
-  SetIndexDetached(*ComboBoxLS1, 0);
-  SetIndexDetached(*ComboBoxLS2, 0);
+  std::string channels;
+  FillPairLists(*ComboBoxLS1, *ComboBoxLS2,
+                [&](std::string& row) { return NextSubwooferListRow(address, row, channels); });
 }
 
 void TAutoCancelMode::ListChanged(QComboBox* changed, const QComboBox* other) {

@@ -3,13 +3,14 @@
 #include <QComboBox>
 #include <QLabel>
 
-#include "engine/strings.h"
+#include "engine/cabling.h"
+#include "engine/setup_model.h"
+#include "shell/control_handlers.h"
 #include "shell/ui_text.h"
 
 QLabel* WrappedLabel(const QString& text, const char* name) {
-  auto* label = new QLabel(text);
+  QLabel* label = PlainLabel(text);
   label->setObjectName(QString::fromLatin1(name));
-  label->setTextFormat(Qt::PlainText);
   label->setWordWrap(true);
   return label;
 }
@@ -23,4 +24,20 @@ void MakePairLists(QComboBox*& first, QComboBox*& second) {
     list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     list->setMinimumContentsLength(28);
   }
+}
+
+void FillPairLists(QComboBox& first, QComboBox& second, const std::function<bool(std::string& row)>& nextRow) {
+  SetSelectedNode(0);
+  ResetListedMarks();
+  first.clear();
+  second.clear();
+  first.addItem(QStringLiteral("Select"));
+  second.addItem(QStringLiteral("Select"));
+  std::string row;
+  while (nextRow(row)) {
+    first.addItem(QString::fromStdString(row));
+    second.addItem(QString::fromStdString(row));
+  }
+  SetIndexDetached(first, 0);
+  SetIndexDetached(second, 0);
 }

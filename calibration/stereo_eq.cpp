@@ -101,20 +101,10 @@ void TFormStereoEq::showEvent(QShowEvent* event) {
 void TFormStereoEq::FormShow() {
   ListPairs->clear();
   pairs_.clear();
-  SetSelectedNode(0);
-  ResetListedMarks();
-  ComboBoxLS1->clear();
-  ComboBoxLS2->clear();
-  ComboBoxLS1->addItem(QStringLiteral("Select"));
-  ComboBoxLS2->addItem(QStringLiteral("Select"));
   int32_t address = 0, position = 0;
-  std::string row, channels;
-  while (NextLoudspeakerListRow(address, position, row, channels)) {
-    ComboBoxLS1->addItem(QString::fromStdString(row));
-    ComboBoxLS2->addItem(QString::fromStdString(row));
-  }
-  SetIndexDetached(*ComboBoxLS1, 0);
-  SetIndexDetached(*ComboBoxLS2, 0);
+  std::string channels;
+  FillPairLists(*ComboBoxLS1, *ComboBoxLS2,
+                [&](std::string& row) { return NextLoudspeakerListRow(address, position, row, channels); });
   AddPair->setEnabled(false);
 }
 

@@ -216,9 +216,7 @@ void TQELTornevale::FillRow(int k) {
   bool redirect = false;
   GetSubwooferCrossoverOptions(crossover, lfe, redirect, lfeGain);
   SetIndexAndRun(*Xo[k], crossover, [this, k] { Xo_1Change(k); });
-  std::string name, model, key, hardware, dsp, controller;
-  GetNodeInfoTexts(name, model, key, hardware, dsp, controller);
-  Edit_S[k]->setText(QString::fromStdString(name + ", " + model + ", " + key));
+  Edit_S[k]->setText(QText(SelectedNodeText()));
 
   // Channels: each entry keeps the slot index its walk gave, since one
   // channel taken by two inputs uses two slots and empty names are left out.

@@ -16,9 +16,9 @@
 #include "engine/acoustic_wizard.h"
 #include "engine/id_tone.h"
 #include "engine/setup_model.h"
-#include "engine/strings.h"
 #include "shell/control_handlers.h"
 #include "shell/main_window.h"
+#include "shell/ui_text.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ void ShowStep(QComboBox& list, int items, int step, const ControlHandler& handle
 void ShowFiller(QComboBox& list, int items, bool show) {
   while (list.count() > items) list.removeItem(list.count() - 1);
   if (!show) return;
-  list.addItem(QString::fromStdString(LoadStr(9381)));
+  list.addItem(Str(9381));
   SetIndexDetached(list, items);
 }
 

@@ -18,10 +18,10 @@
 #include "engine/record_ops.h"
 #include "engine/setup_file.h"
 #include "engine/setup_model.h"
-#include "engine/strings.h"
 #include "shell/control_handlers.h"
 #include "shell/main_window.h"
 #include "shell/message_boxes.h"
+#include "shell/ui_text.h"
 #include "shell/window_registry.h"
 
 namespace {
@@ -43,9 +43,6 @@ void ShowFileError(TFormQELMain& main, int32_t id, const std::string& path, cons
 }
 
 }  // namespace
-
-QString EditorText(int32_t id) { return QString::fromStdString(LoadStr(id)); }
-QString EditorText(const std::string& text) { return QString::fromStdString(text); }
 
 void RunMarkedSetter(const EditorMarks& marks, bool bySender, const std::function<void(bool&, bool&)>& setter) {
   bool previewModified = marks.previewModified->isChecked();
@@ -214,8 +211,8 @@ void RefreshDistanceTexts(QLineEdit& distance, QLabel& delay, const EditorMarks&
   bool previewModified = marks.previewModified->isChecked();
   bool applyEnabled = marks.apply->isEnabled();
   FillDistanceTexts(distanceText, delayText, previewModified, applyEnabled);
-  distance.setText(EditorText(distanceText));
-  delay.setText(EditorText(delayText) + QStringLiteral(" ms"));
+  distance.setText(QText(distanceText));
+  delay.setText(QText(delayText) + QStringLiteral(" ms"));
 }
 
 EditorMenus BuildEditorMenus(QMainWindow& window) {
@@ -243,6 +240,6 @@ void SetEditorMenuTexts(QMainWindow& window, const EditorMenus& m, int32_t first
                               menus.at(1)->menu()->menuAction(), m.read, m.write,
                               menus.at(2)->menu()->menuAction(), m.eqHelp};
   int32_t id = firstId;
-  for (QAction* action : inOrder) action->setText(EditorText(id++));
+  for (QAction* action : inOrder) action->setText(Str(id++));
 }
 

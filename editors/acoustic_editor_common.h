@@ -21,9 +21,6 @@ class QWidget;
 class TFormQELMain;
 class TFormQELRealResponse;
 
-QString EditorText(int32_t id);                  // a string of the table
-QString EditorText(const std::string& text);     // an engine text
-
 // An editor's two marks: its "Modified Settings" radio and its Apply button.
 struct EditorMarks {
   QAbstractButton* previewModified;

@@ -14,6 +14,7 @@
 #include "engine/acoustic_editor.h"
 #include "shell/main_window.h"
 #include "shell/manual_opener.h"
+#include "shell/ui_text.h"
 
 AcousticEditorWindow::AcousticEditorWindow(TFormQELMain& main, unsigned dockStep, const char* windowClass,
                                            QWidget* parent)
@@ -68,7 +69,7 @@ void AcousticEditorWindow::RefreshDistanceTexts() {
 void AcousticEditorWindow::InputSensitivityChange(bool bySender) {
   const int position = TrackBar_Sensitivity->value();
   RunSetter(bySender, [this, position](bool& modified, bool& apply) {
-    Edit_Sensitivity->setText(EditorText(SetInputSensitivity(position, modified, apply)));
+    Edit_Sensitivity->setText(QText(SetInputSensitivity(position, modified, apply)));
   });
   UpdateResponseViewLevel(ResponseViewOpen, position);
 }

@@ -21,9 +21,9 @@
 #include "engine/acoustic_wizard.h"
 #include "engine/number_text.h"
 #include "engine/setup_model.h"
-#include "engine/strings.h"
 #include "shell/control_handlers.h"
 #include "shell/typed_field.h"
+#include "shell/ui_text.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ constexpr int kLowestStep = -300;  // -30.0 dB
 }  // namespace
 
 TFormAcuLevel::TFormAcuLevel(TFormQELMain& main) : WizardPage(main, PageClass::AcuLevel, CloseRule::AskAcoustic) {
-  setWindowTitle(PageText(416));
+  setWindowTitle(Str(416));
   BuildControls();
   AddHandler("Next", [this] { Next(); });
   AddHandler("Back", [this] { Back(); });
@@ -47,16 +47,16 @@ TFormAcuLevel::TFormAcuLevel(TFormQELMain& main) : WizardPage(main, PageClass::A
 TFormAcuLevel::~TFormAcuLevel() { DetachControlHandlers(*this); }
 
 void TFormAcuLevel::BuildControls() {
-  GroupBoxReference = new QGroupBox(PageText(422), this);
+  GroupBoxReference = new QGroupBox(Str(422), this);
   GroupBoxReference->setObjectName(QStringLiteral("GroupBoxReference"));
   auto* reference = new QVBoxLayout(GroupBoxReference);
   RadioReference = new QRadioButton;
   RadioReference->setObjectName(QStringLiteral("RadioReference"));
   reference->addWidget(RadioReference);
-  reference->addWidget(MakeTip(PageText(426)));
+  reference->addWidget(MakeTip(Str(426)));
   Body()->addWidget(GroupBoxReference);
 
-  GroupBoxCalibrating = new QGroupBox(PageText(423), this);
+  GroupBoxCalibrating = new QGroupBox(Str(423), this);
   GroupBoxCalibrating->setObjectName(QStringLiteral("GroupBoxCalibrating"));
   auto* calibrating = new QVBoxLayout(GroupBoxCalibrating);
   RadioCalibrating = new QRadioButton;
@@ -82,10 +82,10 @@ void TFormAcuLevel::BuildControls() {
   Edit_Level->setMaxLength(kLevelFieldLength);
   Edit_Level->setFixedWidth(Edit_Level->fontMetrics().horizontalAdvance(QStringLiteral("-00.00")) + 12);
   calibrating->addWidget(RadioCalibrating);
-  calibrating->addWidget(MakeTip(PageText(427)));
+  calibrating->addWidget(MakeTip(Str(427)));
   // No wrapped text in the grid: its rows keep the height the tips above need.
   auto* level = new QGridLayout;
-  level->addWidget(PlainLabel(PageText(424)), 0, 0);
+  level->addWidget(PlainLabel(Str(424)), 0, 0);
   level->addWidget(TrackBar_Sensitivity, 0, 1);
   level->addWidget(Edit_Level, 0, 2);
   level->addWidget(ScaleSensitivity, 1, 1);
@@ -99,19 +99,19 @@ void TFormAcuLevel::BuildControls() {
   // The signal starts on the reference node.
   SetCheckedDetached(*RadioReference, true);
 
-  GroupBoxSignal = new QGroupBox(PageText(425), this);
+  GroupBoxSignal = new QGroupBox(Str(425), this);
   GroupBoxSignal->setObjectName(QStringLiteral("GroupBoxSignal"));
   auto* signal = new QHBoxLayout(GroupBoxSignal);
-  ButtonON = new QPushButton(PageText(kOnText));
+  ButtonON = new QPushButton(Str(kOnText));
   ButtonON->setObjectName(QStringLiteral("ButtonON"));
   ButtonON->setCheckable(true);
   SetCheckedDetached(*ButtonON, true);  // its caption when made is "ON"
   ButtonON->setAutoDefault(false);
   signal->addWidget(ButtonON);
-  signal->addWidget(MakeTip(PageText(428)), 1);
+  signal->addWidget(MakeTip(Str(428)), 1);
   Body()->addWidget(GroupBoxSignal);
 
-  Tip = MakeTip(PageText(429));
+  Tip = MakeTip(Str(429));
   Body()->addWidget(Tip);
   Body()->addStretch(1);
 
@@ -165,7 +165,7 @@ void TFormAcuLevel::Back() {
 
 void TFormAcuLevel::TestSignal() {
   const bool on = ButtonON->isChecked();
-  ButtonON->setText(PageText(on ? kOnText : kOffText));
+  ButtonON->setText(Str(on ? kOnText : kOffText));
   SetTestSignal(on);
 }
 

@@ -16,8 +16,8 @@
 #include "engine/node_params.h"
 #include "engine/setup_model.h"
 #include "engine/state.h"
-#include "engine/strings.h"
 #include "shell/control_handlers.h"
+#include "shell/ui_text.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ constexpr int kVisibleRows = 6;
 }  // namespace
 
 TFormAcuLowest::TFormAcuLowest(TFormQELMain& main) : WizardPage(main, PageClass::AcuLowest, CloseRule::AskAcoustic) {
-  setWindowTitle(PageText(400));
+  setWindowTitle(Str(400));
   BuildControls();
   AddHandler("TestSignalToggle", [this] { TestSignalToggle(); });
   AddHandler("Next", [this] { Next(); });
@@ -38,7 +38,7 @@ TFormAcuLowest::TFormAcuLowest(TFormQELMain& main) : WizardPage(main, PageClass:
 TFormAcuLowest::~TFormAcuLowest() { DetachControlHandlers(*this); }
 
 void TFormAcuLowest::BuildControls() {
-  GroupBoxLoudspeakers = new QGroupBox(PageText(406), this);
+  GroupBoxLoudspeakers = new QGroupBox(Str(406), this);
   GroupBoxLoudspeakers->setObjectName(QStringLiteral("GroupBoxLoudspeakers"));
   auto* list = new QHBoxLayout(GroupBoxLoudspeakers);
   ListBoxLoudspeakers = new QListWidget;
@@ -48,21 +48,21 @@ void TFormAcuLowest::BuildControls() {
   ListBoxLoudspeakers->setMinimumWidth(metrics.averageCharWidth() * 40);
   ListBoxLoudspeakers->setMinimumHeight(metrics.height() * kVisibleRows);
   list->addWidget(ListBoxLoudspeakers, 1);
-  list->addWidget(MakeTip(PageText(408)), 1);
+  list->addWidget(MakeTip(Str(408)), 1);
   Body()->addWidget(GroupBoxLoudspeakers);
 
-  GroupBoxSignal = new QGroupBox(PageText(407), this);
+  GroupBoxSignal = new QGroupBox(Str(407), this);
   GroupBoxSignal->setObjectName(QStringLiteral("GroupBoxSignal"));
   auto* signal = new QHBoxLayout(GroupBoxSignal);
-  TestSignal = new QPushButton(PageText(kOffText));
+  TestSignal = new QPushButton(Str(kOffText));
   TestSignal->setObjectName(QStringLiteral("TestSignal"));
   TestSignal->setCheckable(true);
   TestSignal->setAutoDefault(false);
   signal->addWidget(TestSignal);
-  signal->addWidget(MakeTip(PageText(409)), 1);
+  signal->addWidget(MakeTip(Str(409)), 1);
   Body()->addWidget(GroupBoxSignal);
 
-  Tip = MakeTip(PageText(410));
+  Tip = MakeTip(Str(410));
   Body()->addWidget(Tip);
   Body()->addStretch(1);
 
@@ -123,7 +123,7 @@ void TFormAcuLowest::SelectionChanged() {
 void TFormAcuLowest::TestSignalToggle() {
   const bool on = TestSignal->isChecked();
   SetLowestTestSignal(on);
-  TestSignal->setText(PageText(on ? kOnText : kOffText));
+  TestSignal->setText(Str(on ? kOnText : kOffText));
 }
 
 void TFormAcuLowest::Next() { RouteAcousticAndClose(10); }

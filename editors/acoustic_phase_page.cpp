@@ -19,9 +19,9 @@
 #include "engine/acoustic_wizard.h"
 #include "engine/id_tone.h"
 #include "engine/node_params.h"
-#include "engine/strings.h"
 #include "shell/control_handlers.h"
 #include "shell/main_window.h"
+#include "shell/ui_text.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include "engine/id_tone.h"
 #include "engine/setup_model.h"
 #include "engine/state.h"
-#include "engine/strings.h"
 #include "shell/control_handlers.h"
+#include "shell/ui_text.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ constexpr int32_t kLoudspeakerKinds = kKindWordTwoWay | kKindWordThreeWay;
 
 TFormAcuPlacement::TFormAcuPlacement(TFormQELMain& main)
     : WizardPage(main, PageClass::AcuPlacement, CloseRule::AskAcoustic) {
-  setWindowTitle(PageText(368));
+  setWindowTitle(Str(368));
   BuildControls();
   AddHandler("Next", [this] { Next(); });
   AddHandler("Back", [this] { Back(); });
@@ -48,17 +48,17 @@ void TFormAcuPlacement::BuildControls() {
 
   ComboBoxLocation = new QComboBox;
   ComboBoxLocation->setObjectName(QStringLiteral("ComboBoxLocation"));
-  for (int i = 0; i < kLocationCount; ++i) ComboBoxLocation->addItem(PageText(kLocationFirstText + i));
-  CheckBoxDesktop = new QCheckBox(PageText(373));
+  for (int i = 0; i < kLocationCount; ++i) ComboBoxLocation->addItem(Str(kLocationFirstText + i));
+  CheckBoxDesktop = new QCheckBox(Str(373));
   CheckBoxDesktop->setObjectName(QStringLiteral("CheckBoxDesktop"));
 
   PanelScreen = new QWidget;
   PanelScreen->setObjectName(QStringLiteral("PanelScreen"));
   auto* screen = new QHBoxLayout(PanelScreen);
   screen->setContentsMargins(0, 0, 0, 0);
-  CheckBoxScreen = new QCheckBox(PageText(374));
-  RadioCompensation = new QRadioButton(PageText(376));
-  RadioEmulation = new QRadioButton(PageText(377));
+  CheckBoxScreen = new QCheckBox(Str(374));
+  RadioCompensation = new QRadioButton(Str(376));
+  RadioEmulation = new QRadioButton(Str(377));
   screen->addWidget(CheckBoxScreen);
   screen->addWidget(RadioCompensation);
   screen->addWidget(RadioEmulation);
@@ -74,22 +74,22 @@ void TFormAcuPlacement::BuildControls() {
   ComboBoxUnit->setObjectName(QStringLiteral("ComboBoxUnit"));
 
   // Each control with its tip on the line below.
-  grid->addWidget(PlainLabel(PageText(372)), 0, 0);
+  grid->addWidget(PlainLabel(Str(372)), 0, 0);
   grid->addWidget(ComboBoxLocation, 0, 1);
-  grid->addWidget(MakeTip(PageText(382)), 1, 1, 1, 2);
+  grid->addWidget(MakeTip(Str(382)), 1, 1, 1, 2);
   grid->addWidget(CheckBoxDesktop, 2, 1, 1, 2);
   grid->addWidget(PanelScreen, 3, 1, 1, 2);
-  grid->addWidget(PlainLabel(PageText(375)), 4, 0);
+  grid->addWidget(PlainLabel(Str(375)), 4, 0);
   auto* distance = new QHBoxLayout;
   distance->addWidget(Edit_Distance);
   distance->addWidget(ComboBoxUnit);
   grid->addLayout(distance, 4, 1);
-  grid->addWidget(MakeTip(PageText(384)), 5, 1, 1, 2);
+  grid->addWidget(MakeTip(Str(384)), 5, 1, 1, 2);
   grid->setColumnStretch(2, 1);
   Body()->addWidget(GroupBoxNode);
 
   auto* toneRow = new QHBoxLayout;
-  ButtonIDTone = new QPushButton(PageText(kIdToneText), this);
+  ButtonIDTone = new QPushButton(Str(kIdToneText), this);
   ButtonIDTone->setObjectName(QStringLiteral("ButtonIDTone"));
   ButtonIDTone->setAutoDefault(false);
   connect(ButtonIDTone, &QPushButton::clicked, this, [] { StartIdTone(); });
@@ -97,7 +97,7 @@ void TFormAcuPlacement::BuildControls() {
   toneRow->addStretch(1);
   Body()->addLayout(toneRow);
 
-  Tip = MakeTip(PageText(385) + QStringLiteral("\n\n") + PageText(383));
+  Tip = MakeTip(Str(385) + QStringLiteral("\n\n") + Str(383));
   Body()->addWidget(Tip);
   Body()->addStretch(1);
 

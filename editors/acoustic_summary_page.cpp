@@ -11,14 +11,10 @@
 #include "engine/acoustic_wizard.h"
 #include "engine/monitoring.h"
 #include "engine/setup_model.h"
-#include "engine/strings.h"
 #include "shell/main_window.h"
 #include "shell/ui_text.h"
 
 namespace {
-
-QString Text(int32_t id) { return QString::fromStdString(LoadStr(id)); }
-QString Text(const std::string& s) { return QString::fromStdString(s); }
 
 constexpr int kColumns = 5;
 constexpr int kLocationNames = 522;  // Free Field, Wall, Corner, Manual EQ
@@ -27,15 +23,15 @@ constexpr int kDesktopText = 526;
 // The location column of a loudspeaker; a location byte beyond Manual EQ has no name.
 QString LocationText(int32_t flags) {
   const int32_t location = flags & kLocationMask;
-  QString text = location <= kLocationManualEq ? Text(kLocationNames + location) : QString();
-  if (flags & kDesktopCompensation) text += (text.isEmpty() ? QString() : QStringLiteral(", ")) + Text(kDesktopText);
+  QString text = location <= kLocationManualEq ? Str(kLocationNames + location) : QString();
+  if (flags & kDesktopCompensation) text += (text.isEmpty() ? QString() : QStringLiteral(", ")) + Str(kDesktopText);
   return text;
 }
 
 }  // namespace
 
 TFormAcuResult::TFormAcuResult(TFormQELMain& main) : WizardPage(main, PageClass::AcuResult, CloseRule::AskThenMain) {
-  setWindowTitle(Text(512));
+  setWindowTitle(Str(512));
   BuildControls();
   FillRows();
   AddHandler("Back", [this] { Back(); });
@@ -47,14 +43,14 @@ void TFormAcuResult::BuildControls() {
   ListViewResult = new QTreeWidget(this);
   ListViewResult->setObjectName(QStringLiteral("ListViewResult"));
   ListViewResult->setColumnCount(kColumns);
-  ListViewResult->setHeaderLabels({Text(516), Text(517), Text(518), Text(519), Text(520)});
+  ListViewResult->setHeaderLabels({Str(516), Str(517), Str(518), Str(519), Str(520)});
   ListViewResult->setRootIsDecorated(false);
   // A table to read: no row can be selected.
   ListViewResult->setSelectionMode(QAbstractItemView::NoSelection);
   ListViewResult->setFocusPolicy(Qt::NoFocus);
   ListViewResult->header()->setStretchLastSection(false);
   Body()->addWidget(ListViewResult, 1);
-  Body()->addWidget(MakeTip(Text(527)));
+  Body()->addWidget(MakeTip(Str(527)));
 
   ButtonBack = AddButton(514, [this] { Back(); });
   ButtonBack->setObjectName(QStringLiteral("ButtonBack"));
@@ -75,9 +71,9 @@ void TFormAcuResult::FillRows() {
     const bool subwoofer = SelectedSubwooferRecord() != nullptr;
     const QString location = subwoofer ? QStringLiteral("-") : LocationText(GetRoomCompensations(false));
     // The distance goes with the setup's unit, as the delay goes with its own.
-    const QString shownDistance = Text(distance) + QLatin1Char(' ') + DistanceUnitSuffix().trimmed();
-    auto* row = new QTreeWidgetItem(ListViewResult, {SelectedNodeCaption(), location, Text(gain), shownDistance,
-                                                     Text(delay)});
+    const QString shownDistance = QText(distance) + QLatin1Char(' ') + DistanceUnitSuffix().trimmed();
+    auto* row = new QTreeWidgetItem(ListViewResult, {SelectedNodeCaption(), location, QText(gain), shownDistance,
+                                                     QText(delay)});
     row->setFlags(row->flags() & ~Qt::ItemIsSelectable);
   }
   for (int c = 0; c < kColumns; ++c) ListViewResult->resizeColumnToContents(c);

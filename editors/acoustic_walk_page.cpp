@@ -1,11 +1,8 @@
 #include "editors/acoustic_walk_page.h"
 
-#include <QLabel>
-#include <QPushButton>
-
 #include "engine/id_tone.h"
-#include "engine/strings.h"
 #include "shell/control_handlers.h"
+#include "shell/ui_text.h"
 
 AcousticWalkPage::AcousticWalkPage(TFormQELMain& main, PageClass page, int32_t titleId)
     : WizardPage(main, page, CloseRule::AskAcoustic) {
@@ -18,21 +15,11 @@ AcousticWalkPage::AcousticWalkPage(TFormQELMain& main, PageClass page, int32_t t
 AcousticWalkPage::~AcousticWalkPage() { DetachControlHandlers(*this); }
 
 void AcousticWalkPage::AddWalkButtons(int32_t backId, int32_t nextId, int32_t cancelId) {
-  ButtonBack = AddButton(backId, [this] { Back(); });
-  ButtonBack->setObjectName(QStringLiteral("ButtonBack"));
-  ButtonNext = AddButton(nextId, [this] { Next(); });
-  ButtonNext->setObjectName(QStringLiteral("ButtonNext"));
-  ButtonCancel = AddButton(cancelId, [this] {
+  const int ids[3] = {backId, nextId, cancelId};
+  const WalkButtons walk = WizardPage::AddWalkButtons(ids, [this] { Back(); }, [this] { Next(); }, [this] {
     if (!IsIdToneOn()) Cancel();
   });
-  ButtonCancel->setObjectName(QStringLiteral("ButtonCancel"));
-  ButtonNext->setDefault(true);
-}
-
-QString AcousticWalkPage::Str(int32_t id) { return QString::fromStdString(LoadStr(id)); }
-
-QLabel* AcousticWalkPage::PlainLabel(const QString& text) {
-  auto* label = new QLabel(text);
-  label->setTextFormat(Qt::PlainText);
-  return label;
+  ButtonBack = walk.back;
+  ButtonNext = walk.next;
+  ButtonCancel = walk.cancel;
 }

@@ -7,7 +7,6 @@
 
 #include "editors/wizard_page.h"
 
-class QLabel;
 class QPushButton;
 
 class AcousticWalkPage : public WizardPage {
@@ -27,6 +26,4 @@ class AcousticWalkPage : public WizardPage {
 
   // The three buttons with the texts of the ids; Next is the default.
   void AddWalkButtons(int32_t backId, int32_t nextId, int32_t cancelId);
-  static QString Str(int32_t id);
-  static QLabel* PlainLabel(const QString& text);
 };

@@ -1,7 +1,6 @@
 #include "editors/acoustic_wizard_fields.h"
 
 #include <QComboBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <string>
 
@@ -9,9 +8,9 @@
 #include "engine/monitoring.h"
 #include "engine/record_ops.h"
 #include "engine/setup_model.h"
-#include "engine/strings.h"
 #include "shell/control_handlers.h"
 #include "shell/typed_field.h"
+#include "shell/ui_text.h"
 
 namespace {
 
@@ -19,28 +18,14 @@ constexpr int kDistanceFieldLength = 6;
 constexpr int kMeterText = 9350;
 constexpr int kInchText = 9351;
 
-QString Text(const std::string& s) { return QString::fromStdString(s); }
-
 }  // namespace
 
-QString PageText(int32_t id) { return Text(LoadStr(id)); }
-
-QLabel* PlainLabel(const QString& text) {
-  auto* label = new QLabel(text);
-  label->setTextFormat(Qt::PlainText);
-  return label;
-}
-
-QString SelectedNodeCaption() {
-  std::string name, model, key, hardware, dsp, controller;
-  GetNodeInfoTexts(name, model, key, hardware, dsp, controller);
-  return Text(name + ", " + model + ", " + key);
-}
+QString SelectedNodeCaption() { return QText(SelectedNodeText()); }
 
 QString SelectedNodeDistance() {
   std::string text;
   FormatNodeDistance(text);
-  return Text(text);
+  return QText(text);
 }
 
 void AttachDistanceField(QLineEdit& field, std::function<void()> done) {
@@ -53,7 +38,7 @@ void AttachDistanceField(QLineEdit& field, std::function<void()> done) {
       std::string distance, delay;
       bool previewModified = false, applyEnabled = false;
       FillDistanceTexts(distance, delay, previewModified, applyEnabled);
-      edit->setText(Text(distance));
+      edit->setText(QText(distance));
       // Left for another control, the field commits after the focus has moved on: it stays there.
       if (done && edit->window()->focusWidget() == edit) done();
     }
@@ -63,8 +48,8 @@ void AttachDistanceField(QLineEdit& field, std::function<void()> done) {
 
 void AttachDistanceUnitList(QComboBox& units, QLineEdit& field) {
   units.clear();
-  units.addItem(Text(LoadStr(kMeterText)));
-  units.addItem(Text(LoadStr(kInchText)));
+  units.addItem(Str(kMeterText));
+  units.addItem(Str(kInchText));
   ShowStoredDistanceUnit(units);
   QComboBox* list = &units;
   QLineEdit* edit = &field;

@@ -7,13 +7,7 @@
 #include <functional>
 
 class QComboBox;
-class QLabel;
 class QLineEdit;
-
-// The string table's text of the id.
-QString PageText(int32_t id);
-// A label that shows its text as given (names never become markup).
-QLabel* PlainLabel(const QString& text);
 
 // "name, model, key" of the selected node.
 QString SelectedNodeCaption();

@@ -33,19 +33,16 @@
 #include "engine/setup_file.h"
 #include "engine/setup_model.h"
 #include "engine/state.h"
-#include "engine/strings.h"
 #include "shell/control_handlers.h"
 #include "shell/file_dialogs.h"
 #include "shell/main_window.h"
 #include "shell/manual_opener.h"
 #include "shell/message_boxes.h"
 #include "shell/typed_field.h"
+#include "shell/ui_text.h"
 #include "shell/window_registry.h"
 
 namespace {
-
-QString Str(int32_t id) { return EditorText(id); }
-QString Text(const std::string& s) { return EditorText(s); }
 
 // The label of the extra gain list.
 constexpr int32_t kExtraGainLabel = 9102;
@@ -326,7 +323,7 @@ void TFormQELMonitorSetup::FormShow() {
 
   std::string name, model, key, hardware, dsp, controller;
   GetNodeInfoTexts(name, model, key, hardware, dsp, controller);
-  Panel1->setText(Text(name + ", " + model + ", " + key));
+  Panel1->setText(QText(NodeCaptionText(name, model, key)));
   LoudspeakerKey = static_cast<int32_t>(std::strtol(key.c_str(), nullptr, 10));
 
   PanelOptionalSensitivity->setVisible(IsNewGenerationModel(model));
@@ -371,7 +368,7 @@ int TFormQELMonitorSetup::Edit_SensitivityKeyPress(char& key) {
 void TFormQELMonitorSetup::VerticalAxisChange(bool bySender) {
   const int position = TrackBar_Axis->value();
   RunSetter(bySender, [this, position](bool& modified, bool& apply) {
-    Edit_Axis->setText(Text(SetVerticalAxis(position, modified, apply)));
+    Edit_Axis->setText(QText(SetVerticalAxis(position, modified, apply)));
   });
 }
 
@@ -533,7 +530,7 @@ void TFormQELMonitorSetup::ReadNVRAM1Click() {
   BeginSettingsLoad();
   ReadLoudspeakerSettings();
   RefreshDistanceTexts();
-  LabelDelay->setText(Text(FormatLoudspeakerDelay()) + QStringLiteral(" ms"));
+  LabelDelay->setText(QText(FormatLoudspeakerDelay()) + QStringLiteral(" ms"));
   SetPositionAndRun(*TrackBar_Axis, GetVerticalAxis(), [this] { VerticalAxisChange(true); });
   SetPositionAndRun(*TrackBar_Sensitivity, GetInputSensitivity(), [this] { InputSensitivityChange(true); });
   SetIndexDetached(*OptionalSensitivity, GetOptionalSensitivity() / 6);

@@ -29,10 +29,10 @@
 #include "engine/acoustic_wizard.h"
 #include "engine/eq_response.h"
 #include "engine/setup_file.h"
-#include "engine/strings.h"
 #include "shell/control_handlers.h"
 #include "shell/message_boxes.h"
 #include "shell/typed_field.h"
+#include "shell/ui_text.h"
 
 namespace {
 
@@ -128,7 +128,7 @@ void TFormQELMonitorSetup::BuildGraphControls() {
   Image2->setPixmap(QPixmap::fromImage(plot_));
 
   // Labels around the plot: gain rows on the left, frequency columns below.
-  AddGraphLabel(Client, QString::fromStdString(LoadStr(673)), QRect(8, 40, 120, 18));
+  AddGraphLabel(Client, Str(673), QRect(8, 40, 120, 18));
   for (int db = 0; db >= -15; db -= 5) {
     const int row = PixelOf(GainY(g, db));
     AddGraphLabel(Client, QString::number(db), QRect(0, row - 8, g.plotLeft - 4, 16), Qt::AlignRight | Qt::AlignVCenter);
@@ -138,14 +138,14 @@ void TFormQELMonitorSetup::BuildGraphControls() {
     AddGraphLabel(Client, QString::fromLatin1(text), QRect(MarkerColumn(g, hz) - 20, g.plotTop + g.plotHeight + 1, 40, 16),
              Qt::AlignCenter);
   }
-  AddGraphLabel(Client, QString::fromStdString(LoadStr(674)),
+  AddGraphLabel(Client, Str(674),
            QRect(g.plotLeft, g.plotTop + g.plotHeight + 17, g.plotWidth, 16), Qt::AlignCenter);
 
   const QScaleStrip strip = QScaleOf(g);
   ImageQScale = new QLabel(Client);
   ImageQScale->setGeometry(strip.left, strip.top, strip.width, strip.height);
   ImageQScale->setPixmap(QScalePicture(g, Client->font()));
-  AddGraphLabel(Client, QString::fromStdString(LoadStr(687)), QRect(strip.left - 10, 40, strip.width + 20, 16), Qt::AlignCenter);
+  AddGraphLabel(Client, Str(687), QRect(strip.left - 10, 40, strip.width + 20, 16), Qt::AlignCenter);
 
   auto* marker = new QLabel(Client);
   marker->setPixmap(MarkerColumnPicture(g));
@@ -203,10 +203,10 @@ void TFormQELMonitorSetup::BuildGraphControls() {
   constexpr int kButtonLeft = 10, kButtonWidth = 90, kFieldLeft = 108, kFieldWidth = 56, kGainLeft = 170,
                 kGainWidth = 48, kQLeft = 224, kQWidth = 48, kRowHeight = 21, kRowStep = 23;
   const auto header = [this](int top, int textId, bool withQ) {
-    AddGraphLabel(GroupBoxRoom, QString::fromStdString(LoadStr(textId)), QRect(kButtonLeft, top, kButtonWidth + 8, 18));
-    AddGraphLabel(GroupBoxRoom, QString::fromStdString(LoadStr(685)), QRect(kFieldLeft, top, kFieldWidth, 18));
-    AddGraphLabel(GroupBoxRoom, QString::fromStdString(LoadStr(686)), QRect(kGainLeft, top, kGainWidth, 18));
-    if (withQ) AddGraphLabel(GroupBoxRoom, QString::fromStdString(LoadStr(687)), QRect(kQLeft, top, kQWidth + 20, 18));
+    AddGraphLabel(GroupBoxRoom, Str(textId), QRect(kButtonLeft, top, kButtonWidth + 8, 18));
+    AddGraphLabel(GroupBoxRoom, Str(685), QRect(kFieldLeft, top, kFieldWidth, 18));
+    AddGraphLabel(GroupBoxRoom, Str(686), QRect(kGainLeft, top, kGainWidth, 18));
+    if (withQ) AddGraphLabel(GroupBoxRoom, Str(687), QRect(kQLeft, top, kQWidth + 20, 18));
   };
   const auto row = [&](int s, int top) {
     FilterButtons[s]->setGeometry(kButtonLeft, top, kButtonWidth, kRowHeight);

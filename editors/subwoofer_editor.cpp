@@ -33,6 +33,7 @@
 #include "shell/main_window.h"
 #include "shell/manual_opener.h"
 #include "shell/typed_field.h"
+#include "shell/ui_text.h"
 #include "shell/window_registry.h"
 
 namespace {
@@ -265,38 +266,38 @@ void TFormQELSubwooferSetup::ConnectControls() {
 }
 
 void TFormQELSubwooferSetup::SetTexts() {
-  setWindowTitle(EditorText(736));
+  setWindowTitle(Str(736));
   // 737, 738 label the plot and 747..750 the notch rows: the graph sets those.
-  GroupBoxLevel->setTitle(EditorText(739));
-  labelLevel_->setText(EditorText(740));
-  labelDistance_->setText(EditorText(741));
-  labelDelay_->setText(EditorText(742));
-  LabelCancelMode->setText(EditorText(kCancelModeLabel));
-  LabelCancelDistance->setText(EditorText(kCancelDistanceLabel));
-  GroupBoxPhase->setTitle(EditorText(743));
-  labelPhase_->setText(EditorText(744));
-  GroupBoxRoom->setTitle(EditorText(745));
-  ButtonInvert->setText(EditorText(746));
-  GroupBoxCrossover->setTitle(EditorText(751));
-  labelCrossover_->setText(EditorText(752));
-  GroupBoxLFE->setTitle(EditorText(753));
-  labelLfeCorner_->setText(EditorText(754));
-  labelLfeGain_->setText(EditorText(755));
-  CheckRadioBoxRedirect->setText(EditorText(756));
-  GroupBoxRollOff->setTitle(EditorText(757));
-  labelRollOff_->setText(EditorText(758));
-  GroupBoxTest->setTitle(EditorText(759));
-  labelSignal_->setText(EditorText(760));
-  labelChannel_->setText(EditorText(763));
-  ButtonSolo->setText(EditorText(765));
-  GroupBoxPreview->setTitle(EditorText(766));
-  RadioBoxModified->setText(EditorText(767));
-  RadioBoxQELSettings->setText(EditorText(768));
-  ButtonCancel->setText(EditorText(769));
-  ButtonApply->setText(EditorText(770));
-  ButtonOk->setText(EditorText(771));
+  GroupBoxLevel->setTitle(Str(739));
+  labelLevel_->setText(Str(740));
+  labelDistance_->setText(Str(741));
+  labelDelay_->setText(Str(742));
+  LabelCancelMode->setText(Str(kCancelModeLabel));
+  LabelCancelDistance->setText(Str(kCancelDistanceLabel));
+  GroupBoxPhase->setTitle(Str(743));
+  labelPhase_->setText(Str(744));
+  GroupBoxRoom->setTitle(Str(745));
+  ButtonInvert->setText(Str(746));
+  GroupBoxCrossover->setTitle(Str(751));
+  labelCrossover_->setText(Str(752));
+  GroupBoxLFE->setTitle(Str(753));
+  labelLfeCorner_->setText(Str(754));
+  labelLfeGain_->setText(Str(755));
+  CheckRadioBoxRedirect->setText(Str(756));
+  GroupBoxRollOff->setTitle(Str(757));
+  labelRollOff_->setText(Str(758));
+  GroupBoxTest->setTitle(Str(759));
+  labelSignal_->setText(Str(760));
+  labelChannel_->setText(Str(763));
+  ButtonSolo->setText(Str(765));
+  GroupBoxPreview->setTitle(Str(766));
+  RadioBoxModified->setText(Str(767));
+  RadioBoxQELSettings->setText(Str(768));
+  ButtonCancel->setText(Str(769));
+  ButtonApply->setText(Str(770));
+  ButtonOk->setText(Str(771));
   SetEditorMenuTexts(*this, {Load1, SaveAs1, Exit1, Read1, Write1, EqHelp1}, 772);
-  ButtonGRR->setText(EditorText(781));
+  ButtonGRR->setText(Str(781));
 }
 
 // --- RoutedPage ------------------------------------------------------------------------------
@@ -351,7 +352,7 @@ void TFormQELSubwooferSetup::FormShow() {
 
   std::string name, model, key, hardware, dsp, controller;
   GetNodeInfoTexts(name, model, key, hardware, dsp, controller);
-  Panel1->setText(EditorText(name + ", " + model + ", " + key));
+  Panel1->setText(QText(NodeCaptionText(name, model, key)));
   SubwooferKey = static_cast<int32_t>(std::strtol(key.c_str(), nullptr, 10));
 
   const bool measured = MeasuredResponseExists(SubwooferKey);
@@ -385,11 +386,11 @@ void TFormQELSubwooferSetup::LoadSettingsToControls() {
   setList(*ComboBox_LFEGain, o.lfeGainStep, [this] { LFEGainRedirectChange(false); });
   setList(*ComboBoxBRolloff, o.rollOffStep, [this] { BRolloffChange(false); });
   SetCheckedDetached(*RadioBoxCancel, o.cancellation);
-  EditCancelDistance->setText(EditorText(o.cancelDistanceText));
-  EditDistance->setText(EditorText(o.distanceText));
+  EditCancelDistance->setText(QText(o.cancelDistanceText));
+  EditDistance->setText(QText(o.distanceText));
   // The copy's own delay: refreshing it through the record would write the distance to the node.
   LabelDelay->setText(QString::asprintf("%.2f ms", static_cast<double>(EngineState().editSubwoofer.delayMs)));
-  LabelRollOff->setText(EditorText(o.rollOffText));
+  LabelRollOff->setText(QText(o.rollOffText));
   for (QWidget* w : std::initializer_list<QWidget*>{ComboBox_LFEGain, ComboBox_LFEBandwidth, CheckRadioBoxRedirect}) {
     w->setEnabled(o.redirectAllowed);
   }
@@ -397,9 +398,9 @@ void TFormQELSubwooferSetup::LoadSettingsToControls() {
   for (int n = 0; n < kSubwooferNotches; ++n) {
     std::string f, g, q;
     if (!FormatFilterSection(n, f, g, q)) continue;
-    if (EditF[n]) EditF[n]->setText(EditorText(f));
-    if (EditG[n]) EditG[n]->setText(EditorText(g));
-    if (EditQ[n]) EditQ[n]->setText(EditorText(q));
+    if (EditF[n]) EditF[n]->setText(QText(f));
+    if (EditG[n]) EditG[n]->setText(QText(g));
+    if (EditQ[n]) EditQ[n]->setText(QText(q));
   }
 }
 
@@ -415,13 +416,13 @@ void TFormQELSubwooferSetup::DistanceUnitChange() {
   GetOrSetDistanceUnit(true, unit);
   RefreshDistanceTexts();
   LabelCancelUnit->setText(ComboBoxUnit->currentText());
-  EditCancelDistance->setText(EditorText(FormatSubwooferDistance()));
+  EditCancelDistance->setText(QText(FormatSubwooferDistance()));
 }
 
 void TFormQELSubwooferSetup::PhaseChange(bool bySender) {
   const int step = TrackBar_Phase->value();
   RunSetter(bySender, [this, step](bool& modified, bool& apply) {
-    LabelPhaseValue->setText(EditorText(SetSubwooferPhase(step, modified, apply)));
+    LabelPhaseValue->setText(QText(SetSubwooferPhase(step, modified, apply)));
   });
 }
 

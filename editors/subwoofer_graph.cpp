@@ -24,10 +24,10 @@
 #include "engine/acoustic_editor.h"
 #include "engine/eq_response.h"
 #include "engine/setup_model.h"
-#include "engine/strings.h"
 #include "engine/value_limits.h"
 #include "shell/control_handlers.h"
 #include "shell/typed_field.h"
+#include "shell/ui_text.h"
 
 namespace {
 
@@ -108,7 +108,7 @@ void TFormQELSubwooferSetup::BuildGraphControls() {
 
   // Labels around the plot: gain rows on the left, frequency columns below.
   const int plotBottom = g.plotTop + g.plotHeight;
-  AddGraphLabel(Client, QString::fromStdString(LoadStr(737)), QRect(8, 40, 120, 18));
+  AddGraphLabel(Client, Str(737), QRect(8, 40, 120, 18));
   for (int db = 0; db >= -15; db -= 5) {
     const int row = PixelOf(GainY(g, db));
     AddGraphLabel(Client, QString::number(db), QRect(0, row - 8, g.plotLeft - 8, 16), Qt::AlignRight | Qt::AlignVCenter);
@@ -118,20 +118,20 @@ void TFormQELSubwooferSetup::BuildGraphControls() {
     const int row = hz == 70 || hz == 90 ? plotBottom + 15 : plotBottom + 1;
     AddGraphLabel(Client, QString::number(hz), QRect(MarkerColumn(g, hz) - 12, row, 24, 14), Qt::AlignCenter);
   }
-  AddGraphLabel(Client, QString::fromStdString(LoadStr(738)), QRect(g.plotLeft, plotBottom + 29, g.plotWidth, 16),
+  AddGraphLabel(Client, Str(738), QRect(g.plotLeft, plotBottom + 29, g.plotWidth, 16),
                 Qt::AlignCenter);
 
   // The legend under the plot.
   const int legendTop = plotBottom + 48;
-  int legendLeft = AddLegendEntry(Client, g.plotLeft, legendTop, kStoredCurve, QString::fromStdString(LoadStr(768)));
-  legendLeft = AddLegendEntry(Client, legendLeft, legendTop, kWorkingCurve, QString::fromStdString(LoadStr(767)));
+  int legendLeft = AddLegendEntry(Client, g.plotLeft, legendTop, kStoredCurve, Str(768));
+  legendLeft = AddLegendEntry(Client, legendLeft, legendTop, kWorkingCurve, Str(767));
   AddLegendEntry(Client, legendLeft, legendTop, kAboveCrossoverCurve, QStringLiteral("Above Crossover"));
 
   const QScaleStrip strip = QScaleOf(g);
   Image1 = new QLabel(Client);
   Image1->setGeometry(strip.left, strip.top, strip.width, strip.height);
   Image1->setPixmap(QScalePicture(g, Client->font()));
-  AddGraphLabel(Client, QString::fromStdString(LoadStr(750)), QRect(strip.left - 10, 40, strip.width + 20, 16),
+  AddGraphLabel(Client, Str(750), QRect(strip.left - 10, 40, strip.width + 20, 16),
                 Qt::AlignCenter);
 
   auto* freq = new QLabel(Client);
@@ -189,10 +189,10 @@ void TFormQELSubwooferSetup::BuildGraphControls() {
   constexpr int kButtonLeft = 10, kButtonWidth = 90, kFieldLeft = 108, kFieldWidth = 56, kGainLeft = 170,
                 kGainWidth = 56, kQLeft = 232, kQWidth = 56, kRowHeight = 21, kRowStep = 25;
   int top = 24;
-  AddGraphLabel(GroupBoxRoom, QString::fromStdString(LoadStr(747)), QRect(kButtonLeft, top, kButtonWidth, 18));
-  AddGraphLabel(GroupBoxRoom, QString::fromStdString(LoadStr(748)), QRect(kFieldLeft, top, kFieldWidth, 18));
-  AddGraphLabel(GroupBoxRoom, QString::fromStdString(LoadStr(749)), QRect(kGainLeft, top, kGainWidth, 18));
-  AddGraphLabel(GroupBoxRoom, QString::fromStdString(LoadStr(750)), QRect(kQLeft, top, kQWidth + 20, 18));
+  AddGraphLabel(GroupBoxRoom, Str(747), QRect(kButtonLeft, top, kButtonWidth, 18));
+  AddGraphLabel(GroupBoxRoom, Str(748), QRect(kFieldLeft, top, kFieldWidth, 18));
+  AddGraphLabel(GroupBoxRoom, Str(749), QRect(kGainLeft, top, kGainWidth, 18));
+  AddGraphLabel(GroupBoxRoom, Str(750), QRect(kQLeft, top, kQWidth + 20, 18));
   top += 22;
   QWidget* previousField = nullptr;
   for (int n = 0; n < kSubwooferNotches; ++n, top += kRowStep) {

@@ -25,7 +25,6 @@
 #include "engine/node_params.h"
 #include "engine/record_ops.h"
 #include "engine/setup_model.h"
-#include "engine/strings.h"
 #include "shell/image_list.h"
 #include "shell/control_handlers.h"
 #include "shell/main_window.h"
@@ -34,8 +33,6 @@
 #include "shell/window_registry.h"
 
 namespace {
-
-QString Text(const std::string& text) { return QString::fromStdString(text); }
 
 // Where a row keeps its image index (0 for the heading row).
 constexpr int kImageRole = Qt::UserRole + 1;
@@ -59,10 +56,6 @@ QVBoxLayout* ButtonColumn(std::initializer_list<QPushButton*> buttons) {
   for (QPushButton* b : buttons) column->addWidget(b);
   column->addStretch(1);
   return column;
-}
-
-int RowOf(const QTreeWidget* list, const QTreeWidgetItem* item) {
-  return item ? list->indexOfTopLevelItem(const_cast<QTreeWidgetItem*>(item)) : -1;
 }
 
 }  // namespace
@@ -383,7 +376,7 @@ void TFormQELSystemSetup::FormShow() {
 
 // --- what other windows read ----------------------------------------------------------------
 
-int TFormQELSystemSetup::SelectedCableRow() const { return RowOf(ListViewCable, ListViewCable->currentItem()); }
+int TFormQELSystemSetup::SelectedCableRow() const { return CurrentRow(ListViewCable); }
 
 QString TFormQELSystemSetup::SelectedNodeRowText() const {
   const QTreeWidgetItem* item = ListViewLS->currentItem();
@@ -391,7 +384,7 @@ QString TFormQELSystemSetup::SelectedNodeRowText() const {
 }
 
 int TFormQELSystemSetup::SelectedNodeRowKind() const {
-  const int row = RowOf(ListViewLS, ListViewLS->currentItem());
+  const int row = CurrentRow(ListViewLS);
   return row >= 0 && row < static_cast<int>(RowNodeKinds.size()) ? RowNodeKinds[static_cast<size_t>(row)] : 0;
 }
 
@@ -415,18 +408,11 @@ QTreeWidgetItem* TFormQELSystemSetup::AddNodeRow(int image, int32_t kind, const 
   return item;
 }
 
-void TFormQELSystemSetup::SelectLSRowDetached(int row) {
-  const QSignalBlocker block(ListViewLS);
-  QTreeWidgetItem* item = ListViewLS->topLevelItem(row);
-  ListViewLS->setCurrentItem(item);
-  if (item) item->setSelected(true);
-}
-
 void TFormQELSystemSetup::RefreshLoudspeakerList() {
   const QString none = Str(363);
   // "-" (a loudspeaker) and "-None-" (a subwoofer) are the engine's "nothing played".
   auto channelText = [&none](const std::string& channels) {
-    return channels.empty() || channels == "-" || channels == "-None-" ? none : Text(channels);
+    return channels.empty() || channels == "-" || channels == "-None-" ? none : QText(channels);
   };
   SetSelectedNode(0);
   {
@@ -448,7 +434,7 @@ void TFormQELSystemSetup::RefreshLoudspeakerList() {
   std::string row, channels;
   // The address cursor moves past each node found.
   for (int32_t address = kFirstNodeAddress; NextSubwooferListRow(address, row, channels);) {
-    remember(AddNodeRow(ImageList::kOnlineSubwoofer, kSubwooferRow, Text(row), StatusText(address - 1, true),
+    remember(AddNodeRow(ImageList::kOnlineSubwoofer, kSubwooferRow, QText(row), StatusText(address - 1, true),
                         channelText(channels)));
     row.clear();
     channels.clear();
@@ -459,7 +445,7 @@ void TFormQELSystemSetup::RefreshLoudspeakerList() {
   for (int32_t address = kFirstNodeAddress; NextLoudspeakerListRow(address, position, row, channels);) {
     SetSelectedNode(address - 1);
     const int32_t kind = IsSelectedThreeWay() ? kThreeWayRow : kTwoWayRow;
-    remember(AddNodeRow(ImageList::kOnlineLoudspeaker, kind, Text(row), StatusText(address - 1, false),
+    remember(AddNodeRow(ImageList::kOnlineLoudspeaker, kind, QText(row), StatusText(address - 1, false),
                         channelText(channels)));
     row.clear();
     channels.clear();
@@ -475,13 +461,13 @@ void TFormQELSystemSetup::RefreshLoudspeakerList() {
     }
     const int32_t kind = kindWord & 0x70000;
     const int image = kind == kSubwooferRow ? ImageList::kOfflineSubwoofer : ImageList::kOfflineLoudspeaker;
-    remember(AddNodeRow(image, kind, Text(row), QStringLiteral("-"), channelText(channels)));
+    remember(AddNodeRow(image, kind, QText(row), QStringLiteral("-"), channelText(channels)));
     row.clear();
     channels.clear();
   }
 
   RememberedRowText.clear();
-  if (ReselectRow < ListViewLS->topLevelItemCount()) SelectLSRowDetached(ReselectRow);
+  if (ReselectRow < ListViewLS->topLevelItemCount()) SelectRowDetached(ListViewLS, ReselectRow);
   if (!ListViewLS->currentItem()) ButtonDisplay->setEnabled(false);
   ListViewLSChange();
 }

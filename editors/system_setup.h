@@ -148,8 +148,6 @@ class TFormQELSystemSetup : public SystemSetupWindow {
                               const QString& channels);
   // "ON", "OFF" or "-" from the node's status record.
   static QString StatusText(int32_t address, bool subwoofer);
-  // Row ListViewLS selected and current, without its handlers.
-  void SelectLSRowDetached(int row);
   void EnableNodeActions(QTreeWidgetItem* item);
   void ShowVideoDelayOf(int32_t delayMs);
   bool IsEditorCurrent() const;

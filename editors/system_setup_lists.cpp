@@ -18,27 +18,11 @@
 #include "engine/monitoring.h"
 #include "engine/network_ops.h"
 #include "engine/setup_model.h"
-#include "engine/strings.h"
+#include "shell/control_handlers.h"
 #include "shell/image_list.h"
 #include "shell/level_scale.h"
 #include "shell/main_window.h"
 #include "shell/ui_text.h"
-
-namespace {
-
-int CurrentRow(const QTreeWidget* list) {
-  QTreeWidgetItem* item = list->currentItem();
-  return item ? list->indexOfTopLevelItem(item) : -1;
-}
-
-void SelectDetached(QTreeWidget* list, int row) {
-  const QSignalBlocker block(list);
-  QTreeWidgetItem* item = list->topLevelItem(row);
-  list->setCurrentItem(item);
-  if (item) item->setSelected(true);
-}
-
-}  // namespace
 
 // --- cables ----------------------------------------------------------------------------------
 
@@ -55,7 +39,7 @@ void TFormQELSystemSetup::RebuildCableList() {
   }
   const int rows = ListViewCable->topLevelItemCount();
   if (kept >= rows) kept = 0;
-  SelectDetached(ListViewCable, kept);
+  SelectRowDetached(ListViewCable, kept);
   ButtonAddCable->setEnabled(rows < kMaxCables);
   ListViewCableChange();
 }
@@ -116,7 +100,7 @@ void TFormQELSystemSetup::RebuildGroupList() {
     item->setIcon(0, ImageListIcon(ImageList::kGroup));
   }
   SelectedGroupIndex = GetActiveGroupIndex() - 1;
-  SelectDetached(ListViewGroup, SelectedGroupIndex);
+  SelectRowDetached(ListViewGroup, SelectedGroupIndex);
   const bool room = ListViewGroup->topLevelItemCount() < kMaxGroups;
   ButtonAddGroup->setEnabled(room);
   ButtonCopyGroup->setEnabled(room);
@@ -160,7 +144,7 @@ void TFormQELSystemSetup::CopyGroup() {
   auto* item = new QTreeWidgetItem(ListViewGroup, {name});
   item->setIcon(0, ImageListIcon(ImageList::kGroup));
   SetGroupNameByIndex(name.toStdString(), count);
-  SelectDetached(ListViewGroup, ListViewGroup->indexOfTopLevelItem(item));
+  SelectRowDetached(ListViewGroup, RowOf(ListViewGroup, item));
   ListViewGroup->setFocus();
   const bool room = count + 1 < kMaxGroups;
   ButtonAddGroup->setEnabled(room);
@@ -235,7 +219,7 @@ void TFormQELSystemSetup::ListViewGroupDragDrop(int draggedRow, int dropRow) {
   MoveGroup(dropRow, draggedRow);
   RebuildGroupList();
   GroupDragging = false;
-  SelectDetached(ListViewGroup, dropRow);
+  SelectRowDetached(ListViewGroup, dropRow);
   ListViewGroupChange();
 }
 
@@ -265,9 +249,7 @@ void TFormQELSystemSetup::SpinEditDelayChange() {
     if (stored != typed) {
       int32_t kept = typed;
       SetVideoDelay(true, kept);
-      const QString limit = kept != typed ? QString::fromStdString(LoadStr(9211)).replace(QStringLiteral("%d"),
-                                                                                       QString::number(kept))
-                                          : QString();
+      const QString limit = kept != typed ? Str(9211).replace(QStringLiteral("%d"), QString::number(kept)) : QString();
       if (kept != typed) ShowVideoDelayOf(kept);
       SpinEditDelay->setToolTip(limit);
       LabelDelayLimit->setText(limit);

@@ -27,12 +27,6 @@
 
 namespace {
 
-QLabel* PlainLabel(const QString& text) {
-  auto* label = new QLabel(text);
-  label->setTextFormat(Qt::PlainText);
-  return label;
-}
-
 constexpr int kNameLength = 30;
 
 }  // namespace

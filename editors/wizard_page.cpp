@@ -12,11 +12,11 @@
 
 #include "engine/setup_file.h"
 #include "engine/setup_model.h"
-#include "engine/strings.h"
 #include "shell/main_window.h"
 #include "shell/manual_opener.h"
 #include "shell/program_end.h"
 #include "shell/typed_field.h"
+#include "shell/ui_text.h"
 
 WizardPage::WizardPage(TFormQELMain& main, PageClass page, CloseRule rule)
     : main_(main), page_(page), rule_(rule) {
@@ -64,7 +64,7 @@ void WizardPage::SaveNewSetupThenStep(unsigned step) {
 }
 
 QPushButton* WizardPage::AddButton(int textId, const std::function<void()>& clicked) {
-  auto* button = new QPushButton(QString::fromStdString(LoadStr(textId)), this);
+  auto* button = new QPushButton(Str(textId), this);
   button->setAutoDefault(false);
   connect(button, &QPushButton::clicked, this, [clicked] { clicked(); });
   buttons_->addWidget(button);
@@ -83,8 +83,7 @@ WizardPage::WalkButtons WizardPage::AddWalkButtons(const int (&textIds)[3], cons
 }
 
 QLabel* WizardPage::MakeTip(const QString& text) const {
-  auto* tip = new QLabel(text);
-  tip->setTextFormat(Qt::PlainText);
+  QLabel* tip = PlainLabel(text);
   tip->setWordWrap(true);
   tip->setObjectName(QStringLiteral("WizardTip"));
   return tip;

@@ -919,13 +919,6 @@ bool DescribeRapidNode(std::string& text) {
 
 namespace {
 
-// "name, model, key" of the selected node.
-std::string SelectedNodeText() {
-  std::string name, model, key, hardware, dsp, controller;
-  GetNodeInfoTexts(name, model, key, hardware, dsp, controller);
-  return name + ", " + model + ", " + key;
-}
-
 bool IsListKind(int32_t kind) { return kind == kKindSubwoofer || kind == kKindTwoWay || kind == kKindThreeWay; }
 
 bool KeyIsOnline(int32_t key) { return FindAddressOfKey(key) != 0; }

@@ -297,6 +297,16 @@ void GetNodeInfoTexts(std::string& name, std::string& model, std::string& key, s
   }
 }
 
+std::string NodeCaptionText(const std::string& name, const std::string& model, const std::string& key) {
+  return name + ", " + model + ", " + key;
+}
+
+std::string SelectedNodeText() {
+  std::string name, model, key, hardware, dsp, controller;
+  GetNodeInfoTexts(name, model, key, hardware, dsp, controller);
+  return NodeCaptionText(name, model, key);
+}
+
 void AddLoudspeakerTwoWay(uint8_t address) { AddLoudspeaker(address, kKindTwoWay); }
 void AddLoudspeakerThreeWay(uint8_t address) { AddLoudspeaker(address, kKindThreeWay); }
 

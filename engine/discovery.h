@@ -23,6 +23,10 @@ bool IdentifyNodeModel(uint8_t address, IdentifyFields& fields);
 bool SplitIdentifyText(const uint8_t* text, size_t length, IdentifyFields& fields);
 void GetNodeInfoTexts(std::string& name, std::string& model, std::string& key, std::string& hardware,
                       std::string& dsp, std::string& controller);
+// "name, model, key": how the windows name a node.
+std::string NodeCaptionText(const std::string& name, const std::string& model, const std::string& key);
+// The same of the selected node.
+std::string SelectedNodeText();
 void AddLoudspeakerTwoWay(uint8_t address);
 void AddLoudspeakerThreeWay(uint8_t address);
 void AddSubwoofer(uint8_t address);

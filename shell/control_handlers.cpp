@@ -4,6 +4,7 @@
 #include <QAbstractSlider>
 #include <QComboBox>
 #include <QSignalBlocker>
+#include <QTreeWidget>
 #include <QWidget>
 
 void SetCheckedAndRun(QAbstractButton& button, bool checked, const ControlHandler& handler) {
@@ -24,6 +25,19 @@ void SetIndexAndRun(QComboBox& list, int index, const ControlHandler& handler) {
 void SetIndexDetached(QComboBox& list, int index) {
   const QSignalBlocker blocker(&list);
   list.setCurrentIndex(index);
+}
+
+int RowOf(const QTreeWidget* list, const QTreeWidgetItem* item) {
+  return item ? list->indexOfTopLevelItem(const_cast<QTreeWidgetItem*>(item)) : -1;
+}
+
+int CurrentRow(const QTreeWidget* list) { return RowOf(list, list->currentItem()); }
+
+void SelectRowDetached(QTreeWidget* list, int row) {
+  const QSignalBlocker block(list);
+  QTreeWidgetItem* item = list->topLevelItem(row);
+  list->setCurrentItem(item);
+  if (item) item->setSelected(true);
 }
 
 bool SetPositionAndRun(QAbstractSlider& slider, int position, const ControlHandler& handler) {

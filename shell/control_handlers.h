@@ -18,6 +18,8 @@ class QAbstractButton;
 class QAbstractSlider;
 class QComboBox;
 class QObject;
+class QTreeWidget;
+class QTreeWidgetItem;
 class QWidget;
 
 using ControlHandler = std::function<void()>;
@@ -28,6 +30,11 @@ void SetCheckedDetached(QAbstractButton& button, bool checked);
 // Lists: sets the item and runs the handler, changed or not.
 void SetIndexAndRun(QComboBox& list, int index, const ControlHandler& handler);
 void SetIndexDetached(QComboBox& list, int index);
+// Row lists (top-level rows only): the row of an item or the current row
+// (-1 for none), and a row made current and selected without its handler.
+int RowOf(const QTreeWidget* list, const QTreeWidgetItem* item);
+int CurrentRow(const QTreeWidget* list);
+void SelectRowDetached(QTreeWidget* list, int row);
 // Sliders (track bars): sets the position (limited to the range); the handler
 // runs only when the position changed, as a track bar's change event did.
 // True when it ran.

@@ -11,7 +11,7 @@
 #include <QStyle>
 #include <algorithm>
 
-#include "engine/strings.h"
+#include "shell/ui_text.h"
 
 QString BreakMessageLines(QString text) {
   const qsizetype length = text.size();
@@ -153,7 +153,7 @@ MessageDialogs* replaced = nullptr;
 // Only the string is broken: the extra text is a path or a reason on lines of
 // its own, and a break at a blank inside a path would misname the file.
 QString Compose(int32_t id, const std::string& extra) {
-  return BreakMessageLines(QString::fromStdString(LoadStr(id))) + QString::fromStdString(extra);
+  return BreakMessageLines(Str(id)) + QText(extra);
 }
 
 MessageDialogs::Answer ShowById(MessageDialogs::Kind kind, const QString& caption, int32_t id,

@@ -21,15 +21,12 @@
 #include "engine/monitoring.h"
 #include "engine/setup_file.h"
 #include "engine/setup_model.h"
-#include "engine/strings.h"
 #include "shell/main_window.h"
 #include "shell/manual_opener.h"
 #include "shell/setup_files_actions.h"
 #include "shell/ui_text.h"
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 constexpr int kAsteriskLine = 62;
 constexpr int32_t kKindSubwooferWord = 0x10000;
@@ -54,15 +51,15 @@ ReportPrintDialog*& PrintDialogSeam() {
 void WriteIdentity(QStringList& lines, std::string& model) {
   std::string name, key, hardware, dsp, controller;
   GetNodeInfoTexts(name, model, key, hardware, dsp, controller);
-  lines << Str(288) << Q(name) + ", " + Q(model) + ", " + Q(key) << QString();
-  lines << Str(289) << Q(hardware) + ", " + Q(controller) + ", " + Q(dsp) << QString();
+  lines << Str(288) << QText(NodeCaptionText(name, model, key)) << QString();
+  lines << Str(289) << QText(hardware) + ", " + QText(controller) + ", " + QText(dsp) << QString();
 }
 
 void WriteFilter(QStringList& lines, int32_t heading, int32_t section, bool withQ) {
   std::string frequency, gain, q;
   FormatFilterSection(section, frequency, gain, q);
-  lines << Str(heading) << Str(306) + Q(frequency) + Str(1283) << Str(307) + Q(gain) + Str(1284);
-  if (withQ) lines << Str(308) + Q(q);
+  lines << Str(heading) << Str(306) + QText(frequency) + Str(1283) << Str(307) + QText(gain) + Str(1284);
+  if (withQ) lines << Str(308) + QText(q);
   lines << QString();
 }
 
@@ -87,10 +84,10 @@ void WriteLoudspeakerSection(QStringList& lines, bool threeWay) {
   std::string text;
   if (cable != 0) {
     FormatNodeChannels(GetSelectedNode(), text);
-    lines << Str(291) << Q(text) << QString();
+    lines << Str(291) << QText(text) << QString();
   }
   FormatNodeGain(text);
-  lines << Str(293) << Q(text) << QString();
+  lines << Str(293) << QText(text) << QString();
   if (threeWay && IsNewGenerationModel(model)) {
     int32_t extra = 0;
     GetExtraGain(extra);
@@ -98,12 +95,12 @@ void WriteLoudspeakerSection(QStringList& lines, bool threeWay) {
   }
   FormatNodeDistance(text);
   // No empty line here: the delay follows the distance directly.
-  lines << Str(294) << Q(text) + " " + DistanceUnitSuffix();
+  lines << Str(294) << QText(text) + " " + DistanceUnitSuffix();
   FormatNodeDelay(text);
-  lines << Str(295) << Q(text) << QString();
+  lines << Str(295) << QText(text) << QString();
   if (!threeWay || !LacksAxisTrim(static_cast<uint8_t>(GetSelectedNode()))) {
     FormatNodePhase(text);
-    lines << Str(296) << Q(text) << QString();
+    lines << Str(296) << QText(text) << QString();
   }
   lines << Str(297) << PlacementText(GetRoomCompensations(false)) << QString();
 
@@ -172,18 +169,18 @@ void WriteSubwooferSection(QStringList& lines) {
   }
   std::string text;
   JoinSubwooferChannels(GetSelectedNode(), text);
-  lines << Str(291) << Q(text) << QString();
+  lines << Str(291) << QText(text) << QString();
   FormatNodeGain(text);
-  lines << Str(293) << Q(text) << QString();
-  lines << Str(294) << Q(o.distanceText) + " " + DistanceUnitSuffix() << QString();
+  lines << Str(293) << QText(text) << QString();
+  lines << Str(294) << QText(o.distanceText) + " " + DistanceUnitSuffix() << QString();
   lines << Str(321) << QString::number(o.phaseStep * 15) + Str(1282) << QString();
   FormatNodeDelay(text);
-  lines << Str(295) << Q(text) << QString();
+  lines << Str(295) << QText(text) << QString();
   lines << Str(317) << QString::number(o.crossoverStep * 5 + 50) + Str(1283) << QString();
   lines << Str(318) << QString::number(o.lfeStep * 5 + 50) + Str(1283) << QString();
   lines << Str(319) << QString::number(o.lfeGainStep * 10) + Str(1284) << QString();
   lines << Str(320) << (o.redirect ? QStringLiteral("ON") : QStringLiteral("OFF")) << QString();
-  lines << Str(322) << QString::number(o.rollOffStep * -2) + Str(1284) + Q(o.rollOffText) << QString();
+  lines << Str(322) << QString::number(o.rollOffStep * -2) + Str(1284) + QText(o.rollOffText) << QString();
   for (int32_t notch = 0; notch < 4; ++notch) WriteFilter(lines, 313 + notch, notch, true);
 }
 
@@ -194,7 +191,7 @@ void WriteSetupContent(QStringList& lines, const QString& fileName) {
   WriteHeader(lines, Str(272), fileName);
   lines << Str(276) << Str(277) + CableModeText();
   std::string text;
-  for (int32_t n = 1; CableDescription(text, n - 1); ++n) lines << Str(278) + QString::number(n) + ":  " + Q(text);
+  for (int32_t n = 1; CableDescription(text, n - 1); ++n) lines << Str(278) + QString::number(n) + ":  " + QText(text);
   lines << QString();
   const QString asterisks(kAsteriskLine, QLatin1Char('*'));
   for (int32_t address = kFirstAddress; address <= kLastAddress; ++address) {
