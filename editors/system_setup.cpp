@@ -20,6 +20,8 @@
 #include <QVBoxLayout>
 #include <string>
 
+#include "editors/acoustic_editor_window.h"
+#include "editors/wizard_connections.h"
 #include "engine/cabling.h"
 #include "engine/network_ops.h"
 #include "engine/node_params.h"
@@ -420,6 +422,15 @@ void TFormQELSystemSetup::SelectLSRowDetached(int row) {
   QTreeWidgetItem* item = ListViewLS->topLevelItem(row);
   ListViewLS->setCurrentItem(item);
   if (item) item->setSelected(true);
+}
+
+void TFormQELSystemSetup::EditedNodeLost(TFormQELMain& main) {
+  if (!AcousticEditorWindow::CloseVisibleEditorForLostNode(main) &&
+      !TFormWizardConnections::CancelVisibleEditorPageForLostNode(main)) {
+    return;
+  }
+  if (FormQELSystemSetup) FormQELSystemSetup->show();
+  SetSelectedNode(0);
 }
 
 void TFormQELSystemSetup::RefreshLoudspeakerList() {
