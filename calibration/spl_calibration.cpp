@@ -16,6 +16,7 @@
 
 #include "calibration/dialog_parts.h"
 #include "engine/acoustic_wizard.h"
+#include "engine/monitoring.h"
 #include "engine/node_params.h"
 #include "engine/number_text.h"
 #include "engine/setup_file.h"
@@ -23,7 +24,6 @@
 #include "engine/state.h"
 #include "engine/strings.h"
 #include "shell/control_handlers.h"
-#include "shell/level_scale.h"
 #include "shell/main_window.h"
 #include "shell/manual_opener.h"
 #include "shell/typed_field.h"
@@ -164,7 +164,7 @@ void TFormQELSPLCalibration::FormShow() {
   TestSignalLevel = kSignalOff;
   ButtonSwitch->setChecked(false);
   ButtonSwitch->setText(Str(867));
-  main_.Slider_Volume->setValue(kTestLevel);
+  main_.SetLevel(kTestLevel);
 
   float level = 0;
   uint8_t notCalibrated = 1;
@@ -182,12 +182,12 @@ bool TFormQELSPLCalibration::SelectedIsOnlineLoudspeaker() {
 
 void TFormQELSPLCalibration::FindNext() {
   SetNodeMode(kBroadcastAddress, false, false, false);
-  main_.Slider_Volume->setValue(main_.Slider_Volume->minimum());
+  main_.SetLevel(kLevelOff);
   NextSplCalibrationNode(true);
   if (SelectedIsOnlineLoudspeaker()) {
     SendTestSignalMode(static_cast<uint8_t>(GetSelectedNode()), TestSignalMode, TestSignalLevel);
   }
-  main_.Slider_Volume->setValue(kTestLevel);
+  main_.SetLevel(kTestLevel);
 }
 
 void TFormQELSPLCalibration::Switch() {
@@ -249,7 +249,7 @@ void TFormQELSPLCalibration::FormClose() {
   ClearPageVariable(PageClass::QELSPLCalibration, this);
   NextSplCalibrationNode(false);
   LoadOrSaveRecentFiles(false);
-  main_.Slider_Volume->setValue(main_.SliderTag);
+  main_.SetLevel(main_.SliderTag);
   main_.ResetSoloMuteClick();
   main_.ShowSetupWizardPage(0);
 }

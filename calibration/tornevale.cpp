@@ -32,7 +32,6 @@
 #include "engine/setup_model.h"
 #include "engine/state.h"
 #include "shell/control_handlers.h"
-#include "shell/level_scale.h"
 #include "shell/main_window.h"
 #include "shell/manual_opener.h"
 #include "shell/message_boxes.h"
@@ -355,12 +354,12 @@ void TQELTornevale::StopCaptureIfRunning() {
 
 int TQELTornevale::MainSlider() const {
   TFormQELMain* m = FormQELMain.data();
-  return m && m->Slider_Volume ? m->Slider_Volume->value() : kStartSlider;
+  return m ? m->Level() : kStartSlider;
 }
 
 void TQELTornevale::SetMainSlider(int value) {
   TFormQELMain* m = FormQELMain.data();
-  if (m && m->Slider_Volume) m->Slider_Volume->setValue(std::clamp(value, -140, 0));
+  if (m) m->SetLevel(value);
 }
 
 void TQELTornevale::StepProgress() { ProgressBar1->setValue(std::min(ProgressBar1->value() + 1, ProgressBar1->maximum())); }

@@ -15,6 +15,40 @@
 #include "shell/main_window.h"
 #include "shell/manual_opener.h"
 #include "shell/ui_text.h"
+#include "shell/window_registry.h"
+
+namespace {
+
+AcousticEditorWindow* VisibleEditor(PageClass page) {
+  auto* editor = qobject_cast<AcousticEditorWindow*>(PageVariable(page).data());
+  return editor && editor->isVisible() ? editor : nullptr;
+}
+
+AcousticEditorWindow* VisibleEditor() {
+  AcousticEditorWindow* editor = VisibleEditor(PageClass::QELSubwooferSetup);
+  return editor ? editor : VisibleEditor(PageClass::QELMonitorSetup);
+}
+
+}  // namespace
+
+void AcousticEditorWindow::ResendVisibleEditorSolo() {
+  if (AcousticEditorWindow* editor = VisibleEditor()) editor->ButtonSoloClick(false);
+}
+
+bool AcousticEditorWindow::CloseVisibleEditorForLostNode(TFormQELMain& main) {
+  AcousticEditorWindow* editor = VisibleEditor();
+  if (!editor) return false;
+  editor->MarkConnectionLost();
+  main.ShowInfoMessage(4609);
+  editor->close();
+  return true;
+}
+
+void AcousticEditorWindow::ResponseViewClosed() {
+  for (PageClass page : {PageClass::QELMonitorSetup, PageClass::QELSubwooferSetup}) {
+    if (AcousticEditorWindow* editor = VisibleEditor(page)) editor->ResponseViewOpen = 0;
+  }
+}
 
 AcousticEditorWindow::AcousticEditorWindow(TFormQELMain& main, unsigned dockStep, const char* windowClass,
                                            QWidget* parent)

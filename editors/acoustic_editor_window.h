@@ -34,6 +34,18 @@ class AcousticEditorWindow : public QMainWindow, public RoutedPage {
   virtual void FormClose() = 0;
   // The "Modified Settings" radio's handler.
   virtual void ModifiedSettings() = 0;
+  // The Solo button's handler: the solo state goes to the nodes.
+  virtual void ButtonSoloClick(bool bySender) = 0;
+  // The edited node is gone: the close asks nothing and keeps nothing.
+  virtual void MarkConnectionLost() = 0;
+
+  // What the main window's hooks ask of the visible editor (the subwoofer's first).
+  // Mute All changed: its solo state goes to the nodes again.
+  static void ResendVisibleEditorSolo();
+  // Its node vanished: it closes with 4609. False when no editor is visible.
+  static bool CloseVisibleEditorForLostNode(TFormQELMain& main);
+  // The response view closed: no visible editor drives it any more.
+  static void ResponseViewClosed();
 
   // What both editors have alike: the level, the distance and its delay, the
   // preview's "Modified Settings", Apply, and the response view they drive.

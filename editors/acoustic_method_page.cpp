@@ -17,7 +17,6 @@
 #include "engine/setup_model.h"
 #include "engine/state.h"
 #include "engine/strings.h"
-#include "shell/control_handlers.h"
 #include "shell/main_window.h"
 #include "shell/message_boxes.h"
 #include "shell/ui_text.h"
@@ -107,9 +106,7 @@ void TFormWizardToAcoustic::ButtonYesClick() {
     Main().ShowInfoMessage(4617);
     return;
   }
-  if (Main().ButtonMute->isChecked()) {
-    SetCheckedAndRun(*Main().ButtonMute, false, [this] { Main().Button_Mute_Click(); });
-  }
+  Main().ReleaseMuteAll();
   if (RadioBoxManual->isChecked()) {
     RouteAcousticAndClose(12);
     return;

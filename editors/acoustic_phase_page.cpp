@@ -176,6 +176,10 @@ void TFormAcuPhase::ComboBoxChannelChange() {
   SelectPhaseChannel(index);
 }
 
+void TFormAcuPhase::RestartToneOfOpenPage() {
+  if (auto* page = qobject_cast<TFormAcuPhase*>(PageVariable(PageClass::AcuPhase).data())) page->ComboBoxChannelChange();
+}
+
 void TFormAcuPhase::TrackBar_PhaseChange() {
   bool modified = false, apply = false;
   LabelPhaseValue->setText(QString::fromStdString(SetSubwooferPhase(TrackBar_Phase->value(), modified, apply)));

@@ -20,7 +20,6 @@
 #include "editors/wizard_groups.h"
 #include "editors/wizard_summary_pages.h"
 #include "editors/wizard_start_pages.h"
-#include "engine/setup_model.h"
 #include "shell/main_window.h"
 #include "shell/replace_window.h"
 #include "shell/setup_report.h"
@@ -29,16 +28,6 @@
 #include "shell/window_registry.h"
 
 namespace {
-
-TFormQELMonitorSetup* VisibleLoudspeakerEditor() {
-  auto* editor = qobject_cast<TFormQELMonitorSetup*>(PageVariable(PageClass::QELMonitorSetup).data());
-  return editor && editor->isVisible() ? editor : nullptr;
-}
-
-TFormQELSubwooferSetup* VisibleSubwooferEditor() {
-  auto* editor = qobject_cast<TFormQELSubwooferSetup*>(PageVariable(PageClass::QELSubwooferSetup).data());
-  return editor && editor->isVisible() ? editor : nullptr;
-}
 
 template <class Page>
 void Register(TFormQELMain& main, PageClass page) {
@@ -49,20 +38,18 @@ void Register(TFormQELMain& main, PageClass page) {
 
 void RegisterEditorPages(TFormQELMain& main) {
   // The report of one node; the router's step sets its mode.
-  SetPageFactory(PageClass::QELSetupContent,
-                 [&main](const RoutedPageRequest&) -> RoutedPage* { return new TFormQELSetupContent(main); });
+  Register<TFormQELSetupContent>(main, PageClass::QELSetupContent);
   // The replace window takes the editor's selected row (the offline unit).
   SetPageFactory(PageClass::QELReplace, [&main](const RoutedPageRequest&) -> RoutedPage* {
     const SystemSetupWindow* editor = FormQELSystemSetup.data();
     return new TFormQELReplace(main, editor ? editor->SelectedNodeRowText() : QString(),
                                editor ? editor->SelectedNodeRowKind() : 0);
   });
-  SetPageFactory(PageClass::QELMonitorSetup,
-                 [&main](const RoutedPageRequest&) -> RoutedPage* { return new TFormQELMonitorSetup(main); });
-  // The System Setup editor's step opens it for the selected node; other routes set their own address.
+  Register<TFormQELMonitorSetup>(main, PageClass::QELMonitorSetup);
+  // The subwoofer editor edits the node the request names.
   SetPageFactory(PageClass::QELSubwooferSetup, [&main](const RoutedPageRequest& request) -> RoutedPage* {
     auto* editor = new TFormQELSubwooferSetup(main);
-    if (request.router == RoutedPage::Router::SetupEditor && request.step == 4) editor->SubwooferNodeAddress = GetSelectedNode();
+    editor->SubwooferNodeAddress = request.node;
     return editor;
   });
 
@@ -93,46 +80,15 @@ void RegisterEditorPages(TFormQELMain& main) {
   Register<TFormAcuPhase>(main, PageClass::AcuPhase);
   Register<TFormAcuResult>(main, PageClass::AcuResult);
 
-  // The edited node vanished under the hidden System Setup editor: its changes are dropped.
-  main.Hooks.EditedNodeLost = [&main] {
-    if (TFormQELSubwooferSetup* editor = VisibleSubwooferEditor()) {
-      editor->SubwooferConnectionLost = 1;
-      main.ShowInfoMessage(4609);
-      editor->close();
-    } else if (TFormQELMonitorSetup* editor = VisibleLoudspeakerEditor()) {
-      editor->MonitorConnectionLost = 1;
-      main.ShowInfoMessage(4609);
-      editor->close();
-    } else if (auto* page = qobject_cast<TFormWizardConnections*>(PageVariable(PageClass::WizardConnections).data());
-               page && page->isVisible() && page->EditorMode()) {
-      main.ShowInfoMessage(4609);
-      page->CancelLostNode();
-    } else {
-      return;
-    }
-    if (FormQELSystemSetup) FormQELSystemSetup->show();
-    SetSelectedNode(0);
-  };
-
-  // Mute All changed: the editor's solo state goes to the nodes again.
-  main.Later.EditorSolo = [] {
-    if (TFormQELSubwooferSetup* editor = VisibleSubwooferEditor()) {
-      editor->ButtonSoloClick(false);
-    } else if (TFormQELMonitorSetup* editor = VisibleLoudspeakerEditor()) {
-      editor->ButtonSoloClick(false);
-    }
-  };
-
-  // The identification tone ended over the phase page: its chosen test tone plays again.
-  main.Hooks.RestartPhaseTone = [] {
-    if (auto* page = qobject_cast<TFormAcuPhase*>(PageVariable(PageClass::AcuPhase).data())) page->ComboBoxChannelChange();
-  };
-
+  // The main window's hooks, each served by its page.
+  main.Hooks.EditedNodeLost = [&main] { TFormQELSystemSetup::EditedNodeLost(main); };
+  main.Windows.EditorSolo = [] { AcousticEditorWindow::ResendVisibleEditorSolo(); };
+  main.Hooks.RestartPhaseTone = [] { TFormAcuPhase::RestartToneOfOpenPage(); };
   main.Hooks.ShowOnlineCounts = [&main](int mains, int subwoofers) {
-    if (auto* page = qobject_cast<TFormWizardNodes*>(main.CurrentForm.data())) page->ShowCounts(mains, subwoofers);
+    TFormWizardNodes::ShowCountsOnCurrentPage(main, mains, subwoofers);
   };
   // New starts the wizard as the recent-setups page does, without a page.
-  main.Later.RunSetupWizard = [] { TFormQELLoadList::RunWizard(); };
+  main.Windows.RunSetupWizard = [] { TFormQELLoadList::RunWizard(); };
 
   // The System Setup editor: the one instance the start makes, and the list the polling loop refreshes.
   SetSystemSetupWindowFactory([&main]() -> SystemSetupWindow* { return new TFormQELSystemSetup(main); });
@@ -142,10 +98,7 @@ void RegisterEditorPages(TFormQELMain& main) {
 
   // The response view the editors open through step 19; when it closes, the
   // visible editors stop driving it.
-  RegisterCalibrationPages([] {
-    if (TFormQELMonitorSetup* editor = VisibleLoudspeakerEditor()) editor->ResponseViewOpen = 0;
-    if (TFormQELSubwooferSetup* editor = VisibleSubwooferEditor()) editor->ResponseViewOpen = 0;
-  });
+  RegisterCalibrationPages([] { AcousticEditorWindow::ResponseViewClosed(); });
   // The reference level dialog of the Setup menu (editor step 16).
   RegisterSplCalibrationPage(main);
 }

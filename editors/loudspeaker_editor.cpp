@@ -32,7 +32,6 @@
 #include "engine/record_ops.h"
 #include "engine/setup_file.h"
 #include "engine/setup_model.h"
-#include "engine/state.h"
 #include "shell/control_handlers.h"
 #include "shell/file_dialogs.h"
 #include "shell/main_window.h"
@@ -82,7 +81,7 @@ void (*TFormQELMonitorSetup::AllocateResponseBuffer)(std::vector<double>& buffer
 
 TFormQELMonitorSetup::TFormQELMonitorSetup(TFormQELMain& main, QWidget* parent) : AcousticEditorWindow(main, 9, "TFormQELMonitorSetup", parent) {
   setObjectName(QStringLiteral("FormQELMonitorSetup"));
-  threeWay_ = SlotKind(EngineState().NodeSlot[GetSelectedNode()]) == kKindThreeWay;
+  threeWay_ = IsSelectedThreeWay();
   PixelsPerDecade = ::PixelsPerDecade(kLoudspeakerGraph);
   ZeroDbRow = ::ZeroDbRow(kLoudspeakerGraph);
   HzPerBin = kHzPerBin;

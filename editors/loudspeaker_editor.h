@@ -135,7 +135,8 @@ class TFormQELMonitorSetup final : public AcousticEditorWindow {
   // The four test-signal boxes to the node (PinkNoise, RadioBoxMuteTWClick, RadioBoxMuteWClick).
   void PinkNoise();
   void ComboBoxInputChange();
-  void ButtonSoloClick(bool bySender);
+  void ButtonSoloClick(bool bySender) override;
+  void MarkConnectionLost() override { MonitorConnectionLost = 1; }
   void QELSettings();
   void ModifiedSettings() override;
   void Apply();

@@ -28,7 +28,6 @@
 #include "engine/node_params.h"
 #include "engine/record_ops.h"
 #include "engine/setup_model.h"
-#include "engine/state.h"
 #include "shell/control_handlers.h"
 #include "shell/main_window.h"
 #include "shell/manual_opener.h"
@@ -389,7 +388,7 @@ void TFormQELSubwooferSetup::LoadSettingsToControls() {
   EditCancelDistance->setText(QText(o.cancelDistanceText));
   EditDistance->setText(QText(o.distanceText));
   // The copy's own delay: refreshing it through the record would write the distance to the node.
-  LabelDelay->setText(QString::asprintf("%.2f ms", static_cast<double>(EngineState().editSubwoofer.delayMs)));
+  LabelDelay->setText(QString::asprintf("%.2f ms", static_cast<double>(EditedSubwooferDelayMs())));
   LabelRollOff->setText(QText(o.rollOffText));
   for (QWidget* w : std::initializer_list<QWidget*>{ComboBox_LFEGain, ComboBox_LFEBandwidth, CheckRadioBoxRedirect}) {
     w->setEnabled(o.redirectAllowed);

@@ -58,7 +58,7 @@ class TFormQELSubwooferSetup final : public AcousticEditorWindow {
   Q_OBJECT
 
  public:
-  // Built hidden; the router sets SubwooferNodeAddress, then shows it.
+  // Built hidden; its factory sets SubwooferNodeAddress from the router's request.
   explicit TFormQELSubwooferSetup(TFormQELMain& main, QWidget* parent = nullptr);
   ~TFormQELSubwooferSetup() override;
 
@@ -148,7 +148,8 @@ class TFormQELSubwooferSetup final : public AcousticEditorWindow {
   void TestSignalChange();
   void QELSettings();
   void ModifiedSettings() override;
-  void ButtonSoloClick(bool bySender);
+  void ButtonSoloClick(bool bySender) override;
+  void MarkConnectionLost() override { SubwooferConnectionLost = 1; }
   void Invert();
   void Apply();
   void Cancel();

@@ -20,6 +20,8 @@
 #include <QVBoxLayout>
 #include <string>
 
+#include "editors/acoustic_editor_window.h"
+#include "editors/wizard_connections.h"
 #include "engine/cabling.h"
 #include "engine/network_ops.h"
 #include "engine/node_params.h"
@@ -406,6 +408,15 @@ QTreeWidgetItem* TFormQELSystemSetup::AddNodeRow(int image, int32_t kind, const 
   item->setData(0, kImageRole, image);
   RowNodeKinds.push_back(kind);
   return item;
+}
+
+void TFormQELSystemSetup::EditedNodeLost(TFormQELMain& main) {
+  if (!AcousticEditorWindow::CloseVisibleEditorForLostNode(main) &&
+      !TFormWizardConnections::CancelVisibleEditorPageForLostNode(main)) {
+    return;
+  }
+  if (FormQELSystemSetup) FormQELSystemSetup->show();
+  SetSelectedNode(0);
 }
 
 void TFormQELSystemSetup::RefreshLoudspeakerList() {

@@ -92,6 +92,9 @@ class TFormQELSystemSetup : public SystemSetupWindow {
   QString SelectedNodeRowText() const override;
   int SelectedNodeRowKind() const override;
   void RefreshLoudspeakerList() override;
+  // The node one of the editor's windows edits vanished while the editor was
+  // hidden: that window closes without its changes and the editor comes back.
+  static void EditedNodeLost(TFormQELMain& main);
 
   // --- handlers ------------------------------------------------------------------------
   void FormShow();
@@ -104,6 +107,12 @@ class TFormQELSystemSetup : public SystemSetupWindow {
   // byGroupsPage: the groups page drops the copy whose editing was cancelled
   // (only while NewGroupPending); otherwise the user's Delete, which asks.
   void RemoveGroup(bool byGroupsPage = false);
+  // What the groups page asks of the editor it was opened from.
+  // It finished group n (1-based): that row is the selected one, no copy is pending.
+  void GroupsPageFinished(int32_t group);
+  // Its editing of a copy was cancelled: the pending copy goes and the group it
+  // was copied from plays again. False when no copy was pending.
+  bool DropPendingCopy();
   // The dragged group row goes to the drop row's place.
   void ListViewGroupDragDrop(int draggedRow, int dropRow);
   void ListViewGroupChange();

@@ -177,6 +177,19 @@ void TFormQELSystemSetup::RemoveGroup(bool byGroupsPage) {
   main_.RebuildGroupTree();
 }
 
+void TFormQELSystemSetup::GroupsPageFinished(int32_t group) {
+  SelectedGroupIndex = group - 1;
+  NewGroupPending = 0;
+}
+
+bool TFormQELSystemSetup::DropPendingCopy() {
+  if (!NewGroupPending) return false;
+  RemoveGroup(true);
+  NewGroupPending = 0;
+  SetActiveGroupIndex(SelectedGroupIndex + 1);
+  return true;
+}
+
 bool TFormQELSystemSetup::HandleGroupDrag(QEvent* event) {
   switch (event->type()) {
     case QEvent::DragEnter:
@@ -270,7 +283,7 @@ void TFormQELSystemSetup::BypassEqClick() {
   BypassAllEq(down);
   ToggleMute(state);
   // The offset counts in dB; a level step is 0.5 dB.
-  const int32_t level = main_.Slider_Volume->value() + (down ? 2 * TrackBarOffset->value() : 0);
+  const int32_t level = main_.Level() + (down ? 2 * TrackBarOffset->value() : 0);
   std::string levelText, splText;
   FormatVolumeTexts(level, levelText, splText);
 }

@@ -50,7 +50,7 @@ TFormWizardConnections::TFormWizardConnections(TFormQELMain& main) : WizardPage(
   if (editorMode_) {
     SetCloseRule(CloseRule::EditorDialog);
     ButtonNext->setText(Str(340));
-    savedLevel_ = main.Slider_Volume->value();
+    savedLevel_ = main.Level();
     Gauge->hide();
     ButtonBack->hide();
     ButtonBack->setEnabled(false);
@@ -473,6 +473,14 @@ void TFormWizardConnections::CancelClick() {
 
 void TFormWizardConnections::CancelLostNode() { close(); }
 
+bool TFormWizardConnections::CancelVisibleEditorPageForLostNode(TFormQELMain& main) {
+  auto* page = qobject_cast<TFormWizardConnections*>(PageVariable(PageClass::WizardConnections).data());
+  if (!page || !page->isVisible() || !page->EditorMode()) return false;
+  main.ShowInfoMessage(4609);
+  page->CancelLostNode();
+  return true;
+}
+
 void TFormWizardConnections::CommitEditor() {
   if (!CommitWizardConnection()) {
     close();  // nothing changed: the kept copy goes back on close
@@ -510,7 +518,7 @@ void TFormWizardConnections::closeEvent(QCloseEvent* event) {
     if (!committed_) Revert();
     committed_ = true;  // a second close event reverts nothing more
     WizardPage::closeEvent(event);
-    Main().Slider_Volume->setValue(savedLevel_);
+    Main().SetLevel(savedLevel_);
     return;
   }
   WizardPage::closeEvent(event);

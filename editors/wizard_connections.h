@@ -61,6 +61,9 @@ class TFormWizardConnections final : public WizardPage {
   // The node went off the network: its kept copy goes back and the page
   // closes, tone or not.
   void CancelLostNode();
+  // The hook's side of it: the visible page that edits one node for the System
+  // Setup editor cancels with 4609. False when there is none.
+  static bool CancelVisibleEditorPageForLostNode(TFormQELMain& main);
 
   void NameEdited();
   void CableSelect(int slot);

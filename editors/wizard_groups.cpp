@@ -334,11 +334,9 @@ void TFormWizardGroups::Finish() {
     TakeEditName();
     const int32_t group = GetCurrentGroup();
     if (!editPath) SetGroupCount(group);
-    TFormQELSystemSetup* editor = Editor();
-    if (editor) editor->SelectedGroupIndex = group - 1;
+    if (TFormQELSystemSetup* editor = Editor()) editor->GroupsPageFinished(group);
     SetActiveGroupIndex(group);
     Main().RebuildGroupTree();
-    if (editor) editor->NewGroupPending = 0;
     Main().SaveSetup(false);
   }
   close();
@@ -354,10 +352,7 @@ void TFormWizardGroups::CancelClick() {
 
 void TFormWizardGroups::UndoEdit() {
   TFormQELSystemSetup* editor = Editor();
-  if (IsCopyGroupWizard() && editor && editor->NewGroupPending) {
-    editor->RemoveGroup(true);
-    editor->NewGroupPending = 0;
-    SetActiveGroupIndex(editor->SelectedGroupIndex + 1);
+  if (IsCopyGroupWizard() && editor && editor->DropPendingCopy()) {
     BeginEditGroupWizard();
   } else if (IsEditGroupWizard()) {
     RestoreGroupMasks();

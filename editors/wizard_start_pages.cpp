@@ -76,6 +76,10 @@ void TFormWizardNodes::ShowCounts(int mains, int subwoofers) {
   LabelSubs->setText(QString::number(subwoofers));
 }
 
+void TFormWizardNodes::ShowCountsOnCurrentPage(TFormQELMain& main, int mains, int subwoofers) {
+  if (auto* page = qobject_cast<TFormWizardNodes*>(main.CurrentForm.data())) page->ShowCounts(mains, subwoofers);
+}
+
 void TFormWizardNodes::Next() {
   SetNodeMode(kBroadcastAddress, false, false, false);
   RouteAndClose(IsWizardCompleted() ? 8 : 20);

@@ -661,6 +661,8 @@ bool FormatSubwooferOptions(SubwooferOptions& options) {
 
 std::string FormatSubwooferDistance() { return DistanceText(S().editSubwoofer.cancelDistanceM); }
 
+float EditedSubwooferDelayMs() { return S().editSubwoofer.delayMs; }
+
 bool GetSubwooferNotch(int32_t index, int32_t& frequencyHz, double& gainDb, double& q) {
   if (index < 0 || index >= kSubwooferNotches) return false;
   const SubwooferEditBuffer& c = S().editSubwoofer;

@@ -139,6 +139,8 @@ struct SubwooferOptions {
 };
 bool FormatSubwooferOptions(SubwooferOptions& options);
 std::string FormatSubwooferDistance();  // the cancellation distance
+// The working copy's own delay in ms.
+float EditedSubwooferDelayMs();
 // Notch index 0..3 of the working copy; false (nothing read or written) outside.
 bool GetSubwooferNotch(int32_t index, int32_t& frequencyHz, double& gainDb, double& q);
 bool GetSubwooferNotchInRange(int32_t index, int32_t& frequencyHz, double& gainDb, double& q);

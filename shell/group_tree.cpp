@@ -159,7 +159,7 @@ void GroupTree::ActivateSelected() {
   SetActiveGroupIndex(index + 1);
   const bool bassManaged = ActivateGroup();
   main_.ButtonBypass->setEnabled(bassManaged);
-  if (main_.Later.EnableCompactBypass) main_.Later.EnableCompactBypass(bassManaged);
+  if (main_.Windows.EnableCompactBypass) main_.Windows.EnableCompactBypass(bassManaged);
 }
 
 void GroupTree::PlayAll() {

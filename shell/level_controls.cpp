@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <algorithm>
 
 #include "engine/monitoring.h"
 #include "engine/setup_file.h"
@@ -124,8 +125,15 @@ void LevelControls::VolumeChange() {
   } else {
     m.GroupBoxReference->hide();
   }
-  if (FormQELVolume && FormQELVolume->isVisible() && m.Later.MirrorLevel) m.Later.MirrorLevel(level);
+  if (FormQELVolume && FormQELVolume->isVisible() && m.Windows.MirrorLevel) m.Windows.MirrorLevel(level);
   m.UpdateLevelWindow();
+}
+
+int LevelControls::Level() const { return main_.Slider_Volume->value(); }
+
+void LevelControls::SetLevel(int level) {
+  LevelSlider& slider = *main_.Slider_Volume;
+  slider.setValue(std::clamp(level, slider.minimum(), slider.maximum()));
 }
 
 void LevelControls::WheelNotch(int direction) {
@@ -180,7 +188,7 @@ void LevelControls::MuteClick() {
   if (FormQELVolume && FormQELVolume->isVisible() && m.Hooks.MirrorMuteAll) {
     m.Hooks.MirrorMuteAll(m.ButtonMute->isChecked());
   }
-  if (m.Later.EditorSolo) m.Later.EditorSolo();
+  if (m.Windows.EditorSolo) m.Windows.EditorSolo();
   m.UpdateLevelWindow();
 }
 
@@ -190,14 +198,17 @@ void LevelControls::BypassClick() {
   ToggleBypass();
   const bool down = main_.ButtonBypass->isChecked();
   main_.ButtonBypass->setText(Str(down ? 599 : 598));
-  if (FormQELVolume && FormQELVolume->isVisible() && main_.Later.MirrorBypass) main_.Later.MirrorBypass(down);
+  if (FormQELVolume && FormQELVolume->isVisible() && main_.Windows.MirrorBypass) main_.Windows.MirrorBypass(down);
+}
+
+void LevelControls::ReleaseMuteAll() {
+  if (!main_.ButtonMute->isChecked()) return;
+  main_.ButtonMute->setChecked(false);
+  main_.Button_Mute_Click();
 }
 
 void LevelControls::ReleaseMuteAndDim() {
-  if (main_.ButtonMute->isChecked()) {
-    main_.ButtonMute->setChecked(false);
-    main_.Button_Mute_Click();
-  }
+  ReleaseMuteAll();
   if (main_.ButtonDim->isChecked()) {
     main_.ButtonDim->setChecked(false);
     main_.ButtonDimClick();

@@ -23,6 +23,9 @@ class LevelControls final : public QObject {
   void Attach();
 
   void VolumeChange();
+  // The slider's level; setting it is limited to the slider's range.
+  int Level() const;
+  void SetLevel(int level);
   void WheelNotch(int direction);
   // The edits' key handlers; key in and out as the engine's key functions take it.
   void VolumeKey(char& key);
@@ -34,6 +37,7 @@ class LevelControls final : public QObject {
   void ShowTrayForMute();
   void DimClick();
   void BypassClick();
+  void ReleaseMuteAll();
   void ReleaseMuteAndDim();
   void PresetClick(int n);
   void MarkerClick(int n);

@@ -158,13 +158,13 @@ TFormQELMain::TFormQELMain(const Options& options, QWidget* parent) : QMainWindo
   knob_ = new MainWindowKnob(*this);
   knob_->Install();
   // The compact volume window, made after this one, follows the level, Mute All and the bypass.
-  Later.MirrorLevel = [](int level) {
+  Windows.MirrorLevel = [](int level) {
     if (FormQELVolume) FormQELVolume->MirrorLevel(level);
   };
-  Later.MirrorBypass = [](bool down) {
+  Windows.MirrorBypass = [](bool down) {
     if (FormQELVolume) FormQELVolume->MirrorBypass(down);
   };
-  Later.EnableCompactBypass = [](bool enabled) {
+  Windows.EnableCompactBypass = [](bool enabled) {
     if (FormQELVolume) FormQELVolume->ButtonBypass->setEnabled(enabled);
   };
   Hooks.MirrorMuteAll = [](bool down) {
@@ -516,15 +516,15 @@ void TFormQELMain::FormCreate() {
 }
 
 void TFormQELMain::StartKnobReader() {
-  if (knobReaderStarted_ || !Later.StartKnobReader) return;
-  Later.StartKnobReader();
+  if (knobReaderStarted_ || !Windows.StartKnobReader) return;
+  Windows.StartKnobReader();
   knobReaderStarted_ = true;
 }
 
 void TFormQELMain::StopKnobReader() {
   if (!knobReaderStarted_) return;
   knobReaderStarted_ = false;
-  if (Later.StopKnobReader) Later.StopKnobReader();
+  if (Windows.StopKnobReader) Windows.StopKnobReader();
 }
 
 TFormQELStart* TFormQELMain::BeginStartForm() {
@@ -719,6 +719,9 @@ int TFormQELMain::AskYesNoCancel(int32_t id) { return MessageBoxes::AskYesNoCanc
 
 // --- level, Mute All, Dim, bypass, presets ------------------------------------------------
 
+int TFormQELMain::Level() const { return level_->Level(); }
+void TFormQELMain::SetLevel(int level) { level_->SetLevel(level); }
+void TFormQELMain::ReleaseMuteAll() { level_->ReleaseMuteAll(); }
 void TFormQELMain::Volume_Change() { level_->VolumeChange(); }
 void TFormQELMain::Slider_VolumeMouseWheelUp() { level_->WheelNotch(+1); }
 void TFormQELMain::Slider_VolumeMouseWheelDown() { level_->WheelNotch(-1); }

@@ -71,8 +71,9 @@ struct TickHooks {
   std::function<void()> ReopenKnob;
 };
 
-// What the main window's controls hand to windows built later.
-struct LaterWindowHooks {
+// What the main window's controls hand to the other windows and the knob
+// reader, which the shell does not know: one hook each, empty until set.
+struct WindowHooks {
   // The compact volume window follows the level, the bypass and its enabled state.
   std::function<void(int level)> MirrorLevel;
   std::function<void(bool down)> MirrorBypass;
@@ -127,7 +128,7 @@ class TFormQELMain : public QMainWindow {
   // Set for a whole tick; the knob reader stays off the knob meanwhile.
   std::atomic<bool> MainThreadBusy{false};
   TickHooks Hooks;
-  LaterWindowHooks Later;
+  WindowHooks Windows;
 
   // --- controls -------------------------------------------------------------
   QTimer* Timer_Race = nullptr;
@@ -204,6 +205,14 @@ class TFormQELMain : public QMainWindow {
   void ShowAcousticWizardPage(unsigned step) { routers_.ShowAcousticWizardPage(step); }
   void ShowSetupWizardPage(unsigned step) { routers_.ShowSetupWizardPage(step); }
   void ShowSetupEditorPage(unsigned step) { routers_.ShowSetupEditorPage(step); }
+
+  // --- what other windows ask of the level and Mute All ----------------------------
+  // The master level the slider holds.
+  int Level() const;
+  // Moves the slider, limited to off..0; the slider records the level for the next tick.
+  void SetLevel(int level);
+  // Mute All goes off as its button's click takes it off; nothing when it is off.
+  void ReleaseMuteAll();
 
   // --- level, Mute All, Dim, bypass, presets --------------------------------------
   void Volume_Change();

@@ -65,17 +65,17 @@ MainWindowKnob::~MainWindowKnob() {
 }
 
 void MainWindowKnob::Install() {
-  main_.Later.StartKnobReader = [this] {
+  main_.Windows.StartKnobReader = [this] {
     UpdateVisibility();
     reader_.Start();
   };
-  main_.Later.StopKnobReader = [this] { reader_.Stop(); };
-  main_.Later.ReadKnobSettings = [this] {
+  main_.Windows.StopKnobReader = [this] { reader_.Stop(); };
+  main_.Windows.ReadKnobSettings = [this] {
     const KnobOptions o = ReadCurrentKnobOptions();
     SetKnobOptions(reader_, o.levelDisabled, o.muteDisabled, o.bypassDisabled);
   };
-  main_.Later.ReadLevelWindowSettings = [] { return ReadCurrentLevelWindowSettings(); };
-  main_.Later.WriteLevelWindowSettings = [](const LevelWindowSettings& s) { WriteCurrentLevelWindowSettings(s); };
+  main_.Windows.ReadLevelWindowSettings = [] { return ReadCurrentLevelWindowSettings(); };
+  main_.Windows.WriteLevelWindowSettings = [](const LevelWindowSettings& s) { WriteCurrentLevelWindowSettings(s); };
   SetPageFactory(PageClass::PowermateConfig, [](const RoutedPageRequest&) -> RoutedPage* {
     // Centred on the main window: its child, in a window of its own.
     auto* page = new TFormPowermateConfig(FormQELMain.data());

@@ -67,8 +67,8 @@ std::function<void()> PageRouters::StepZero(Router router) {
   };
 }
 
-RoutedPage* PageRouters::Create(PageClass page, Router router, unsigned step, bool modal) {
-  RoutedPage* created = CreateRegisteredPage({page, router, step, StepZero(router), modal});
+RoutedPage* PageRouters::Create(PageClass page, Router router, unsigned step, bool modal, int32_t node) {
+  RoutedPage* created = CreateRegisteredPage({page, router, step, StepZero(router), modal, node});
   if (!created) created = new PlaceholderPage(page, router, step, PlaceholderReturn(router, step), modal);
   QWidget* window = created->Window();
   // How DeleteAllPages finds every page, built or not.
@@ -394,9 +394,9 @@ void PageRouters::EditorStep(unsigned step, uint64_t call) {
       break;
     case 3:
     case 4: {
-      // The factory gives the subwoofer editor the selected node before it is shown.
+      // The editor edits the selected node.
       const PageClass page = step == 3 ? PageClass::QELMonitorSetup : PageClass::QELSubwooferSetup;
-      QWidget* editor = Create(page, r, step)->Window();
+      QWidget* editor = Create(page, r, step, false, GetSelectedNode())->Window();
       editor->show();
       PlaceVolumeBeside(editor);
       EditorCurrent();

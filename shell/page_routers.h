@@ -40,8 +40,8 @@ class PageRouters {
   void EditorStep(unsigned step, uint64_t call);
 
   // A new instance of the page into its variable, not yet shown: made by the
-  // class's registered factory, else its placeholder.
-  RoutedPage* Create(PageClass page, Router router, unsigned step, bool modal = false);
+  // class's registered factory, else its placeholder; node: the node it edits.
+  RoutedPage* Create(PageClass page, Router router, unsigned step, bool modal = false, int32_t node = 0);
   // Where a placeholder leads: the step the real page would route to when it
   // closes, so that a page not yet built does not strand the editor.
   std::function<void()> PlaceholderReturn(Router router, unsigned step);

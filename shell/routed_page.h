@@ -5,6 +5,7 @@
 // at start, and a class without a factory is shown by its placeholder.
 
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 
 #include "shell/window_registry.h"
@@ -29,6 +30,7 @@ struct RoutedPageRequest {
   unsigned step;
   std::function<void()> backToMain;  // step 0 of the router that opens it
   bool modal;  // the router runs its loop: the window must then be a QDialog
+  int32_t node = 0;  // the address of the node the page edits, 0 for none
 };
 
 // A new page, not yet shown, or null when it cannot be made (the router then

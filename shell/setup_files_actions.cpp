@@ -307,7 +307,7 @@ void SetupFileActions::MakeNewSetup() {
   // The new setup starts at its start-up level, never above the level playing now.
   if (GetStartupVolume() < m.Slider_Volume->value()) m.Slider_Volume->setValue(GetStartupVolume());
   // The wizard for the new setup, as the recent-setups page runs it, without a page.
-  if (m.Later.RunSetupWizard) m.Later.RunSetupWizard();
+  if (m.Windows.RunSetupWizard) m.Windows.RunSetupWizard();
   if (m.ButtonMute->isChecked()) {
     m.ButtonMute->setChecked(false);
     m.Button_Mute_Click();
@@ -424,12 +424,12 @@ void SetupFileActions::Close() {
 }
 
 void SetupFileActions::LoadPowermateSettings() {
-  if (main_.Later.ReadKnobSettings) main_.Later.ReadKnobSettings();
+  if (main_.Windows.ReadKnobSettings) main_.Windows.ReadKnobSettings();
 }
 
 void SetupFileActions::LoadLevelWindowSettings() {
   const LevelWindowSettings settings =
-      main_.Later.ReadLevelWindowSettings ? main_.Later.ReadLevelWindowSettings() : LevelWindowSettings{};
+      main_.Windows.ReadLevelWindowSettings ? main_.Windows.ReadLevelWindowSettings() : LevelWindowSettings{};
   QRect desktop;
   if (const QScreen* screen = QGuiApplication::primaryScreen()) desktop = screen->virtualGeometry();
   const QPoint at = KeepOnDesktop(QPoint(settings.x, settings.y), desktop);
@@ -442,7 +442,7 @@ void SetupFileActions::LoadLevelWindowSettings() {
 }
 
 void SetupFileActions::SaveLevelWindowSettings() {
-  if (!main_.Later.WriteLevelWindowSettings) return;
+  if (!main_.Windows.WriteLevelWindowSettings) return;
   LevelWindowSettings settings;
   settings.visible = main_.bsSkinCheckRadioBox1->isChecked();
   settings.transparency = FormLevel ? FormLevel->TrackBar1->value() : transparency_;
@@ -450,5 +450,5 @@ void SetupFileActions::SaveLevelWindowSettings() {
     settings.x = FormLevel->x();
     settings.y = FormLevel->y();
   }
-  main_.Later.WriteLevelWindowSettings(settings);
+  main_.Windows.WriteLevelWindowSettings(settings);
 }

@@ -88,6 +88,30 @@ TEST_F(LevelControlsTest, MuteAllSendsGainZeroAtOnceAndPauseTwiceUnmutes) {
   EXPECT_EQ(GainOf(gains[0]), 838860u) << "-20 dB again";
 }
 
+TEST_F(LevelControlsTest, OtherWindowsSetTheLevelWithinTheRangeAndReleaseMuteAllOnlyWhenDown) {
+  OpenDemo();
+  struct Case {
+    int asked;
+    int held;
+  };
+  for (const Case& c : {Case{-37, -37}, Case{10, 0}, Case{-500, kLevelOff}}) {
+    Main().SetLevel(c.asked);
+    EXPECT_EQ(Main().Level(), c.held) << c.asked;
+    EXPECT_EQ(EngineState().masterLevel, c.held) << "the engine holds what the slider shows: " << c.asked;
+    EXPECT_EQ(Main().Edit_Volume->text().toStdString(), LevelText(c.held)) << c.asked;
+  }
+
+  Main().ButtonMute->click();
+  ASSERT_TRUE(Main().ButtonMute->isChecked());
+  Main().ReleaseMuteAll();
+  EXPECT_FALSE(Main().ButtonMute->isChecked());
+  EXPECT_EQ(EngineState().muteAll, 0);
+  EXPECT_EQ(Main().ButtonMute->text(), QStringLiteral("Mute All"));
+  Main().ReleaseMuteAll();
+  EXPECT_FALSE(Main().ButtonMute->isChecked()) << "a released Mute All stays released";
+  EXPECT_EQ(EngineState().muteAll, 0);
+}
+
 TEST_F(LevelControlsTest, TheWheelMovesOneStepPerNotch) {
   OpenDemo();
   Slider().setValue(-40);

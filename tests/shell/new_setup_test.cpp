@@ -49,7 +49,7 @@ class NewSetupTest : public MainWindowTest {
   // The wizard's pages are built above the shell: New leads to the page the
   // wizard starts on, here its placeholder.
   void StandInForTheWizard() {
-    Main().Later.RunSetupWizard = [this] { Main().ShowSetupWizardPage(IsOffline() ? 7 : 9); };
+    Main().Windows.RunSetupWizard = [this] { Main().ShowSetupWizardPage(IsOffline() ? 7 : 9); };
   }
   // The wizard page New leads to, left with its button.
   void LeaveWizard() {

@@ -22,8 +22,8 @@ TEST_F(ProgramEndTest, EndingAtOnceStopsTheKnobReaderSendsNothingAndEndsTheLoop)
     ASSERT_TRUE(IsInterfaceOpen());
     ASSERT_FALSE(Main().Timer_Race->isActive()) << "no tick may send meanwhile";
     int started = 0, stopped = 0;
-    Main().Later.StartKnobReader = [&] { ++started; };
-    Main().Later.StopKnobReader = [&] { ++stopped; };
+    Main().Windows.StartKnobReader = [&] { ++started; };
+    Main().Windows.StopKnobReader = [&] { ++stopped; };
     Main().StartKnobReader();
     ASSERT_EQ(started, 1);
     Main().show();

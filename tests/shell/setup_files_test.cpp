@@ -476,8 +476,8 @@ TEST_F(SetupFilesTest, ClosingAsksWhenModifiedButNotWhenTheSessionEnds) {
     Restart();
     OpenStudio();
     int started = 0, stopped = 0;
-    Main().Later.StartKnobReader = [&] { ++started; };
-    Main().Later.StopKnobReader = [&] { ++stopped; };
+    Main().Windows.StartKnobReader = [&] { ++started; };
+    Main().Windows.StopKnobReader = [&] { ++stopped; };
     Main().StartKnobReader();  // a knob that was unplugged since: no handle any more
     Main().PowerMateHandle = -1;
     SetPresetLevel(0, -20);
@@ -490,8 +490,8 @@ TEST_F(SetupFilesTest, ClosingAsksWhenModifiedButNotWhenTheSessionEnds) {
     EXPECT_EQ(clock.NowMs() - before, c.waitedMs) << c.what;
     EXPECT_EQ(stopped, c.closes ? 1 : 0) << c.what << ": the reader is stopped whenever it was started";
     // The hooks count into this round's locals: the next Restart must not reach them.
-    Main().Later.StartKnobReader = nullptr;
-    Main().Later.StopKnobReader = nullptr;
+    Main().Windows.StartKnobReader = nullptr;
+    Main().Windows.StopKnobReader = nullptr;
   }
 }
 
@@ -513,7 +513,7 @@ TEST_F(SetupFilesTest, NewResetsTheSetupAndLeavesTheMainWindow) {
   Main().ButtonDim->click();
   SetPresetLevel(0, -20);
   int wizards = 0;
-  Main().Later.RunSetupWizard = [&wizards] { ++wizards; };
+  Main().Windows.RunSetupWizard = [&wizards] { ++wizards; };
   dialogs.answers = {A::No};
   Main().MakeNewSetup();
   EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{4355});
@@ -600,10 +600,10 @@ TEST_F(SetupFilesTest, TheLevelDisplayComesBackOnTheDesktop) {
   // After an open the settings of the setup are read, the position kept on the desktop.
   int knobReads = 0;
   CreateWindows();
-  Main().Later.ReadKnobSettings = [&] { ++knobReads; };
-  Main().Later.ReadLevelWindowSettings = [] { return LevelWindowSettings{true, 200, 100000, 50}; };
+  Main().Windows.ReadKnobSettings = [&] { ++knobReads; };
+  Main().Windows.ReadLevelWindowSettings = [] { return LevelWindowSettings{true, 200, 100000, 50}; };
   std::optional<LevelWindowSettings> written;
-  Main().Later.WriteLevelWindowSettings = [&](const LevelWindowSettings& s) { written = s; };
+  Main().Windows.WriteLevelWindowSettings = [&](const LevelWindowSettings& s) { written = s; };
   EndStartupScan();
   SetOffline(true);
   ShowMain();
