@@ -34,6 +34,8 @@ class AcousticEditorWindow : public QMainWindow, public RoutedPage {
   virtual void FormClose() = 0;
   // The "Modified Settings" radio's handler.
   virtual void ModifiedSettings() = 0;
+  // Draws the response graph's curve again; the response view it drives follows.
+  virtual void DrawResponseCurve() = 0;
 
   // What both editors have alike: the level, the distance and its delay, the
   // preview's "Modified Settings", Apply, and the response view they drive.
