@@ -46,6 +46,8 @@ class AcousticEditorWindow : public QMainWindow, public RoutedPage {
   static bool CloseVisibleEditorForLostNode(TFormQELMain& main);
   // The response view closed: no visible editor drives it any more.
   static void ResponseViewClosed();
+  // Draws the response graph's curve again; the response view it drives follows.
+  virtual void DrawResponseCurve() = 0;
 
   // What both editors have alike: the level, the distance and its delay, the
   // preview's "Modified Settings", Apply, and the response view they drive.

@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QWidget>
 #include <QAbstractButton>
@@ -13,6 +14,7 @@
 #include <utility>
 
 #include "calibration/response_view.h"
+#include "editors/drag_handle.h"
 #include "editors/graph_painters.h"
 #include "engine/acoustic_editor.h"
 #include "engine/setup_file.h"
@@ -65,6 +67,53 @@ QPixmap QScalePicture(const GraphLayout& g, const QFont& font) {
   painter.setFont(font);
   PaintQScale(painter, g);
   return QPixmap::fromImage(image);
+}
+
+QLabel* AddPlot(QWidget* client, const GraphLayout& g, const QImage& picture, const QString& gainCaption,
+                int labelGap) {
+  auto* plot = new QLabel(client);
+  plot->setGeometry(g.plotLeft, g.plotTop, g.plotWidth, g.plotHeight);
+  plot->setPixmap(QPixmap::fromImage(picture));
+  AddGraphLabel(client, gainCaption, QRect(8, 40, 120, 18));
+  for (int db = 0; db >= -15; db -= 5) {
+    const int row = PixelOf(GainY(g, db));
+    AddGraphLabel(client, QString::number(db), QRect(0, row - 8, g.plotLeft - labelGap, 16),
+                  Qt::AlignRight | Qt::AlignVCenter);
+  }
+  return plot;
+}
+
+QLabel* AddQScale(QWidget* client, const GraphLayout& g, const QString& caption) {
+  const QScaleStrip strip = QScaleOf(g);
+  auto* scale = new QLabel(client);
+  scale->setGeometry(strip.left, strip.top, strip.width, strip.height);
+  scale->setPixmap(QScalePicture(g, client->font()));
+  AddGraphLabel(client, caption, QRect(strip.left - 10, 40, strip.width + 20, 16), Qt::AlignCenter);
+  return scale;
+}
+
+QWidget* AddMarkerColumn(QWidget* client, const GraphLayout& g) {
+  auto* marker = new QLabel(client);
+  marker->setPixmap(MarkerColumnPicture(g));
+  marker->setGeometry(g.plotLeft, g.plotTop, 1, g.plotHeight);
+  marker->setAttribute(Qt::WA_TransparentForMouseEvents);
+  return marker;
+}
+
+DragHandle* AddQHandle(QWidget* client, const GraphLayout& g, std::function<void()> onPress,
+                       std::function<void()> onRelease) {
+  auto* handle = new DragHandle(client, g, HandleKind::Q);
+  handle->move(QScaleOf(g).left, QTop(g, 0));
+  handle->onPress = std::move(onPress);
+  handle->onRelease = std::move(onRelease);
+  return handle;
+}
+
+QLineEdit* AddFilterField(QWidget* parent, TypedField::Handler onKey, std::function<void(QLineEdit*)> onEnter) {
+  auto* edit = new QLineEdit(parent);
+  TypedField::Attach(edit, std::move(onKey));
+  OnFocusIn(edit, [edit, onEnter = std::move(onEnter)] { onEnter(edit); });
+  return edit;
 }
 
 void OnFocusIn(QWidget* widget, std::function<void()> onFocusIn) {

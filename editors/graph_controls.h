@@ -1,8 +1,9 @@
 #pragma once
-// The widgets both response graphs build alike: plain-text labels around a
-// plot, the selected filter's marker column, the Q scale beside the plot, a
-// focus-in callback for the typed fields, and the redraw of an open response
-// view that follows every redraw of the plot.
+// The widgets both response graphs build alike: the plot with its gain
+// labels, plain-text labels around it, the selected filter's marker column,
+// the Q scale beside the plot and its handle, the filters' typed fields with
+// a focus-in callback, and the redraw of an open response view that follows
+// every redraw of the plot.
 
 #include <QPixmap>
 #include <QImage>
@@ -14,10 +15,13 @@
 
 #include "editors/reference_picture.h"
 #include "editors/response_graph.h"
+#include "shell/typed_field.h"
 
+class DragHandle;
 class QAbstractButton;
 class QFont;
 class QLabel;
+class QLineEdit;
 class QWidget;
 class TFormQELRealResponse;
 
@@ -30,6 +34,21 @@ QPixmap MarkerColumnPicture(const GraphLayout& g);
 
 // The Q scale strip's picture with its labels in font.
 QPixmap QScalePicture(const GraphLayout& g, const QFont& font);
+
+// The plot showing picture in client, with the gain caption above its left
+// edge and the labels 0 .. -15 dB left of it, labelGap pixels off the plot.
+QLabel* AddPlot(QWidget* client, const GraphLayout& g, const QImage& picture, const QString& gainCaption,
+                int labelGap);
+// The Q scale strip right of the plot with its caption above.
+QLabel* AddQScale(QWidget* client, const GraphLayout& g, const QString& caption);
+// The selected filter's marker column over the plot; the mouse passes through it.
+QWidget* AddMarkerColumn(QWidget* client, const GraphLayout& g);
+// The Q handle on the scale at Q 0, telling of the left button's press and release.
+DragHandle* AddQHandle(QWidget* client, const GraphLayout& g, std::function<void()> onPress,
+                       std::function<void()> onRelease);
+// A filter's typed field in parent: its keys go to onKey, and entering it
+// hands it to onEnter.
+QLineEdit* AddFilterField(QWidget* parent, TypedField::Handler onKey, std::function<void(QLineEdit*)> onEnter);
 
 // Calls onFocusIn whenever widget gets the keyboard focus, for as long as widget lives.
 void OnFocusIn(QWidget* widget, std::function<void()> onFocusIn);

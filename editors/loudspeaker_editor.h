@@ -169,7 +169,7 @@ class TFormQELMonitorSetup final : public AcousticEditorWindow {
   void Timer1Timer();
   void DragFilterHandle(int x, int y);
   void UpdateFilterFromHandle();
-  void DrawResponseCurve();
+  void DrawResponseCurve() override;
   void LoadPlotBackground();
   void SetPlotPen(int mode);
   void DrawReferenceCurveAndCache();

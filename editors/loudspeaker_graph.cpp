@@ -10,7 +10,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
@@ -23,6 +22,7 @@
 #include "editors/drag_cursor.h"
 #include "editors/drag_handle.h"
 #include "editors/graph_controls.h"
+#include "editors/graph_edits.h"
 #include "editors/graph_painters.h"
 #include "editors/loudspeaker_editor.h"
 #include "engine/acoustic_editor.h"
@@ -57,13 +57,8 @@ constexpr const char* kFilterCaptions[kLoudspeakerSections] = {
 // two-way node (no LF Notch 3 and 4) the high ones move up into their rows.
 constexpr int kNotchRowOrder[] = {5, 7, 8, 9, 4, 6};
 
-// A filter's fields as the engine formats what it keeps.
-void WriteFilterFields(TFormQELMonitorSetup& w, int section) {
-  std::string fText, gText, qText;
-  if (!FormatFilterSection(section, fText, gText, qText)) return;
-  w.EditF[section]->setText(QString::fromStdString(fText));
-  w.EditG[section]->setText(QString::fromStdString(gText));
-  if (w.EditQ[section]) w.EditQ[section]->setText(QString::fromStdString(qText));
+FilterFields FieldsOf(const TFormQELMonitorSetup& w, int section) {
+  return {w.EditF[section], w.EditG[section], w.EditQ[section]};
 }
 
 using Column = FilterColumn;
@@ -71,48 +66,18 @@ using Column = FilterColumn;
 // A typed value in the focused filter's field (the three key handlers).
 int TypedFilterValue(TFormQELMonitorSetup& w, Column column, char& key) {
   const int s = w.FocusedSection;
-  if (s < 0 || s >= kLoudspeakerSections) return 0;
-  QLineEdit* field = column == Column::Frequency ? w.EditF[s] : column == Column::Gain ? w.EditG[s] : w.EditQ[s];
-  if (!field) return 0;
-  const std::string text = field->text().toStdString();
-  const auto enter = [&](char& k) {
-    switch (column) {
-      case Column::Frequency: return EnterNotchFrequency(text, s, k);
-      case Column::Gain: return EnterNotchGain(text, s, k);
-      case Column::Q: return EnterNotchQ(text, s, k);
-    }
-    return 0;
-  };
-  const char typed = key;
-  const int result = enter(key);
-  if (result == 0) return 0;
-  if (result == 1) {
-    if (w.ActiveSection() == kLfNotch1 && w.RadioBoxTop->isChecked()) {
-      // The room compensations run again without the desktop notch; the typed value then goes on top.
-      SetCheckedAndRun(*w.RadioBoxTop, false, [&w] { w.CompensationsClick(false); });
-      char again = typed;
-      enter(again);
-    }
-    CheckPreviewRadio(*w.RadioBoxModified, [&w] { w.ModifiedSettings(); });
-    w.ButtonApply->setEnabled(true);
-  }
-
-  std::string fText, gText, qText;
-  if (FormatFilterSection(s, fText, gText, qText)) field->setText(QString::fromStdString(
-      column == Column::Frequency ? fText : column == Column::Gain ? gText : qText));
-  int32_t hz = 0;
-  double db = 0, q = 0;
-  DragHandle* handle = w.Handles[s];
-  const GraphLayout& g = Graph();
-  if (GetFilterSection(s, hz, db, q)) {
-    if (column == Column::Frequency && IsNotch(s) && w.EditQ[s]) w.EditQ[s]->setText(QString::fromStdString(qText));
-    FollowTypedValue(g, column, *handle, *w.ImageFilter1_1, IsNotch(s) ? w.Image_Q : nullptr,
-                     hz, db, q);
-  }
-  w.DrawResponseCurve();
-  field->selectAll();
+  if (s < 0 || s >= kLoudspeakerSections || !FieldOfColumn(FieldsOf(w, s), column)) return 0;
+  const TypedFilterEntry value{Graph(),      column,         s, FieldsOf(w, s), w.Handles[s], w.ImageFilter1_1,
+                               IsNotch(s) ? w.Image_Q : nullptr, true, GetFilterSection};
+  const int answer = EnterTypedFilterValue(w, value, key, [&w](int answer) {
+    if (answer != 1 || w.ActiveSection() != kLfNotch1 || !w.RadioBoxTop->isChecked()) return false;
+    // The room compensations run again without the desktop notch; the typed value then goes on top.
+    SetCheckedAndRun(*w.RadioBoxTop, false, [&w] { w.CompensationsClick(false); });
+    return true;
+  });
+  if (answer == 0) return 0;
   // Only a value taken leaves the placement's curve; Esc or a non-number changes nothing.
-  if (result == 1 && !IsSettingsLoading() && w.ComboBoxMonitorLocation->currentIndex() < kManualEq) {
+  if (answer == 1 && !IsSettingsLoading() && w.ComboBoxMonitorLocation->currentIndex() < kManualEq) {
     SetIndexAndRun(*w.ComboBoxMonitorLocation, kManualEq, [&w] { w.CompensationsClick(false); });
   }
   return 1;
@@ -122,17 +87,9 @@ int TypedFilterValue(TFormQELMonitorSetup& w, Column column, char& key) {
 
 void TFormQELMonitorSetup::BuildGraphControls() {
   const GraphLayout& g = Graph();
-  Image2 = new QLabel(Client);
-  Image2->setGeometry(g.plotLeft, g.plotTop, g.plotWidth, g.plotHeight);
   plot_ = reference_.Background();
-  Image2->setPixmap(QPixmap::fromImage(plot_));
-
   // Labels around the plot: gain rows on the left, frequency columns below.
-  AddGraphLabel(Client, Str(673), QRect(8, 40, 120, 18));
-  for (int db = 0; db >= -15; db -= 5) {
-    const int row = PixelOf(GainY(g, db));
-    AddGraphLabel(Client, QString::number(db), QRect(0, row - 8, g.plotLeft - 4, 16), Qt::AlignRight | Qt::AlignVCenter);
-  }
+  Image2 = AddPlot(Client, g, plot_, Str(673), 4);
   const std::pair<double, const char*> columns[] = {{20, "20"}, {100, "100"}, {1000, "1k"}, {10000, "10k"}, {20000, "20k"}};
   for (const auto& [hz, text] : columns) {
     AddGraphLabel(Client, QString::fromLatin1(text), QRect(MarkerColumn(g, hz) - 20, g.plotTop + g.plotHeight + 1, 40, 16),
@@ -141,17 +98,8 @@ void TFormQELMonitorSetup::BuildGraphControls() {
   AddGraphLabel(Client, Str(674),
            QRect(g.plotLeft, g.plotTop + g.plotHeight + 17, g.plotWidth, 16), Qt::AlignCenter);
 
-  const QScaleStrip strip = QScaleOf(g);
-  ImageQScale = new QLabel(Client);
-  ImageQScale->setGeometry(strip.left, strip.top, strip.width, strip.height);
-  ImageQScale->setPixmap(QScalePicture(g, Client->font()));
-  AddGraphLabel(Client, Str(687), QRect(strip.left - 10, 40, strip.width + 20, 16), Qt::AlignCenter);
-
-  auto* marker = new QLabel(Client);
-  marker->setPixmap(MarkerColumnPicture(g));
-  marker->setGeometry(g.plotLeft, g.plotTop, 1, g.plotHeight);
-  marker->setAttribute(Qt::WA_TransparentForMouseEvents);
-  ImageFilter1_1 = marker;
+  ImageQScale = AddQScale(Client, g, Str(687));
+  ImageFilter1_1 = AddMarkerColumn(Client, g);
 
   auto* buttons = new QButtonGroup(this);
   buttons->setExclusive(true);
@@ -171,28 +119,25 @@ void TFormQELMonitorSetup::BuildGraphControls() {
     FilterButtons[s] = button;
 
     const auto field = [this, s](Column column) {
-      auto* edit = new QLineEdit(GroupBoxRoom);
-      TypedField::Attach(edit, [this, s, column](char& key) {
-        FocusedSection = s;  // the field's own filter, as its focus made it
-        switch (column) {
-          case Column::Frequency: return EditF1KeyPress(key);
-          case Column::Gain: return EditG1KeyPress(key);
-          case Column::Q: return EditQ5KeyPress(key);
-        }
-        return 0;
-      });
-      OnFocusIn(edit, [this, edit] { SelectText(edit); });
-      return edit;
+      return AddFilterField(
+          GroupBoxRoom,
+          [this, s, column](char& key) {
+            FocusedSection = s;  // the field's own filter, as its focus made it
+            switch (column) {
+              case Column::Frequency: return EditF1KeyPress(key);
+              case Column::Gain: return EditG1KeyPress(key);
+              case Column::Q: return EditQ5KeyPress(key);
+            }
+            return 0;
+          },
+          [this](QLineEdit* edit) { SelectText(edit); });
     };
     EditF[s] = field(Column::Frequency);
     EditG[s] = field(Column::Gain);
     if (IsNotch(s)) EditQ[s] = field(Column::Q);
   }
-  Image_Q = new DragHandle(Client, g, HandleKind::Q);
-  Image_Q->move(strip.left, QTop(g, 0));
+  Image_Q = AddQHandle(Client, g, [this] { Image_QMouseDown(); }, [this] { Image_QMouseUp(); });
   Image_Q->hide();
-  Image_Q->onPress = [this] { Image_QMouseDown(); };
-  Image_Q->onRelease = [this] { Image_QMouseUp(); };
 
   // Stacking: plot, marker, handles (later sections on top), Q handle.
   ImageFilter1_1->raise();
@@ -257,7 +202,7 @@ void TFormQELMonitorSetup::PlaceFilterHandles() {
   double db = 0, q = 0;
   for (int s = 0; s < kLoudspeakerSections && GetFilterSection(s, hz, db, q); ++s) {
     if (!PlaceFilterHandle(Graph(), *Handles[s], hz, db)) return;
-    WriteFilterFields(*this, s);
+    WriteFilterFields(s, FieldsOf(*this, s));
   }
 }
 
@@ -340,9 +285,7 @@ void TFormQELMonitorSetup::DragFilterHandle(int x, int y) {
   const GraphLayout& g = Graph();
   const FilterLimits& limits = kLoudspeakerFilterLimits[s];
   if (!DraggingQ) {
-    const int column = ClampDragColumn(g, limits, x);
-    ActiveMarker->move(column - g.handleWidth / 2, ClampDragTop(g, limits, y));
-    ImageFilter1_1->move(column, g.plotTop);
+    DragHandleTo(g, limits, *ActiveMarker, *ImageFilter1_1, {x, y});
     return;
   }
   int32_t hz = 0;
@@ -374,26 +317,17 @@ void TFormQELMonitorSetup::UpdateFilterFromHandle() {
     }
     ChangeFilterSection(s, hz, db, q);
   }
-  WriteFilterFields(*this, s);
+  WriteFilterFields(s, FieldsOf(*this, s));
 }
 
 void TFormQELMonitorSetup::DrawResponseCurve() {
-  if (!ResponseBuffer.empty()) {
-    LoadPlotBackground();
-    const bool computed = ComputeLoudspeakerResponse(ResponseBuffer);
-    if (!computed) ShowGraphError("Error in the filter response calculation!");
-    if (IsSettingsLoading()) {
-      DrawReferenceCurveAndCache();
-    } else if (computed) {
-      // A curve that could not be computed is not drawn: the old one would pass for it.
-      QPainter painter(&plot_);
-      PaintResponseCurve(painter, Graph(), ResponseBuffer, HzPerBin, kFirstCurveBin,
-                         {plotPen_ == 0 ? kStoredCurve : kWorkingCurve});
-    }
-    Image2->setPixmap(QPixmap::fromImage(plot_));
-  }
-  if (!ResponseViewOpen) return;
-  if (!RedrawResponseView(ResponseView(), TrackBar_Sensitivity->value() * 0.1)) ResponseViewOpen = 0;
+  RedrawGraph(
+      *this, {*Image2, plot_, reference_, ResponseBuffer}, ComputeLoudspeakerResponse,
+      [this] {
+        LoadPlotBackground();
+        return IsSettingsLoading();
+      },
+      [this] { DrawReferenceCurveAndCache(); });
 }
 
 void TFormQELMonitorSetup::LoadPlotBackground() {
@@ -415,12 +349,9 @@ int TFormQELMonitorSetup::EditQ5KeyPress(char& key) { return TypedFilterValue(*t
 
 void TFormQELMonitorSetup::SelectText(QLineEdit* field) {
   if (!field) return;
-  for (int s = 0; s < kLoudspeakerSections; ++s) {
-    if (field == EditF[s] || field == EditG[s] || (EditQ[s] && field == EditQ[s])) {
-      FocusedSection = s;
-      Button_Hi1Click(s);
-      break;
-    }
+  if (const int s = FilterOfField(field, EditF, EditG, EditQ); s >= 0) {
+    FocusedSection = s;
+    Button_Hi1Click(s);
   }
   field->selectAll();
 }

@@ -169,7 +169,7 @@ class TFormQELSubwooferSetup final : public AcousticEditorWindow {
   void BuildGraphControls();
   void PlaceNotchMarkers();
   void SetNochFocus(int notch);
-  void DrawResponseCurve();
+  void DrawResponseCurve() override;
   void LoadGraphBackground();
   void SaveResponseImage();
   void Filter_ImageMouseDown(int notch);

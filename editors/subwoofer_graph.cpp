@@ -20,6 +20,7 @@
 #include "editors/drag_cursor.h"
 #include "editors/drag_handle.h"
 #include "editors/graph_controls.h"
+#include "editors/graph_edits.h"
 #include "editors/subwoofer_editor.h"
 #include "engine/acoustic_editor.h"
 #include "engine/eq_response.h"
@@ -36,54 +37,20 @@ const FilterLimits& Limits() { return kSubwooferNotchLimits; }
 
 constexpr int kDragTickMs = 100;
 
-// A notch's three fields as the engine formats what it keeps.
-void WriteNotchFields(TFormQELSubwooferSetup& w, int notch) {
-  std::string fText, gText, qText;
-  if (!FormatFilterSection(notch, fText, gText, qText)) return;
-  w.EditF[notch]->setText(QString::fromStdString(fText));
-  w.EditG[notch]->setText(QString::fromStdString(gText));
-  w.EditQ[notch]->setText(QString::fromStdString(qText));
-}
+FilterFields FieldsOf(const TFormQELSubwooferSetup& w, int notch) { return {w.EditF[notch], w.EditG[notch], w.EditQ[notch]}; }
 
 using Column = FilterColumn;
-
-QLineEdit* FieldOf(TFormQELSubwooferSetup& w, Column column, int notch) {
-  return column == Column::Frequency ? w.EditF[notch] : column == Column::Gain ? w.EditG[notch] : w.EditQ[notch];
-}
 
 // A typed value in a notch's field (the three key handlers).
 int TypedNotchValue(TFormQELSubwooferSetup& w, Column column, int notch, char& key) {
   if (notch < 0 || notch >= kSubwooferNotches) return 0;
-  QLineEdit* field = FieldOf(w, column, notch);
-  const std::string text = field->text().toStdString();
-  int result = 0;
-  switch (column) {
-    case Column::Frequency: result = EnterNotchFrequency(text, notch, key); break;
-    case Column::Gain: result = EnterNotchGain(text, notch, key); break;
-    case Column::Q: result = EnterNotchQ(text, notch, key); break;
-  }
-  if (result == 0) return 0;
-  if (result == 1) {
-    CheckPreviewRadio(*w.RadioBoxModified, [&w] { w.ModifiedSettings(); });
-    w.ButtonApply->setEnabled(true);
-  }
-  // The field being typed in is the focused notch's.
-  if (w.ActiveMarker != w.Markers[notch]) w.SetNochFocus(notch);
-
-  std::string fText, gText, qText;
-  if (FormatFilterSection(notch, fText, gText, qText)) {
-    field->setText(QString::fromStdString(column == Column::Frequency ? fText
-                                          : column == Column::Gain    ? gText
-                                                                      : qText));
-  }
-  const GraphLayout& g = Graph();
-  DragHandle* marker = w.Markers[notch];
-  int32_t hz = 0;
-  double db = 0, q = 0;
-  if (GetSubwooferNotch(notch, hz, db, q)) FollowTypedValue(g, column, *marker, *w.ImageFreq, w.Image_Q, hz, db, q);
-  w.DrawResponseCurve();
-  field->selectAll();
-  return 1;
+  const TypedFilterEntry value{Graph(), column,    notch, FieldsOf(w, notch), w.Markers[notch], w.ImageFreq,
+                               w.Image_Q, false, GetSubwooferNotch};
+  return EnterTypedFilterValue(w, value, key, [&w, notch](int) {
+           // The field being typed in is the focused notch's.
+           if (w.ActiveMarker != w.Markers[notch]) w.SetNochFocus(notch);
+           return false;
+         }) != 0;
 }
 
 // The legend's swatch and text at left; returns the left of the next entry.
@@ -101,18 +68,10 @@ int AddLegendEntry(QWidget* parent, int left, int top, QColor colour, const QStr
 
 void TFormQELSubwooferSetup::BuildGraphControls() {
   const GraphLayout& g = Graph();
-  Image2 = new QLabel(Client);
-  Image2->setGeometry(g.plotLeft, g.plotTop, g.plotWidth, g.plotHeight);
   plot_ = reference_.Background();
-  Image2->setPixmap(QPixmap::fromImage(plot_));
-
   // Labels around the plot: gain rows on the left, frequency columns below.
   const int plotBottom = g.plotTop + g.plotHeight;
-  AddGraphLabel(Client, Str(737), QRect(8, 40, 120, 18));
-  for (int db = 0; db >= -15; db -= 5) {
-    const int row = PixelOf(GainY(g, db));
-    AddGraphLabel(Client, QString::number(db), QRect(0, row - 8, g.plotLeft - 8, 16), Qt::AlignRight | Qt::AlignVCenter);
-  }
+  Image2 = AddPlot(Client, g, plot_, Str(737), 8);
   // The columns from 60 Hz up lie closer than a label's width: 70 and 90 take a second row.
   for (int hz = 10; hz <= 100; hz += 10) {
     const int row = hz == 70 || hz == 90 ? plotBottom + 15 : plotBottom + 1;
@@ -127,18 +86,8 @@ void TFormQELSubwooferSetup::BuildGraphControls() {
   legendLeft = AddLegendEntry(Client, legendLeft, legendTop, kWorkingCurve, Str(767));
   AddLegendEntry(Client, legendLeft, legendTop, kAboveCrossoverCurve, QStringLiteral("Above Crossover"));
 
-  const QScaleStrip strip = QScaleOf(g);
-  Image1 = new QLabel(Client);
-  Image1->setGeometry(strip.left, strip.top, strip.width, strip.height);
-  Image1->setPixmap(QScalePicture(g, Client->font()));
-  AddGraphLabel(Client, Str(750), QRect(strip.left - 10, 40, strip.width + 20, 16),
-                Qt::AlignCenter);
-
-  auto* freq = new QLabel(Client);
-  freq->setPixmap(MarkerColumnPicture(g));
-  freq->setGeometry(g.plotLeft, g.plotTop, 1, g.plotHeight);
-  freq->setAttribute(Qt::WA_TransparentForMouseEvents);
-  ImageFreq = freq;
+  Image1 = AddQScale(Client, g, Str(750));
+  ImageFreq = AddMarkerColumn(Client, g);
 
   auto* buttons = new QButtonGroup(this);
   buttons->setExclusive(true);
@@ -156,29 +105,26 @@ void TFormQELSubwooferSetup::BuildGraphControls() {
     NotchButtons[n] = button;
 
     const auto field = [this, n](Column column) {
-      auto* edit = new QLineEdit(GroupBoxRoom);
-      TypedField::Attach(edit, [this, n, column](char& key) {
-        FocusedNotch = n;  // the field's own notch, as its focus made it
-        switch (column) {
-          case Column::Frequency: return EditF1KeyPress(n, key);
-          case Column::Gain: return EditG1KeyPress(n, key);
-          case Column::Q: return EditQ1KeyPress(n, key);
-        }
-        return 0;
-      });
-      OnFocusIn(edit, [this, edit] { SelectText(edit); });
-      return edit;
+      return AddFilterField(
+          GroupBoxRoom,
+          [this, n, column](char& key) {
+            FocusedNotch = n;  // the field's own notch, as its focus made it
+            switch (column) {
+              case Column::Frequency: return EditF1KeyPress(n, key);
+              case Column::Gain: return EditG1KeyPress(n, key);
+              case Column::Q: return EditQ1KeyPress(n, key);
+            }
+            return 0;
+          },
+          [this](QLineEdit* edit) { SelectText(edit); });
     };
     EditF[n] = field(Column::Frequency);
     EditG[n] = field(Column::Gain);
     EditQ[n] = field(Column::Q);
   }
   ActiveMarker = Markers[0];
-  Image_Q = new DragHandle(Client, g, HandleKind::Q);
-  Image_Q->move(strip.left, QTop(g, 0));
+  Image_Q = AddQHandle(Client, g, [this] { Image_QMouseDown(); }, [this] { Image_QMouseUp(); });
   Image_Q->Tag = 0;
-  Image_Q->onPress = [this] { Image_QMouseDown(); };
-  Image_Q->onRelease = [this] { Image_QMouseUp(); };
 
   // Stacking: plot, frequency column, markers (later notches on top), Q handle.
   ImageFreq->raise();
@@ -216,7 +162,7 @@ void TFormQELSubwooferSetup::PlaceNotchMarkers() {
   for (int n = 0; n < kSubwooferNotches && GetSubwooferNotchInRange(n, hz, db, q); ++n) {
     if (!PlaceFilterHandle(Graph(), *Markers[n], hz, db)) return;
     Image_Q->move(Image_Q->x(), QTop(Graph(), q));
-    WriteNotchFields(*this, n);
+    WriteFilterFields(n, FieldsOf(*this, n));
   }
   SetNochFocus(0);
   DrawResponseCurve();
@@ -237,20 +183,13 @@ void TFormQELSubwooferSetup::SetNochFocus(int notch) {
 }
 
 void TFormQELSubwooferSetup::DrawResponseCurve() {
-  if (!ResponseBuffer.empty()) {
-    LoadGraphBackground();
-    const bool computed = ComputeSubwooferResponse(ResponseBuffer);
-    if (!computed) ShowGraphError("Error in the filter response calculation!");
-    if (storedPen_) {
-      SaveResponseImage();
-    } else if (computed) {
-      // A curve that could not be computed is not drawn: the old one would pass for it.
-      plot_ = reference_.WithWorkingCurve(ResponseBuffer, AboveCrossoverBin(ComboBox_Bandwidth->currentIndex()));
-    }
-    Image2->setPixmap(QPixmap::fromImage(plot_));
-  }
-  if (!ResponseViewOpen) return;
-  if (!RedrawResponseView(ResponseView(), TrackBar_Sensitivity->value() * 0.1)) ResponseViewOpen = 0;
+  RedrawGraph(
+      *this, {*Image2, plot_, reference_, ResponseBuffer}, ComputeSubwooferResponse,
+      [this] {
+        LoadGraphBackground();
+        return storedPen_;
+      },
+      [this] { SaveResponseImage(); }, AboveCrossoverBin(ComboBox_Bandwidth->currentIndex()));
 }
 
 void TFormQELSubwooferSetup::LoadGraphBackground() {
@@ -299,9 +238,7 @@ void TFormQELSubwooferSetup::Timer_PositionTimer() {
     // The handle's top follows the cursor row itself.
     Image_Q->move(Image_Q->x(), ClampQTopToLimits(g, Limits(), cursor.y()));
   } else {
-    const int column = ClampDragColumn(g, Limits(), cursor.x());
-    ImageFreq->move(column, g.plotTop);
-    ActiveMarker->move(column - g.handleWidth / 2, ClampDragTop(g, Limits(), cursor.y()));
+    DragHandleTo(g, Limits(), *ActiveMarker, *ImageFreq, cursor);
   }
   if (!IsSettingsLoading()) {
     int32_t hz = 0;
@@ -316,7 +253,7 @@ void TFormQELSubwooferSetup::Timer_PositionTimer() {
     }
     SetSubwooferNotch(notch, hz, db, q);
   }
-  WriteNotchFields(*this, notch);
+  WriteFilterFields(notch, FieldsOf(*this, notch));
   // Sent on every tick, moved or not: the node keeps up with a held handle.
   if (!IsSettingsLoading() && !IsOffline()) SendSubwooferNotch(notch);
 }
@@ -333,12 +270,9 @@ int TFormQELSubwooferSetup::EditQ1KeyPress(int notch, char& key) {
 
 void TFormQELSubwooferSetup::SelectText(QLineEdit* field) {
   if (!field) return;
-  for (int n = 0; n < kSubwooferNotches; ++n) {
-    if (field == EditF[n] || field == EditG[n] || field == EditQ[n]) {
-      FocusedNotch = n;
-      SetNochFocus(n);
-      break;
-    }
+  if (const int n = FilterOfField(field, EditF, EditG, EditQ); n >= 0) {
+    FocusedNotch = n;
+    SetNochFocus(n);
   }
   field->selectAll();
 }

@@ -22,6 +22,7 @@
 #include "shell/control_handlers.h"
 #include "shell/main_window.h"
 #include "shell/system_setup_window.h"
+#include "shell/typed_field.h"
 #include "shell/ui_text.h"
 #include "shell/window_registry.h"
 
@@ -68,6 +69,7 @@ void TFormWizardCables::BuildControls() {
     auto* edit = new QLineEdit;
     edit->setObjectName(sideA ? QStringLiteral("EditLeft") : QStringLiteral("EditRight"));
     edit->setMaxLength(kNameLength);
+    SelectAllOnEntry(edit);
     // Wide enough for a whole name of the field's length.
     edit->setMinimumWidth(edit->fontMetrics().averageCharWidth() * kNameLength);
     connect(edit, &QLineEdit::editingFinished, this, [this] {
@@ -307,10 +309,6 @@ bool TFormWizardCables::eventFilter(QObject* watched, QEvent* event) {
       if (ButtonNext->isEnabled()) ButtonNext->click();
       return true;
     }
-  }
-  if (nameField && event->type() == QEvent::FocusIn) {
-    // After the click that gave the focus, which would place the cursor.
-    QMetaObject::invokeMethod(static_cast<QLineEdit*>(watched), &QLineEdit::selectAll, Qt::QueuedConnection);
   }
   return WizardPage::eventFilter(watched, event);
 }

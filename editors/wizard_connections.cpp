@@ -16,7 +16,6 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "engine/acoustic_wizard.h"
@@ -33,6 +32,7 @@
 #include "shell/level_scale.h"
 #include "shell/main_window.h"
 #include "shell/system_setup_window.h"
+#include "shell/typed_field.h"
 #include "shell/ui_text.h"
 #include "shell/window_registry.h"
 
@@ -76,6 +76,7 @@ void TFormWizardConnections::BuildControls() {
   EditName->setObjectName(QStringLiteral("EditName"));
   EditName->setMaxLength(kMaxNodeName);
   EditName->installEventFilter(this);
+  SelectAllOnEntry(EditName);
   connect(EditName, &QLineEdit::editingFinished, this, [this] { NameEdited(); });
   LabelModel = new QLabel(info);
   LabelSerial = new QLabel(info);
@@ -430,11 +431,7 @@ void TFormWizardConnections::NameEdited() {
 }
 
 bool TFormWizardConnections::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == EditName && event->type() == QEvent::FocusIn) {
-    nameOnEntry_ = EditName->text();
-    // After the click that gave the focus has placed the cursor.
-    QTimer::singleShot(0, EditName, &QLineEdit::selectAll);
-  }
+  if (watched == EditName && event->type() == QEvent::FocusIn) nameOnEntry_ = EditName->text();
   return WizardPage::eventFilter(watched, event);
 }
 

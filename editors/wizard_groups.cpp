@@ -27,6 +27,7 @@
 #include "shell/image_list.h"
 #include "shell/control_handlers.h"
 #include "shell/main_window.h"
+#include "shell/typed_field.h"
 #include "shell/ui_text.h"
 
 namespace {
@@ -81,6 +82,7 @@ TFormWizardGroups::TFormWizardGroups(TFormQELMain& main) : WizardPage(main, Page
   Edit_GroupName = new QLineEdit(nameBox);
   Edit_GroupName->setObjectName(QStringLiteral("Edit_GroupName"));
   Edit_GroupName->setMaxLength(kNameLength);
+  SelectAllOnEntry(Edit_GroupName);
   Edit_GroupName->installEventFilter(this);
   nameLayout->addWidget(Edit_GroupName);
   Body()->addWidget(nameBox);
@@ -405,8 +407,6 @@ bool TFormWizardGroups::eventFilter(QObject* watched, QEvent* event) {
       Edit_GroupName->selectAll();
       return true;
     }
-  } else if (watched == Edit_GroupName && event->type() == QEvent::FocusIn) {
-    Edit_GroupName->selectAll();
   }
   return WizardPage::eventFilter(watched, event);
 }

@@ -12,7 +12,36 @@ constexpr char kEnter = '\r';
 constexpr char kEscape = 27;
 constexpr char kBackspace = '\b';
 
+class EntrySelection final : public QObject {
+ public:
+  explicit EntrySelection(QLineEdit* edit) : QObject(edit), edit_(edit) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != edit_) return false;
+    switch (event->type()) {
+      case QEvent::FocusIn:
+        edit_->selectAll();
+        focusedByClick_ = static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason;
+        break;
+      case QEvent::MouseButtonRelease:
+        if (focusedByClick_ && !edit_->hasSelectedText()) edit_->selectAll();
+        focusedByClick_ = false;
+        break;
+      case QEvent::FocusOut: focusedByClick_ = false; break;
+      default: break;
+    }
+    return false;
+  }
+
+ private:
+  QLineEdit* edit_;
+  bool focusedByClick_ = false;  // the click that gave the focus is not over yet
+};
+
 }  // namespace
+
+void SelectAllOnEntry(QLineEdit* edit) { edit->installEventFilter(new EntrySelection(edit)); }
 
 char KeyChar(const QKeyEvent& event) {
   switch (event.key()) {
@@ -35,6 +64,7 @@ TypedField::TypedField(QLineEdit* edit, Handler handler, TypedFieldOptions optio
 TypedField* TypedField::Attach(QLineEdit* edit, Handler handler, TypedFieldOptions options) {
   auto* field = new TypedField(edit, std::move(handler), options);
   edit->installEventFilter(field);
+  SelectAllOnEntry(edit);
   return field;
 }
 
@@ -61,9 +91,6 @@ bool TypedField::eventFilter(QObject* watched, QEvent* event) {
       if (options_.shiftEntersNothing && ShiftKeyHeld()) return true;
       return Type(typed);
     }
-    case QEvent::FocusIn:
-      edit_->selectAll();
-      return false;
     case QEvent::FocusOut: {
       // Leaving for another window or a popup is not leaving the field.
       const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();

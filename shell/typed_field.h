@@ -4,7 +4,8 @@
 // ASCII; the handler turns ',' into '.'), whose text is selected whole when
 // it gets the focus, and which commits as Enter when the focus leaves it for
 // another control (going to another window or a popup menu is not leaving).
-// The main window's level edits use it, and so do the editors' fields.
+// The main window's level edits use it, and so do the editors' fields. Any
+// line edit may select its text on entry the same way.
 
 #include <QObject>
 #include <functional>
@@ -15,6 +16,12 @@ class QLineEdit;
 // The character a field's key handler sees; 0 for keys that are no character
 // (arrows, function keys, Tab) and for characters outside printable ASCII.
 char KeyChar(const QKeyEvent& event);
+
+// Selects the edit's whole text each time it gets the focus: at once for Tab,
+// a shortcut or code, and for a click once the button is up, since the press
+// places the cursor over the selection; a drag that selected part of the text
+// keeps that part.
+void SelectAllOnEntry(QLineEdit* edit);
 
 struct TypedFieldOptions {
   // With Shift held (asked from the keyboard) a character enters nothing:

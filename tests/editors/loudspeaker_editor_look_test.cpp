@@ -12,10 +12,13 @@
 #include <filesystem>
 #include <vector>
 
+#include "editors/drag_cursor.h"
+#include "editors/drag_handle.h"
 #include "editors/response_graph.h"
 #include "tests/editors/editor_fixture.h"
 #include "tests/editors/editor_input.h"
 #include "tests/editors/editor_look.h"
+#include "tests/editors/graph_test_support.h"
 
 namespace {
 
@@ -73,6 +76,33 @@ TEST_F(EditorLookTest, HapsuAfterTheNotchGainIsTyped) {
   ASSERT_FALSE(stored.empty()) << "the stored curve is drawn after Apply";
   EXPECT_NEAR(stored.back(), dip.back(), 1) << "at the notch's depth, not the curve from before Apply";
   Grab(*editor, "loudspeaker_editor_hapsu_applied.png");
+}
+
+// LF Notch 1 dragged to -9 dB at 200 Hz, then its Q handle to Q 5: the green
+// curve dips there below the blue one, the handle and marker stand on it.
+TEST_F(EditorLookTest, HapsuAfterTheNotchIsDragged) {
+  OpenInDemo(EditorsSetup());
+  TFormQELMonitorSetup* editor = OpenEditor(kHapsuKey);
+  ASSERT_NE(editor, nullptr);
+  QPoint cursor(MarkerColumn(kLoudspeakerGraph, 200.0), PixelOf(GainY(kLoudspeakerGraph, -9.0)));
+  SetDragCursorSource([&cursor](const QWidget&) { return cursor; });
+  DragHandle* notch = editor->Handles[5];  // LF Notch 1
+  Mouse(notch, QEvent::MouseButtonPress);
+  editor->Timer1Timer();
+  Mouse(notch, QEvent::MouseButtonRelease);
+  cursor = QPoint(0, QTop(kLoudspeakerGraph, 5.0) + kLoudspeakerGraph.handleHeight / 2);  // the handle's centre
+  Mouse(editor->Image_Q, QEvent::MouseButtonPress);
+  editor->Timer1Timer();
+  Mouse(editor->Image_Q, QEvent::MouseButtonRelease);
+  SetDragCursorSource({});
+  EXPECT_EQ(editor->EditG[5]->text(), QStringLiteral("-9.0"));
+  EXPECT_EQ(editor->EditQ[5]->text(), QStringLiteral("5.0"));
+  EXPECT_EQ(editor->ImageFilter1_1->x(), MarkerColumn(kLoudspeakerGraph, 200.0));
+  Grab(*editor, "loudspeaker_editor_hapsu_dragged.png");
+
+  const int at200 = PixelOf(FrequencyX(kLoudspeakerGraph, 200.0)) - kLoudspeakerGraph.plotLeft;
+  EXPECT_TRUE(ColumnHas(*editor->Image2, at200, kGreenPixel) && ColumnHas(*editor->Image2, at200, kBluePixel))
+      << "both curves at 200 Hz, apart";
 }
 
 }  // namespace

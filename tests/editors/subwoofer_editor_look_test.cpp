@@ -6,10 +6,13 @@
 #include <QLabel>
 #include <gtest/gtest.h>
 
+#include "editors/drag_cursor.h"
+#include "editors/drag_handle.h"
 #include "editors/response_graph.h"
 #include "tests/editors/editor_fixture.h"
 #include "tests/editors/editor_input.h"
 #include "tests/editors/editor_look.h"
+#include "tests/editors/graph_test_support.h"
 
 namespace {
 
@@ -57,6 +60,34 @@ TEST_F(EditorLookTest, SubAfterTheNotchGainIsTyped) {
   EXPECT_TRUE(ColumnHas(*editor->Image2, at40, green) && ColumnHas(*editor->Image2, at40, blue))
       << "both curves at 40 Hz, apart";
   EXPECT_TRUE(ColumnHas(*editor->Image2, kSubwooferGraph.plotWidth - 5, red)) << "above the crossover";
+}
+
+// Notch 2 dragged to -9 dB at 40 Hz, then its Q handle to Q 5: the green curve
+// dips there below the blue one; above the crossover both are red.
+TEST_F(EditorLookTest, SubAfterTheNotchIsDragged) {
+  OpenInDemo(EditorsSetup());
+  TFormQELSubwooferSetup* editor = OpenSubwooferEditor(kSubKey);
+  ASSERT_NE(editor, nullptr);
+  QPoint cursor(MarkerColumn(kSubwooferGraph, 40.0), PixelOf(GainY(kSubwooferGraph, -9.0)));
+  SetDragCursorSource([&cursor](const QWidget&) { return cursor; });
+  DragHandle* notch = editor->Markers[1];
+  Mouse(notch, QEvent::MouseButtonPress);
+  editor->Timer_PositionTimer();
+  Mouse(notch, QEvent::MouseButtonRelease);
+  cursor = QPoint(0, QTop(kSubwooferGraph, 5.0));
+  Mouse(editor->Image_Q, QEvent::MouseButtonPress);
+  editor->Timer_PositionTimer();
+  Mouse(editor->Image_Q, QEvent::MouseButtonRelease);
+  SetDragCursorSource({});
+  EXPECT_EQ(editor->EditG[1]->text(), QStringLiteral("-9.0"));
+  EXPECT_EQ(editor->EditQ[1]->text(), QStringLiteral("5.0"));
+  EXPECT_EQ(editor->ImageFreq->x(), MarkerColumn(kSubwooferGraph, 40.0));
+  Grab(*editor, "subwoofer_editor_sub_dragged.png");
+
+  const int at40 = PixelOf(FrequencyX(kSubwooferGraph, 40.0)) - kSubwooferGraph.plotLeft;
+  EXPECT_TRUE(ColumnHas(*editor->Image2, at40, kGreenPixel) && ColumnHas(*editor->Image2, at40, kBluePixel))
+      << "both curves at 40 Hz, apart";
+  EXPECT_TRUE(ColumnHas(*editor->Image2, kSubwooferGraph.plotWidth - 5, 0xFFFF0000)) << "above the crossover";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
@@ -385,11 +386,15 @@ TEST_F(WizardCablesTest, TheQuitQuestionIsTheWizardsOnly) {
 TEST_F(WizardCablesTest, ANameFieldSelectsItsWholeTextOnEntry) {
   Open();
   TFormWizardCables& page = WizardAtLastCable();
+  page.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&page, 60000));
+  // A click into each field in turn, as a person enters them.
   for (QLineEdit* edit : {page.EditLeft, page.EditRight}) {
-    edit->deselect();
-    QFocusEvent in(QEvent::FocusIn, Qt::MouseFocusReason);
-    QApplication::sendEvent(edit, &in);
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(edit->isVisible());
+    page.ButtonNext->setFocus();
+    ASSERT_FALSE(edit->hasFocus());
+    QTest::mouseClick(edit, Qt::LeftButton, {}, edit->rect().center());
+    ASSERT_TRUE(edit->hasFocus());
     EXPECT_EQ(edit->selectedText(), edit->text());
   }
 }

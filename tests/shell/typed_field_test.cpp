@@ -1,9 +1,13 @@
 // Typed fields: which character a key gives the handler, what the handler's
-// answer does to the edit, and when the focus commits the field.
+// answer does to the edit, when the focus commits the field, and how a field
+// selects its text when a click or Tab enters it.
 
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWidget>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -103,6 +107,64 @@ TEST_F(TypedFieldTest, LeavingActsAsEnterButWindowAndPopupFocusChangesDoNot) {
     seen.clear();
     Focus(QEvent::FocusOut, leaving);
     EXPECT_EQ(seen, "\r") << "reason " << leaving;
+  }
+}
+
+// Two fields in an active window, the focus in the first: the focus moves as a
+// person moves it. Each case equips the second field as one of the program's.
+class EntrySelectionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    App();
+    auto* layout = new QVBoxLayout(&window);
+    first = new QLineEdit(QStringLiteral("first"), &window);
+    layout->addWidget(first);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 60000));
+  }
+  // A fresh second field, next after the first in the Tab order.
+  QLineEdit* Second(bool typed) {
+    delete second;
+    second = new QLineEdit(QStringLiteral("12.5 dB"), &window);
+    if (typed) {
+      TypedField::Attach(second, [](char&) { return 0; });
+    } else {
+      SelectAllOnEntry(second);
+    }
+    window.layout()->addWidget(second);
+    second->show();
+    first->setFocus();
+    return second;
+  }
+  QWidget window;
+  QLineEdit* first = nullptr;
+  QLineEdit* second = nullptr;
+};
+
+TEST_F(EntrySelectionTest, AClickIntoAFieldSelectsItsWholeTextAndTheNextPlacesTheCursor) {
+  for (bool typed : {false, true}) {
+    SCOPED_TRACE(typed ? "typed field" : "plain field");
+    Second(typed);
+    ASSERT_TRUE(first->hasFocus());
+    const QPoint inside(second->width() / 2, second->height() / 2);
+    QTest::mousePress(second, Qt::LeftButton, {}, inside);
+    EXPECT_TRUE(second->hasFocus());
+    QTest::mouseRelease(second, Qt::LeftButton, {}, inside);
+    EXPECT_EQ(second->selectedText(), QStringLiteral("12.5 dB")) << "the click that entered it";
+
+    QTest::mouseClick(second, Qt::LeftButton, {}, inside);
+    EXPECT_FALSE(second->hasSelectedText()) << "a click in the field it is in places the cursor";
+  }
+}
+
+TEST_F(EntrySelectionTest, TabIntoAFieldSelectsItsWholeText) {
+  for (bool typed : {false, true}) {
+    SCOPED_TRACE(typed ? "typed field" : "plain field");
+    Second(typed);
+    QTest::keyClick(first, Qt::Key_Tab);
+    ASSERT_TRUE(second->hasFocus());
+    EXPECT_EQ(second->selectedText(), QStringLiteral("12.5 dB"));
   }
 }
 
