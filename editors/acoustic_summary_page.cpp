@@ -38,7 +38,6 @@ TFormAcuResult::TFormAcuResult(TFormQELMain& main) : WizardPage(main, PageClass:
   setWindowTitle(Text(512));
   BuildControls();
   FillRows();
-  AddHandler("Back", [this] { Back(); });
 }
 
 TFormAcuResult::~TFormAcuResult() = default;
