@@ -63,12 +63,13 @@ TEST_F(PageActionsTest, EveryRouterStepThatRunsAPageHandlerFindsItOnTheRealPage)
       DeleteAllPages();
       DeleteClosedWindows();
       Main().CurrentForm = &Main();
+      const unsigned refused = Main().RefusedPageCalls();
       switch (router) {
         case Router::SetupWizard: Main().ShowSetupWizardPage(step); break;
         case Router::SetupEditor: Main().ShowSetupEditorPage(step); break;
         case Router::AcousticWizard: Main().ShowAcousticWizardPage(step); break;
       }
-      EXPECT_EQ(Main().RefusedPageCalls(), 0u) << "router " << static_cast<int>(router) << " step " << step;
+      EXPECT_EQ(Main().RefusedPageCalls(), refused) << "router " << static_cast<int>(router) << " step " << step;
     }
   }
   DeleteAllPages();
