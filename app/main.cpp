@@ -10,11 +10,13 @@
 #include "shell/network_choice.h"
 #include "shell/program_entry.h"
 #include "shell/ui_text.h"
+#include "shell/routed_page.h"
 
 namespace {
 
 void AddWindowLibraries(TFormQELMain& main) {
   RegisterEditorPages(main);
+  CheckEveryPageClassHasFactory();
   // With a simulated network, a room file stands in for the sound card too.
   const std::string error = UseSimulatedRoom(std::getenv("QEL_SIMULATED_ROOM"), SimulatedNetworkInUse());
   if (!error.empty())

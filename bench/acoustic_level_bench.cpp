@@ -36,7 +36,7 @@ void BM_LevelSliderSteps(benchmark::State& state) {
   const auto run = [&] {
     for (int step = 0; step < kSteps; ++step) {
       SetPositionDetached(slider, -step);
-      page->RunHandler("SensitivityChange");
+      page->SensitivityChange();
     }
   };
 

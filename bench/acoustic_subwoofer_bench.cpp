@@ -67,7 +67,7 @@ void MeasureShow(benchmark::State& state, SubwooferBench& bench, double expected
 void BM_CrossoverShowsOneSubwoofer(benchmark::State& state) {
   SubwooferBench bench;
   TFormAcuXO page(*bench.main);
-  MeasureShow(state, bench, 10, [&] { page.RunHandler("Next"); });
+  MeasureShow(state, bench, 10, [&] { page.Next(); });
 }
 BENCHMARK(BM_CrossoverShowsOneSubwoofer)->Unit(benchmark::kMicrosecond);
 
@@ -87,7 +87,7 @@ void BM_PhaseShowsOneSubwoofer(benchmark::State& state) {
     odd = !odd;
     bench.Sub().phaseDeg = odd ? 45 : 90;
     bench.Sub().level = odd ? -3.0f : -5.0f;
-    page.RunHandler("Next");
+    page.Next();
   });
 }
 BENCHMARK(BM_PhaseShowsOneSubwoofer)->Unit(benchmark::kMicrosecond);

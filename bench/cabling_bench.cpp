@@ -53,7 +53,7 @@ struct CablingBench {
   void FillSubwoofer() {
     StopPlayingIdTone();
     SelectFirstOrLastNode(1);
-    page->RunHandler("Next");
+    page->Next();
   }
   size_t Frames() const { return net.network.Frames().size(); }
   void ClearFrames() { net.network.ClearFrames(); }

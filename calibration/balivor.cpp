@@ -309,13 +309,6 @@ void TFormBalivor::DrawPositionPictures() {
   }
 }
 
-void TFormBalivor::RunHandler(const char* name) {
-  const std::string_view n(name);
-  if (n == "Cancel") ButtonCancelClick();
-  else if (n == "Finish") FinishClick();
-  else if (n == "Start") ButtonStartClick(ButtonPrimary);
-}
-
 // ---------------------------------------------------------------------------
 // Opening, showing, closing
 

@@ -50,7 +50,6 @@ class TFormBalivor : public QWidget, public RoutedPage {
   ~TFormBalivor() override;
 
   QWidget* Window() override { return this; }
-  void RunHandler(const char* name) override;
 
   // --- fields other windows read or write ----------------------------------
   uint InputDeviceIndex = 0;         // the sound card chosen on the method page (0 = default)

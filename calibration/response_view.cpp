@@ -216,14 +216,6 @@ void TFormQELRealResponse::BuildControls() {
   connect(ButtonClose, &QPushButton::clicked, this, [this] { CloseClick(); });
 }
 
-void TFormQELRealResponse::RunHandler(const char* name) {
-  const std::string n = name;
-  if (n == "CloseClick") CloseClick();
-  else if (n == "Scale5dB") Scale5dB();
-  else if (n == "Scale10dB") Scale10dB();
-  else if (n == "LoadNewResponse") LoadNewResponse(nullptr);
-}
-
 std::string TFormQELRealResponse::ResponseFilePath(int32_t key) const {
   const char* extension = RadioBoxThird->isChecked() ? ".gra" : ".grr";
   return (std::filesystem::path(dataFolder_) / "Setup Files" / (GetSetupFileBaseName() + "_Balivor") /

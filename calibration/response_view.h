@@ -38,7 +38,6 @@ class TFormQELRealResponse : public QWidget, public RoutedPage {
   void RedrawResponseGraph(int mode);
 
   QWidget* Window() override { return this; }
-  void RunHandler(const char* name) override;
 
   // The controls, named as their handlers know them.
   QLabel* Image1 = nullptr;

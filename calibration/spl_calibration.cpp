@@ -145,14 +145,6 @@ void TFormQELSPLCalibration::BuildControls() {
   setMinimumWidth(fontMetrics().averageCharWidth() * 86);
 }
 
-void TFormQELSPLCalibration::RunHandler(const char* name) {
-  const std::string_view n = name;
-  if (n == "FindNext") FindNext();
-  else if (n == "Switch") Switch();
-  else if (n == "Finish") Finish();
-  else if (n == "ButtonCancelClick") ButtonCancelClick();
-}
-
 void TFormQELSPLCalibration::showEvent(QShowEvent* event) {
   if (!event->spontaneous()) FormShow();
   QDialog::showEvent(event);

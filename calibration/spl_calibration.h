@@ -37,7 +37,6 @@ class TFormQELSPLCalibration final : public QDialog, public RoutedPage {
   ~TFormQELSPLCalibration() override;
 
   QWidget* Window() override { return this; }
-  void RunHandler(const char* name) override;
 
   uint8_t TestSignalLevel = 0;  // 0 off, 3 noise on
   uint8_t TestSignalMode = 4;

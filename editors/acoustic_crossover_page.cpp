@@ -55,10 +55,6 @@ void ShowFiller(QComboBox& list, int items, bool show) {
 
 TFormAcuXO::TFormAcuXO(TFormQELMain& main) : AcousticWalkPage(main, PageClass::AcuXO, 448) {
   BuildControls();
-  AddHandler("BandwidthChange", [this] { BandwidthChange(); });
-  AddHandler("ComboBox_LFEBandwidthChange", [this] { ComboBox_LFEBandwidthChange(); });
-  AddHandler("LFEGainRedirectChange", [this] { LFEGainRedirectChange(); });
-  AddHandler("IDTone", [this] { IDTone(); });
 }
 
 void TFormAcuXO::BuildControls() {

@@ -101,15 +101,3 @@ struct EditorMenus {
 EditorMenus BuildEditorMenus(QMainWindow& window);
 void SetEditorMenuTexts(QMainWindow& window, const EditorMenus& menus, int32_t firstId);
 
-
-// Runs the handler of `name` from a table of {name, handler} pairs.
-template <typename Window, typename Table>
-void RunNamedHandler(const Table& table, const char* name, Window& window) {
-  if (!name) return;
-  for (const auto& [handlerName, run] : table) {
-    if (handlerName == name) {
-      run(window);
-      return;
-    }
-  }
-}

@@ -37,11 +37,15 @@ constexpr int kLowestStep = -300;  // -30.0 dB
 TFormAcuLevel::TFormAcuLevel(TFormQELMain& main) : WizardPage(main, PageClass::AcuLevel, CloseRule::AskAcoustic) {
   setWindowTitle(Str(416));
   BuildControls();
-  AddHandler("Next", [this] { Next(); });
-  AddHandler("Back", [this] { Back(); });
-  AddHandler("TestSignal", [this] { TestSignal(); });
-  AddHandler("SensitivityChange", [this] { SensitivityChange(); });
-  AddHandler("ActivateNode", [this] { ActivateNode(); });
+}
+
+bool TFormAcuLevel::Run(PageAction action) {
+  switch (action) {
+    case PageAction::Next: Next(); return true;
+    case PageAction::Back: Back(); return true;
+    case PageAction::TestSignal: TestSignal(); return true;
+    default: return false;
+  }
 }
 
 TFormAcuLevel::~TFormAcuLevel() { DetachControlHandlers(*this); }

@@ -18,6 +18,8 @@ class TFormAcuLevel final : public WizardPage {
  public:
   explicit TFormAcuLevel(TFormQELMain& main);
   ~TFormAcuLevel() override;
+  // The router's actions of this page class.
+  bool Run(PageAction action) override;
 
   QGroupBox* GroupBoxReference = nullptr;
   QRadioButton* RadioReference = nullptr;  // captioned with the reference node

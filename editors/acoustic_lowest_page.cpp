@@ -30,9 +30,13 @@ constexpr int kVisibleRows = 6;
 TFormAcuLowest::TFormAcuLowest(TFormQELMain& main) : WizardPage(main, PageClass::AcuLowest, CloseRule::AskAcoustic) {
   setWindowTitle(Str(400));
   BuildControls();
-  AddHandler("TestSignalToggle", [this] { TestSignalToggle(); });
-  AddHandler("Next", [this] { Next(); });
-  AddHandler("Back", [this] { Back(); });
+}
+
+bool TFormAcuLowest::Run(PageAction action) {
+  switch (action) {
+    case PageAction::TestSignalToggle: TestSignalToggle(); return true;
+    default: return false;
+  }
 }
 
 TFormAcuLowest::~TFormAcuLowest() { DetachControlHandlers(*this); }

@@ -15,6 +15,8 @@ class TFormAcuLowest final : public WizardPage {
  public:
   explicit TFormAcuLowest(TFormQELMain& main);
   ~TFormAcuLowest() override;
+  // The router's actions of this page class.
+  bool Run(PageAction action) override;
 
   QGroupBox* GroupBoxLoudspeakers = nullptr;
   QListWidget* ListBoxLoudspeakers = nullptr;

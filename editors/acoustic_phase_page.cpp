@@ -34,11 +34,6 @@ QString LevelText(int step) { return QString::asprintf("%.1f", step * 0.1); }
 
 TFormAcuPhase::TFormAcuPhase(TFormQELMain& main) : AcousticWalkPage(main, PageClass::AcuPhase, 480) {
   BuildControls();
-  AddHandler("ComboBoxChannelChange", [this] { ComboBoxChannelChange(); });
-  AddHandler("TrackBar_PhaseChange", [this] { TrackBar_PhaseChange(); });
-  AddHandler("Invert", [this] { Invert(); });
-  AddHandler("TrackBar_SensitivityChange", [this] { TrackBar_SensitivityChange(); });
-  AddHandler("ButtonIDToneClick", [this] { ButtonIDToneClick(); });
 }
 
 void TFormAcuPhase::BuildControls() {

@@ -35,8 +35,14 @@ TFormAcuPlacement::TFormAcuPlacement(TFormQELMain& main)
     : WizardPage(main, PageClass::AcuPlacement, CloseRule::AskAcoustic) {
   setWindowTitle(Str(368));
   BuildControls();
-  AddHandler("Next", [this] { Next(); });
-  AddHandler("Back", [this] { Back(); });
+}
+
+bool TFormAcuPlacement::Run(PageAction action) {
+  switch (action) {
+    case PageAction::Next: Next(); return true;
+    case PageAction::Back: Back(); return true;
+    default: return false;
+  }
 }
 
 TFormAcuPlacement::~TFormAcuPlacement() { DetachControlHandlers(*this); }

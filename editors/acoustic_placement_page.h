@@ -22,6 +22,8 @@ class TFormAcuPlacement final : public WizardPage {
  public:
   explicit TFormAcuPlacement(TFormQELMain& main);
   ~TFormAcuPlacement() override;
+  // The router's actions of this page class.
+  bool Run(PageAction action) override;
 
   QGroupBox* GroupBoxNode = nullptr;  // its caption names the node
   QComboBox* ComboBoxLocation = nullptr;

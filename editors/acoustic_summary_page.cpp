@@ -34,7 +34,6 @@ TFormAcuResult::TFormAcuResult(TFormQELMain& main) : WizardPage(main, PageClass:
   setWindowTitle(Str(512));
   BuildControls();
   FillRows();
-  AddHandler("Back", [this] { Back(); });
 }
 
 TFormAcuResult::~TFormAcuResult() = default;

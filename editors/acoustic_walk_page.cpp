@@ -7,8 +7,14 @@
 AcousticWalkPage::AcousticWalkPage(TFormQELMain& main, PageClass page, int32_t titleId)
     : WizardPage(main, page, CloseRule::AskAcoustic) {
   setWindowTitle(Str(titleId));
-  AddHandler("Next", [this] { Next(); });
-  AddHandler("Back", [this] { Back(); });
+}
+
+bool AcousticWalkPage::Run(PageAction action) {
+  switch (action) {
+    case PageAction::Next: Next(); return true;
+    case PageAction::Back: Back(); return true;
+    default: return false;
+  }
 }
 
 // Fields and lists of the page: their handlers must not reach the dying page.

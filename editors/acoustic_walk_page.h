@@ -15,6 +15,8 @@ class AcousticWalkPage : public WizardPage {
   // Handlers "Next" and "Back": the walk forward and back.
   virtual void Next() = 0;
   virtual void Back() = 0;
+  // Next and Back for the router.
+  bool Run(PageAction action) override;
 
   QPushButton* ButtonBack = nullptr;
   QPushButton* ButtonNext = nullptr;

@@ -287,33 +287,6 @@ void TFormQELMonitorSetup::SetTexts() {
   RadioBoxTop->move(x, 22 + (ComboBoxMonitorLocation->height() - RadioBoxTop->height()) / 2);
 }
 
-// --- RoutedPage ------------------------------------------------------------------------------
-
-void TFormQELMonitorSetup::RunHandler(const char* name) {
-  static const std::pair<std::string_view, void (*)(TFormQELMonitorSetup&)> kHandlers[] = {
-      {"FormShow", [](TFormQELMonitorSetup& w) { w.FormShow(); }},
-      {"InputSensitivityChange", [](TFormQELMonitorSetup& w) { w.InputSensitivityChange(false); }},
-      {"VerticalAxisChange", [](TFormQELMonitorSetup& w) { w.VerticalAxisChange(false); }},
-      {"DistanceUnitChange", [](TFormQELMonitorSetup& w) { w.DistanceUnitChange(); }},
-      {"CompensationsClick", [](TFormQELMonitorSetup& w) { w.CompensationsClick(false); }},
-      {"OptionalSensitivityChange", [](TFormQELMonitorSetup& w) { w.OptionalSensitivityChange(false); }},
-      {"PinkNoise", [](TFormQELMonitorSetup& w) { w.PinkNoise(); }},
-      {"ComboBoxInputChange", [](TFormQELMonitorSetup& w) { w.ComboBoxInputChange(); }},
-      {"ButtonSoloClick", [](TFormQELMonitorSetup& w) { w.ButtonSoloClick(false); }},
-      {"QELSettings", [](TFormQELMonitorSetup& w) { w.QELSettings(); }},
-      {"ModifiedSettings", [](TFormQELMonitorSetup& w) { w.ModifiedSettings(); }},
-      {"Apply", [](TFormQELMonitorSetup& w) { w.Apply(); }},
-      {"Cancel", [](TFormQELMonitorSetup& w) { w.Cancel(); }},
-      {"Button_ExitClick", [](TFormQELMonitorSetup& w) { w.Button_ExitClick(); }},
-      {"Load1Click", [](TFormQELMonitorSetup& w) { w.Load1Click(); }},
-      {"SaveAs1Click", [](TFormQELMonitorSetup& w) { w.SaveAs1Click(); }},
-      {"ReadNVRAM1Click", [](TFormQELMonitorSetup& w) { w.ReadNVRAM1Click(); }},
-      {"WriteNVRAM1Click", [](TFormQELMonitorSetup& w) { w.WriteNVRAM1Click(); }},
-      {"OpenInteractiveEditor", [](TFormQELMonitorSetup& w) { w.OpenInteractiveEditor(); }},
-  };
-  RunNamedHandler(kHandlers, name, *this);
-}
-
 // --- show --------------------------------------------------------------------------------------
 
 void TFormQELMonitorSetup::FormShow() {

@@ -64,10 +64,6 @@ class TFormQELMonitorSetup final : public AcousticEditorWindow {
   explicit TFormQELMonitorSetup(TFormQELMain& main, QWidget* parent = nullptr);
   ~TFormQELMonitorSetup() override;
 
-  // --- RoutedPage -------------------------------------------------------------
-  // Runs a handler by its name without a sender ("ButtonSoloClick", "Apply", ...).
-  void RunHandler(const char* name) override;
-
   // --- fields -------------------------------------------------------------------
   int32_t LoudspeakerKey = 0;
   uint8_t MonitorConnectionLost = 0;

@@ -70,8 +70,6 @@ TFormRapidSystem::TFormRapidSystem(TFormQELMain& main) : WizardPage(main, PageCl
   ButtonNext = AddButton(131, [this] { Next(); });
   ButtonCancel = AddButton(129, [this] { Cancel(); });
   ButtonNext->setDefault(true);
-  AddHandler("Next", [this] { Next(); });
-  AddHandler("Back", [this] { Back(); });
 
   ComboBoxSystems->setCurrentIndex(HeldPreset());
   ApplyPreset();
@@ -136,10 +134,16 @@ TFormRapidMark::TFormRapidMark(TFormQELMain& main) : WizardPage(main, PageClass:
   ButtonNext->setDefault(true);
   // A double click on a position is Next; on empty space no item is hit and nothing happens.
   connect(ListBoxLS, &QListWidget::itemDoubleClicked, this, [this] { ButtonNextClick(true); });
-  AddHandler("ButtonNextClick", [this] { ButtonNextClick(false); });
-  AddHandler("ButtonBackClick", [this] { ButtonBackClick(false); });
 
   ClearChannelMarks();
+}
+
+bool TFormRapidMark::Run(PageAction action) {
+  switch (action) {
+    case PageAction::ButtonNextClick: ButtonNextClick(false); return true;
+    case PageAction::ButtonBackClick: ButtonBackClick(false); return true;
+    default: return false;
+  }
 }
 
 void TFormRapidMark::showEvent(QShowEvent* event) {

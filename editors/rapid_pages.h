@@ -47,6 +47,8 @@ class TFormRapidMark final : public WizardPage {
   Q_OBJECT
  public:
   explicit TFormRapidMark(TFormQELMain& main);
+  // The router's actions of this page class.
+  bool Run(PageAction action) override;
 
   QLabel* Tip1 = nullptr;
   QLabel* Tip2 = nullptr;

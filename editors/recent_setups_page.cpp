@@ -74,8 +74,6 @@ TFormQELLoadList::TFormQELLoadList(TFormQELMain& main)
   connect(ListBox, &QListWidget::currentRowChanged, this, [this](int row) {
     if (row >= 0) LabelFile->setText(ListBox->item(row)->text());
   });
-  AddHandler("Load", [this] { Load(); });
-  AddHandler("RunWizard", [this] { RunWizard(this); });
   setMinimumSize(640, 440);
   FillList();
 }

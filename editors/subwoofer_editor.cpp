@@ -299,36 +299,6 @@ void TFormQELSubwooferSetup::SetTexts() {
   ButtonGRR->setText(Str(781));
 }
 
-// --- RoutedPage ------------------------------------------------------------------------------
-
-void TFormQELSubwooferSetup::RunHandler(const char* name) {
-  static const std::pair<std::string_view, void (*)(TFormQELSubwooferSetup&)> kHandlers[] = {
-      {"FormShow", [](TFormQELSubwooferSetup& w) { w.FormShow(); }},
-      {"InputSensitivityChange", [](TFormQELSubwooferSetup& w) { w.InputSensitivityChange(false); }},
-      {"DistanceUnitChange", [](TFormQELSubwooferSetup& w) { w.DistanceUnitChange(); }},
-      {"PhaseChange", [](TFormQELSubwooferSetup& w) { w.PhaseChange(false); }},
-      {"BandwidthChange", [](TFormQELSubwooferSetup& w) { w.BandwidthChange(false); }},
-      {"LFEBandwidthChange", [](TFormQELSubwooferSetup& w) { w.LFEBandwidthChange(false); }},
-      {"LFEGainRedirectChange", [](TFormQELSubwooferSetup& w) { w.LFEGainRedirectChange(false); }},
-      {"BRolloffChange", [](TFormQELSubwooferSetup& w) { w.BRolloffChange(false); }},
-      {"CancelClick", [](TFormQELSubwooferSetup& w) { w.CancelClick(false); }},
-      {"TestSignalChange", [](TFormQELSubwooferSetup& w) { w.TestSignalChange(); }},
-      {"QELSettings", [](TFormQELSubwooferSetup& w) { w.QELSettings(); }},
-      {"ModifiedSettings", [](TFormQELSubwooferSetup& w) { w.ModifiedSettings(); }},
-      {"ButtonSoloClick", [](TFormQELSubwooferSetup& w) { w.ButtonSoloClick(false); }},
-      {"Invert", [](TFormQELSubwooferSetup& w) { w.Invert(); }},
-      {"Apply", [](TFormQELSubwooferSetup& w) { w.Apply(); }},
-      {"Cancel", [](TFormQELSubwooferSetup& w) { w.Cancel(); }},
-      {"ButtonOkClick", [](TFormQELSubwooferSetup& w) { w.ButtonOkClick(); }},
-      {"LoadClick", [](TFormQELSubwooferSetup& w) { w.LoadClick(); }},
-      {"SaveAs1Click", [](TFormQELSubwooferSetup& w) { w.SaveAs1Click(); }},
-      {"Read1Click", [](TFormQELSubwooferSetup& w) { w.Read1Click(); }},
-      {"Write1Click", [](TFormQELSubwooferSetup& w) { w.Write1Click(); }},
-      {"OpenInteractiveEditor", [](TFormQELSubwooferSetup& w) { w.OpenInteractiveEditor(); }},
-  };
-  RunNamedHandler(kHandlers, name, *this);
-}
-
 // --- show --------------------------------------------------------------------------------------
 
 void TFormQELSubwooferSetup::FormShow() {

@@ -62,10 +62,6 @@ class TFormQELSubwooferSetup final : public AcousticEditorWindow {
   explicit TFormQELSubwooferSetup(TFormQELMain& main, QWidget* parent = nullptr);
   ~TFormQELSubwooferSetup() override;
 
-  // --- RoutedPage -------------------------------------------------------------
-  // Runs a handler by its name without a sender ("ButtonSoloClick", "Apply", ...).
-  void RunHandler(const char* name) override;
-
   // --- fields -------------------------------------------------------------------
   int32_t RememberedPhaseStep = -12;
   int32_t SubwooferKey = 0;

@@ -40,10 +40,6 @@ TFormWizardCables::TFormWizardCables(TFormQELMain& main) : WizardPage(main, Page
   setWindowTitle(Str(176));
   BuildControls();
 
-  AddHandler("NewCable", [this] { NewCable(); });
-  AddHandler("Next", [this] { dialogMode_ ? Ok() : Next(); });
-  AddHandler("Back", [this] { Back(); });
-
   if (!singleWire_) {
     // One channel a cable: side B and "not used" for side A go away, and the frame ends after side A.
     for (QWidget* w : {static_cast<QWidget*>(LabelRight), static_cast<QWidget*>(EditRight), PanelRight}) {
@@ -55,6 +51,13 @@ TFormWizardCables::TFormWizardCables(TFormQELMain& main) : WizardPage(main, Page
     unusedA->setEnabled(false);
   }
   if (dialogMode_) ArrangeForDialog();
+}
+
+bool TFormWizardCables::Run(PageAction action) {
+  switch (action) {
+    case PageAction::NewCable: NewCable(); return true;
+    default: return false;
+  }
 }
 
 TFormWizardCables::~TFormWizardCables() { DetachControlHandlers(*this); }

@@ -24,6 +24,8 @@ class TFormWizardCables final : public WizardPage {
  public:
   explicit TFormWizardCables(TFormQELMain& main);
   ~TFormWizardCables() override;
+  // The router's actions of this page class.
+  bool Run(PageAction action) override;
 
   bool IsDialogMode() const { return dialogMode_; }
 

@@ -58,8 +58,14 @@ TFormWizardConnections::TFormWizardConnections(TFormQELMain& main) : WizardPage(
     ButtonRow()->removeWidget(ButtonCancel);
     ButtonRow()->insertWidget(ButtonRow()->indexOf(ButtonNext), ButtonCancel);
   }
-  AddHandler("Next", [this] { Next(); });
-  AddHandler("Back", [this] { Back(); });
+}
+
+bool TFormWizardConnections::Run(PageAction action) {
+  switch (action) {
+    case PageAction::Next: Next(); return true;
+    case PageAction::Back: Back(); return true;
+    default: return false;
+  }
 }
 
 TFormWizardConnections::~TFormWizardConnections() { DetachControlHandlers(*this); }

@@ -25,6 +25,8 @@ class TFormWizardConnections final : public WizardPage {
  public:
   explicit TFormWizardConnections(TFormQELMain& main);
   ~TFormWizardConnections() override;
+  // The router's actions of this page class.
+  bool Run(PageAction action) override;
 
   bool EditorMode() const { return editorMode_; }
 

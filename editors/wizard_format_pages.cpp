@@ -57,8 +57,6 @@ FormatChoicePage::FormatChoicePage(TFormQELMain& main, PageClass page, const Tex
   ButtonNext = AddButton(texts.next, [this] { Next(); });
   ButtonCancel = AddButton(texts.cancel, [this] { Cancel(); });
   ButtonNext->setDefault(true);
-  AddHandler("Next", [this] { Next(); });
-  AddHandler("Back", [this] { Back(); });
 
   OnUserClick(*FirstRadio, this, [this] { UserPicked(); });
   OnUserClick(*SecondRadio, this, [this] { UserPicked(); });

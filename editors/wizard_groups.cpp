@@ -137,9 +137,15 @@ TFormWizardGroups::TFormWizardGroups(TFormQELMain& main) : WizardPage(main, Page
     ButtonRow()->insertWidget(ButtonRow()->indexOf(ButtonFinish), ButtonCancel);
   }
 
-  AddHandler("AddGroupClick", [this] { AddGroupClick(true); });
-  AddHandler("BuildGroupTree", [this] { BuildGroupTree(false); });
   setMinimumSize(540, 680);
+}
+
+bool TFormWizardGroups::Run(PageAction action) {
+  switch (action) {
+    case PageAction::AddGroupClick: AddGroupClick(true); return true;
+    case PageAction::BuildGroupTree: BuildGroupTree(false); return true;
+    default: return false;
+  }
 }
 
 TFormWizardGroups::~TFormWizardGroups() { DetachControlHandlers(*this); }

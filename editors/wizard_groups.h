@@ -23,6 +23,8 @@ class TFormWizardGroups final : public WizardPage {
 
   explicit TFormWizardGroups(TFormQELMain& main);
   ~TFormWizardGroups() override;
+  // The router's actions of this page class.
+  bool Run(PageAction action) override;
 
   QLineEdit* Edit_GroupName = nullptr;
   QTreeWidget* TreeView_Groups = nullptr;

@@ -32,14 +32,7 @@ WizardPage::WizardPage(TFormQELMain& main, PageClass page, CloseRule rule)
 
 WizardPage::~WizardPage() { ClearPageVariable(page_, this); }
 
-void WizardPage::RunHandler(const char* name) {
-  auto it = handlers_.find(name);
-  if (it != handlers_.end()) it->second();
-}
-
 bool WizardPage::IsCurrent() const { return main_.CurrentForm.data() == this; }
-
-void WizardPage::AddHandler(const char* name, std::function<void()> handler) { handlers_[name] = std::move(handler); }
 
 void WizardPage::RouteAndClose(unsigned step) {
   main_.ShowSetupWizardPage(step);

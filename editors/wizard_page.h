@@ -8,7 +8,6 @@
 #include <QDialog>
 #include <QString>
 #include <functional>
-#include <map>
 #include <string>
 
 #include "shell/routed_page.h"
@@ -50,8 +49,6 @@ class WizardPage : public QDialog, public RoutedPage {
   ~WizardPage() override;
 
   QWidget* Window() override { return this; }
-  // The handler registered under that name; an unknown name does nothing.
-  void RunHandler(const char* name) override;
 
   PageClass Page() const { return page_; }
   CloseRule Rule() const { return rule_; }
@@ -60,7 +57,6 @@ class WizardPage : public QDialog, public RoutedPage {
   void Cancel() { close(); }
 
  protected:
-  void AddHandler(const char* name, std::function<void()> handler);
   // A page whose mode is known only once it is made (wizard or editor dialog).
   void SetCloseRule(CloseRule rule) { rule_ = rule; }
   // Back and Next: the router's step, then the page closes (no longer
@@ -115,7 +111,6 @@ class WizardPage : public QDialog, public RoutedPage {
   TFormQELMain& main_;
   PageClass page_;
   CloseRule rule_;
-  std::map<std::string, std::function<void()>> handlers_;
   QVBoxLayout* body_ = nullptr;
   QHBoxLayout* buttons_ = nullptr;
   bool closing_ = false;

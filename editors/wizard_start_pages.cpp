@@ -67,7 +67,6 @@ TFormWizardNodes::TFormWizardNodes(TFormQELMain& main) : WizardPage(main, PageCl
   ButtonBack->setEnabled(false);
   ButtonNext = AddButton(37, [this] { Next(); });
   ButtonNext->setDefault(true);
-  AddHandler("Next", [this] { Next(); });
   setMinimumWidth(420);
 }
 
@@ -96,7 +95,6 @@ TFormWizardWelcome::TFormWizardWelcome(TFormQELMain& main)
   ButtonCancel = AddButton(9203, [this] { Cancel(); });
   ButtonRun = AddButton(49, [this] { RunWizard(); });
   ButtonRun->setDefault(true);
-  AddHandler("RunWizard", [this] { RunWizard(); });
   setMinimumWidth(460);
 }
 
@@ -129,8 +127,6 @@ TFormWizardDemo::TFormWizardDemo(TFormQELMain& main) : WizardPage(main, PageClas
   ButtonBack = AddButton(12, [this] { BackClick(); });
   ButtonNext = AddButton(13, [this] { NextClick(); });
   ButtonNext->setDefault(true);
-  AddHandler("Next", [this] { NextClick(); });
-  AddHandler("Back", [this] { BackClick(); });
   setMinimumWidth(420);
 }
 
@@ -164,9 +160,6 @@ TFormWizardIntro::TFormWizardIntro(TFormQELMain& main) : WizardPage(main, PageCl
   ButtonBack = AddButton(66, [this] { BackClick(); });
   ButtonRapid = AddButton(67, [this] { RapidClick(); });
   ButtonManual = AddButton(68, [this] { ManualClick(); });
-  AddHandler("Back", [this] { BackClick(); });
-  AddHandler("Rapid", [this] { RapidClick(); });
-  AddHandler("Manual", [this] { ManualClick(); });
   setMinimumWidth(520);
 }
 

@@ -52,8 +52,6 @@ TFormWizardCableResult::TFormWizardCableResult(TFormQELMain& main) : WizardPage(
   ButtonNext = AddButton(99, [this] { RouteAndClose(15); });
   ButtonCancel = AddButton(97, [this] { Cancel(); });
   ButtonNext->setDefault(true);
-  AddHandler("Next", [this] { RouteAndClose(15); });
-  AddHandler("Back", [this] { RouteAndClose(14); });
   setMinimumSize(480, 400);
 }
 
@@ -124,8 +122,6 @@ TFormWizardConnectionResult::TFormWizardConnectionResult(TFormQELMain& main)
   ButtonNext = AddButton(115, [this] { Next(); });
   ButtonCancel = AddButton(113, [this] { Cancel(); });
   ButtonNext->setDefault(true);
-  AddHandler("Next", [this] { Next(); });
-  AddHandler("Back", [this] { Back(); });
   setMinimumSize(560, 440);
 }
 

@@ -233,6 +233,8 @@ class TFormQELMain : public QMainWindow {
   void PlacePresetMarkers();
   void UpdateLevelWindow();
   int LevelWindowUpdates() const { return levelWindowUpdates_; }
+  // The routers' handler calls a page did not take (none in a sound program).
+  unsigned RefusedPageCalls() const { return routers_.RefusedCalls(); }
   void bsSkinCheckRadioBox1Click();
   // The key table; true when the key is consumed.
   bool FormKeyDown(QKeyEvent& event);

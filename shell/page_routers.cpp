@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QPointer>
 #include <QPushButton>
+#include <QtGlobal>
 
 #include "engine/acoustic_wizard.h"
 #include "engine/cabling.h"
@@ -15,7 +16,6 @@
 #include "shell/control_handlers.h"
 #include "shell/level_scale.h"
 #include "shell/main_window.h"
-#include "shell/placeholder_page.h"
 #include "shell/system_setup_window.h"
 #include "shell/volume_window.h"
 #include "shell/window_placement.h"
@@ -41,21 +41,14 @@ void PageRouters::PlaceRightOfVolume(QWidget* w) {
   w->move(volume.left() + volume.width(), volume.top());
 }
 
-std::function<void()> PageRouters::PlaceholderReturn(Router router, unsigned step) {
-  if (router == Router::SetupEditor) {
-    switch (step) {
-      // The editor's pages come back to it when they close.
-      case 1: case 2: case 3: case 4: case 5: case 6: case 7:
-        return [this] { main_.ShowSetupEditorPage(8); };
-      case 17: return [this] { main_.ShowSetupEditorPage(18); };
-      // The report's step brings the editor back itself once the loop returns;
-      // the response view only closes over the acoustic editor.
-      case 11: case 19: return [] {};
-      default: break;
-    }
-  }
-  return StepZero(router);
-}
+namespace {
+
+// Thrown when a page cannot be made; the router call ends it.
+struct PageNotMade {
+  PageClass page;
+};
+
+}  // namespace
 
 std::function<void()> PageRouters::StepZero(Router router) {
   return [this, router] {
@@ -69,9 +62,9 @@ std::function<void()> PageRouters::StepZero(Router router) {
 
 RoutedPage* PageRouters::Create(PageClass page, Router router, unsigned step, bool modal, int32_t node) {
   RoutedPage* created = CreateRegisteredPage({page, router, step, StepZero(router), modal, node});
-  if (!created) created = new PlaceholderPage(page, router, step, PlaceholderReturn(router, step), modal);
+  if (!created) throw PageNotMade{page};
   QWidget* window = created->Window();
-  // How DeleteAllPages finds every page, built or not.
+  // How DeleteAllPages finds every page.
   window->setProperty("qelPage", true);
   PageVariable(page) = window;
   return created;
@@ -84,8 +77,11 @@ RoutedPage* PageRouters::Show(PageClass page, Router router, unsigned step) {
   return p;
 }
 
-bool PageRouters::Handler(RoutedPage* page, const char* name, uint64_t call) {
-  page->RunHandler(name);
+bool PageRouters::Run(RoutedPage* page, PageClass pageClass, PageAction action, uint64_t call) {
+  if (!page->Run(action)) {
+    ++refused_;
+    qCritical("QEL: %s did not take %s", PageClassName(pageClass), PageActionName(action));
+  }
   return calls_ == call;
 }
 
@@ -129,23 +125,23 @@ void PageRouters::ShowVolumeBeside(const QWidget* w) {
   PlaceVolumeBeside(w);
 }
 
-void PageRouters::ShowAcousticWizardPage(unsigned step) {
+void PageRouters::Route(unsigned step, void (PageRouters::*run)(unsigned, uint64_t)) {
   const uint64_t call = ++calls_;
-  AcousticStep(step, call);
+  try {
+    (this->*run)(step, call);
+  } catch (const PageNotMade& missing) {
+    // Every class has its window: only a broken build gets here, and the main window is the way out.
+    qCritical("QEL: no window could be made for %s (router step %u)", PageClassName(missing.page), step);
+    ShowMain();
+  }
   main_.UpdateLevelWindow();
 }
 
-void PageRouters::ShowSetupWizardPage(unsigned step) {
-  const uint64_t call = ++calls_;
-  SetupWizardStep(step, call);
-  main_.UpdateLevelWindow();
-}
+void PageRouters::ShowAcousticWizardPage(unsigned step) { Route(step, &PageRouters::AcousticStep); }
 
-void PageRouters::ShowSetupEditorPage(unsigned step) {
-  const uint64_t call = ++calls_;
-  EditorStep(step, call);
-  main_.UpdateLevelWindow();
-}
+void PageRouters::ShowSetupWizardPage(unsigned step) { Route(step, &PageRouters::SetupWizardStep); }
+
+void PageRouters::ShowSetupEditorPage(unsigned step) { Route(step, &PageRouters::EditorStep); }
 
 namespace {
 
@@ -168,7 +164,7 @@ void CarryTestSignal(PageClass from, PageClass to) {
 
 void PageRouters::AcousticStep(unsigned step, uint64_t call) {
   constexpr Router r = Router::AcousticWizard;
-  RoutedPage* p = nullptr;
+  using A = PageAction;
   switch (step) {
     case 0: ShowMain(); break;
     case 2:
@@ -176,72 +172,80 @@ void PageRouters::AcousticStep(unsigned step, uint64_t call) {
       Show(PageClass::AcuLowest, r, step);
       break;
     case 3:
+      SelectFirstOrLastNode(1);
+      Run<A::Next>(Show<PageClass::AcuXO>(r, step), call);
+      break;
     case 4:
       SelectFirstOrLastNode(1);
-      Handler(Show(step == 3 ? PageClass::AcuXO : PageClass::AcuPhase, r, step), "Next", call);
+      Run<A::Next>(Show<PageClass::AcuPhase>(r, step), call);
       break;
-    case 5:
-      p = Create(PageClass::AcuXO, r, step);
+    case 5: {
+      const auto xo = Create<PageClass::AcuXO>(r, step);
       SelectFirstOrLastNode(1);
-      p->Window()->show();
-      main_.CurrentForm = p->Window();
-      Handler(p, "Next", call);
+      xo.Window()->show();
+      main_.CurrentForm = xo.Window();
+      Run<A::Next>(xo, call);
       break;
+    }
     case 6:
       SelectFirstOrLastNode(1);
       Show(PageClass::AcuResult, r, step);
       SetTestSignalNode(false, true);
       break;
     case 7: {
-      p = Create(PageClass::AcuLevel, r, step);
-      const QPointer<QWidget> page = p->Window();
-      if (!Handler(p, "Back", call) || !page) break;
+      const auto level = Create<PageClass::AcuLevel>(r, step);
+      const QPointer<QWidget> page = level.Window();
+      if (!Run<A::Back>(level, call) || !page) break;
       main_.CurrentForm = page;
-      if (!Handler(p, "TestSignal", call) || !page) break;
+      if (!Run<A::TestSignal>(level, call) || !page) break;
       page->show();
       break;
     }
     case 8: {
       EndAcousticWizard();
-      p = Create(PageClass::AcuPlacement, r, step);
-      const QPointer<QWidget> page = p->Window();
-      if (!Handler(p, "Back", call) || !page) break;
+      const auto placement = Create<PageClass::AcuPlacement>(r, step);
+      const QPointer<QWidget> page = placement.Window();
+      if (!Run<A::Back>(placement, call) || !page) break;
       main_.CurrentForm = page;
       page->show();
       break;
     }
-    case 9:
-      p = Create(PageClass::AcuLowest, r, step);
+    case 9: {
+      const auto lowest = Create<PageClass::AcuLowest>(r, step);
       SetSelectedNode(1);
-      main_.CurrentForm = p->Window();
-      p->Window()->show();
+      main_.CurrentForm = lowest.Window();
+      lowest.Window()->show();
       CarryTestSignal(PageClass::AcuLevel, PageClass::AcuLowest);
-      Handler(p, "TestSignalToggle", call);
+      Run<A::TestSignalToggle>(lowest, call);
       break;
+    }
     case 10: {
-      p = Create(PageClass::AcuLevel, r, step);
-      const QPointer<QWidget> page = p->Window();
+      const auto level = Create<PageClass::AcuLevel>(r, step);
+      const QPointer<QWidget> page = level.Window();
       main_.CurrentForm = page;
       page->show();
       CarryTestSignal(PageClass::AcuLowest, PageClass::AcuLevel);
-      if (!Handler(p, "TestSignal", call) || !page) break;
-      Handler(p, "Next", call);
+      if (!Run<A::TestSignal>(level, call) || !page) break;
+      Run<A::Next>(level, call);
       break;
     }
     case 11:
+      SelectFirstOrLastNode(-1);
+      Run<A::Back>(Show<PageClass::AcuXO>(r, step), call);
+      break;
     case 13:
       SelectFirstOrLastNode(-1);
-      Handler(Show(step == 11 ? PageClass::AcuXO : PageClass::AcuPhase, r, step), "Back", call);
+      Run<A::Back>(Show<PageClass::AcuPhase>(r, step), call);
       break;
     case 12: {
       ResetWizardNode(1);
       SetNodeMode(kBroadcastAddress, false, false, false);
       SetWizardFlowActive(true);
-      p = Show(PageClass::AcuPlacement, r, step);
-      const QPointer<QWidget> page = p->Window();
+      const auto placement = Show<PageClass::AcuPlacement>(r, step);
+      const QPointer<QWidget> page = placement.Window();
       main_.hide();
       // A network of subwoofers only goes on to the crossover page from here.
-      if (!Handler(p, "Next", call) || !page) break;
+      if (!Run<A::Next>(placement, call) || !page) break;
       if (auto* back = page->findChild<QAbstractButton*>(QStringLiteral("ButtonBack"))) back->setEnabled(false);
       break;
     }
@@ -251,6 +255,7 @@ void PageRouters::AcousticStep(unsigned step, uint64_t call) {
 
 void PageRouters::SetupWizardStep(unsigned step, uint64_t call) {
   constexpr Router r = Router::SetupWizard;
+  using A = PageAction;
   RoutedPage* p = nullptr;
   switch (step) {
     case 0: ShowMain(); break;
@@ -267,9 +272,12 @@ void PageRouters::SetupWizardStep(unsigned step, uint64_t call) {
       } else {
         ResetNodeWalkToEnd();
       }
-      p = Create(PageClass::RapidMark, r, step);
-      p->Window()->show();
-      if (Handler(p, step == 2 ? "ButtonNextClick" : "ButtonBackClick", call)) main_.CurrentForm = p->Window();
+      {
+        const auto mark = Create<PageClass::RapidMark>(r, step);
+        mark.Window()->show();
+        const bool stays = step == 2 ? Run<A::ButtonNextClick>(mark, call) : Run<A::ButtonBackClick>(mark, call);
+        if (stays) main_.CurrentForm = mark.Window();
+      }
       break;
     case 3: Show(PageClass::WizardConnectionResult, r, step); break;
     case 5:
@@ -292,12 +300,13 @@ void PageRouters::SetupWizardStep(unsigned step, uint64_t call) {
       break;
     case 9: Show(PageClass::WizardIntro, r, step); break;
     case 10: Show(PageClass::WizardAES, r, step); break;
-    case 11:
-      p = Create(PageClass::WizardCables, r, step);
-      main_.CurrentForm = p->Window();
-      if (!Handler(p, "NewCable", call)) break;
-      p->Window()->show();
+    case 11: {
+      const auto cables = Create<PageClass::WizardCables>(r, step);
+      main_.CurrentForm = cables.Window();
+      if (!Run<A::NewCable>(cables, call)) break;
+      cables.Window()->show();
       break;
+    }
     case 12:
       p = Create(PageClass::WizardSignal, r, step);
       ResetSetupLayout(false);
@@ -314,9 +323,12 @@ void PageRouters::SetupWizardStep(unsigned step, uint64_t call) {
     case 15:
     case 17:
       SelectFirstOrLastNode(step == 15 ? 1 : -1);
-      p = Create(PageClass::WizardConnections, r, step);
-      p->Window()->show();
-      if (Handler(p, step == 15 ? "Next" : "Back", call)) main_.CurrentForm = p->Window();
+      {
+        const auto connections = Create<PageClass::WizardConnections>(r, step);
+        connections.Window()->show();
+        const bool stays = step == 15 ? Run<A::Next>(connections, call) : Run<A::Back>(connections, call);
+        if (stays) main_.CurrentForm = connections.Window();
+      }
       break;
     case 16: Show(PageClass::WizardConnectionResult, r, step); break;
     case 18:
@@ -369,6 +381,7 @@ void PageRouters::SetupWizardStep(unsigned step, uint64_t call) {
 
 void PageRouters::EditorStep(unsigned step, uint64_t call) {
   constexpr Router r = Router::SetupEditor;
+  using A = PageAction;
   RoutedPage* p = nullptr;
   switch (step) {
     case 0: ShowMain(); break;
@@ -382,13 +395,16 @@ void PageRouters::EditorStep(unsigned step, uint64_t call) {
     case 2:
     case 6:
       if (step == 2) BeginAddGroupWizard();
-      p = Create(PageClass::WizardGroups, r, step);
-      p->Window()->show();
-      PlaceRightOfVolume(p->Window());
-      // The page's move handler docks the volume window through step 20: the handler's call is counted from here.
-      call = calls_;
-      if (step == 2) SetCurrentGroup(GetGroupCount());
-      if (!Handler(p, step == 2 ? "AddGroupClick" : "BuildGroupTree", call)) break;
+      {
+        const auto groups = Create<PageClass::WizardGroups>(r, step);
+        groups.Window()->show();
+        PlaceRightOfVolume(groups.Window());
+        // The page's move handler docks the volume window through step 20: the handler's call is counted from here.
+        call = calls_;
+        if (step == 2) SetCurrentGroup(GetGroupCount());
+        const bool stays = step == 2 ? Run<A::AddGroupClick>(groups, call) : Run<A::BuildGroupTree>(groups, call);
+        if (!stays) break;
+      }
       EditorCurrent();
       HideEditor();
       break;
@@ -412,9 +428,11 @@ void PageRouters::EditorStep(unsigned step, uint64_t call) {
         BeginEditCableWizard();
         SetCableCursor((FormQELSystemSetup ? FormQELSystemSetup->SelectedCableRow() : -1) + 1);
       }
-      p = Create(PageClass::WizardCables, r, step);
-      p->Window()->show();
-      if (step == 5 && !Handler(p, "NewCable", call)) break;
+      {
+        const auto cables = Create<PageClass::WizardCables>(r, step);
+        cables.Window()->show();
+        if (step == 5 && !Run<A::NewCable>(cables, call)) break;
+      }
       EditorCurrent();
       HideEditor();
       HideVolume();

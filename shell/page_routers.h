@@ -7,6 +7,8 @@
 //
 // A page handler the router calls may itself hand a step to a router; the
 // step then leaves the current page to that call and does nothing further.
+// The handlers are named by page class and action together, checked against
+// the class's actions when the router is built.
 
 #include <QWidget>
 #include <cstdint>
@@ -33,24 +35,49 @@ class PageRouters {
   // on the main window's screen.
   void KeepEditorPairOnScreen();
 
+  // The handler calls a page did not take: each is also logged.
+  unsigned RefusedCalls() const { return refused_; }
+
  private:
   using Router = RoutedPage::Router;
   void AcousticStep(unsigned step, uint64_t call);
   void SetupWizardStep(unsigned step, uint64_t call);
   void EditorStep(unsigned step, uint64_t call);
 
-  // A new instance of the page into its variable, not yet shown: made by the
-  // class's registered factory, else its placeholder; node: the node it edits.
+  // A page the router made, typed by its class: Run takes only the actions
+  // of that class.
+  template <PageClass Class>
+  struct Made {
+    RoutedPage* page;
+    QWidget* Window() const { return page->Window(); }
+  };
+
+  // A new instance of the page into its variable, not yet shown, made by the
+  // class's registered factory. Without a page the step ends at the main
+  // window (a programming error, also logged); node: the node it edits.
   RoutedPage* Create(PageClass page, Router router, unsigned step, bool modal = false, int32_t node = 0);
-  // Where a placeholder leads: the step the real page would route to when it
-  // closes, so that a page not yet built does not strand the editor.
-  std::function<void()> PlaceholderReturn(Router router, unsigned step);
+  template <PageClass Class>
+  Made<Class> Create(Router router, unsigned step) {
+    return {Create(Class, router, step)};
+  }
   // Step 0 of the router: back to the main window.
   std::function<void()> StepZero(Router router);
   // Create, show, and make it the current page.
   RoutedPage* Show(PageClass page, Router router, unsigned step);
-  // Runs a page handler; false when it handed a step to a router meanwhile.
-  bool Handler(RoutedPage* page, const char* name, uint64_t call);
+  template <PageClass Class>
+  Made<Class> Show(Router router, unsigned step) {
+    return {Show(Class, router, step)};
+  }
+  // Runs the page's handler for the action; false when it handed a step to a
+  // router meanwhile.
+  template <PageAction Action, PageClass Class>
+  bool Run(Made<Class> made, uint64_t call) {
+    static_assert(Offers(Class, Action), "the page class does not take this action");
+    return Run(made.page, Class, Action, call);
+  }
+  bool Run(RoutedPage* page, PageClass pageClass, PageAction action, uint64_t call);
+  // One router call: the step, with its common ending.
+  void Route(unsigned step, void (PageRouters::*run)(unsigned, uint64_t));
   // A modal window of the editor, not yet shown.
   QDialog* CreateModal(PageClass page, unsigned step);
   // Shows it, and deletes it when its loop returns.
@@ -67,4 +94,5 @@ class PageRouters {
 
   TFormQELMain& main_;
   uint64_t calls_ = 0;
+  unsigned refused_ = 0;
 };

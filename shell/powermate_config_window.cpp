@@ -78,7 +78,4 @@ void TFormPowermateConfig::keyPressEvent(QKeyEvent* event) {
   QDialog::keyPressEvent(event);
 }
 
-void TFormPowermateConfig::RunHandler(const char* name) {
-  if (std::strcmp(name, "OK") == 0) ButtonFinishClick();
-  if (std::strcmp(name, "Cancel") == 0) ButtonCancelClick();
-}
+

@@ -26,7 +26,6 @@ class TFormPowermateConfig final : public QDialog, public RoutedPage {
   void ButtonCancelClick();
 
   QWidget* Window() override { return this; }
-  void RunHandler(const char* name) override;
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -25,7 +25,6 @@ class TFormQELReplace final : public QDialog, public RoutedPage {
   TFormQELReplace(TFormQELMain& main, QString rowText, int32_t slotValue);
 
   QWidget* Window() override { return this; }
-  void RunHandler(const char*) override {}
 
   // Whether an item can become the selection (not one with an empty caption).
   bool ListViewLSChanging(const QTreeWidgetItem* item) const;

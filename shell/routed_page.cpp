@@ -1,6 +1,7 @@
 #include "shell/routed_page.h"
 
 #include <QDialog>
+#include <QtGlobal>
 #include <array>
 
 namespace {
@@ -27,4 +28,34 @@ RoutedPage* CreateRegisteredPage(const RoutedPageRequest& request) {
     return nullptr;
   }
   return created;
+}
+
+std::vector<PageClass> PageClassesWithoutFactory() {
+  std::vector<PageClass> missing;
+  for (size_t c = 0; c < Factories().size(); ++c) {
+    if (!Factories()[c]) missing.push_back(static_cast<PageClass>(c));
+  }
+  return missing;
+}
+
+void CheckEveryPageClassHasFactory() {
+  const std::vector<PageClass> missing = PageClassesWithoutFactory();
+  for (PageClass page : missing) qCritical("QEL: no window is registered for %s", PageClassName(page));
+  Q_ASSERT_X(missing.empty(), "CheckEveryPageClassHasFactory", "a page class has no factory");
+}
+
+const char* PageActionName(PageAction action) {
+  switch (action) {
+    case PageAction::Next: return "Next";
+    case PageAction::Back: return "Back";
+    case PageAction::TestSignal: return "TestSignal";
+    case PageAction::TestSignalToggle: return "TestSignalToggle";
+    case PageAction::ButtonNextClick: return "ButtonNextClick";
+    case PageAction::ButtonBackClick: return "ButtonBackClick";
+    case PageAction::NewCable: return "NewCable";
+    case PageAction::AddGroupClick: return "AddGroupClick";
+    case PageAction::BuildGroupTree: return "BuildGroupTree";
+    case PageAction::Count: break;
+  }
+  return "";
 }

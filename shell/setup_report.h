@@ -68,7 +68,6 @@ class TFormQELSetupContent final : public QDialog, public RoutedPage {
   explicit TFormQELSetupContent(TFormQELMain& main);
 
   QWidget* Window() override { return this; }
-  void RunHandler(const char*) override {}
 
   // Builds the report, then runs the window's loop; a refused file closes at once.
   int exec() override;

@@ -1,8 +1,7 @@
 #pragma once
 // Every window class has one variable holding its current instance, null when
 // there is none. The five windows made at start, and the start window, have
-// typed variables. The pages the routers open are listed by class; until a
-// page class is built, its variable holds the placeholder standing in for it.
+// typed variables. The pages the routers open are listed by class.
 
 #include <QPointer>
 #include <QWidget>

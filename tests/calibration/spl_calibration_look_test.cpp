@@ -27,7 +27,7 @@ class SplCalibrationLookTest : public MainWindowTest {
     ApplySkin(App());
   }
   void TearDown() override {
-    SetPageFactory(PageClass::QELSPLCalibration, {});
+    PlaceholderPage::Register(PageClass::QELSPLCalibration);
     App().setStyleSheet(QString());
     MainWindowTest::TearDown();
   }

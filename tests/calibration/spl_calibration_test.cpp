@@ -29,7 +29,7 @@ class SplCalibrationTest : public MainWindowTest {
     path = Fixture("demo.qel");
   }
   void TearDown() override {
-    SetPageFactory(PageClass::QELSPLCalibration, {});
+    PlaceholderPage::Register(PageClass::QELSPLCalibration);
     MainWindowTest::TearDown();
   }
 

@@ -89,7 +89,7 @@ class AcousticFixture : public Base {
   // which record what the router ran on them.
   void RegisterPages() {
     RegisterEditorPages(this->Main());
-    for (PageClass page : standIns) SetPageFactory(page, {});
+    for (PageClass page : standIns) PlaceholderPage::Register(page);
   }
   // Pages a page's own tests see as placeholders (set before opening).
   std::vector<PageClass> standIns;

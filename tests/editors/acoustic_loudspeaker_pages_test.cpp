@@ -33,7 +33,7 @@
 #include "engine/parameter_access.h"
 #include "engine/setup_model.h"
 #include "engine/units.h"
-#include "shell/placeholder_page.h"
+#include "tests/shell/placeholder_page.h"
 #include "tests/editors/acoustic_fixture.h"
 #include "tests/editors/editor_input.h"
 #include "tests/editors/wizard_cabling_support.h"
@@ -110,7 +110,7 @@ class AcousticLoudspeakerPagesTest : public AcousticPagesTest {
   static TFormAcuPlacement* Placement() { return PageOf<TFormAcuPlacement>(PageClass::AcuPlacement); }
   static TFormAcuLowest* Lowest() { return PageOf<TFormAcuLowest>(PageClass::AcuLowest); }
   static TFormAcuLevel* Level() { return PageOf<TFormAcuLevel>(PageClass::AcuLevel); }
-  static PlaceholderPage* Placeholder(PageClass page) { return PageOf<PlaceholderPage>(page); }
+  static PlaceholderPage* Placeholder(PageClass page) { return PlaceholderOf(page); }
 
   static std::string Caption(int32_t key, const char* name, const char* model) {
     return std::string(name) + ", " + model + ", " + std::to_string(key);

@@ -53,7 +53,7 @@ TEST_F(SubwooferPagesLookTest, CrossoverWithAndWithoutTheLfeRedirect) {
   ExpectTipsWhole(*page);
 
   ToneEnds();
-  page->RunHandler("Next");
+  page->Next();
   Grab(*page, "acoustic_crossover.png");
   EXPECT_EQ(page->ComboBox_Bandwidth->currentText(), QStringLiteral("  85 Hz"));
   EXPECT_EQ(page->ComboBox_LFEBandwidth->currentText(), QStringLiteral("120 Hz"));

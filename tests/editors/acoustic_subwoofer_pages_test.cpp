@@ -34,7 +34,7 @@
 #include "engine/parameter_access.h"
 #include "engine/setup_file.h"
 #include "shell/control_handlers.h"
-#include "shell/placeholder_page.h"
+#include "tests/shell/placeholder_page.h"
 #include "shell/typed_field.h"
 #include "tests/editors/acoustic_fixture.h"
 #include "tests/editors/wizard_cabling_support.h"
@@ -75,7 +75,7 @@ class SubwooferPagesTest : public AcousticPagesTest {
   static TFormAcuXO* Crossover() { return PageOf<TFormAcuXO>(PageClass::AcuXO); }
   static TFormAcuPhase* Phase() { return PageOf<TFormAcuPhase>(PageClass::AcuPhase); }
   static TFormAcuResult* Summary() { return PageOf<TFormAcuResult>(PageClass::AcuResult); }
-  static PlaceholderPage* Placeholder(PageClass page) { return PageOf<PlaceholderPage>(page); }
+  static PlaceholderPage* Placeholder(PageClass page) { return PlaceholderOf(page); }
   // The records by key, the engine's selection left alone.
   static SubwooferRecord& SubRecord(int32_t key) {
     for (SubwooferRecord& r : EngineState().subwoofers) {
@@ -132,12 +132,12 @@ TEST_F(SubwooferPagesTest, CrossoverShowsEachSubwooferAndStoresItsValuesOnce) {
   EXPECT_EQ(page->ComboBox_LFEGain->currentText(), QStringLiteral("--"));
 
   // Next does nothing while the tone plays.
-  page->RunHandler("Next");
+  page->Next();
   EXPECT_EQ(GetSelectedNode(), sub);
   ToneEnds();
   ASSERT_FALSE(HasFatalFailure());
   network->ClearFrames();
-  page->RunHandler("Next");
+  page->Next();
   EXPECT_EQ(GetSelectedNode(), lfeSub);
   EXPECT_EQ(page->GroupBoxSub->title(), QStringLiteral("Sub LFE, Tovik, 214002"));
   // With it the LFE corner goes out too.
@@ -178,9 +178,9 @@ TEST_F(SubwooferPagesTest, VisitsLeaveTheLfeCornerOfASubwooferWithoutTheRedirect
   ASSERT_NE(page, nullptr);
   for (int visit = 0; visit < 2; ++visit) {
     ToneEnds();
-    page->RunHandler("Next");
+    page->Next();
     ToneEnds();
-    page->RunHandler("Back");
+    page->Back();
     ASSERT_EQ(SelectedKey(), kAcuSubKey);
   }
   EXPECT_EQ(SubRecord(kAcuSubKey).lfeBandwidthHz, corner);
@@ -212,7 +212,7 @@ TEST_F(SubwooferPagesTest, CrossoverBackAtTheFirstSubwooferLeavesForLevelOrPlace
     EngineState().onlineTwoWay = c.loudspeakers;
     EngineState().onlineThreeWay = 0;
     EngineState().LowestNodeAddress = c.lowest ? AddressOf(kAcuRightKey) : 0;
-    page->RunHandler("Back");
+    page->Back();
     DeleteClosedWindows();
     EXPECT_EQ(Crossover(), nullptr);
     PlaceholderPage* to = Placeholder(c.to);
@@ -252,7 +252,7 @@ TEST_F(SubwooferPagesTest, CrossoverNextPastTheLastSubwooferShowsThePhasePageAtT
   ASSERT_NE(page, nullptr);
   for (int i = 0; i < 2; ++i) {
     ToneEnds();
-    page->RunHandler("Next");
+    page->Next();
   }
   DeleteClosedWindows();
   EXPECT_EQ(Crossover(), nullptr);
@@ -301,7 +301,7 @@ TEST_F(SubwooferPagesTest, InvertTurnsThePhaseAsTheSubwooferEditorDoes) {
   for (const Case& c : cases) {
     SetPositionAndRun(*page->TrackBar_Phase, c.from, [page] { page->TrackBar_PhaseChange(); });
     for (int expected : c.then) {
-      page->RunHandler("Invert");
+      page->Invert();
       EXPECT_EQ(page->TrackBar_Phase->value(), expected) << "from " << c.from;
       EXPECT_EQ(SubRecord(kAcuSubKey).phaseDeg, 15 * expected);
     }
@@ -353,10 +353,10 @@ TEST_F(SubwooferPagesTest, IdentificationToneAndTestToneExcludeEachOther) {
   page->ButtonIDTone->click();
   EXPECT_TRUE(IsIdToneOn());
   // Next does nothing while it plays.
-  page->RunHandler("Next");
+  page->Next();
   EXPECT_EQ(SelectedKey(), kAcuSubKey);
   ToneEnds();
-  page->RunHandler("Next");
+  page->Next();
   EXPECT_EQ(SelectedKey(), kAcuLfeSubKey);
 }
 
@@ -366,10 +366,10 @@ TEST_F(SubwooferPagesTest, PhaseNextPastTheLastSubwooferAlignsDelaysAndShowsTheS
   TFormAcuPhase* page = OpenPhase();
   ASSERT_NE(page, nullptr);
   ToneEnds();
-  page->RunHandler("Next");
+  page->Next();
   ToneEnds();
   network->ClearFrames();
-  page->RunHandler("Next");
+  page->Next();
   DeleteClosedWindows();
   EXPECT_EQ(Phase(), nullptr);
   ASSERT_NE(Summary(), nullptr);
@@ -414,7 +414,7 @@ TEST_F(SubwooferPagesTest, PhaseBackAtTheFirstSubwooferShowsTheCrossoverAtTheLas
   TFormAcuPhase* page = OpenPhase();
   ASSERT_NE(page, nullptr);
   ToneEnds();
-  page->RunHandler("Back");
+  page->Back();
   DeleteClosedWindows();
   EXPECT_EQ(Phase(), nullptr);
   ASSERT_NE(Crossover(), nullptr);
@@ -576,7 +576,7 @@ TEST_F(SummaryPageTest, BackLeadsToPhaseLevelOrPlacement) {
   EXPECT_EQ(SelectedKey(), kAcuLfeSubKey) << "the last subwoofer";
   EXPECT_TRUE(dialogs.shown.empty());
   ToneEnds();
-  Phase()->RunHandler("Next");  // past the last subwoofer: the summary again
+  Phase()->Next();  // past the last subwoofer: the summary again
   DeleteClosedWindows();
 
   struct Case {
@@ -600,7 +600,7 @@ TEST_F(SummaryPageTest, BackLeadsToPhaseLevelOrPlacement) {
     EngineState().onlineThreeWay = 0;
     EngineState().LowestNodeAddress = c.lowest ? AddressOf(kAcuRightKey) : 0;
     network->ClearFrames();
-    summary->RunHandler("Back");
+    summary->Back();
     DeleteClosedWindows();
     EXPECT_EQ(Summary(), nullptr);
     PlaceholderPage* to = Placeholder(c.to);
@@ -627,7 +627,7 @@ TEST_F(SubwooferPagesTest, DemoModeWalksBothPagesToTheSummary) {
   EXPECT_EQ(SubRecord(kAcuSubKey).crossoverHz, 70);
   for (int i = 0; i < 2; ++i) {
     ToneEnds();
-    crossover->RunHandler("Next");
+    crossover->Next();
   }
   DeleteClosedWindows();
   TFormAcuPhase* phase = Phase();
@@ -636,7 +636,7 @@ TEST_F(SubwooferPagesTest, DemoModeWalksBothPagesToTheSummary) {
   EXPECT_FLOAT_EQ(SubRecord(kAcuSubKey).level, phase->TrackBar_Sensitivity->value() / 10.0f);
   for (int i = 0; i < 2; ++i) {
     ToneEnds();
-    phase->RunHandler("Next");
+    phase->Next();
   }
   DeleteClosedWindows();
   ASSERT_NE(Summary(), nullptr);

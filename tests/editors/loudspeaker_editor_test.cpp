@@ -265,7 +265,7 @@ TEST_F(LoudspeakerEditorTest, TheUsersChangesReachTheWorkingCopyAndMarkIt) {
   EXPECT_EQ(e->Edit_Axis->text(), QStringLiteral("+4"));
 
   // Cancel, by name as a router runs it: the changes dropped, no question.
-  e->RunHandler("Cancel");
+  e->Cancel();
   EXPECT_EQ(Editor(), nullptr);
   EXPECT_TRUE(dialogs.shown.empty());
   EXPECT_FALSE(AreSettingsModified());

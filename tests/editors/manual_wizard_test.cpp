@@ -20,13 +20,15 @@ namespace {
 
 class ManualWizardTest : public CablingPagesTest, public ::testing::WithParamInterface<bool> {
  protected:
-  // The current page's handler, once the identification tone is over.
-  void Press(PageClass page, const char* handler) {
+  // The current page's Next button, once the identification tone is over.
+  template <class Page>
+  void PressNext(PageClass page) {
     for (int i = 0; i < 10 && IsIdToneOn(); ++i) Main().Timer_RaceTimer();
     ASSERT_TRUE(IsCurrentPage(Main(), page)) << PageClassName(page);
-    auto* current = dynamic_cast<RoutedPage*>(Main().CurrentForm.data());
+    Page* current = PageOf<Page>(page);
     ASSERT_NE(current, nullptr);
-    current->RunHandler(handler);
+    ASSERT_TRUE(current->ButtonNext->isEnabled()) << PageClassName(page);
+    current->ButtonNext->click();
     DeleteClosedWindows();
   }
 };
@@ -42,8 +44,8 @@ TEST_P(ManualWizardTest, FromTheSignalFormatToTheConnectionSummary) {
   // The introduction's Manual Cabling Wizard: a new layout, digital and single wire.
   Main().ShowSetupWizardPage(12);
   EXPECT_EQ(GetCableCount(), 0);
-  Press(PageClass::WizardSignal, "Next");
-  Press(PageClass::WizardAES, "Next");
+  PressNext<TFormWizardSignal>(PageClass::WizardSignal);
+  PressNext<TFormWizardAES>(PageClass::WizardAES);
   ASSERT_FALSE(HasFatalFailure());
 
   auto* cables = PageOf<TFormWizardCables>(PageClass::WizardCables);
@@ -51,15 +53,15 @@ TEST_P(ManualWizardTest, FromTheSignalFormatToTheConnectionSummary) {
   EXPECT_EQ(GetCableCount(), 1);
   cables->EditLeft->setText(QStringLiteral("Front Left"));
   cables->EditRight->setText(QStringLiteral("Front Right"));
-  Press(PageClass::WizardCables, "Next");
-  Press(PageClass::WizardCableResult, "Next");
+  PressNext<TFormWizardCables>(PageClass::WizardCables);
+  PressNext<TFormWizardCableResult>(PageClass::WizardCableResult);
   ASSERT_FALSE(HasFatalFailure());
 
   // Every node found is shown once, then the summary follows.
   int nodes = 0;
   while (IsCurrentPage(Main(), PageClass::WizardConnections) && nodes < 20) {
     ++nodes;
-    Press(PageClass::WizardConnections, "Next");
+    PressNext<TFormWizardConnections>(PageClass::WizardConnections);
     ASSERT_FALSE(HasFatalFailure());
   }
   EXPECT_EQ(nodes, 6);  // two subwoofers and four loudspeakers

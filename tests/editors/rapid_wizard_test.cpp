@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "editors/wizard_start_pages.h"
 #include "editors/wizard_summary_pages.h"
 #include "engine/groups.h"
 #include "engine/setup_file.h"
@@ -28,9 +29,9 @@ TEST_P(RapidWizardTest, FromTheIntroductionToTheAcousticMethod) {
   }
   ASSERT_FALSE(HasFatalFailure());
   Main().ShowSetupWizardPage(9);
-  auto* intro = dynamic_cast<RoutedPage*>(PageVariable(PageClass::WizardIntro).data());
+  auto* intro = PageOf<TFormWizardIntro>(PageClass::WizardIntro);
   ASSERT_NE(intro, nullptr);
-  intro->RunHandler("Rapid");
+  intro->RapidClick();
   DeleteClosedWindows();
 
   auto* preset = PageOf<TFormRapidSystem>(PageClass::RapidSystem);

@@ -426,7 +426,7 @@ TEST_F(SubwooferEditorTest, ApplyStoresTheSettingsAndShowsThemAsStored) {
   EXPECT_FALSE(e->ButtonApply->isEnabled());
   EXPECT_TRUE(dialogs.shown.empty()) << "no password question";
   // A close now (by name, as a router runs it) asks nothing and keeps what was applied.
-  e->RunHandler("ButtonOkClick");
+  e->ButtonOkClick();
   EXPECT_EQ(SubwooferEditor(), nullptr);
   EXPECT_TRUE(dialogs.shown.empty());
   EXPECT_FLOAT_EQ(SubRecord().level, -12.0f);

@@ -58,7 +58,7 @@ TEST_F(WizardFormatPagesTest, SignalNextByFormatAndSubwoofers) {
     ASSERT_FALSE(HasFatalFailure()) << c.what;
     TFormWizardSignal& page = ShowSignal();
     (c.analog ? page.RadioAnalog() : page.RadioDigital())->click();
-    page.RunHandler("Next");
+    page.ButtonNext->click();
     DeleteClosedWindows();
     EXPECT_EQ(dialogs.Ids(), c.boxes) << c.what;
     EXPECT_TRUE(IsCurrent(c.current)) << c.what;
@@ -129,12 +129,15 @@ TEST_F(WizardFormatPagesTest, ButtonSteps) {
     const char* what;
     unsigned shownBy;
     PageClass page;
-    const char* handler;
+    QPushButton* (*button)(QWidget* page);
     PageClass leadsTo;
   } cases[] = {
-      {"signal format, Back: the introduction", 22, PageClass::WizardSignal, "Back", PageClass::WizardIntro},
-      {"AES/EBU mode, Next: the cables page", 10, PageClass::WizardAES, "Next", PageClass::WizardCables},
-      {"cable summary, Back: the cables page", 13, PageClass::WizardCableResult, "Back", PageClass::WizardCables},
+      {"signal format, Back: the introduction", 22, PageClass::WizardSignal,
+       [](QWidget* p) { return static_cast<FormatChoicePage*>(p)->ButtonBack; }, PageClass::WizardIntro},
+      {"AES/EBU mode, Next: the cables page", 10, PageClass::WizardAES,
+       [](QWidget* p) { return static_cast<FormatChoicePage*>(p)->ButtonNext; }, PageClass::WizardCables},
+      {"cable summary, Back: the cables page", 13, PageClass::WizardCableResult,
+       [](QWidget* p) { return static_cast<TFormWizardCableResult*>(p)->ButtonBack; }, PageClass::WizardCables},
   };
   OpenStudioOnline();
   ASSERT_FALSE(HasFatalFailure());
@@ -142,7 +145,9 @@ TEST_F(WizardFormatPagesTest, ButtonSteps) {
     Main().ShowSetupWizardPage(c.shownBy);
     auto* page = qobject_cast<WizardPage*>(PageVariable(c.page).data());
     ASSERT_NE(page, nullptr) << c.what;
-    page->RunHandler(c.handler);
+    QPushButton* button = c.button(page);
+    ASSERT_TRUE(button->isEnabled()) << c.what;
+    button->click();
     DeleteClosedWindows();
     EXPECT_EQ(PageVariable(c.page), nullptr) << c.what;
     EXPECT_TRUE(IsCurrent(c.leadsTo)) << c.what;

@@ -53,7 +53,7 @@ class NewSetupTest : public MainWindowTest {
   }
   // The wizard page New leads to, left with its button.
   void LeaveWizard() {
-    PlaceholderPage* page = qobject_cast<PlaceholderPage*>(Main().CurrentForm.data());
+    PlaceholderPage* page = dynamic_cast<PlaceholderPage*>(Main().CurrentForm.data());
     ASSERT_NE(page, nullptr) << "New shows a wizard page";
     page->Leave();
     ASSERT_EQ(Main().CurrentForm.data(), &Main());

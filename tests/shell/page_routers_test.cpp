@@ -38,7 +38,7 @@ class FakeSetupEditor final : public SystemSetupWindow {
 };
 
 // A built page as the library above the shell registers it: it keeps what the
-// router asked for and the handlers run on it.
+// router asked for and the handlers run on it, taking those of its class.
 template <class Base>
 class BuiltPage : public Base, public RoutedPage {
  public:
@@ -46,9 +46,11 @@ class BuiltPage : public Base, public RoutedPage {
     if (!request.modal) this->setAttribute(Qt::WA_DeleteOnClose);
   }
   QWidget* Window() override { return this; }
-  void RunHandler(const char* name) override {
-    handlers << QString::fromLatin1(name);
-    if (onHandler) onHandler(name);
+  bool Run(PageAction action) override {
+    if (!Offers(request.page, action)) return false;
+    handlers << QString::fromLatin1(PageActionName(action));
+    if (onHandler) onHandler(handlers.back());
+    return true;
   }
   RoutedPageRequest request;
   QStringList handlers;
@@ -162,6 +164,7 @@ class PageRoutersTest : public ShellTest {
       }
       EXPECT_EQ(Main().CurrentForm.data(), expected) << what;
       EXPECT_EQ(ShownNow(), s.shown) << what << ": main 1, editor 2, volume 4";
+      EXPECT_EQ(Main().RefusedPageCalls(), 0u) << what;
     }
   }
 };
@@ -599,7 +602,7 @@ TEST_F(PageRoutersTest, ModalEditorStepsDeleteTheirWindowWhenItsLoopReturns) {
       if (!p) return;
       wasModal = p->isModal() && !p->testAttribute(Qt::WA_DeleteOnClose);
       shownDuring = ShownNow();
-      if (auto* placeholder = qobject_cast<PlaceholderPage*>(p)) {
+      if (auto* placeholder = dynamic_cast<PlaceholderPage*>(p)) {
         placeholder->Leave();
       } else {
         p->reject();
@@ -639,7 +642,7 @@ TEST_F(PageRoutersTest, AcousticEditorStepsHideAndBringBackTheSystemSetupEditor)
       DeleteAllPages();
       SetPageFactory(page, {});
       std::vector<QPointer<BuiltDialog>>& made = RegisterBuilt(page);
-      if (!built) SetPageFactory(page, {});
+      if (!built) PlaceholderPage::Register(page);
       FromTheEditor();
 
       Main().ShowSetupEditorPage(step);
@@ -714,7 +717,7 @@ TEST_F(PageRoutersTest, ARegisteredFactoryMakesThePageAndTheRouterRunsItsHandler
 
     DeleteAllPages();
     EXPECT_FALSE(made[0]) << what << ": the router marked it as a page";
-    SetPageFactory(c.page, {});
+    PlaceholderPage::Register(c.page);
   }
 }
 
@@ -749,7 +752,9 @@ TEST_F(PageRoutersTest, ABuiltPageThatRoutesOnStopsTheStep) {
   EXPECT_EQ(Main().CurrentForm.data(), Page(PageClass::WizardWelcome));
 }
 
-TEST_F(PageRoutersTest, WithoutAUsablePageTheClassKeepsItsPlaceholder) {
+TEST_F(PageRoutersTest, WithoutAPageTheStepEndsAtTheMainWindow) {
+  // Every class has its window in the program; a broken build must still
+  // leave a way out, and a modal step must not run a loop it cannot have.
   QPointer<QWidget> refused;
   bool refusedMade = false;
   const std::pair<const char*, RoutedPageFactory> factories[] = {
@@ -765,33 +770,42 @@ TEST_F(PageRoutersTest, WithoutAUsablePageTheClassKeepsItsPlaceholder) {
        }},
   };
   for (const auto& [what, factory] : factories) {
-    for (PageClass page : {PageClass::QELSubwooferSetup, PageClass::QELSetupContent}) {
+    for (auto [step, page] : {std::pair{4u, PageClass::QELSubwooferSetup}, std::pair{11u, PageClass::QELSetupContent},
+                              std::pair{3u, PageClass::AcuXO}}) {
       const bool modal = page == PageClass::QELSetupContent;
       if (!modal && std::string(what) == "modal but not a dialog") continue;  // a modeless page may be any window
       DeleteAllPages();
+      FromTheEditor();
       SetPageFactory(page, factory);
-      if (!modal) {
-        Main().ShowSetupEditorPage(4);
-        EXPECT_TRUE(Page(page)) << what;
-        continue;
-      }
-      bool placeholder = false;
-      QTimer::singleShot(0, [&] {
-        placeholder = Page(page) != nullptr;
-        if (placeholder) Page(page)->Leave();
-      });
-      Main().ShowSetupEditorPage(11);
-      EXPECT_TRUE(placeholder) << what;
-      EXPECT_FALSE(refused) << what << ": a refused page is deleted";
+      const int updates = Main().LevelWindowUpdates();
+      Route(page == PageClass::AcuXO ? Router::AcousticWizard : Router::SetupEditor, step);
+      const std::string where = std::string(what) + ", " + PageClassName(page);
+      EXPECT_FALSE(PageVariable(page)) << where;
+      EXPECT_TRUE(Main().isVisible()) << where;
+      EXPECT_EQ(Main().CurrentForm.data(), &Main()) << where;
+      EXPECT_EQ(Main().LevelWindowUpdates(), updates + 1) << where << ": the common ending still runs";
+      EXPECT_FALSE(refused) << where << ": a refused page is deleted";
+      PlaceholderPage::Register(page);
     }
   }
   EXPECT_TRUE(refusedMade);
-  // A factory removed again leaves the placeholder too.
-  std::vector<QPointer<BuiltDialog>>& made = RegisterBuilt(PageClass::QELSubwooferSetup);
-  SetPageFactory(PageClass::QELSubwooferSetup, {});
-  Main().ShowSetupEditorPage(4);
-  EXPECT_TRUE(made.empty());
-  EXPECT_TRUE(Page(PageClass::QELSubwooferSetup));
+}
+
+TEST_F(PageRoutersTest, AnActionThePageDoesNotTakeIsCountedAndTheStepGoesOn) {
+  // A page whose class lists the action but whose handler table lost it.
+  SetPageFactory(PageClass::AcuLevel, [](const RoutedPageRequest& r) -> RoutedPage* {
+    struct Forgetful : BuiltDialog {
+      using BuiltDialog::BuiltDialog;
+      bool Run(PageAction action) override { return action != PageAction::TestSignal && BuiltDialog::Run(action); }
+    };
+    return new Forgetful(r);
+  });
+  Main().ShowAcousticWizardPage(10);
+  EXPECT_EQ(Main().RefusedPageCalls(), 1u);
+  auto* page = dynamic_cast<BuiltDialog*>(PageVariable(PageClass::AcuLevel).data());
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->handlers, QStringList{"Next"});
+  EXPECT_EQ(Main().CurrentForm.data(), page);
 }
 
 TEST_F(PageRoutersTest, AModalBuiltPageRunsItsLoopAndIsDeletedAfter) {

@@ -21,12 +21,12 @@
 #include "shell/level_scale.h"
 #include "shell/main_window.h"
 #include "shell/message_boxes.h"
-#include "shell/placeholder_page.h"
 #include "shell/program_entry.h"
 #include "shell/start_window.h"
 #include "shell/system_setup_window.h"
 #include "shell/window_registry.h"
 #include "tests/engine/link_fixture.h"
+#include "tests/shell/placeholder_page.h"
 #include "tests/support/temp_folder.h"
 
 // Made on first use, deleted after the last test (before Qt's own statics go).
@@ -90,6 +90,8 @@ class ShellTest : public SimLinkTest {
   void SetUp() override {
     App();
     SimLinkTest::SetUp();
+    // The window libraries above the shell register their pages over these.
+    PlaceholderPage::RegisterWhereMissing();
     SetDialogs(&dialogs);
     SetKnobSearchRoots((folder.Path() / "sys").string(), (folder.Path() / "dev").string());
     MakeInstallData(Install());
@@ -154,7 +156,7 @@ class ShellTest : public SimLinkTest {
   }
 
   // The page that is shown for a class, or null.
-  static PlaceholderPage* Page(PageClass page) { return qobject_cast<PlaceholderPage*>(PageVariable(page).data()); }
+  static PlaceholderPage* Page(PageClass page) { return PlaceholderOf(page); }
 
   TempFolder folder;
   FakeDialogs dialogs;

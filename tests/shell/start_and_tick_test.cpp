@@ -65,7 +65,7 @@ TEST_F(StartAndTickTest, TheLibrariesAboveTheShellJoinOnceTheMainWindowIsMade) {
   Main().ShowSetupEditorPage(3);
   EXPECT_TRUE(built);
   EXPECT_EQ(PageVariable(PageClass::QELMonitorSetup).data(), built.data());
-  SetPageFactory(PageClass::QELMonitorSetup, {});
+  PlaceholderPage::Register(PageClass::QELMonitorSetup);
 }
 
 TEST_F(StartAndTickTest, TheStartFindsTheInterfaceListsTheNodesAndShowsTheOnlinePage) {

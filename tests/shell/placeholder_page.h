@@ -1,12 +1,11 @@
 #pragma once
-// Stands in for a page whose window is built later (no factory registered
-// for its class): it names the class and the router step that opened it, and
-// its button and close box lead where the real page would go when it closes
-// (the main window, or back to the System Setup editor for the pages the
-// editor opens). The router calls the real page's handlers on it (Next,
-// Back, ...); a placeholder records them, and a hook lets tests act as a page
-// that routes on. Fields the router sets on the real page (dynamic
-// properties) are listed on it.
+// Stands in for a page in the shell's tests, where the window libraries are
+// not linked: it names the class and the router step that opened it, and its
+// button and close box lead where the real page would go when it closes (the
+// main window, or back to the System Setup editor for the pages the editor
+// opens). It takes the actions of its class as the real page does and
+// records them; a hook lets tests act as a page that routes on. Fields the
+// router sets on the real page (dynamic properties) are listed on it.
 
 #include <QDialog>
 #include <QStringList>
@@ -19,10 +18,11 @@ class QLabel;
 class QPushButton;
 
 class PlaceholderPage : public QDialog, public RoutedPage {
-  Q_OBJECT
  public:
   // leave: where the page goes when it closes. Modeless pages delete themselves on close.
   PlaceholderPage(PageClass page, Router router, unsigned step, std::function<void()> leave, bool modal);
+  // As a router's request makes it, leading where the real page would.
+  explicit PlaceholderPage(const RoutedPageRequest& request);
 
   PageClass Page() const { return page_; }
   unsigned Step() const { return step_; }
@@ -31,8 +31,8 @@ class PlaceholderPage : public QDialog, public RoutedPage {
   const QStringList& HandlersRun() const { return handlers_; }
 
   QWidget* Window() override { return this; }
-  // Records the real page's handler of that name.
-  void RunHandler(const char* name) override;
+  // Records the action; takes those of its class.
+  bool Run(PageAction action) override;
   // The button: where the page leads, then the page closes.
   void Leave();
   // Closes the page after one of its handlers handed a step to a router.
@@ -40,6 +40,10 @@ class PlaceholderPage : public QDialog, public RoutedPage {
 
   using HandlerHook = std::function<void(PlaceholderPage& page, const QString& handler)>;
   static void SetHandlerHook(HandlerHook hook);
+
+  // The placeholder as the factory of the class, or of every class that has none.
+  static void Register(PageClass page);
+  static void RegisterWhereMissing();
 
  protected:
   bool event(QEvent* event) override;
@@ -60,3 +64,6 @@ class PlaceholderPage : public QDialog, public RoutedPage {
   QPushButton* button_ = nullptr;
   QLabel* fields_ = nullptr;
 };
+
+// The placeholder shown for the class, or null.
+PlaceholderPage* PlaceholderOf(PageClass page);

@@ -1,4 +1,4 @@
-#include "shell/placeholder_page.h"
+#include "tests/shell/placeholder_page.h"
 
 #include <QCloseEvent>
 #include <QDynamicPropertyChangeEvent>
@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "shell/main_window.h"
 #include "shell/manual_opener.h"
 
 namespace {
@@ -26,7 +27,28 @@ const char* RouterName(PlaceholderPage::Router router) {
   return "";
 }
 
+// Where the placeholder leads: the step the real page routes to when it
+// closes, so that a stand-in does not strand the editor.
+std::function<void()> Return(const RoutedPageRequest& request) {
+  if (request.router == RoutedPage::Router::SetupEditor) {
+    switch (request.step) {
+      // The editor's pages come back to it when they close.
+      case 1: case 2: case 3: case 4: case 5: case 6: case 7:
+        return [] { FormQELMain->ShowSetupEditorPage(8); };
+      case 17: return [] { FormQELMain->ShowSetupEditorPage(18); };
+      // The report's step brings the editor back itself once the loop returns;
+      // the response view only closes over the acoustic editor.
+      case 11: case 19: return [] {};
+      default: break;
+    }
+  }
+  return request.backToMain;
+}
+
 }  // namespace
+
+PlaceholderPage::PlaceholderPage(const RoutedPageRequest& request)
+    : PlaceholderPage(request.page, request.router, request.step, Return(request), request.modal) {}
 
 PlaceholderPage::PlaceholderPage(PageClass page, Router router, unsigned step, std::function<void()> leave,
                                  bool modal)
@@ -68,13 +90,25 @@ PlaceholderPage::PlaceholderPage(PageClass page, Router router, unsigned step, s
 
 QString PlaceholderPage::ClassName() const { return QString::fromLatin1(PageClassName(page_)); }
 
-void PlaceholderPage::RunHandler(const char* name) {
-  const QString handler = QString::fromLatin1(name);
+bool PlaceholderPage::Run(PageAction action) {
+  if (!Offers(page_, action)) return false;
+  const QString handler = QString::fromLatin1(PageActionName(action));
   handlers_ << handler;
   if (Hook()) Hook()(*this, handler);
+  return true;
 }
 
 void PlaceholderPage::SetHandlerHook(HandlerHook hook) { Hook() = std::move(hook); }
+
+void PlaceholderPage::Register(PageClass page) {
+  SetPageFactory(page, [](const RoutedPageRequest& r) -> RoutedPage* { return new PlaceholderPage(r); });
+}
+
+void PlaceholderPage::RegisterWhereMissing() {
+  for (PageClass page : PageClassesWithoutFactory()) Register(page);
+}
+
+PlaceholderPage* PlaceholderOf(PageClass page) { return dynamic_cast<PlaceholderPage*>(PageVariable(page).data()); }
 
 void PlaceholderPage::Leave() {
   if (leaving_) return;
