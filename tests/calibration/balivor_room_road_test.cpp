@@ -26,6 +26,7 @@
 #include "calibration/mixer.h"
 #include "calibration/response_view.h"
 #include "calibration/room_capture.h"
+#include "engine/acoustic_editor.h"
 #include "engine/calibration_import.h"
 #include "engine/models.h"
 #include "engine/node_distance.h"
@@ -330,7 +331,11 @@ TEST_F(BalivorRoomRoadTest, CalculateAndFinishTakeTheRoomIntoTheSavedSetup) {
     for (const char* ext : {".gra", ".gtd", ".grr", ".txt"}) names.push_back(key + ext);
   for (const std::string& name : names) EXPECT_TRUE(fs::is_regular_file(results / name)) << name;
 
-  // The response view reads a node's graph from there.
+  // The response view reads a node's graph from there, with the node's filters in the editor.
+  SetSelectedNode(FindNodeByKey(kAcuLeftKey));
+  ASSERT_TRUE(IsSelectedTwoWay());
+  int32_t sensitivityStep = 0, axisStep = 0, placementFlags = 0;
+  ASSERT_TRUE(LoadEditBuffer(0, sensitivityStep, axisStep, placementFlags));
   TFormQELRealResponse view;
   dialogs.shown.clear();
   view.LoadMeasuredResponse(kAcuLeftKey);
@@ -338,6 +343,22 @@ TEST_F(BalivorRoomRoadTest, CalculateAndFinishTakeTheRoomIntoTheSavedSetup) {
   EXPECT_TRUE(dialogs.shown.empty());
   view.show();
   Grab(view, "response_view_after_calibration.png");
+  // The room is flat in the level band, where the filters are: the measured
+  // and the optimised curve both lie on the 0 dB row there, as the result graph draws them.
+  const QImage picture = view.Picture().convertToFormat(QImage::Format_RGB32);
+  const int zeroRow = static_cast<int>(picture.height() * 3 / 7.0 - 3);
+  const auto column = [&view](double hz) { return static_cast<int>((std::log10(hz) - 1) * view.PixelsPerDecade()); };
+  for (int x = column(500); x <= column(2000); ++x) {
+    SCOPED_TRACE(x);
+    bool green = false;
+    for (int y = 0; y < picture.height(); ++y) {
+      const QRgb pixel = picture.pixel(x, y);
+      if (pixel != qRgb(255, 0, 0) && pixel != qRgb(0, 128, 0)) continue;
+      green = green || pixel == qRgb(0, 128, 0);
+      EXPECT_LE(std::abs(y - zeroRow), view.PixelsPerDb() + 2) << "a curve " << (zeroRow - y) / view.PixelsPerDb() << " dB off";
+    }
+    EXPECT_TRUE(green);
+  }
 }
 
 // The setup's trims reach the nodes after the first calibration; the second
