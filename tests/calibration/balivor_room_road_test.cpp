@@ -98,7 +98,6 @@ class BalivorRoomRoadTest : public BalivorLookTest {
     BalivorLookTest::SetUp();
     // The default room puts a node at -10 dB at about half the pulse: the
     // subwoofer is 9 dB louder (over the pulse), the left one 12 dB quieter.
-    SimRoom room;
     room.nodes[kAcuSubKey] = {2.0, 9.0};
     room.nodes[kAcuLeftKey] = {3.5, -12.0};
     room.nodes[kAcuRightKey] = {3.5, 0.0};
@@ -106,6 +105,7 @@ class BalivorRoomRoadTest : public BalivorLookTest {
     UseRoom(room);
     PlaceLoopbackTool();
   }
+  SimRoom room;  // the one SetUp places the nodes in
   void UseRoom(const SimRoom& room) {
     SimulatedRoomInput input = MakeSimulatedRoomInput(*network, room);
     SetCapture(std::make_unique<NotingCapture>(std::move(input.capture), [this](const std::string& name) {
@@ -225,6 +225,9 @@ TEST_F(BalivorRoomRoadTest, SearchLoopbackAndADigitalPassWriteTheListThenAValidC
 // The whole calibration over the room: the pass, the optimiser the build
 // makes, and Finish with Yes taking the room into the setup.
 TEST_F(BalivorRoomRoadTest, CalculateAndFinishTakeTheRoomIntoTheSavedSetup) {
+  // A mode for the left loudspeaker's filters to cut, well below its level band.
+  room.modes[kAcuLeftKey] = {{70, 4, {8, 8, 8, 8}}};
+  UseRoom(room);
   setenv("BALIVOR_HOLD_MS", "0", 1);
   struct Unset {
     ~Unset() { unsetenv("BALIVOR_HOLD_MS"); }
@@ -268,6 +271,12 @@ TEST_F(BalivorRoomRoadTest, CalculateAndFinishTakeTheRoomIntoTheSavedSetup) {
   EXPECT_TRUE(ColumnHas(*w.Image1, static_cast<int>((std::log10(60.0) - 1) * w.PixelsPerDecade), qRgb(0, 128, 0)));
   Grab(w, "balivor_main_road_results.png");
   ExpectNothingClipped(w);
+  // The left loudspeaker's graph (a row shows the measured node of its
+  // index): its mode, the notch that cuts it, the result.
+  const auto left = std::find(w.MeasuredKeys.begin(), w.MeasuredKeys.end(), kLeft);
+  ASSERT_NE(left, w.MeasuredKeys.end());
+  w.bsSkinListBox1->setCurrentRow(static_cast<int>(left - w.MeasuredKeys.begin()));
+  Grab(w, "balivor_main_road_results_left.png");
   // The graph's scale: the decades, "Hz" and "dB" under and beside it.
   QStringList scale;
   for (const QLabel* label : w.Panel2->findChildren<QLabel*>()) scale << label->text();
