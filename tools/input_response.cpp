@@ -19,23 +19,9 @@ constexpr int64_t kLeadFrames = 64;  // compared before the pulse's start
 std::vector<double> ShapedPulse(double cornerHz, int order, int32_t rate, int64_t frames) {
   const int64_t width = std::max<int64_t>(2, kSentPulseFrames * rate / 48000);
   std::vector<double> y(static_cast<size_t>(frames), 0.0);
-  const double w = 2 * std::numbers::pi * cornerHz / rate;
-  double b0, b1, b2, a1, a2;
-  if (order == 1) {
-    const double k = std::tan(w / 2);
-    b0 = 1 / (1 + k), b1 = -b0, b2 = 0, a1 = (k - 1) / (k + 1), a2 = 0;
-  } else {
-    const double alpha = std::sin(w) / std::sqrt(2.0), a0 = 1 + alpha, c = std::cos(w);
-    b0 = (1 + c) / 2 / a0, b1 = -(1 + c) / a0, b2 = b0, a1 = -2 * c / a0, a2 = (1 - alpha) / a0;
-  }
-  double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-  for (int64_t i = 0; i < frames; ++i) {
-    const double x =
-        i <= width ? std::pow(std::sin(std::numbers::pi * static_cast<double>(i) / width), 2) : 0.0;
-    const double out = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-    x2 = x1, x1 = x, y2 = y1, y1 = out;
-    y[i] = out;
-  }
+  for (int64_t i = 0; i <= width && i < frames; ++i)
+    y[i] = std::pow(std::sin(std::numbers::pi * static_cast<double>(i) / width), 2);
+  ButterworthHighPass(y, cornerHz, order, rate);
   return y;
 }
 
@@ -68,6 +54,25 @@ Fit FitShape(const std::vector<double>& recorded, const std::vector<double>& mod
 }
 
 }  // namespace
+
+void ButterworthHighPass(std::span<double> samples, double cornerHz, int order, int32_t rate) {
+  const double w = 2 * std::numbers::pi * cornerHz / rate;
+  double b0, b1, b2, a1, a2;
+  if (order == 1) {
+    const double k = std::tan(w / 2);
+    b0 = 1 / (1 + k), b1 = -b0, b2 = 0, a1 = (k - 1) / (k + 1), a2 = 0;
+  } else {
+    const double alpha = std::sin(w) / std::sqrt(2.0), a0 = 1 + alpha, c = std::cos(w);
+    b0 = (1 + c) / 2 / a0, b1 = -(1 + c) / a0, b2 = b0, a1 = -2 * c / a0, a2 = (1 - alpha) / a0;
+  }
+  double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+  for (double& sample : samples) {
+    const double x = sample;
+    const double out = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+    x2 = x1, x1 = x, y2 = y1, y1 = out;
+    sample = out;
+  }
+}
 
 std::optional<InputHighPass> FitInputHighPass(std::span<const float> channel, int64_t peakFrame, int32_t rate,
                                               int64_t windowFrames) {

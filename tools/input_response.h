@@ -25,5 +25,9 @@ struct InputHighPass {
 std::optional<InputHighPass> FitInputHighPass(std::span<const float> channel, int64_t peakFrame, int32_t rate,
                                               int64_t windowFrames);
 
+// A first- or second-order Butterworth high-pass (bilinear, -3 dB at
+// cornerHz) run over samples at rate from rest.
+void ButterworthHighPass(std::span<double> samples, double cornerHz, int order, int32_t rate);
+
 // The high-pass's gain at hz, dB.
 double InputHighPassDb(const InputHighPass& input, double hz);

@@ -28,7 +28,7 @@ constexpr char kHelp[] =
     "Each <key>.txt\n"
     "keeps its delay, level and measured level and takes the common filters and\n"
     "the fit's figures (see vimbra --help); each <key>.tt gets the node's own\n"
-    "measured column (MultiPoint of <key>.grr less its level b) with the common\n"
+    "measured column (MultiPoint of <key>.grr) with the common\n"
     "filter. Each key is shown in \"balivor.txt\" with its rows while in\n"
     "progress (held for BALIVOR_HOLD_MS, default 1100 ms); then\n"
     "\"done.txt\".\n"
@@ -91,9 +91,8 @@ int Run(int argc, char** argv) {
     const RoomFit fit = FitRoom(graphs[i].frequenciesHz, average, kind, results[i]);
     for (size_t j = i; j < i + 2; ++j) {
       StopWhenTerminated();
-      // As vimbra draws it: the node's own fine MultiPoint response about its level b.
-      std::vector<double> measured = fine[j].levelsDb[0];
-      for (double& db : measured) db -= results[j].levelDb;
+      // As vimbra draws it: the node's own fine MultiPoint response.
+      const std::vector<double>& measured = fine[j].levelsDb[0];
       const std::vector<double> optimised = OptimisedDb(measured, fit.filterDb);
       const std::string rows = GraphRows(graphs[j].frequenciesHz, {&measured, &fit.filterDb, &optimised});
       if (!ShowKeyInProgress(nodes[j].key, rows)) throw ToolFailure{2, "write_failed"};

@@ -32,6 +32,7 @@
 #include "engine/models.h"
 #include "engine/node_distance.h"
 #include "engine/monitoring.h"
+#include "engine/network_ops.h"
 #include "engine/node_params.h"
 #include "engine/result_files.h"
 #include "engine/setup_file.h"
@@ -67,12 +68,22 @@ constexpr char kHelp[] =
     "step failed; with --check, 1 when a node misses an acceptance criterion: an\n"
     "excess RMS above 1 dB at least halved, the RMS deviation not grown by more\n"
     "than 0.1 dB, no filter gain above 0 dB, every filter within the node's\n"
-    "limits, a loudspeaker's imported distance within 0.15 m of the room's.\n";
+    "limits, a loudspeaker's imported distance within 0.15 m of the room's; no\n"
+    "excess above the target larger than 2 dB left after the import where one\n"
+    "of the node's notches that reaches its frequency does not cut; and a\n"
+    "second calibration (every node measured again with its filters, trims and\n"
+    "delay bypassed, as the calibration window measures, then vimbra and the\n"
+    "import) changing no filter gain by more than 0.5 dB and no level by more\n"
+    "than 0.1 dB. The row's last figures: the largest filter gain and level\n"
+    "change of that second calibration (dB).\n";
 
 constexpr int64_t kMeasureFrames = 4 * kRoomSampleRate;  // the window's 4-s recording
 // How far a loudspeaker's imported distance may lie from the room's: the onset
 // is found a few samples late through a node's own low-frequency roll-off.
 constexpr double kDistanceToleranceM = 0.15;
+// What a second calibration may change, and the excess a free notch must not leave.
+constexpr double kRecalibratedGainDb = 0.5, kRecalibratedLevelDb = 0.1;
+constexpr double kLeftPeakDb = 2.0;
 constexpr int64_t kSyncFrames = 2 * kRoomSampleRate;
 constexpr uint64_t kSignalAskedMs = 200;  // the window asks for the pulse this long into a recording
 constexpr int kSliderStart = -20, kSliderLowest = -140, kSliderStepDown = 12;
@@ -223,6 +234,14 @@ class Check {
     for (int32_t key : summary.wrongKindKeys) missing += " " + std::to_string(key) + "(kind)";
     if (!missing.empty()) throw Failure{"the import left out:" + missing};
     ScanNetwork();
+  }
+
+  // The calibration again, measuring the nodes as the window does: with
+  // their filters, trims and delay bypassed; the import sends them back.
+  void Recalibrate() {
+    BypassAllEq(true);
+    Measure();
+    Import();
   }
 
   // The MultiPoint column of each node's third-octave graph.
@@ -376,10 +395,49 @@ std::vector<Filter> RecordFilters(const Node& node) {
   return filters;
 }
 
+// Every section's gain in the node's record, in section order (a
+// subwoofer's roll-off last), and its level as imported.
+struct Settings {
+  std::vector<double> gainsDb;
+  double levelDb = 0;
+};
+Settings RecordSettings(const Node& node) {
+  Settings settings;
+  if (const SubwooferRecord* s = SubwooferRecordAt(node.address)) {
+    for (int i = 0; i < 4; ++i) settings.gainsDb.push_back(s->notchGain[i]);
+    settings.gainsDb.push_back(-2.0 * s->rollOff);
+    settings.levelDb = s->level;
+  } else if (const LoudspeakerRecord* l = LoudspeakerRecordAt(node.address)) {
+    for (int i = 0; i < 2; ++i) settings.gainsDb.push_back(l->hfShelfGain[i]);
+    for (int i = 0; i < 2; ++i) settings.gainsDb.push_back(l->lfShelfGain[i]);
+    for (int i = 0; i < (node.recordKind == kKindThreeWay ? 6 : 4); ++i) settings.gainsDb.push_back(l->notchGain[i]);
+    settings.levelDb = l->level + (node.recordKind == kKindThreeWay ? l->extraGainDb : 0);
+  }
+  return settings;
+}
+
+// The frequency ranges of the node's notches that do not cut.
+std::vector<std::pair<double, double>> FreeNotchRanges(const Node& node) {
+  std::vector<std::pair<double, double>> ranges;
+  if (const SubwooferRecord* s = SubwooferRecordAt(node.address)) {
+    for (int i = 0; i < 4; ++i)
+      if (s->notchGain[i] == 0) ranges.emplace_back(kSubwooferNotchLimits.minHz, kSubwooferNotchLimits.maxHz);
+  } else if (const LoudspeakerRecord* l = LoudspeakerRecordAt(node.address)) {
+    for (int i = 0; i < (node.recordKind == kKindThreeWay ? 6 : 4); ++i) {
+      const FilterLimits& limits = kLoudspeakerFilterLimits[4 + i];
+      if (l->notchGain[i] == 0) ranges.emplace_back(limits.minHz, limits.maxHz);
+    }
+  }
+  return ranges;
+}
+
 struct Row {
   RoomFitFigures before, after;
   std::vector<Filter> filters;
   double distanceM = 0, levelDb = 0;  // imported
+  std::vector<ExcessPeak> peaksAfter;  // above kLeftPeakDb
+  std::vector<std::pair<double, double>> freeNotches;
+  double gainChangeDb = 0, levelChangeDb = 0;  // by the second calibration
   std::vector<std::string> failures;
 };
 
@@ -481,6 +539,8 @@ int Run(int argc, char** argv) {
       const GraphColumns& a = after.at(node.key);
       row.before = RoomDeviation(b.frequenciesHz, b.levelsDb[0], kind);
       row.after = RoomDeviation(a.frequenciesHz, a.levelsDb[0], kind);
+      row.peaksAfter = ExcessPeaks(a.frequenciesHz, a.levelsDb[0], kind, kLeftPeakDb);
+      row.freeNotches = FreeNotchRanges(node);
       row.filters = RecordFilters(node);
       // Where the node stands as the editors show it: the processing delay is read from the node.
       if (const LoudspeakerRecord* l = LoudspeakerRecordAt(node.address)) {
@@ -491,13 +551,24 @@ int Run(int argc, char** argv) {
         row.levelDb = sub->level;
       }
     }
+    std::map<int32_t, Settings> first;
+    for (const Node& node : nodes) first[node.key] = RecordSettings(node);
+    run.Recalibrate();
+    for (const Node& node : nodes) {
+      Row& row = rows[node.key];
+      const Settings second = RecordSettings(node);
+      const Settings& was = first.at(node.key);
+      for (size_t i = 0; i < second.gainsDb.size() && i < was.gainsDb.size(); ++i)
+        row.gainChangeDb = std::max(row.gainChangeDb, std::fabs(second.gainsDb[i] - was.gainsDb[i]));
+      row.levelChangeDb = std::fabs(second.levelDb - was.levelDb);
+    }
   } catch (const Failure& f) {
     std::fprintf(stderr, "room_check: %s\n", f.what.c_str());
     return 2;
   }
 
-  std::printf("%-7s %-9s %5s %5s %6s %6s | %-23s | %-23s | filters Hz/dB/Q\n", "key", "kind", "dist", "imp",
-              "sens", "level", "before rms/excess/peak", "after rms/excess/peak");
+  std::printf("%-7s %-9s %5s %5s %6s %6s | %-23s | %-23s | %-11s | filters Hz/dB/Q\n", "key", "kind", "dist", "imp",
+              "sens", "level", "before rms/excess/peak", "after rms/excess/peak", "again gain/level");
   bool failed = false;
   for (const Node& node : nodes) {
     Row& row = rows[node.key];
@@ -512,15 +583,27 @@ int Run(int argc, char** argv) {
       if (f.gainDb > 0) row.failures.push_back("gain above 0 dB at " + Fixed(f.hz, 0) + " Hz");
       if (!f.withinLimits) row.failures.push_back("filter outside the limits at " + Fixed(f.hz, 0) + " Hz");
     }
+    for (const ExcessPeak& peak : row.peaksAfter) {
+      const bool reachable = std::any_of(row.freeNotches.begin(), row.freeNotches.end(),
+                                         [&peak](const auto& r) { return peak.hz >= r.first && peak.hz <= r.second; });
+      if (reachable)
+        row.failures.push_back("a peak of " + Fixed(peak.excessDb, 1) + " dB left at " + Fixed(peak.hz, 0) +
+                               " Hz with a notch free");
+    }
+    if (row.gainChangeDb > kRecalibratedGainDb)
+      row.failures.push_back("a second calibration changed a filter gain by " + Fixed(row.gainChangeDb, 2) + " dB");
+    if (row.levelChangeDb > kRecalibratedLevelDb)
+      row.failures.push_back("a second calibration changed the level by " + Fixed(row.levelChangeDb, 2) + " dB");
     std::string filters;
     for (const Filter& f : row.filters)
       filters += " " + Fixed(f.hz, 0) + "/" + Fixed(f.gainDb, 1) + (f.q > 0 ? "/" + Fixed(f.q, 2) : "");
     const auto figures = [](const RoomFitFigures& g) {
       return Fixed(g.rmsBeforeDb, 2) + "/" + Fixed(g.excessBeforeDb, 2) + "/" + Fixed(g.peakAfterDb, 2);
     };
-    std::printf("%-7d %-9s %5.2f %5.2f %6.1f %6.1f | %-23s | %-23s |%s\n", node.key, KindWord(node.recordKind),
+    const std::string again = Fixed(row.gainChangeDb, 2) + "/" + Fixed(row.levelChangeDb, 2);
+    std::printf("%-7d %-9s %5.2f %5.2f %6.1f %6.1f | %-23s | %-23s | %-11s |%s\n", node.key, KindWord(node.recordKind),
                 placed.distanceM, row.distanceM, placed.sensitivityDb, row.levelDb, figures(row.before).c_str(),
-                figures(row.after).c_str(), filters.empty() ? " flat" : filters.c_str());
+                figures(row.after).c_str(), again.c_str(), filters.empty() ? " flat" : filters.c_str());
     for (const std::string& why : row.failures) std::printf("        %d fails: %s\n", node.key, why.c_str());
     failed = failed || !row.failures.empty();
   }

@@ -445,16 +445,43 @@ RoomFit RefineRoomFit(std::span<const double> frequenciesHz, std::span<const dou
   return Fit(frequenciesHz, measuredDb, kind, start, &start);
 }
 
+namespace {
+
+// A response's error against the node's target on the fit's grid, with no
+// filters; nothing when too few rows are usable.
+std::optional<Problem> UnfilteredProblem(std::span<const double> frequenciesHz, std::span<const double> measuredDb,
+                                         ResultFileKind kind, RoomFitFigures& figures) {
+  std::vector<double> hz, db;
+  UsableRows(frequenciesHz, measuredDb, hz, db);
+  if (hz.size() < 2) return std::nullopt;
+  Problem p;
+  SetUpGrid(hz, db, kind, p, figures);
+  return p;
+}
+
+}  // namespace
+
 RoomFitFigures RoomDeviation(std::span<const double> frequenciesHz, std::span<const double> measuredDb,
                              ResultFileKind kind) {
   RoomFitFigures figures;
-  std::vector<double> hz, db;
-  UsableRows(frequenciesHz, measuredDb, hz, db);
-  if (hz.size() < 2) return figures;
-  Problem p;
-  SetUpGrid(hz, db, kind, p, figures);
-  Figures(p, std::vector<double>(p.grid.size(), 0.0), figures);
+  if (const auto p = UnfilteredProblem(frequenciesHz, measuredDb, kind, figures))
+    Figures(*p, std::vector<double>(p->grid.size(), 0.0), figures);
   return figures;
+}
+
+std::vector<ExcessPeak> ExcessPeaks(std::span<const double> frequenciesHz, std::span<const double> measuredDb,
+                                    ResultFileKind kind, double aboveDb) {
+  std::vector<ExcessPeak> peaks;
+  RoomFitFigures figures;
+  const auto p = UnfilteredProblem(frequenciesHz, measuredDb, kind, figures);
+  if (!p) return peaks;
+  const std::vector<double>& e = p->error;
+  for (size_t i = 0; i < e.size(); ++i) {
+    const bool rises = i == 0 || e[i] > e[i - 1];
+    const bool falls = i + 1 == e.size() || e[i] >= e[i + 1];
+    if (rises && falls && e[i] > aboveDb) peaks.push_back({p->grid[i], e[i]});
+  }
+  return peaks;
 }
 
 std::vector<double> PowerAverageDb(std::span<const std::vector<double>> responsesDb) {

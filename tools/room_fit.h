@@ -44,6 +44,15 @@ RoomFit FitRoom(std::span<const double> frequenciesHz, std::span<const double> m
 RoomFitFigures RoomDeviation(std::span<const double> frequenciesHz, std::span<const double> measuredDb,
                              ResultFileKind kind);
 
+// The peaks of a response's excess over the node's flat target within its
+// band (target and band as the fit takes them) higher than aboveDb: each a
+// local largest excess on the fit's grid, lowest frequency first.
+struct ExcessPeak {
+  double hz = 0, excessDb = 0;
+};
+std::vector<ExcessPeak> ExcessPeaks(std::span<const double> frequenciesHz, std::span<const double> measuredDb,
+                                    ResultFileKind kind, double aboveDb);
+
 // The least squares alone, from the cutting filters of `start` (no seeding);
 // what the benchmark sets against scipy on the same problem.
 RoomFit RefineRoomFit(std::span<const double> frequenciesHz, std::span<const double> measuredDb, ResultFileKind kind,

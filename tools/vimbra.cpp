@@ -15,6 +15,7 @@
 
 #include "calibration/syncpulse.h"
 #include "engine/measurement_signal.h"
+#include "tools/input_response.h"
 #include "tools/node_response.h"
 #include "tools/node_results.h"
 #include "tools/room_fit.h"
@@ -46,7 +47,10 @@ constexpr char kHelp[] =
     "         max(noise + 10 dB, 3 % of the signal's peak), the noise measured from\n"
     "         half to 0.9 of that time (past the tail a sound card's high-pass\n"
     "         draws out of the pulse), less the interface's fixed time from its pulse to\n"
-    "         the node's signal (MEASUREMENT_PULSE_TO_SIGNAL, seconds, default 0.05)\n"
+    "         the node's signal (MEASUREMENT_PULSE_TO_SIGNAL, seconds, default 0.05).\n"
+    "         A loudspeaker's onset is the earlier of that frame in the recording\n"
+    "         and in a copy high-passed at 200 Hz (second-order Butterworth), so\n"
+    "         that its low-frequency roll-off and modes do not make it late.\n"
     "  response  per recording: from the onset past the signal's soft start and\n"
     "         0.1 s for the room to settle, the whole periods of the signal to\n"
     "         the recording's end; the power spectrum of each period (FFTW,\n"
@@ -55,9 +59,12 @@ constexpr char kHelp[] =
     "         power average), then the microphone's and the sound card's tables\n"
     "         taken off. MultiPoint: the power average over the node's\n"
     "         positions; SinglePoint: the primary position.\n"
-    "  level  b: the MultiPoint response's mean power over 500 Hz to 2 kHz (a\n"
-    "         subwoofer: 30 to 60 Hz), dB (full scale 1 for the signal's RMS)\n"
-    "  measured level: field 7 of the node's primary line\n"
+    "  level  the node's own: the MultiPoint response's mean power over 500 Hz\n"
+    "         to 2 kHz (a subwoofer: 30 to 60 Hz), dB (full scale 1 for the\n"
+    "         signal's RMS), less field 7 of its primary line (the level offset\n"
+    "         it was measured at). In <key>.txt, level b: the quietest node's\n"
+    "         own level (one reference for all); measured level m: b less\n"
+    "         the node's own level (at most 0), the level the import gives it\n"
     "  filters  the room fit on the third-octave MultiPoint response: cuts only,\n"
     "         toward a flat target at the mean level of 500 Hz to 2 kHz (a\n"
     "         subwoofer: its median level from 20 to 120 Hz) over the node's band\n"
@@ -78,16 +85,18 @@ constexpr char kHelp[] =
     "\n"
     "Graph rows lie on 48 points an octave from 20 Hz to 20 kHz (within the\n"
     "signal's band); each level is the mean power of the bins within the\n"
-    "smoothing's width around the row's frequency, in dB:\n"
+    "smoothing's width around the row's frequency, in dB about the mean power\n"
+    "of its level band (0 dB there):\n"
     "  <key>.gra  frequency, MultiPoint, SinglePoint: third-octave smoothing\n"
     "  <key>.grr  the same with twelfth-octave smoothing\n"
-    "  <key>.tt   frequency, measured (MultiPoint, twelfth-octave, less the\n"
-    "             level b), the fitted filters' response, optimised level\n"
+    "  <key>.tt   frequency, measured (MultiPoint, twelfth-octave), the\n"
+    "             fitted filters' response, optimised level\n"
     "             (measured + filter)\n"
     "  \"balivor.txt\"  the key in progress, then its <key>.tt rows, held for\n"
     "             BALIVOR_HOLD_MS (default 1100 ms)\n"
     "Also <key>.txt (the results) and <key>.gtd (the analysis: position, onset\n"
-    "and pulse frame, rate, level; delay, level), then \"done.txt\" last.\n"
+    "and pulse frame, rate, band level; delay, band level of the MultiPoint\n"
+    "response), then \"done.txt\" last.\n"
     "\"done.txt\" and \"error.txt\" are deleted at the start; every file is\n"
     "written whole or not at all.\n"
     "\n"
@@ -103,6 +112,8 @@ constexpr int64_t kSmoothingFrames = 16;
 // its RMS: both marks sit low enough for the soft start's first frames.
 constexpr double kNoiseMarginFactor = 3.16;  // 10 dB
 constexpr double kPeakFraction = 0.03;
+// Below one step of the 16-bit recording nothing was heard: a filter's tail is no signal.
+constexpr double kLeastSignal = 1.0 / 32768;
 // The noise is measured over the second half of the fixed time to the
 // signal, before any node can be heard, and the signal is looked for from
 // there on: by then the pulse's tail, which a sound card input's high-pass
@@ -114,6 +125,9 @@ constexpr double kPastPulseSeconds = 0.001;
 // The room settles this long after the signal's soft start before its
 // periods are analysed.
 constexpr double kSettleSeconds = 0.1;
+
+// A loudspeaker's onset is found on a copy high-passed here (second order).
+constexpr double kOnsetHighPassHz = 200;
 
 struct Recording {
   int32_t position = 0;
@@ -127,7 +141,7 @@ struct Recording {
 struct Node {
   std::string key;
   ResultFileKind kind = ResultFileKind::TwoWay;
-  double measuredDb = 0;
+  double levelOffsetDb = 0;  // field 7 of its list line
   std::string microphone;
   std::vector<std::string> files;  // primary first
   std::vector<Recording> recordings;
@@ -145,16 +159,54 @@ const LevelBand& LevelBandOf(const Node& node) {
   return node.kind == ResultFileKind::Subwoofer ? kSubwooferLevelBand : kLoudspeakerLevelBand;
 }
 
-double Rms(const std::vector<float>& s, int64_t first, int64_t end) {
+double Rms(const std::vector<double>& s, int64_t first, int64_t end) {
   if (end <= first) return 0.0;
   double sum = 0;
   for (int64_t i = first; i < end; ++i) sum += static_cast<double>(s[i]) * s[i];
   return std::sqrt(sum / static_cast<double>(end - first));
 }
 
+// Where the signal starts and ends after noiseFirst: above the noise (its
+// RMS over noiseFirst..noiseEnd) and a share of the signal's peak.
+struct SignalSpan {
+  int64_t onset = 0, end = 0;
+};
+std::optional<SignalSpan> FindSignal(const std::vector<double>& s, int64_t noiseFirst, int64_t noiseEnd) {
+  const auto n = static_cast<int64_t>(s.size());
+  const double noise = Rms(s, noiseFirst, noiseEnd);
+  double peak = 0;
+  // The pulse's tail past its detected end is far louder than a quiet node:
+  // the signal is looked for where the noise is measured from on.
+  for (int64_t i = noiseFirst; i < n; ++i) peak = std::max(peak, std::fabs(s[i]));
+  const double threshold = std::max({noise * kNoiseMarginFactor, kPeakFraction * peak, kLeastSignal});
+  if (peak <= 0 || peak <= threshold) return std::nullopt;
+
+  // The first frame whose average magnitude over the frames up to it crosses
+  // the threshold; then back to the window's first frame above it, which the
+  // average lags behind.
+  int64_t onset = -1;
+  double sum = 0;
+  for (int64_t i = noiseFirst; i < n && onset < 0; ++i) {
+    sum += std::fabs(s[i]);
+    if (i - noiseFirst >= kSmoothingFrames) sum -= std::fabs(s[i - kSmoothingFrames]);
+    const int64_t counted = std::min<int64_t>(i - noiseFirst + 1, kSmoothingFrames);
+    if (sum / counted > threshold) onset = i;
+  }
+  if (onset < 0) return std::nullopt;
+  for (int64_t j = std::max(noiseFirst, onset - kSmoothingFrames + 1); j <= onset; ++j) {
+    if (std::fabs(s[j]) > threshold) {
+      onset = j;
+      break;
+    }
+  }
+  int64_t last = n - 1;
+  while (last > onset && std::fabs(s[last]) <= threshold) --last;
+  return SignalSpan{onset, last + 1};
+}
+
 // The pulse, the signal's onset and the node's corrected response in one recording.
 Recording Analyse(WavAnalyzer& analyzer, Measuring& measuring, const FrequencyTable& microphone,
-                  const LevelBand& levelBand, const std::string& file) {
+                  const LevelBand& levelBand, double onsetHighPassHz, const std::string& file) {
   bool read = false;
   try {
     read = ReadWavFile(analyzer, file);
@@ -168,8 +220,8 @@ Recording Analyse(WavAnalyzer& analyzer, Measuring& measuring, const FrequencyTa
   DetectSyncPulse(analyzer, signal, pulse, width, status, &span);
   if (status != kPulseAccepted) throw ToolFailure{1, "no_pulse"};
 
-  const std::vector<float>& s = analyzer.channel;
-  const auto n = static_cast<int64_t>(s.size());
+  const std::vector<float>& recorded = analyzer.channel;
+  const auto n = static_cast<int64_t>(recorded.size());
   const int32_t rate = analyzer.sampleRate;
   if (rate != measuring.analyser.Signal().rate) throw ToolFailure{1, "bad_signal"};
   const int64_t pastPulse = std::min(n, span.end + static_cast<int64_t>(kPastPulseSeconds * rate));
@@ -178,44 +230,29 @@ Recording Analyse(WavAnalyzer& analyzer, Measuring& measuring, const FrequencyTa
   };
   const int64_t noiseFirst = std::clamp(intoFixedTime(kNoiseFromFraction), pastPulse, n);
   const int64_t noiseEnd = std::clamp(intoFixedTime(kNoiseToFraction), noiseFirst, n);
-  const double noise = Rms(s, noiseFirst, noiseEnd);
-  float peak = 0;
-  // The pulse's tail past its detected end is far louder than a quiet node:
-  // the signal is looked for where the noise is measured from on.
-  for (int64_t i = noiseFirst; i < n; ++i) peak = std::max(peak, std::fabs(s[i]));
-  const double threshold = std::max(noise * kNoiseMarginFactor, kPeakFraction * peak);
-  if (peak <= 0 || peak <= threshold) throw ToolFailure{1, "no_signal"};
-
-  // The first frame whose average magnitude over the frames up to it crosses
-  // the threshold; then back to the window's first frame above it, which the
-  // average lags behind.
-  int64_t onset = -1;
-  double sum = 0;
-  for (int64_t i = noiseFirst; i < n && onset < 0; ++i) {
-    sum += std::fabs(s[i]);
-    if (i - noiseFirst >= kSmoothingFrames) sum -= std::fabs(s[i - kSmoothingFrames]);
-    const int64_t counted = std::min<int64_t>(i - noiseFirst + 1, kSmoothingFrames);
-    if (sum / counted > threshold) onset = i;
+  const std::vector<double> s(recorded.begin(), recorded.end());
+  const std::optional<SignalSpan> heard = FindSignal(s, noiseFirst, noiseEnd);
+  if (!heard) throw ToolFailure{1, "no_signal"};
+  int64_t onset = heard->onset;
+  if (onsetHighPassHz > 0) {
+    // A loudspeaker's roll-off and the room's modes build up over periods of
+    // their own and can put the onset late; its high frequencies arrive at
+    // once, unless a quiet node's are lost in the noise: the earlier onset.
+    std::vector<double> high = s;
+    ButterworthHighPass(high, onsetHighPassHz, 2, rate);
+    if (const std::optional<SignalSpan> early = FindSignal(high, noiseFirst, noiseEnd))
+      onset = std::min(onset, early->onset);
   }
-  if (onset < 0) throw ToolFailure{1, "no_signal"};
-  for (int64_t j = std::max(noiseFirst, onset - kSmoothingFrames + 1); j <= onset; ++j) {
-    if (std::fabs(s[j]) > threshold) {
-      onset = j;
-      break;
-    }
-  }
-  int64_t last = n - 1;
-  while (last > onset && std::fabs(s[last]) <= threshold) --last;
   const std::optional<SteadyPart> steady =
-      FindSteadyPart(measuring.analyser.Signal(), onset, last + 1, kSettleSeconds);
+      FindSteadyPart(measuring.analyser.Signal(), onset, heard->end, kSettleSeconds);
   if (!steady) throw ToolFailure{1, "short_signal"};
-  PowerSpectrum spectrum = measuring.analyser.Measure(s, *steady);
+  PowerSpectrum spectrum = measuring.analyser.Measure(recorded, *steady);
   const FrequencyTable* tables[] = {&microphone, &measuring.soundCard};
   TakeOffTables(spectrum, tables);
   // The pulse marks the moment the node was told to start at its peak, not where it rises.
   int64_t pulseAt = span.first;
   for (int64_t i = span.first; i < std::min(span.end, n); ++i)
-    if (std::fabs(s[i]) > std::fabs(s[pulseAt])) pulseAt = i;
+    if (std::fabs(recorded[i]) > std::fabs(recorded[pulseAt])) pulseAt = i;
   const double level = BandLevelDb(spectrum, levelBand.lowHz, levelBand.highHz);
   return {0, pulseAt, onset, rate, level, std::move(spectrum)};
 }
@@ -293,6 +330,23 @@ std::string AnalysisText(const Node& node, double delayS, double levelDb) {
   return text;
 }
 
+// The import sets a node's level to the quietest node's b - m less its own,
+// and the response view draws each graph shifted by m less that level: with
+// b the quietest node's level and m the node's own less it, the shift is nil
+// and the graphs, about the node's own level, stand on the 0 dB row.
+struct MatchedLevel {
+  double referenceDb = 0, measuredDb = 0;
+};
+std::vector<MatchedLevel> MatchLevels(const std::vector<Node>& nodes, const std::vector<NodeResponse>& responses) {
+  // A node's level at the wizard's starting gain: what it played less the list's offset.
+  std::vector<double> played;
+  for (size_t i = 0; i < nodes.size(); ++i) played.push_back(responses[i].levelDb - nodes[i].levelOffsetDb);
+  const double quietest = *std::min_element(played.begin(), played.end());
+  std::vector<MatchedLevel> levels;
+  for (double db : played) levels.push_back({quietest, quietest - db});
+  return levels;
+}
+
 int Run(int argc, char** argv) {
   if (argc != 3) throw ToolFailure{2, "bad_arguments"};
   const auto count = ParseIntegerWord(argv[1]);
@@ -312,23 +366,33 @@ int Run(int argc, char** argv) {
   for (Node& node : nodes) {
     for (const std::string& file : node.files) {
       StopWhenTerminated();
-      Recording r = Analyse(analyzer, measuring, measuring.microphones[node.microphone], LevelBandOf(node), file);
+      const double onsetHighPassHz = node.kind == ResultFileKind::Subwoofer ? 0.0 : kOnsetHighPassHz;
+      Recording r = Analyse(analyzer, measuring, measuring.microphones[node.microphone], LevelBandOf(node),
+                            onsetHighPassHz, file);
       r.position = ParseListedRecording(file)->position;
       node.recordings.push_back(std::move(r));
     }
   }
+  std::vector<NodeResponse> responses;
   for (const Node& node : nodes) {
     StopWhenTerminated();
     std::vector<PowerSpectrum> spectra;
     for (const Recording& r : node.recordings) spectra.push_back(r.spectrum);
-    const NodeResponse response = SummariseNodeResponse(spectra, LevelBandOf(node));
+    responses.push_back(SummariseNodeResponse(spectra, LevelBandOf(node)));
+  }
+  const std::vector<MatchedLevel> levels = MatchLevels(nodes, responses);
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    StopWhenTerminated();
+    const Node& node = nodes[i];
+    NodeResponse& response = responses[i];
+    // Every graph stands about the node's own level, as the result graph and
+    // the response view draw it.
+    for (auto* column : {&response.multiThirdDb, &response.singleThirdDb, &response.multiFineDb, &response.singleFineDb})
+      for (double& db : *column) db -= response.levelDb;
     NodeResult result = FlatNodeResult();
     const RoomFit fit = FitRoom(response.hz, response.multiThirdDb, node.kind, result);
-    // The result graph draws the response about its 0 dB row: relative to b.
-    std::vector<double> relative = response.multiFineDb;
-    for (double& db : relative) db -= response.levelDb;
-    const std::vector<double> optimised = OptimisedDb(relative, fit.filterDb);
-    const std::string resultRows = GraphRows(response.hz, {&relative, &fit.filterDb, &optimised});
+    const std::vector<double> optimised = OptimisedDb(response.multiFineDb, fit.filterDb);
+    const std::string resultRows = GraphRows(response.hz, {&response.multiFineDb, &fit.filterDb, &optimised});
     if (!ShowKeyInProgress(node.key, resultRows)) throw ToolFailure{2, "write_failed"};
     const Recording& primary = node.recordings.front();
     const double delayS =
@@ -337,8 +401,8 @@ int Run(int argc, char** argv) {
     result = fit.filters;
     StoreFitFigures(fit.figures, result);
     result.delayS = delayS;
-    result.levelDb = response.levelDb;
-    result.measuredDb = node.measuredDb;
+    result.levelDb = levels[i].referenceDb;
+    result.measuredDb = levels[i].measuredDb;
     WriteToolOutputOrFail(node.key + ".txt", FormatResultFile(result, node.kind));
     WriteToolOutputOrFail(node.key + ".tt", resultRows);
     WriteToolOutputOrFail(node.key + ".gra",

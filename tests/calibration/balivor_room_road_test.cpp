@@ -26,6 +26,7 @@
 #include "calibration/mixer.h"
 #include "calibration/response_view.h"
 #include "calibration/room_capture.h"
+#include "engine/acoustic_editor.h"
 #include "engine/calibration_import.h"
 #include "engine/models.h"
 #include "engine/node_distance.h"
@@ -97,7 +98,6 @@ class BalivorRoomRoadTest : public BalivorLookTest {
     BalivorLookTest::SetUp();
     // The default room puts a node at -10 dB at about half the pulse: the
     // subwoofer is 9 dB louder (over the pulse), the left one 12 dB quieter.
-    SimRoom room;
     room.nodes[kAcuSubKey] = {2.0, 9.0};
     room.nodes[kAcuLeftKey] = {3.5, -12.0};
     room.nodes[kAcuRightKey] = {3.5, 0.0};
@@ -105,6 +105,7 @@ class BalivorRoomRoadTest : public BalivorLookTest {
     UseRoom(room);
     PlaceLoopbackTool();
   }
+  SimRoom room;  // the one SetUp places the nodes in
   void UseRoom(const SimRoom& room) {
     SimulatedRoomInput input = MakeSimulatedRoomInput(*network, room);
     SetCapture(std::make_unique<NotingCapture>(std::move(input.capture), [this](const std::string& name) {
@@ -224,6 +225,9 @@ TEST_F(BalivorRoomRoadTest, SearchLoopbackAndADigitalPassWriteTheListThenAValidC
 // The whole calibration over the room: the pass, the optimiser the build
 // makes, and Finish with Yes taking the room into the setup.
 TEST_F(BalivorRoomRoadTest, CalculateAndFinishTakeTheRoomIntoTheSavedSetup) {
+  // A mode for the left loudspeaker's filters to cut, well below its level band.
+  room.modes[kAcuLeftKey] = {{70, 4, {8, 8, 8, 8}}};
+  UseRoom(room);
   setenv("BALIVOR_HOLD_MS", "0", 1);
   struct Unset {
     ~Unset() { unsetenv("BALIVOR_HOLD_MS"); }
@@ -267,6 +271,12 @@ TEST_F(BalivorRoomRoadTest, CalculateAndFinishTakeTheRoomIntoTheSavedSetup) {
   EXPECT_TRUE(ColumnHas(*w.Image1, static_cast<int>((std::log10(60.0) - 1) * w.PixelsPerDecade), qRgb(0, 128, 0)));
   Grab(w, "balivor_main_road_results.png");
   ExpectNothingClipped(w);
+  // The left loudspeaker's graph (a row shows the measured node of its
+  // index): its mode, the notch that cuts it, the result.
+  const auto left = std::find(w.MeasuredKeys.begin(), w.MeasuredKeys.end(), kLeft);
+  ASSERT_NE(left, w.MeasuredKeys.end());
+  w.bsSkinListBox1->setCurrentRow(static_cast<int>(left - w.MeasuredKeys.begin()));
+  Grab(w, "balivor_main_road_results_left.png");
   // The graph's scale: the decades, "Hz" and "dB" under and beside it.
   QStringList scale;
   for (const QLabel* label : w.Panel2->findChildren<QLabel*>()) scale << label->text();
@@ -330,7 +340,11 @@ TEST_F(BalivorRoomRoadTest, CalculateAndFinishTakeTheRoomIntoTheSavedSetup) {
     for (const char* ext : {".gra", ".gtd", ".grr", ".txt"}) names.push_back(key + ext);
   for (const std::string& name : names) EXPECT_TRUE(fs::is_regular_file(results / name)) << name;
 
-  // The response view reads a node's graph from there.
+  // The response view reads a node's graph from there, with the node's filters in the editor.
+  SetSelectedNode(FindNodeByKey(kAcuLeftKey));
+  ASSERT_TRUE(IsSelectedTwoWay());
+  int32_t sensitivityStep = 0, axisStep = 0, placementFlags = 0;
+  ASSERT_TRUE(LoadEditBuffer(0, sensitivityStep, axisStep, placementFlags));
   TFormQELRealResponse view;
   dialogs.shown.clear();
   view.LoadMeasuredResponse(kAcuLeftKey);
@@ -338,6 +352,22 @@ TEST_F(BalivorRoomRoadTest, CalculateAndFinishTakeTheRoomIntoTheSavedSetup) {
   EXPECT_TRUE(dialogs.shown.empty());
   view.show();
   Grab(view, "response_view_after_calibration.png");
+  // The room is flat in the level band, where the filters are: the measured
+  // and the optimised curve both lie on the 0 dB row there, as the result graph draws them.
+  const QImage picture = view.Picture().convertToFormat(QImage::Format_RGB32);
+  const int zeroRow = static_cast<int>(picture.height() * 3 / 7.0 - 3);
+  const auto column = [&view](double hz) { return static_cast<int>((std::log10(hz) - 1) * view.PixelsPerDecade()); };
+  for (int x = column(500); x <= column(2000); ++x) {
+    SCOPED_TRACE(x);
+    bool green = false;
+    for (int y = 0; y < picture.height(); ++y) {
+      const QRgb pixel = picture.pixel(x, y);
+      if (pixel != qRgb(255, 0, 0) && pixel != qRgb(0, 128, 0)) continue;
+      green = green || pixel == qRgb(0, 128, 0);
+      EXPECT_LE(std::abs(y - zeroRow), view.PixelsPerDb() + 2) << "a curve " << (zeroRow - y) / view.PixelsPerDb() << " dB off";
+    }
+    EXPECT_TRUE(green);
+  }
 }
 
 // The setup's trims reach the nodes after the first calibration; the second

@@ -246,6 +246,22 @@ TEST(RoomFit, SameInputSameFilters) {
   EXPECT_EQ(FormatResultFile(a.filters, ResultFileKind::TwoWay), FormatResultFile(b.filters, ResultFileKind::TwoWay));
 }
 
+// The peaks above the target that an acceptance counts: each mode higher
+// than the mark once, at its frequency; a lower mode and a dip not at all.
+TEST(RoomFit, ExcessPeaksAreTheModesAboveTheMark) {
+  const std::vector<double> hz = Grid();
+  std::vector<double> db;
+  for (double f : hz)
+    db.push_back(Loudspeaker(f) + Resonance(f, 70, 6, 5) + Resonance(f, 180, 1.5, 5) + Resonance(f, 400, -8, 4) +
+                 Resonance(f, 3000, 4, 6));
+  const std::vector<ExcessPeak> peaks = ExcessPeaks(hz, db, ResultFileKind::TwoWay, 2.0);
+  ASSERT_EQ(peaks.size(), 2u);
+  EXPECT_NEAR(std::log2(peaks[0].hz / 70), 0, 1.0 / 24);
+  EXPECT_NEAR(peaks[0].excessDb, 6, 0.3);
+  EXPECT_NEAR(std::log2(peaks[1].hz / 3000), 0, 1.0 / 24);
+  EXPECT_NEAR(peaks[1].excessDb, 4, 0.3);
+}
+
 TEST(RoomFit, PowerAverageOfTwoResponses) {
   const std::vector<std::vector<double>> r = {{0.0, -10.0, 3.0}, {0.0, 0.0, -3.0}};
   const std::vector<double> avg = PowerAverageDb(r);

@@ -119,10 +119,10 @@ double ExpectedDb(const SimRoom& room, int32_t position, double hz, double fract
   return 10 * std::log10(sum / count);
 }
 
-// The largest difference between a column and the expected response over
-// lowHz..highHz, both taken relative to their level in the 500 Hz-2 kHz band.
-double WorstDeviation(const std::vector<double>& hz, const std::vector<double>& db, double levelDb,
-                      const SimRoom& room, int32_t position, double fraction, double lowHz, double highHz,
+// The largest difference between a column (about its level band) and the
+// expected response over lowHz..highHz, taken relative to its level in the
+// 500 Hz-2 kHz band.
+double WorstDeviation(const std::vector<double>& hz, const std::vector<double>& db, const SimRoom& room, int32_t position, double fraction, double lowHz, double highHz,
                       double& worstHz) {
   double expectedLevel = 0;
   int count = 0;
@@ -133,7 +133,7 @@ double WorstDeviation(const std::vector<double>& hz, const std::vector<double>& 
   for (size_t i = 0; i < hz.size(); ++i) {
     if (hz[i] < lowHz || hz[i] > highHz) continue;
     const double deviation =
-        std::fabs((db[i] - levelDb) - (ExpectedDb(room, position, hz[i], fraction) - expectedLevel));
+        std::fabs(db[i] - (ExpectedDb(room, position, hz[i], fraction) - expectedLevel));
     if (deviation > worst) worst = deviation, worstHz = hz[i];
   }
   return worst;
@@ -164,7 +164,7 @@ TEST_F(RoomMeasureTest, WhatTheRoomDoesIsWhatTheToolsMeasure) {
       const auto columns = Columns(ReadText(At(file)), 3);
       ASSERT_FALSE(columns[0].empty()) << file;
       double worstHz = 0;
-      EXPECT_LT(WorstDeviation(columns[0], columns[1], result->levelDb, room, 0, fraction, c.lowHz, 16000, worstHz),
+      EXPECT_LT(WorstDeviation(columns[0], columns[1], room, 0, fraction, c.lowHz, 16000, worstHz),
                 1.0)
           << file << " at " << worstHz << " Hz";
     }

@@ -167,7 +167,6 @@ TEST_F(StandInsTest, VimbraMeasuresEachNodesArrivalAndLevelAndWritesFlatResults)
     ASSERT_TRUE(r.has_value());
     // What the import takes off again: the model's latency, then distance / c.
     EXPECT_NEAR(r->delayS, node.latencyS + node.distanceM / kRoomSpeedOfSound, 0.0001);
-    EXPECT_FLOAT_EQ(static_cast<float>(r->measuredDb), node.offsetDb);
     for (const ResultShelf& shelf : r->hfShelves) EXPECT_EQ(shelf.gainDb, 0.0);
     for (const ResultNotch& notch : r->notches) EXPECT_EQ(notch.gainDb, 0.0);
     EXPECT_EQ(r->rollOffDb, 0.0);
@@ -175,11 +174,22 @@ TEST_F(StandInsTest, VimbraMeasuresEachNodesArrivalAndLevelAndWritesFlatResults)
     for (const char* extension : {".tt", ".gra", ".grr", ".gtd"})
       EXPECT_TRUE(Has(std::string(node.key) + extension)) << extension;
   }
-  EXPECT_NEAR(Result(kThreeWay)->levelDb, BurstDbfs(kThreeWay.amplitude), 0.2);
-  EXPECT_NEAR(Result(kSubwoofer)->levelDb, BurstDbfs(kSubwoofer.amplitude), 0.2);
-  // The power average of the primary and a position 6 dB quieter.
+  // Each node's own level is its band level less its list offset; b is the
+  // quietest one's for every node and m the node's own less b, so b - m is its own.
+  // The two-way: the power average of the primary and a position 6 dB quieter.
   const double twoPositions = 10 * std::log10((1 + 0.25) / 2) + BurstDbfs(kTwoWay.amplitude);
-  EXPECT_NEAR(Result(kTwoWay)->levelDb, twoPositions, 0.2);
+  const double own[] = {twoPositions - kTwoWay.offsetDb, BurstDbfs(kThreeWay.amplitude) - kThreeWay.offsetDb,
+                        BurstDbfs(kSubwoofer.amplitude) - kSubwoofer.offsetDb};
+  const double quietest = *std::min_element(std::begin(own), std::end(own));
+  const RoomNode* nodes[] = {&kTwoWay, &kThreeWay, &kSubwoofer};
+  for (size_t i = 0; i < std::size(nodes); ++i) {
+    SCOPED_TRACE(nodes[i]->key);
+    const std::optional<NodeResult> r = Result(*nodes[i]);
+    ASSERT_TRUE(r.has_value());
+    EXPECT_NEAR(r->levelDb, quietest, 0.2);
+    EXPECT_NEAR(r->levelDb - r->measuredDb, own[i], 0.2);
+    EXPECT_LE(r->measuredDb, 0.0);
+  }
 
   // The result graph: frequency, the measured level, the flat filter and the
   // optimised level (the measured one while the filters are flat); "balivor.txt"

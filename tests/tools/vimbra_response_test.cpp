@@ -114,8 +114,9 @@ TEST_F(VimbraResponseTest, ModesAndReflectionsAppearInTheSmoothedResponses) {
       for (size_t i = 0; i < columns[0].size(); ++i) {
         const double hz = columns[0][i];
         const double expected = gainDb + SmoothedResponseDb(c.path, hz, fraction);
-        if (std::fabs(columns[1][i] - expected) > worst) {
-          worst = std::fabs(columns[1][i] - expected);
+        // About the node's level b (one node: its own).
+        if (std::fabs(columns[1][i] + Level() - expected) > worst) {
+          worst = std::fabs(columns[1][i] + Level() - expected);
           worstHz = hz;
         }
       }
@@ -125,13 +126,12 @@ TEST_F(VimbraResponseTest, ModesAndReflectionsAppearInTheSmoothedResponses) {
       const double found = ExtremeHz(columns[0], columns[1], c.featureHz / 1.5, c.featureHz * 1.5, c.peak);
       EXPECT_LT(std::fabs(std::log2(found / c.featureHz)), 1.0 / 6) << file << ": " << found << " Hz";
     }
-    // The result graph's measured column is the fine MultiPoint one about
-    // the level b; the filter only cuts, and the optimised column is
-    // measured plus filter.
+    // The result graph's measured column is the fine MultiPoint one; the
+    // filter only cuts, and the optimised column is measured plus filter.
     const auto tt = Columns(Read("301.tt"), 4);
     const auto grr = Columns(Read("301.grr"), 3);
     EXPECT_EQ(tt[0], grr[0]);
-    for (size_t i = 0; i < tt[0].size(); ++i) EXPECT_NEAR(tt[1][i], grr[1][i] - Level(), 1e-9);
+    for (size_t i = 0; i < tt[0].size(); ++i) EXPECT_EQ(tt[1][i], grr[1][i]);
     EXPECT_TRUE(std::all_of(tt[2].begin(), tt[2].end(), [](double v) { return v <= 1e-3; }));
     for (size_t i = 0; i < tt[0].size(); ++i) ASSERT_NEAR(tt[3][i], tt[1][i] + tt[2][i], 1e-9) << tt[0][i] << " Hz";
   }
@@ -179,8 +179,8 @@ TEST_F(VimbraResponseTest, MultiPointAndSinglePointDifferExactlyWhenThePositions
         gainDb + 10 * std::log10((std::pow(10, SmoothedResponseDb(primary, hz, 3) / 10) +
                                   std::pow(10, SmoothedResponseDb(secondary, hz, 3) / 10)) /
                                  2);
-    EXPECT_NEAR(gra[2][i], single, 1.0) << hz << " Hz";
-    EXPECT_NEAR(gra[1][i], multi, 1.0) << hz << " Hz";
+    EXPECT_NEAR(gra[2][i] + Level(), single, 1.0) << hz << " Hz";
+    EXPECT_NEAR(gra[1][i] + Level(), multi, 1.0) << hz << " Hz";
   }
   const auto near70 = std::find_if(gra[0].begin(), gra[0].end(), [](double hz) { return hz >= 70; }) - gra[0].begin();
   EXPECT_GT(gra[2][near70] - gra[1][near70], 2.0);
@@ -199,12 +199,12 @@ TEST_F(VimbraResponseTest, TheMicrophonesAndTheSoundCardsTablesAreTakenOff) {
   for (size_t i = 0; i < gra[0].size(); ++i) {
     const double hz = gra[0][i];
     if (hz > 2600) {
-      EXPECT_NEAR(gra[1][i], gainDb - 4, 0.5) << hz << " Hz";
+      EXPECT_NEAR(gra[1][i] + Level(), gainDb - 4, 0.5) << hz << " Hz";
     } else if (hz > 50 && hz < 800) {
-      EXPECT_NEAR(gra[1][i], gainDb, 0.5) << hz << " Hz";
+      EXPECT_NEAR(gra[1][i] + Level(), gainDb, 0.5) << hz << " Hz";
     }
   }
-  EXPECT_NEAR(gra[1][0], gainDb + 3, 0.7);
+  EXPECT_NEAR(gra[1][0] + Level(), gainDb + 3, 0.7);
 }
 
 TEST_F(VimbraResponseTest, AMissingOrBadSignalOrTableStopsTheRunWithItsWord) {
