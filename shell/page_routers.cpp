@@ -22,10 +22,12 @@
 
 void PageRouters::PlaceVolumeBeside(const QWidget* w) {
   if (!w || !FormQELVolume) return;
-  // Either window may be shown but not framed yet: the main window's frame stands in for w's, w's for the volume window's.
+  // Either window may be shown but not framed yet: the main window's frame stands in for w's, w's for the
+  // volume window's while it is shown (a hidden one is placed again as it is shown).
   const QRect beside = FrameRect(*w, FormQELMain.data());
-  const QRect volume = FrameRect(*FormQELVolume, w);
-  MoveFrameTo(*FormQELVolume, QPoint(beside.left() - volume.width(), beside.top()), w);
+  const QWidget* volumeLike = FormQELVolume->isVisible() ? w : nullptr;
+  const QRect volume = FrameRect(*FormQELVolume, volumeLike);
+  MoveFrameTo(*FormQELVolume, QPoint(beside.left() - volume.width(), beside.top()), volumeLike);
 }
 
 void PageRouters::KeepEditorPairOnScreen() {

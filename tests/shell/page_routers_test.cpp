@@ -621,8 +621,6 @@ TEST_F(PageRoutersTest, ModalEditorStepsDeleteTheirWindowWhenItsLoopReturns) {
 
 TEST_F(PageRoutersTest, TheVolumeWindowStandsLeftOfTheWindowItServes) {
   FormQELVolume->resize(140, 320);
-  // Shown, as beside the editors: framed like them.
-  FormQELVolume->show();
   Main().ShowSetupEditorPage(3);
   QWidget* monitor = PageVariable(PageClass::QELMonitorSetup);
   monitor->move(500, 260);
