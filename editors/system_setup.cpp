@@ -22,6 +22,7 @@
 
 #include "editors/acoustic_editor_window.h"
 #include "editors/wizard_connections.h"
+#include "editors/bounded_spin_box.h"
 #include "engine/cabling.h"
 #include "engine/network_ops.h"
 #include "engine/node_params.h"
@@ -125,17 +126,22 @@ void TFormQELSystemSetup::BuildLayout() {
   loudspeakers->addLayout(nodeButtons);
 
   GroupBoxDelay = new QGroupBox(Str(601), this);
-  SpinEditDelay = new QSpinBox(GroupBoxDelay);
+  auto* delayEdit = new BoundedSpinBox(GroupBoxDelay);
+  SpinEditDelay = delayEdit;
   SpinEditDelay->setObjectName(QStringLiteral("SpinEditDelay"));
   SpinEditDelay->setRange(0, 90);
   SpinEditDelay->setSingleStep(1);
   // The value goes to the engine once the typing is done, not per digit.
   SpinEditDelay->setKeyboardTracking(false);
   LabelDelayUnit = new QLabel(Str(1285), GroupBoxDelay);
-  // Says how far the nodes let the compensation go when they held it below the value typed.
+  // Says how far the compensation may go when the field or the nodes held it below the value typed.
   LabelDelayLimit = new QLabel(GroupBoxDelay);
   LabelDelayLimit->setObjectName(QStringLiteral("LabelDelayLimit"));
   LabelDelayLimit->hide();
+  delayEdit->OnBoundTaken([this](int bound) {
+    delayTypedBeyond_ = true;
+    ShowDelayLimit(bound);
+  });
   auto* delay = new QHBoxLayout(GroupBoxDelay);
   delay->addWidget(SpinEditDelay);
   delay->addWidget(LabelDelayUnit);

@@ -55,7 +55,7 @@ class TFormQELSystemSetup : public SystemSetupWindow {
   QGroupBox* GroupBoxDelay = nullptr;
   QSpinBox* SpinEditDelay = nullptr;
   QLabel* LabelDelayUnit = nullptr;
-  QLabel* LabelDelayLimit = nullptr;  // "Maximum VDC %dms" while the engine kept less than typed
+  QLabel* LabelDelayLimit = nullptr;  // "Maximum VDC %dms" while less than the value typed was kept
   QGroupBox* GroupBoxBypass = nullptr;
   QPushButton* BypassEq = nullptr;
   QSlider* TrackBarOffset = nullptr;
@@ -127,6 +127,8 @@ class TFormQELSystemSetup : public SystemSetupWindow {
   void ButtonRemoveClick();
   void BypassEqClick();
   void SpinEditDelayChange();
+  // The limit said beside the delay field; none for a negative limit.
+  void ShowDelayLimit(int32_t limitMs);
   void ButtonBackClick();
   // Never lets the window close; leaves the editor when it is the current page.
   void FormCloseQuery();
@@ -164,6 +166,7 @@ class TFormQELSystemSetup : public SystemSetupWindow {
   TFormQELMain& main_;
   bool moving_ = false;        // the volume window's docking does not re-enter
   bool delayHandling_ = false;  // the delay handler is unhooked while it runs
+  bool delayTypedBeyond_ = false;  // the typed delay was beyond the field's range
   bool lsChanging_ = false;     // MonitorChanging puts the old row back
   bool lsMenuEnabled_ = false;  // the loudspeaker menu pops up for online nodes only
 };

@@ -251,6 +251,15 @@ void TFormQELSystemSetup::ShowVideoDelayOf(int32_t delayMs) {
   SpinEditDelay->setValue(delayMs);
 }
 
+void TFormQELSystemSetup::ShowDelayLimit(int32_t limitMs) {
+  const QString limit = limitMs < 0 ? QString()
+                                    : Str(9211).replace(QStringLiteral("%d"),
+                                                                                    QString::number(limitMs));
+  SpinEditDelay->setToolTip(limit);
+  LabelDelayLimit->setText(limit);
+  LabelDelayLimit->setVisible(!limit.isEmpty());
+}
+
 void TFormQELSystemSetup::SpinEditDelayChange() {
   if (delayHandling_) return;
   delayHandling_ = true;
@@ -262,13 +271,12 @@ void TFormQELSystemSetup::SpinEditDelayChange() {
     if (stored != typed) {
       int32_t kept = typed;
       SetVideoDelay(true, kept);
-      const QString limit = kept != typed ? Str(9211).replace(QStringLiteral("%d"), QString::number(kept)) : QString();
       if (kept != typed) ShowVideoDelayOf(kept);
-      SpinEditDelay->setToolTip(limit);
-      LabelDelayLimit->setText(limit);
-      LabelDelayLimit->setVisible(!limit.isEmpty());
+      // A number typed beyond the field's range keeps its limit said.
+      ShowDelayLimit(kept != typed || delayTypedBeyond_ ? kept : -1);
     }
   }
+  delayTypedBeyond_ = false;
   delayHandling_ = false;
 }
 

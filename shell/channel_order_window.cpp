@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "engine/groups.h"
 #include "engine/strings.h"
 #include "shell/main_window.h"
@@ -111,7 +113,8 @@ TFormQELOrder::TFormQELOrder(TFormQELMain& main) : QDialog(&main), main_(main) {
   column->addLayout(buttons);
   connect(ButtonOk, &QPushButton::clicked, this, &TFormQELOrder::Ok);
   connect(ButtonCancel, &QPushButton::clicked, this, &TFormQELOrder::Cancel);
-  resize(360, 420);
+  // Wide enough for a title bar to show the caption whole.
+  resize(std::max(360, fontMetrics().horizontalAdvance(windowTitle()) + 160), 420);
 }
 
 void TFormQELOrder::showEvent(QShowEvent* event) {

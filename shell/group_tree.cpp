@@ -7,6 +7,8 @@
 #include <QScrollBar>
 #include <QTreeWidget>
 
+#include <algorithm>
+
 #include "engine/cabling.h"
 #include "engine/groups.h"
 #include "shell/channel_strips.h"
@@ -15,6 +17,7 @@
 #include "shell/password_dialog.h"
 #include "shell/channel_order_window.h"
 #include "shell/volume_window.h"
+#include "shell/window_placement.h"
 #include "shell/window_registry.h"
 
 namespace {
@@ -41,7 +44,10 @@ void GroupTree::Attach() {
     }
     m->ScrollBar_GroupsChange();
   });
-  connect(tree, &QTreeWidget::itemExpanded, m, [m] { m->TreeView_MainExpanded(m->ActiveGroupNode); });
+  connect(tree, &QTreeWidget::itemExpanded, m, [this, m] {
+    FitWidestRow();
+    m->TreeView_MainExpanded(m->ActiveGroupNode);
+  });
   connect(tree->verticalScrollBar(), &QScrollBar::valueChanged, m, [m] { m->ScrollBar_GroupsChange(); });
   tree->installEventFilter(this);
   tree->viewport()->installEventFilter(this);
@@ -93,6 +99,26 @@ void GroupTree::Rebuild() {
   AddGroupNodes(root);
   tree->setUpdatesEnabled(true);
   root->setExpanded(true);
+  FitWidestRow();
+}
+
+void GroupTree::FitWidestRow() {
+  QTreeWidget* tree = main_.TreeView_Main;
+  // The tree never scrolls sideways, so its width is what shows of a name;
+  // the scroll bar that many rows bring takes its share of it.
+  const int rows = std::max(0, static_cast<const QAbstractItemView*>(tree)->sizeHintForColumn(0));
+  const QScrollBar* bar = tree->verticalScrollBar();
+  const QTreeWidgetItem* last = Root();
+  while (last && last->isExpanded() && last->childCount() > 0) last = last->child(last->childCount() - 1);
+  const bool barComing =
+      !bar->isVisibleTo(tree) && last && tree->visualItemRect(last).bottom() >= tree->viewport()->height();
+  const int missing = rows - (tree->viewport()->width() - (barComing ? bar->sizeHint().width() : 0));
+  if (missing <= 0) return;
+  // The window widens by what is missing, as far as its screen lets it.
+  const QRect area = AvailableArea(main_);
+  const int frame = main_.frameGeometry().width() - main_.width();
+  const int width = std::min(main_.width() + missing, area.isValid() ? area.width() - frame : main_.width() + missing);
+  if (width > main_.width()) main_.resize(width, main_.height());
 }
 
 void GroupTree::AddGroupNodes(QTreeWidgetItem* root) {

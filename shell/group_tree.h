@@ -24,6 +24,8 @@ class GroupTree final : public QObject {
   void Attach();
 
   void Rebuild();
+  // Widens the window when the tree is narrower than its widest listed row.
+  void FitWidestRow();
   void AddGroupNodes(QTreeWidgetItem* root);
   void AddChannelNodes(QTreeWidgetItem* group);
   static void SetNodeImage(QTreeWidgetItem* node, int image);

@@ -22,16 +22,21 @@
 
 void PageRouters::PlaceVolumeBeside(const QWidget* w) {
   if (!w || !FormQELVolume) return;
-  const QRect frame = w->frameGeometry();
-  FormQELVolume->move(frame.left() - FormQELVolume->frameGeometry().width(), frame.top());
+  // Either window may be shown but not framed yet: the main window's frame stands in for w's, w's for the
+  // volume window's while it is shown (a hidden one is placed again as it is shown).
+  const QRect beside = FrameRect(*w, FormQELMain.data());
+  const QWidget* volumeLike = FormQELVolume->isVisible() ? w : nullptr;
+  const QRect volume = FrameRect(*FormQELVolume, volumeLike);
+  MoveFrameTo(*FormQELVolume, QPoint(beside.left() - volume.width(), beside.top()), volumeLike);
 }
 
 void PageRouters::KeepEditorPairOnScreen() {
   if (!FormQELSystemSetup || !FormQELVolume) return;
-  const QRect pair = FormQELVolume->frameGeometry().united(FormQELSystemSetup->frameGeometry());
+  const QRect editor = FrameRect(*FormQELSystemSetup, &main_);
+  const QRect pair = FrameRect(*FormQELVolume, FormQELSystemSetup).united(editor);
   const QPoint shift = ShiftIntoArea(pair, AvailableArea(main_));
   if (shift.isNull()) return;
-  FormQELSystemSetup->move(FormQELSystemSetup->pos() + shift);
+  MoveFrameTo(*FormQELSystemSetup, editor.topLeft() + shift, &main_);
   PlaceVolumeBeside(FormQELSystemSetup);
 }
 

@@ -20,15 +20,40 @@ QRect AvailableArea(const QWidget& w) {
   return screen ? screen->availableGeometry() : QRect();
 }
 
+namespace {
+
+QMargins OwnFrameMargins(const QWidget& w) {
+  const QRect frame = w.frameGeometry();
+  const QRect client = w.geometry();
+  return {client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+          frame.bottom() - client.bottom()};
+}
+
+}  // namespace
+
+QMargins FrameMargins(const QWidget& w, const QWidget* like) {
+  const QMargins own = OwnFrameMargins(w);
+  return own.isNull() && like ? OwnFrameMargins(*like) : own;
+}
+
+QRect FrameRect(const QWidget& w, const QWidget* like) { return w.geometry().marginsAdded(FrameMargins(w, like)); }
+
+void MoveFrameTo(QWidget& w, QPoint frameTopLeft, const QWidget* like) {
+  if (!w.testAttribute(Qt::WA_WState_Created)) {
+    w.move(frameTopLeft);
+    return;
+  }
+  // move() places the frame it knows, else the client area.
+  const QMargins own = OwnFrameMargins(w);
+  const QMargins frame = FrameMargins(w, like);
+  w.move(frameTopLeft + QPoint(frame.left() - own.left(), frame.top() - own.top()));
+}
+
 void PlaceOnWindow(QWidget& w, const QWidget& from) {
-  // The frame's offset from the client area. A window not framed yet will get
-  // the frame from has, as a top-level of the same kind.
-  QPoint border = w.geometry().topLeft() - w.frameGeometry().topLeft();
-  if (border.isNull()) border = from.geometry().topLeft() - from.frameGeometry().topLeft();
-  QRect frame(QPoint(), w.geometry().size().grownBy(QMargins(border.x(), border.y(), border.x(), border.y())));
-  if (w.frameGeometry().size() != w.geometry().size()) frame.setSize(w.frameGeometry().size());
-  frame.moveTopLeft(from.geometry().topLeft() - border);
+  QRect frame = FrameRect(w, &from);
+  const QMargins margins = FrameMargins(w, &from);
+  frame.moveTopLeft(from.geometry().topLeft() - QPoint(margins.left(), margins.top()));
   const QRect area = AvailableArea(from);
   if (area.isValid()) frame.translate(ShiftIntoArea(frame, area));
-  w.move(frame.topLeft());
+  MoveFrameTo(w, frame.topLeft(), &from);
 }

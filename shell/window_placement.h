@@ -4,6 +4,7 @@
 // yet (a window never shown has no frame), and whole on the screen of the
 // main window.
 
+#include <QMargins>
 #include <QPoint>
 #include <QRect>
 
@@ -16,6 +17,16 @@ QPoint ShiftIntoArea(const QRect& frames, const QRect& available);
 // The screen area windows go into: the available part of w's screen (or of
 // the primary screen when w has none).
 QRect AvailableArea(const QWidget& w);
+
+// The frame margins w has once the window system framed it; until then those
+// of `like` (a framed top-level of the same kind), or none without it.
+QMargins FrameMargins(const QWidget& w, const QWidget* like);
+// w's frame on the screen, with the margins above.
+QRect FrameRect(const QWidget& w, const QWidget* like);
+// Moves w so that its frame's top-left corner lands on the point. A window
+// shown but not framed yet is moved by its client area, so that one goes by
+// `like`'s margins; a window never shown is placed by its frame.
+void MoveFrameTo(QWidget& w, QPoint frameTopLeft, const QWidget* like);
 
 // Puts w's client area where from's client area is, shifted so that w's
 // frame lies whole in from's screen area.

@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -501,6 +502,51 @@ TEST_F(SystemSetupEditorTest, TheVideoDelayShowsWhatTheEngineKept) {
     SetVideoDelay(false, stored);
     EXPECT_EQ(stored, c.shown);
     EXPECT_TRUE(dialogs.shown.empty());
+  }
+}
+
+// Typed keys, as a user types them: a number beyond the field is taken as its bound, and the limit is said.
+TEST_F(SystemSetupEditorTest, ATypedVideoDelayBeyondTheFieldTakesTheBoundAndSaysIt) {
+  struct Case {
+    float limitMs;
+    const char* typed;
+    Qt::Key leave;
+    int shown;
+    QString said;
+  };
+  for (const Case& c : {Case{0.0f, "40", Qt::Key_Enter, 40, QString()},
+                        Case{0.0f, "120", Qt::Key_Enter, 90, QStringLiteral("Maximum VDC 90ms")},
+                        Case{0.0f, "120", Qt::Key_Tab, 90, QStringLiteral("Maximum VDC 90ms")},
+                        Case{15.0f, "120", Qt::Key_Enter, 15, QStringLiteral("Maximum VDC 15ms")},
+                        Case{15.0f, "40", Qt::Key_Tab, 15, QStringLiteral("Maximum VDC 15ms")}}) {
+    SCOPED_TRACE(std::string(c.typed) + (c.leave == Qt::Key_Tab ? " Tab" : " Enter") + " limit " +
+                 std::to_string(c.limitMs));
+    Restart();
+    PlaceDemoNodes();
+    OpenOnline(Fixture("demo.qel"));
+    TFormQELSystemSetup& e = ShowEditor();
+    EngineState().delayLimitMs = c.limitMs;
+    e.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
+    e.SpinEditDelay->setFocus();
+    e.SpinEditDelay->selectAll();
+    QTest::keyClicks(e.SpinEditDelay, QString::fromLatin1(c.typed));
+    // Every key reached the field: none was dropped as it was typed.
+    EXPECT_EQ(e.SpinEditDelay->text(), QString::fromLatin1(c.typed));
+    QTest::keyClick(e.SpinEditDelay, c.leave);
+    if (c.leave == Qt::Key_Tab) EXPECT_NE(e.focusWidget(), e.SpinEditDelay) << "Tab left the field";
+    EXPECT_EQ(e.SpinEditDelay->value(), c.shown);
+    EXPECT_EQ(e.SpinEditDelay->text(), QString::number(c.shown));
+    EXPECT_EQ(e.LabelDelayLimit->isVisibleTo(&e), !c.said.isEmpty());
+    EXPECT_EQ(e.LabelDelayLimit->text(), c.said);
+    int32_t stored = -1;
+    SetVideoDelay(false, stored);
+    EXPECT_EQ(stored, c.shown);
+    // The same number again changes nothing and still says the limit.
+    e.SpinEditDelay->selectAll();
+    QTest::keyClicks(e.SpinEditDelay, QString::fromLatin1(c.typed));
+    QTest::keyClick(e.SpinEditDelay, Qt::Key_Enter);
+    EXPECT_EQ(e.LabelDelayLimit->text(), c.said);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QStyleFactory>
 #include <QTreeWidget>
@@ -16,7 +17,9 @@
 
 #include <filesystem>
 
+#include "engine/text_field.h"
 #include "shell/group_tree.h"
+#include "shell/window_placement.h"
 #include "tests/shell/main_window_fixture.h"
 #include "tests/support/tab_order.h"
 
@@ -222,6 +225,42 @@ TEST_F(MainWindowLookTest, TabReachesEveryControlAndEachShowsItsFocus) {
   for (const auto& [control, name] : marked) EXPECT_TRUE(ShowsTheFocus(*control)) << name;
   m.Slider_Volume->setFocus(Qt::TabFocusReason);
   Grab("main_slider_focus.png");
+}
+
+// A long channel name listed last, as with many cables: when the tree is
+// built, the window widens so that the name stays whole beside the strips,
+// also when the rows need the tree's scroll bar.
+TEST_F(MainWindowLookTest, TheLongestChannelNameStaysWhole) {
+  const std::string setup = DemoVariant("long_names.qel", [] {
+    SetupHeader& h = EngineState().header;
+    for (auto* names : {&h.channelNamesA, &h.channelNamesB}) {
+      for (auto& name : *names) {
+        if (GetFieldText(name) == "LFE") SetFieldText(name, "Channel 10A Low Freq");
+      }
+    }
+  });
+  StartInDemo({setup});
+  TFormQELMain& m = Main();
+  QTreeWidget* tree = m.TreeView_Main;
+  ASSERT_NE(m.ActiveGroupNode, nullptr);
+  const QTreeWidgetItem* last = m.ActiveGroupNode->child(m.ActiveGroupNode->childCount() - 1);
+  ASSERT_NE(last, nullptr);
+  ASSERT_EQ(last->text(0), QStringLiteral("Channel 10A Low Freq [LFE]"));
+  for (const bool scrolled : {false, true}) {
+    const std::string what = scrolled ? "with the scroll bar" : "without the scroll bar";
+    Settle(520, 600);
+    // As when more rows are listed than fit.
+    tree->setVerticalScrollBarPolicy(scrolled ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    m.RebuildGroupTree();
+    m.TreeView_MainExpanded(m.ActiveGroupNode);
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    if (scrolled) Grab("main_long_channel_name.png");
+    EXPECT_LE(static_cast<const QAbstractItemView*>(tree)->sizeHintForColumn(0), tree->viewport()->width())
+        << what << ": the last row is cut";
+    EXPECT_TRUE(AvailableArea(m).contains(m.frameGeometry())) << what;
+    ExpectNothingClippedOrOverlapping(what);
+  }
 }
 
 TEST_F(MainWindowLookTest, NoSetup) {

@@ -205,6 +205,39 @@ TEST(WindowPlacement, FramesAreShiftedWholeIntoTheArea) {
   for (const Case& c : cases) EXPECT_EQ(ShiftIntoArea(c.frames, area), c.shift) << c.frames.x() << "," << c.frames.y();
 }
 
+// A window manager frames a shown window a little later: until then Qt moves
+// its client area, so a frame placed at a point goes by a framed window's margins.
+TEST_F(VolumeWindows, AFrameIsPlacedWhereAskedBeforeAndAfterTheWindowGetsIt) {
+  QWidget framed;
+  framed.resize(200, 100);
+  framed.show();
+  Settle();
+  const QMargins margins = FrameMargins(framed, nullptr);
+  ASSERT_FALSE(margins.isNull()) << "the platform frames its windows";
+  const QPoint at(100, 50);
+
+  QWidget neverShown;
+  neverShown.resize(120, 80);
+  MoveFrameTo(neverShown, at, &framed);
+  EXPECT_EQ(neverShown.pos(), at) << "placed by its frame when it is made";
+  EXPECT_EQ(FrameRect(neverShown, &framed).size(), QSize(120, 80).grownBy(margins));
+
+  MoveFrameTo(framed, at, nullptr);
+  Settle();
+  EXPECT_EQ(framed.frameGeometry().topLeft(), at);
+
+  // Shown and still without a frame: its client area goes inside the frame it will get.
+  QWidget waiting(nullptr, Qt::FramelessWindowHint);
+  waiting.resize(120, 80);
+  waiting.show();
+  Settle();
+  ASSERT_TRUE(FrameMargins(waiting, nullptr).isNull());
+  MoveFrameTo(waiting, at, &framed);
+  Settle();
+  EXPECT_EQ(waiting.geometry().topLeft(), at + QPoint(margins.left(), margins.top()));
+  EXPECT_EQ(FrameRect(waiting, &framed).topLeft(), at);
+}
+
 // The editor opens where the main window stood, the volume window docked to its left.
 class EditorPlacement : public VolumeWindows, public testing::WithParamInterface<int> {};
 
