@@ -47,6 +47,13 @@ class SkinStyle final : public QProxyStyle {
   }
 };
 
+// The desktop's icon also on every window.
+void SetProgramIcon() {
+  QIcon icon;
+  for (int size : {16, 32, 48, 256}) icon.addFile(QStringLiteral(":/icons/%1x%1/apps/qel.png").arg(size));
+  QApplication::setWindowIcon(icon);
+}
+
 std::unique_ptr<TFormQELStart> ShowStartWindowEarly() {
   auto start = std::make_unique<TFormQELStart>();
   // Modal from its first show, as its modal loop will hold it.
@@ -109,11 +116,6 @@ int RunQelInApplication(QApplication& app, int argc, char** argv, const MainWind
   // A display name would be appended to every caption.
   QApplication::setApplicationName(QStringLiteral("QEL"));
   QApplication::setQuitOnLastWindowClosed(false);
-  // The desktop's icon also on every window.
-  QIcon icon;
-  for (int size : {16, 32, 48, 256}) icon.addFile(QStringLiteral(":/icons/%1x%1/apps/qel.png").arg(size));
-  QApplication::setWindowIcon(icon);
-
   std::string runtimeError;
   const QString runtime =
       PrivateRuntimeFolder(qEnvironmentVariable("XDG_RUNTIME_DIR"), QStringLiteral("/tmp"), &runtimeError);
@@ -125,6 +127,7 @@ int RunQelInApplication(QApplication& app, int argc, char** argv, const MainWind
     if (instance.RequestRaise()) return 0;
     // The first one holds the lock but does not answer: starting beside it would fight over the network.
     std::fprintf(stderr, "QEL: another QEL is running but does not answer on %s\n", qPrintable(instance.SocketPath()));
+    SetProgramIcon();
     MessageBoxes::ShowErrorMessage(kTextFirstInstanceSilent);
     return 1;
   }
@@ -136,6 +139,7 @@ int RunQelInApplication(QApplication& app, int argc, char** argv, const MainWind
 
   NetworkChoice network = ChooseNetworkTransport(std::getenv("QEL_SIMULATED_NETWORK"), GetEngineClock());
   if (!network.error.empty()) {
+    SetProgramIcon();
     ShowPlainMessage(QStringLiteral("QEL"),
                      QStringLiteral("The simulated network cannot be used:\n%1").arg(QString::fromStdString(network.error)),
                      true);
@@ -149,6 +153,9 @@ int RunQelInApplication(QApplication& app, int argc, char** argv, const MainWind
   {
     // The start window comes first and is on screen while the others are built.
     std::unique_ptr<TFormQELStart> start = ShowStartWindowEarly();
+    // Decoding the icon's four sizes waits until the start window is up; it
+    // then reaches every window, the start window too.
+    SetProgramIcon();
     std::unique_ptr<StartWindows> windows;
     try {
       windows = CreateStartWindows(options, mainMade);
