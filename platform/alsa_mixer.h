@@ -37,4 +37,8 @@ class MixerBackend {
   virtual bool SetCaptureVolume(const std::string& device, const std::string& element, long value) = 0;
 };
 
-std::unique_ptr<MixerBackend> MakeAlsaMixerBackend();
+// The ALSA mixers, through the library of that file name, loaded by the first
+// call that needs it. Without the library only "default" is listed and no
+// mixer opens.
+inline constexpr const char* kAlsaLibrary = "libasound.so.2";
+std::unique_ptr<MixerBackend> MakeAlsaMixerBackend(const std::string& libraryName = kAlsaLibrary);

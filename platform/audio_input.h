@@ -52,6 +52,11 @@ class AudioInputBackend {
   virtual std::string ErrorText(int error) = 0;
 };
 
-// The PortAudio library (ALSA host). Set up to open hardware devices through
-// "plughw", so any rate and channel count the recorder asks for converts.
+// The PortAudio library (ALSA host), loaded by the first Initialize. Set up to
+// open hardware devices through "plughw", so any rate and channel count the
+// recorder asks for converts. When the library cannot be loaded, Initialize
+// fails and ErrorText of its answer names the library and the reason.
+inline constexpr const char* kPortAudioLibrary = "libportaudio.so.2";
 AudioInputBackend& PortAudioInput();
+// The same over the library of that file name.
+std::unique_ptr<AudioInputBackend> MakePortAudioInput(const std::string& libraryName);

@@ -11,8 +11,44 @@
 #include <new>
 
 #include "engine/atomic_file.h"
+#include "platform/shared_library.h"
 
 namespace {
+
+// The functions of libsndfile's that the recordings need.
+struct SndfileTable {
+  decltype(&sf_open_fd) open_fd;
+  decltype(&sf_open_virtual) open_virtual;
+  decltype(&sf_close) close;
+  decltype(&sf_strerror) strerror;
+  decltype(&sf_readf_short) readf_short;
+  decltype(&sf_writef_short) writef_short;
+};
+
+void BindSndfile(SharedLibrary& library, SndfileTable& sf) {
+  library.Bind(sf.open_fd, "sf_open_fd");
+  library.Bind(sf.open_virtual, "sf_open_virtual");
+  library.Bind(sf.close, "sf_close");
+  library.Bind(sf.strerror, "sf_strerror");
+  library.Bind(sf.readf_short, "sf_readf_short");
+  library.Bind(sf.writef_short, "sf_writef_short");
+}
+
+LazyLibrary<SndfileTable>& SndfileLibrary() {
+  static LazyLibrary<SndfileTable> library(kSndfileLibrary, BindSndfile);
+  return library;
+}
+
+// The table once Loaded() said yes.
+const SndfileTable& Sf() { return *SndfileLibrary().Get(); }
+
+// False, with the reason, when libsndfile cannot be loaded.
+bool Loaded(std::string* error) {
+  std::string reason;
+  if (SndfileLibrary().Get(&reason)) return true;
+  if (error) *error = reason;
+  return false;
+}
 
 bool Fail(std::string* error, const std::string& text) {
   if (error) *error = text;
@@ -38,7 +74,7 @@ class SndFile {
   }
   // The close result: a write error may only show here.
   int Close() {
-    const int result = file_ ? sf_close(file_) : 0;
+    const int result = file_ ? Sf().close(file_) : 0;
     file_ = nullptr;
     return result;
   }
@@ -73,6 +109,7 @@ bool ChunksFitTheFile(int fd, uint64_t fileSize) {
 // Opens path for reading only when it is a regular file, so that a FIFO or a
 // device named like a recording never blocks or feeds endless bytes.
 bool OpenChecked(const std::string& path, SndFile& file, SF_INFO& format, std::string* error) {
+  if (!Loaded(error)) return false;
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return Fail(error, "cannot open " + path + ": " + std::strerror(errno));
   file.Reset(nullptr, fd);
@@ -82,8 +119,8 @@ bool OpenChecked(const std::string& path, SndFile& file, SF_INFO& format, std::s
   // is refused instead.
   if (!ChunksFitTheFile(fd, static_cast<uint64_t>(st.st_size))) return Fail(error, path + " is cut off");
   format = SF_INFO{};
-  SNDFILE* opened = sf_open_fd(fd, SFM_READ, &format, SF_FALSE);
-  if (!opened) return Fail(error, path + ": " + sf_strerror(nullptr));
+  SNDFILE* opened = Sf().open_fd(fd, SFM_READ, &format, SF_FALSE);
+  if (!opened) return Fail(error, path + ": " + Sf().strerror(nullptr));
   file.Reset(opened, fd);
   const int major = format.format & SF_FORMAT_TYPEMASK;
   if ((major != SF_FORMAT_WAV && major != SF_FORMAT_WAVEX) || (format.format & SF_FORMAT_SUBMASK) != SF_FORMAT_PCM_16 ||
@@ -155,7 +192,7 @@ bool ReadStereoWav16(const std::string& path, StereoWavInfo& info, std::vector<i
   SF_INFO format;
   if (!OpenChecked(path, file, format, error)) return false;
   samples.resize(static_cast<size_t>(format.frames) * 2);
-  if (format.frames > 0 && sf_readf_short(file.Get(), samples.data(), format.frames) != format.frames) {
+  if (format.frames > 0 && Sf().readf_short(file.Get(), samples.data(), format.frames) != format.frames) {
     samples.clear();
     return Fail(error, path + " is shorter than its header says");
   }
@@ -167,17 +204,19 @@ bool ReadStereoWav16(const std::string& path, StereoWavInfo& info, std::vector<i
 bool WriteStereoWav16Atomically(const std::string& path, int32_t sampleRate, std::span<const int16_t> samples,
                                 std::string* error) {
   if (sampleRate <= 0 || samples.size() % 2 != 0) return Fail(error, "cannot write " + path + ": bad recording");
+  std::string reason;
+  if (!Loaded(&reason)) return Fail(error, "cannot write " + path + ": " + reason);
   MemoryImage image;
   SF_VIRTUAL_IO io{ImageLength, ImageSeek, ImageRead, ImageWrite, ImageTell};
   SF_INFO format{};
   format.samplerate = sampleRate;
   format.channels = 2;
   format.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-  SndFile file(sf_open_virtual(&io, SFM_WRITE, &format, &image));
-  if (!file.Get()) return Fail(error, "cannot write " + path + ": " + sf_strerror(nullptr));
+  SndFile file(Sf().open_virtual(&io, SFM_WRITE, &format, &image));
+  if (!file.Get()) return Fail(error, "cannot write " + path + ": " + Sf().strerror(nullptr));
   const auto frames = static_cast<sf_count_t>(samples.size() / 2);
-  if (frames > 0 && sf_writef_short(file.Get(), samples.data(), frames) != frames)
-    return Fail(error, "cannot write " + path + ": " + sf_strerror(file.Get()));
+  if (frames > 0 && Sf().writef_short(file.Get(), samples.data(), frames) != frames)
+    return Fail(error, "cannot write " + path + ": " + Sf().strerror(file.Get()));
   if (file.Close() != 0) return Fail(error, "cannot write " + path);
   return WriteFileAtomically(path, image.bytes, error);
 }

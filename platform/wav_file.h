@@ -19,6 +19,10 @@ struct StereoWavInfo {
 // before it is read into memory.
 inline constexpr int64_t kMaxStereoWavFrames = 60 * 192000;
 
+// libsndfile is loaded by the first call below; when it cannot be, every call
+// fails with an error naming it.
+inline constexpr const char* kSndfileLibrary = "libsndfile.so.1";
+
 // Opens a regular file and checks its format without reading the samples.
 // False (with the reason in error) for a missing, unreadable, special or
 // malformed file, one whose chunks run past its end, one longer than

@@ -527,15 +527,17 @@ void TFormQELMain::StopKnobReader() {
   if (Windows.StopKnobReader) Windows.StopKnobReader();
 }
 
-TFormQELStart* TFormQELMain::BeginStartForm() {
+TFormQELStart* TFormQELMain::BeginStartForm(TFormQELStart* shown) {
   quitAtStart_ = false;
-  // Before the search starts ticking: a file the user named is not silently dropped.
+  // Before the search starts ticking: a file the user named is not silently
+  // dropped (nor hidden under the start window, which stays on top).
   if (!StartupRefused.empty()) {
+    if (shown) shown->hide();
     files_->ShowOpenRefusal(StartupRefused);
     StartupRefused.clear();
   }
-  FormQELStart = new TFormQELStart(*this);
-  FormQELStart->FormCreate();
+  FormQELStart = shown ? shown : new TFormQELStart;
+  FormQELStart->FormCreate(*this);
   return FormQELStart;
 }
 
@@ -545,8 +547,8 @@ TFormQELMain::StartResult TFormQELMain::EndStartForm() {
   return quitAtStart_ ? StartResult::Quit : StartResult::Continue;
 }
 
-TFormQELMain::StartResult TFormQELMain::RunStartForm() {
-  TFormQELStart* start = BeginStartForm();
+TFormQELMain::StartResult TFormQELMain::RunStartForm(TFormQELStart* shown) {
+  TFormQELStart* start = BeginStartForm(shown);
   start->exec();
   return EndStartForm();
 }

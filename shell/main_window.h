@@ -173,10 +173,11 @@ class TFormQELMain : public QMainWindow {
   // Tray icon, engine session, knob handle and reader, profile captions.
   void FormCreate();
   enum class StartResult { Quit, Continue };
-  // Runs the start window modally until the interface search has decided.
-  StartResult RunStartForm();
+  // Runs the start window modally until the interface search has decided;
+  // `shown` is one already on screen (it is then owned here), else one is made.
+  StartResult RunStartForm(TFormQELStart* shown = nullptr);
   // The two halves of RunStartForm around the start window's modal loop.
-  TFormQELStart* BeginStartForm();
+  TFormQELStart* BeginStartForm(TFormQELStart* shown = nullptr);
   StartResult EndStartForm();
   // Declining demo mode or closing the start window ends the program.
   void RequestQuitAtStart() { quitAtStart_ = true; }

@@ -5,7 +5,9 @@
 #include <QIcon>
 #include <QPalette>
 #include <QProxyStyle>
+#include <QTimer>
 #include <QToolTip>
+#include <QWindow>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -21,6 +23,7 @@
 #include "shell/message_boxes.h"
 #include "shell/network_choice.h"
 #include "shell/powermate_config_window.h"
+#include "shell/start_window.h"
 #include "platform/session_end.h"
 #include "platform/single_instance.h"
 #include "shell/system_setup_window.h"
@@ -32,6 +35,7 @@ namespace {
 
 constexpr int kTooltipDelayMs = 10000;
 constexpr int32_t kTextFirstInstanceSilent = 9735;
+constexpr int kEarlyStartPaintMs = 200;
 
 // Tooltips wait 10 s before they appear.
 class SkinStyle final : public QProxyStyle {
@@ -42,6 +46,28 @@ class SkinStyle final : public QProxyStyle {
     return QProxyStyle::styleHint(hint, option, widget, data);
   }
 };
+
+// The desktop's icon also on every window.
+void SetProgramIcon() {
+  QIcon icon;
+  for (int size : {16, 32, 48, 256}) icon.addFile(QStringLiteral(":/icons/%1x%1/apps/qel.png").arg(size));
+  QApplication::setWindowIcon(icon);
+}
+
+std::unique_ptr<TFormQELStart> ShowStartWindowEarly() {
+  auto start = std::make_unique<TFormQELStart>();
+  // Modal from its first show, as its modal loop will hold it.
+  start->setWindowModality(Qt::ApplicationModal);
+  start->show();
+  // Painted before the long build, but not waited for beyond a few frames.
+  QTimer enough;
+  enough.setSingleShot(true);
+  enough.start(kEarlyStartPaintMs);
+  while (!(start->windowHandle() && start->windowHandle()->isExposed()) && enough.isActive())
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  return start;
+}
 
 }  // namespace
 
@@ -90,11 +116,6 @@ int RunQelInApplication(QApplication& app, int argc, char** argv, const MainWind
   // A display name would be appended to every caption.
   QApplication::setApplicationName(QStringLiteral("QEL"));
   QApplication::setQuitOnLastWindowClosed(false);
-  // The desktop's icon also on every window.
-  QIcon icon;
-  for (int size : {16, 32, 48, 256}) icon.addFile(QStringLiteral(":/icons/%1x%1/apps/qel.png").arg(size));
-  QApplication::setWindowIcon(icon);
-
   std::string runtimeError;
   const QString runtime =
       PrivateRuntimeFolder(qEnvironmentVariable("XDG_RUNTIME_DIR"), QStringLiteral("/tmp"), &runtimeError);
@@ -106,6 +127,7 @@ int RunQelInApplication(QApplication& app, int argc, char** argv, const MainWind
     if (instance.RequestRaise()) return 0;
     // The first one holds the lock but does not answer: starting beside it would fight over the network.
     std::fprintf(stderr, "QEL: another QEL is running but does not answer on %s\n", qPrintable(instance.SocketPath()));
+    SetProgramIcon();
     MessageBoxes::ShowErrorMessage(kTextFirstInstanceSilent);
     return 1;
   }
@@ -117,6 +139,7 @@ int RunQelInApplication(QApplication& app, int argc, char** argv, const MainWind
 
   NetworkChoice network = ChooseNetworkTransport(std::getenv("QEL_SIMULATED_NETWORK"), GetEngineClock());
   if (!network.error.empty()) {
+    SetProgramIcon();
     ShowPlainMessage(QStringLiteral("QEL"),
                      QStringLiteral("The simulated network cannot be used:\n%1").arg(QString::fromStdString(network.error)),
                      true);
@@ -128,10 +151,16 @@ int RunQelInApplication(QApplication& app, int argc, char** argv, const MainWind
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
   const TFormQELMain::Options options{HomeFolder(), InstallDataFolder(), arguments};
   {
+    // The start window comes first and is on screen while the others are built.
+    std::unique_ptr<TFormQELStart> start = ShowStartWindowEarly();
+    // Decoding the icon's four sizes waits until the start window is up; it
+    // then reaches every window, the start window too.
+    SetProgramIcon();
     std::unique_ptr<StartWindows> windows;
     try {
       windows = CreateStartWindows(options, mainMade);
     } catch (const std::exception& e) {
+      start.reset();
       ShowPlainMessage(QStringLiteral("QEL"), QString::fromStdString(e.what()), true);
       SetLinkTransport(nullptr);
       return 0;
@@ -152,7 +181,7 @@ int RunQelInApplication(QApplication& app, int argc, char** argv, const MainWind
     QObject::connect(&devices, &DeviceEvents::DeviceChanged, &main, &TFormQELMain::WMDeviceChange);
 
     // Ending before the message loop: an exit() there would be lost.
-    if (main.RunStartForm() == TFormQELMain::StartResult::Continue && !main.HasClosed()) app.exec();
+    if (main.RunStartForm(start.release()) == TFormQELMain::StartResult::Continue && !main.HasClosed()) app.exec();
     DeleteAllPages();
   }
   CloseInterfaceHid();

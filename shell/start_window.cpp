@@ -39,12 +39,12 @@ void DrawDriver(QPainter& p, QPointF centre, qreal radius) {
 
 }  // namespace
 
-TFormQELStart::TFormQELStart(TFormQELMain& main)
-    : QDialog(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Dialog), main_(main) {
+TFormQELStart::TFormQELStart()
+    : QDialog(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Dialog) {
   setObjectName(QStringLiteral("TFormQELStart"));
   setFixedSize(540, 320);
 
-  RevText = new QLabel(QStringLiteral("RevText"));
+  RevText = new QLabel(Str(4) + QString::fromLatin1(kRevision));
   RevText->setObjectName(QStringLiteral("RevText"));
   StatusText = new QLabel(QStringLiteral("StatusText"));
   StatusText->setObjectName(QStringLiteral("StatusText"));
@@ -64,17 +64,17 @@ TFormQELStart::TFormQELStart(TFormQELMain& main)
   layout->addWidget(ProgressBar);
 }
 
-void TFormQELStart::FormCreate() {
-  RevText->setText(Str(4) + QString::fromLatin1(kRevision));
-  main_.Timer_Race->start();
-  main_.CurrentForm = this;
+void TFormQELStart::FormCreate(TFormQELMain& main) {
+  main_ = &main;
+  main_->Timer_Race->start();
+  main_->CurrentForm = this;
 }
 
 void TFormQELStart::AdvanceStartSearch() {
   if (ProgressBar->value() < ProgressBar->maximum()) ProgressBar->setValue(ProgressBar->value() + 1);
   const bool connected = QueryInterfaceVersion() != 0;
   StatusText->setText(Str(connected ? 3 : 2));
-  if (main_.OpenFileAtStart && QueryInterfaceVersion() != 0) {
+  if (main_->OpenFileAtStart && QueryInterfaceVersion() != 0) {
     int32_t twoWay = 0, threeWay = 0, subwoofers = 0;
     GetNodeCounts(twoWay, threeWay, subwoofers);
     if (twoWay || threeWay || subwoofers) ProgressBar->setValue(ProgressBar->maximum());
@@ -82,15 +82,15 @@ void TFormQELStart::AdvanceStartSearch() {
   if (ProgressBar->value() < ProgressBar->maximum()) return;
 
   EndStartupScan();
-  main_.CurrentForm = nullptr;
+  main_->CurrentForm = nullptr;
   if (!connected) {
     EnterDemoMode();
     return;
   }
-  if (main_.OpenFileAtStart) {
+  if (main_->OpenFileAtStart) {
     OpenNamedSetup();
   } else {
-    main_.ShowSetupWizardPage(21);
+    main_->ShowSetupWizardPage(21);
   }
   Close();
 }
@@ -98,33 +98,34 @@ void TFormQELStart::AdvanceStartSearch() {
 void TFormQELStart::OpenNamedSetup() {
   LoadOrSaveRecentFiles(true);
   SetWizardFlowActive(false);
-  main_.OpenSetupFileByName(main_.StartupFileName);
-  main_.StartupFileName.clear();
-  main_.ShowSetupWizardPage(0);
+  main_->OpenSetupFileByName(main_->StartupFileName);
+  main_->StartupFileName.clear();
+  main_->ShowSetupWizardPage(0);
 }
 
 void TFormQELStart::EnterDemoMode() {
-  main_.Timer_Race->stop();
+  main_->Timer_Race->stop();
   SetOffline(true);
-  if (!main_.AskConfirmation(4100)) {
-    main_.RequestQuitAtStart();
+  if (!main_->AskConfirmation(4100)) {
+    main_->RequestQuitAtStart();
     Close();
     return;
   }
-  if (main_.OpenFileAtStart) {
+  if (main_->OpenFileAtStart) {
     OpenNamedSetup();
     Close();
   } else {
-    main_.ShowSetupWizardPage(IsWizardCompleted() ? 8 : 20);
+    main_->ShowSetupWizardPage(IsWizardCompleted() ? 8 : 20);
   }
   // The panel keeps one label in every state, the one the ticks write.
-  main_.NetStatus->setText(Str(612) + QStringLiteral("DEMO"));
-  main_.Tray().Set(TrayStatus::kImageNormal, QStringLiteral("QEL in DEMO mode"));
+  main_->NetStatus->setText(Str(612) + QStringLiteral("DEMO"));
+  main_->Tray().Set(TrayStatus::kImageNormal, QStringLiteral("QEL in DEMO mode"));
   Close();
 }
 
 void TFormQELStart::FormCloseQuery() {
-  if (main_.CurrentForm.data() == this) main_.RequestQuitAtStart();
+  // Closed while the main window is still being built: nothing to end yet.
+  if (main_ && main_->CurrentForm.data() == this) main_->RequestQuitAtStart();
 }
 
 void TFormQELStart::Close() {

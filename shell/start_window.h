@@ -14,10 +14,12 @@ class TFormQELMain;
 class TFormQELStart : public QDialog {
   Q_OBJECT
  public:
-  explicit TFormQELStart(TFormQELMain& main);
+  // Made and shown before the main window, so that it is on screen while the
+  // other windows are built; FormCreate ties it to the main window.
+  TFormQELStart();
 
-  // Revision text; the race timer starts and the start window becomes the current page.
-  void FormCreate();
+  // The race timer starts and the start window becomes the current page.
+  void FormCreate(TFormQELMain& main);
   // One step of the search; the race timer calls it.
   void AdvanceStartSearch();
   // No interface answered: the demo question.
@@ -40,6 +42,6 @@ class TFormQELStart : public QDialog {
   void FormCloseQuery();
   void OpenNamedSetup();
 
-  TFormQELMain& main_;
+  TFormQELMain* main_ = nullptr;
   bool closed_ = false;
 };
