@@ -1,0 +1,66 @@
+#pragma once
+// What the acoustic editor's units share: the selected node's address, its
+// record with the working copy of its kind, and the steps every setter ends
+// with. The public operations are in engine/acoustic_editor.h.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "engine/records.h"
+#include "engine/setup_model.h"
+#include "engine/state.h"
+
+namespace acoustic_edit {
+
+inline constexpr int32_t kNotchSections = 4;  // sections 4 and up are notches
+
+// The selected node's address when it is a node on the network, else 0.
+uint8_t SelectedAddress();
+
+// The selected loudspeaker: its record and the working copy of its kind.
+struct Loudspeaker {
+  LoudspeakerRecord& record;
+  EditBuffer& copy;
+  bool threeWay;
+  int32_t Sections() const { return threeWay ? 10 : 8; }
+  int32_t Notches() const { return threeWay ? 6 : 4; }
+  bool HasSection(int32_t section) const { return section >= 0 && section < Sections(); }
+};
+
+std::optional<Loudspeaker> SelectedLoudspeaker();
+
+// The selected subwoofer's record and the subwoofer working copy.
+struct Subwoofer {
+  SubwooferRecord& record;
+  SubwooferEditBuffer& copy;
+};
+
+std::optional<Subwoofer> SelectedSubwoofer();
+
+// Tenths of a dB from a product already formed in single precision: in
+// double, steps stored as s x 0.1 would come back one off.
+int32_t TruncateTenths(float tenths);
+
+// A typed distance reaches the node at once: whatever puts the record's
+// distance back puts the node's back too.
+void SendSelectedDistance(float metres);
+
+// A float that is exactly zero becomes +0, so that it shows as "0.0".
+float PositiveZero(float value);
+
+// The end of every setter: unless loading, send (online) and mark.
+template <typename Send>
+void FinishSetter(bool& previewModified, bool& applyEnabled, Send send) {
+  if (EngineState().AcousticSettingsLoading) return;
+  const uint8_t address = SelectedAddress();
+  if (!IsOffline() && address != 0) send(address);
+  previewModified = true;
+  applyEnabled = true;
+  EngineState().AcousticSettingsModified = 1;
+}
+
+// "%+d"-style text of a whole number, "0" for 0.
+std::string SignedText(int64_t value);
+
+}  // namespace acoustic_edit
