@@ -115,7 +115,6 @@ TEST_F(TypedFieldTest, LeavingActsAsEnterButWindowAndPopupFocusChangesDoNot) {
 class EntrySelectionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    App();
     auto* layout = new QVBoxLayout(&window);
     first = new QLineEdit(QStringLiteral("first"), &window);
     layout->addWidget(first);
@@ -137,6 +136,7 @@ class EntrySelectionTest : public ::testing::Test {
     first->setFocus();
     return second;
   }
+  QApplication& app = App();  // before the window: a widget needs the application
   QWidget window;
   QLineEdit* first = nullptr;
   QLineEdit* second = nullptr;
