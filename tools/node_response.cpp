@@ -185,6 +185,12 @@ std::vector<double> LogFrequencyGrid(double fromHz, double toHz, int perOctave) 
   return hz;
 }
 
+std::vector<double> LinearGraphGrid() {
+  std::vector<double> hz(kLinearGraphRows);
+  for (int i = 0; i < kLinearGraphRows; ++i) hz[static_cast<size_t>(i)] = i * (kLinearGraphTopHz / kLinearGraphRows);
+  return hz;
+}
+
 std::vector<double> SmoothedDb(const PowerSpectrum& spectrum, std::span<const double> hz, double fraction) {
   const std::vector<double>& p = spectrum.power;
   std::vector<double> prefix(p.size() + 1, 0.0);
@@ -227,6 +233,9 @@ NodeResponse SummariseNodeResponse(std::span<const PowerSpectrum> positions, con
   r.singleThirdDb = SmoothedDb(single, r.hz, kThirdOctave);
   r.multiFineDb = SmoothedDb(r.multi, r.hz, kFineSmoothing);
   r.singleFineDb = SmoothedDb(single, r.hz, kFineSmoothing);
+  r.linearHz = LinearGraphGrid();
+  r.multiThirdLinearDb = SmoothedDb(r.multi, r.linearHz, kThirdOctave);
+  r.singleThirdLinearDb = SmoothedDb(single, r.linearHz, kThirdOctave);
   r.levelDb = BandLevelDb(r.multi, levelBand.lowHz, levelBand.highHz);
   return r;
 }

@@ -98,16 +98,26 @@ struct LevelBand {
 };
 inline constexpr LevelBand kLoudspeakerLevelBand{500.0, 2000.0};
 inline constexpr LevelBand kSubwooferLevelBand{30.0, 60.0};
-// The graphs' rows: 48 points an octave over 20 Hz..20 kHz within the signal's band.
+// The fit's rows, and those of the fine graphs (<key>.grr, <key>.tt): 48
+// points an octave over 20 Hz..20 kHz within the signal's band.
 inline constexpr int kGraphPointsPerOctave = 48;
+// The third-octave graph's rows (<key>.gra): the response view takes row i's
+// filter response from its own bin grid, so row i lies at i x 24000/32768 Hz
+// (i = 0..32767), the most rows it reads.
+inline constexpr int kLinearGraphRows = 32768;
+inline constexpr double kLinearGraphTopHz = 24000.0;
+std::vector<double> LinearGraphGrid();
 
 // One node's measured response, MultiPoint (every position power-averaged)
 // and SinglePoint (the primary position), both corrected; the level b is the
-// MultiPoint one in the node's level band.
+// MultiPoint one in the node's level band. On the fit's rows (hz) and, third-
+// octave, on the linear grid as <key>.gra carries it.
 struct NodeResponse {
   std::vector<double> hz;
   std::vector<double> multiThirdDb, singleThirdDb;
   std::vector<double> multiFineDb, singleFineDb;
+  std::vector<double> linearHz;
+  std::vector<double> multiThirdLinearDb, singleThirdLinearDb;
   double levelDb = 0;
   PowerSpectrum multi;  // the corrected bins, unsmoothed
 };

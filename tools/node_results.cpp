@@ -3,13 +3,11 @@
 #include <algorithm>
 #include <array>
 
+#include "tools/node_response.h"
 #include "tools/tool_support.h"
 
 namespace {
 
-// A node's frequency response is read on this many bins up to half of 48 kHz.
-constexpr int kGraphRows = 32768;
-constexpr double kGraphTopHz = 24000.0;
 constexpr int kMaxLevelColumns = 3;
 // A measurement list: at most 124 nodes at four positions, each line short.
 constexpr size_t kMaxListBytes = 256 * 1024;
@@ -97,9 +95,9 @@ const std::string& FlatGraphRows(int levels) {
   std::string zeros;
   for (int c = 0; c < levels; ++c) zeros += " 0";
   zeros += '\n';
-  rows.reserve(static_cast<size_t>(kGraphRows) * (16 + zeros.size()));
-  for (int i = 0; i < kGraphRows; ++i) {
-    AppendNumber(rows, i * (kGraphTopHz / kGraphRows));
+  rows.reserve(static_cast<size_t>(kLinearGraphRows) * (16 + zeros.size()));
+  for (const double hz : LinearGraphGrid()) {
+    AppendNumber(rows, hz);
     rows += zeros;
   }
   return rows;
@@ -126,6 +124,45 @@ std::optional<GraphColumns> ReadGraphFile(const std::string& path, int levels) {
     g.frequenciesHz.push_back(numbers[row]);
     for (size_t c = 0; c < g.levelsDb.size(); ++c) g.levelsDb[c].push_back(numbers[row + 1 + c]);
   }
+  return g;
+}
+
+namespace {
+
+// Linear between rows, held beyond the ends; `at` rising.
+std::vector<double> ColumnAt(const std::vector<double>& hz, const std::vector<double>& db,
+                             const std::vector<double>& at) {
+  std::vector<double> out;
+  out.reserve(at.size());
+  size_t upper = 0;
+  for (const double f : at) {
+    while (upper < hz.size() && hz[upper] < f) ++upper;
+    if (upper < hz.size() && hz[upper] == f) {
+      out.push_back(db[upper]);
+    } else if (upper == 0) {
+      out.push_back(db.front());
+    } else if (upper == hz.size()) {
+      out.push_back(db.back());
+    } else {
+      const size_t lower = upper - 1;
+      out.push_back(db[lower] + (f - hz[lower]) / (hz[upper] - hz[lower]) * (db[upper] - db[lower]));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::optional<NodeGraphs> ReadNodeGraphs(const std::string& base) {
+  std::optional<GraphColumns> third = ReadGraphFile(base + ".gra", 2);
+  std::optional<GraphColumns> fine = ReadGraphFile(base + ".grr", 2);
+  if (!third || !fine) return std::nullopt;
+  NodeGraphs g;
+  g.multiThirdDb = ColumnAt(third->frequenciesHz, third->levelsDb[0], fine->frequenciesHz);
+  g.singleThirdDb = ColumnAt(third->frequenciesHz, third->levelsDb[1], fine->frequenciesHz);
+  g.hz = std::move(fine->frequenciesHz);
+  g.multiFineDb = std::move(fine->levelsDb[0]);
+  g.singleFineDb = std::move(fine->levelsDb[1]);
   return g;
 }
 

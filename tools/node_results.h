@@ -43,8 +43,8 @@ NodeResult FlatNodeResult();
 std::optional<NodeResult> ReadNodeResult(const std::string& key, ResultFileKind kind);
 bool WriteNodeResult(const std::string& key, ResultFileKind kind, const NodeResult& result);
 
-// Rows on the grid i x 24000/32768 Hz (i = 0..32767), each frequency then
-// `levels` columns of 0 dB.
+// Rows on the third-octave graph's linear grid (LinearGraphGrid), each
+// frequency then `levels` columns of 0 dB.
 const std::string& FlatGraphRows(int levels);
 
 // A graph file's rows: frequency, then `levels` columns (dB), on rising
@@ -55,6 +55,17 @@ struct GraphColumns {
   std::vector<std::vector<double>> levelsDb;  // one vector per column
 };
 std::optional<GraphColumns> ReadGraphFile(const std::string& path, int levels);
+
+// A node's measured graphs on the fit's rows, those of <base>.grr: its
+// MultiPoint and SinglePoint columns, and <base>.gra's, whose rows lie on the
+// linear grid, read at the same frequencies (linear between rows, held beyond
+// the ends). Nothing when either file cannot be read.
+struct NodeGraphs {
+  std::vector<double> hz;
+  std::vector<double> multiThirdDb, singleThirdDb;
+  std::vector<double> multiFineDb, singleFineDb;
+};
+std::optional<NodeGraphs> ReadNodeGraphs(const std::string& base);
 
 // "balivor.txt": the key in progress, then its graph rows (flat ones when
 // none are given); then held for the window's poll to see.

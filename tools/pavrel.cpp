@@ -5,6 +5,7 @@
 // keeps its own delay and level.
 
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,7 +24,8 @@ constexpr char kHelp[] =
     "\"pavrel.txt\" (recording <key>.wav) taken two by two are the PAIRS pairs;\n"
     "POSITIONS is the secondary positions + 1. Both loudspeakers of a pair get\n"
     "common filters: the room fit (as vimbra's) on the power average of the\n"
-    "MultiPoint columns of both <key>.gra files vimbra wrote; a two-way and a\n"
+    "MultiPoint columns of both <key>.gra files vimbra wrote, read at the rows\n"
+    "of <key>.grr (linear between <key>.gra's rows); a two-way and a\n"
     "three-way share the two-way's set, the three-way keeping notches 5 and 6.\n"
     "Each <key>.txt\n"
     "keeps its delay, level and measured level and takes the common filters and\n"
@@ -71,30 +73,28 @@ int Run(int argc, char** argv) {
   }
 
   std::vector<NodeResult> results;
-  std::vector<GraphColumns> graphs, fine;
+  std::vector<NodeGraphs> graphs;
   for (const PairedNode& node : nodes) {
     const auto result = ReadNodeResult(node.key, node.kind);
     if (!result) throw ToolFailure{1, "missing_results"};
     results.push_back(*result);
-    auto graph = ReadGraphFile(node.key + ".gra", 2);
-    auto fineGraph = ReadGraphFile(node.key + ".grr", 2);
-    if (!graph || !fineGraph || fineGraph->frequenciesHz != graph->frequenciesHz) throw ToolFailure{1, "missing_graphs"};
+    std::optional<NodeGraphs> graph = ReadNodeGraphs(node.key);
+    if (!graph) throw ToolFailure{1, "missing_graphs"};
     graphs.push_back(std::move(*graph));
-    fine.push_back(std::move(*fineGraph));
   }
   for (size_t i = 0; i < nodes.size(); i += 2) {
     // Both responses on one grid, as vimbra writes them.
-    if (graphs[i].frequenciesHz != graphs[i + 1].frequenciesHz) throw ToolFailure{1, "missing_graphs"};
-    const std::vector<double> average = PowerAverageDb(std::vector{graphs[i].levelsDb[0], graphs[i + 1].levelsDb[0]});
+    if (graphs[i].hz != graphs[i + 1].hz) throw ToolFailure{1, "missing_graphs"};
+    const std::vector<double> average = PowerAverageDb(std::vector{graphs[i].multiThirdDb, graphs[i + 1].multiThirdDb});
     // A two-way beside a three-way: the set both can hold; the three-way keeps its notches 5 and 6.
     const ResultFileKind kind = nodes[i].kind == ResultFileKind::TwoWay ? nodes[i].kind : nodes[i + 1].kind;
-    const RoomFit fit = FitRoom(graphs[i].frequenciesHz, average, kind, results[i]);
+    const RoomFit fit = FitRoom(graphs[i].hz, average, kind, results[i]);
     for (size_t j = i; j < i + 2; ++j) {
       StopWhenTerminated();
       // As vimbra draws it: the node's own fine MultiPoint response.
-      const std::vector<double>& measured = fine[j].levelsDb[0];
+      const std::vector<double>& measured = graphs[j].multiFineDb;
       const std::vector<double> optimised = OptimisedDb(measured, fit.filterDb);
-      const std::string rows = GraphRows(graphs[j].frequenciesHz, {&measured, &fit.filterDb, &optimised});
+      const std::string rows = GraphRows(graphs[j].hz, {&measured, &fit.filterDb, &optimised});
       if (!ShowKeyInProgress(nodes[j].key, rows)) throw ToolFailure{2, "write_failed"};
       CopyFilters(fit.filters, ResultNotchCount(kind), results[j]);
       StoreFitFigures(fit.figures, results[j]);

@@ -244,13 +244,13 @@ class Check {
     Import();
   }
 
-  // The MultiPoint column of each node's third-octave graph.
-  std::map<int32_t, GraphColumns> Responses() const {
-    std::map<int32_t, GraphColumns> responses;
+  // Each node's graphs, on the fit's rows.
+  std::map<int32_t, NodeGraphs> Responses() const {
+    std::map<int32_t, NodeGraphs> responses;
     for (const Node& node : nodes_) {
-      const fs::path file = measurement_ / (std::to_string(node.key) + ".gra");
-      std::optional<GraphColumns> graph = ReadGraphFile(file.string(), 2);
-      if (!graph) throw Failure{"cannot read " + file.string()};
+      const fs::path base = measurement_ / std::to_string(node.key);
+      std::optional<NodeGraphs> graph = ReadNodeGraphs(base.string());
+      if (!graph) throw Failure{"cannot read " + base.string() + ".gra or .grr"};
       responses[node.key] = std::move(*graph);
     }
     return responses;
@@ -535,11 +535,11 @@ int Run(int argc, char** argv) {
     for (const Node& node : nodes) {
       Row& row = rows[node.key];
       const ResultFileKind kind = ResultFileKindOfRecord(node.recordKind);
-      const GraphColumns& b = before.at(node.key);
-      const GraphColumns& a = after.at(node.key);
-      row.before = RoomDeviation(b.frequenciesHz, b.levelsDb[0], kind);
-      row.after = RoomDeviation(a.frequenciesHz, a.levelsDb[0], kind);
-      row.peaksAfter = ExcessPeaks(a.frequenciesHz, a.levelsDb[0], kind, kLeftPeakDb);
+      const NodeGraphs& b = before.at(node.key);
+      const NodeGraphs& a = after.at(node.key);
+      row.before = RoomDeviation(b.hz, b.multiThirdDb, kind);
+      row.after = RoomDeviation(a.hz, a.multiThirdDb, kind);
+      row.peaksAfter = ExcessPeaks(a.hz, a.multiThirdDb, kind, kLeftPeakDb);
       row.freeNotches = FreeNotchRanges(node);
       row.filters = RecordFilters(node);
       // Where the node stands as the editors show it: the processing delay is read from the node.

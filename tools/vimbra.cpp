@@ -83,10 +83,14 @@ constexpr char kHelp[] =
     "         error before and after dB, largest excess left dB, sections that\n"
     "         cut, least-squares evaluations, and 1 (this layout).\n"
     "\n"
-    "Graph rows lie on 48 points an octave from 20 Hz to 20 kHz (within the\n"
-    "signal's band); each level is the mean power of the bins within the\n"
-    "smoothing's width around the row's frequency, in dB about the mean power\n"
-    "of its level band (0 dB there):\n"
+    "Each graph level is the mean power of the bins within the smoothing's\n"
+    "width around the row's frequency (the nearest bin of the signal's band\n"
+    "beyond it), in dB about the mean power of the node's level band (0 dB\n"
+    "there). <key>.gra's rows lie on the response view's linear grid, row i at\n"
+    "i x 24000/32768 Hz (i = 0..32767), so that each row meets the filter\n"
+    "response the view computes at its frequency; the other graphs' rows lie on\n"
+    "48 points an octave from 20 Hz to 20 kHz (within the signal's band), the\n"
+    "rows the fit works on:\n"
     "  <key>.gra  frequency, MultiPoint, SinglePoint: third-octave smoothing\n"
     "  <key>.grr  the same with twelfth-octave smoothing\n"
     "  <key>.tt   frequency, measured (MultiPoint, twelfth-octave), the\n"
@@ -387,7 +391,8 @@ int Run(int argc, char** argv) {
     NodeResponse& response = responses[i];
     // Every graph stands about the node's own level, as the result graph and
     // the response view draw it.
-    for (auto* column : {&response.multiThirdDb, &response.singleThirdDb, &response.multiFineDb, &response.singleFineDb})
+    for (auto* column : {&response.multiThirdDb, &response.singleThirdDb, &response.multiFineDb, &response.singleFineDb,
+                         &response.multiThirdLinearDb, &response.singleThirdLinearDb})
       for (double& db : *column) db -= response.levelDb;
     NodeResult result = FlatNodeResult();
     const RoomFit fit = FitRoom(response.hz, response.multiThirdDb, node.kind, result);
@@ -405,8 +410,8 @@ int Run(int argc, char** argv) {
     result.measuredDb = levels[i].measuredDb;
     WriteToolOutputOrFail(node.key + ".txt", FormatResultFile(result, node.kind));
     WriteToolOutputOrFail(node.key + ".tt", resultRows);
-    WriteToolOutputOrFail(node.key + ".gra",
-                          GraphRows(response.hz, {&response.multiThirdDb, &response.singleThirdDb}));
+    WriteToolOutputOrFail(node.key + ".gra", GraphRows(response.linearHz, {&response.multiThirdLinearDb,
+                                                                          &response.singleThirdLinearDb}));
     WriteToolOutputOrFail(node.key + ".grr", GraphRows(response.hz, {&response.multiFineDb, &response.singleFineDb}));
     WriteToolOutputOrFail(node.key + ".gtd", AnalysisText(node, delayS, response.levelDb));
   }

@@ -17,6 +17,7 @@
 #include <complex>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -368,6 +369,25 @@ TEST_F(BalivorRoomRoadTest, CalculateAndFinishTakeTheRoomIntoTheSavedSetup) {
     }
     EXPECT_TRUE(green);
   }
+  // Around the mode the filters cut, the optimised curve is the measured one
+  // plus the filters' response: each row met the filter at its own frequency.
+  const auto curveDb = [&](int x, QRgb colour) -> std::optional<double> {
+    double sum = 0;
+    int count = 0;
+    for (int y = 0; y < picture.height(); ++y)
+      if (picture.pixel(x, y) == colour) sum += y, ++count;
+    if (count == 0) return std::nullopt;
+    return (zeroRow - sum / count) / view.PixelsPerDb();
+  };
+  double worst = 0, worstHz = 0;
+  for (double hz = 50; hz <= 130; hz *= std::exp2(1.0 / 24)) {
+    const int x = column(hz);
+    const auto red = curveDb(x, qRgb(255, 0, 0)), blue = curveDb(x, qRgb(0, 0, 255)),
+               green = curveDb(x, qRgb(0, 128, 0));
+    if (!red || !blue || !green) continue;
+    if (std::fabs(*green - (*red + *blue)) > worst) worst = std::fabs(*green - (*red + *blue)), worstHz = hz;
+  }
+  EXPECT_LT(worst, 1.0) << "the optimised curve off the measured one plus the filters at " << worstHz << " Hz";
 }
 
 // The setup's trims reach the nodes after the first calibration; the second

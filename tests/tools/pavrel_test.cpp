@@ -5,6 +5,7 @@
 
 #include <QProcessEnvironment>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -16,6 +17,8 @@
 #include "engine/result_files.h"
 #include "tests/support/temp_folder.h"
 #include "tests/tools/tool_process.h"
+#include "tools/node_response.h"
+#include "tools/node_results.h"
 #include "tools/room_fit.h"
 
 namespace {
@@ -52,26 +55,29 @@ TEST(Pavrel, PairGetsCommonFiltersFromThePowerAverage) {
     return f;
   }();
   // The left one sits in a stronger mode than the right one.
-  std::vector<double> left, right;
-  for (double f : hz) {
+  const auto response = [](double f, double modeDb) {
     const double r = std::pow(f / 40.0, 4), base = -20.0 + 10.0 * std::log10(r * r / (1.0 + r * r));
-    left.push_back(base + Resonance(f, 70, 10, 5));
-    right.push_back(base + Resonance(f, 70, 4, 5));
-  }
-  const auto graph = [&](const std::vector<double>& db) {
+    return base + Resonance(f, 70, modeDb, 5);
+  };
+  // As vimbra writes them: the fine graph on the fit's rows, the third-octave one on the linear grid.
+  const auto graph = [&](const std::vector<double>& rowsHz, double modeDb) {
     std::string rows;
-    for (size_t i = 0; i < hz.size(); ++i) rows += Number(hz[i]) + ' ' + Number(db[i]) + ' ' + Number(db[i]) + '\n';
+    for (const double f : rowsHz) {
+      const std::string db = Number(response(std::max(f, 1.0), modeDb));
+      rows += Number(f) + ' ' + db + ' ' + db + '\n';
+    }
     return rows;
   };
+  const std::vector<double> linear = LinearGraphGrid();
   NodeResult l, r;
   l.delayS = 0.004, l.levelDb = -21, l.measuredDb = 1;
   r.delayS = 0.006, r.levelDb = -19, r.measuredDb = 2;
   for (NodeResult* n : {&l, &r})
     for (auto& notch : n->notches) notch = {100, 0, 1};
   WriteText(folder.Path() / "pavrel.txt", ListLine("401", "Mirel") + ListLine("402", "Mirel"));
-  for (const auto& [key, db, result] : {std::tuple{"401", &left, &l}, std::tuple{"402", &right, &r}}) {
-    WriteText(folder.Path() / (std::string(key) + ".gra"), graph(*db));
-    WriteText(folder.Path() / (std::string(key) + ".grr"), graph(*db));
+  for (const auto& [key, modeDb, result] : {std::tuple{"401", 10.0, &l}, std::tuple{"402", 4.0, &r}}) {
+    WriteText(folder.Path() / (std::string(key) + ".gra"), graph(linear, modeDb));
+    WriteText(folder.Path() / (std::string(key) + ".grr"), graph(hz, modeDb));
     WriteText(folder.Path() / (std::string(key) + ".txt"), FormatResultFile(*result, ResultFileKind::TwoWay));
   }
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -89,7 +95,13 @@ TEST(Pavrel, PairGetsCommonFiltersFromThePowerAverage) {
   EXPECT_EQ(b->delayS, 0.006);
   EXPECT_EQ(b->levelDb, -19);
   // Common filters: the fit of the power average, a cut near 70 Hz between the two modes' heights.
-  const std::vector<double> average = PowerAverageDb(std::vector{left, right});
+  // The third-octave graphs read back on the fit's rows come within a hair of the responses there.
+  const std::optional<NodeGraphs> left = ReadNodeGraphs((folder.Path() / "401").string());
+  const std::optional<NodeGraphs> right = ReadNodeGraphs((folder.Path() / "402").string());
+  ASSERT_TRUE(left && right);
+  ASSERT_EQ(left->hz, hz);
+  for (size_t i = 0; i < hz.size(); ++i) ASSERT_NEAR(left->multiThirdDb[i], response(hz[i], 10.0), 0.1) << hz[i];
+  const std::vector<double> average = PowerAverageDb(std::vector{left->multiThirdDb, right->multiThirdDb});
   const RoomFit expected = FitRoom(hz, average, ResultFileKind::TwoWay, l);
   NodeResult common = *a;
   CopyFilters(expected.filters, 4, common);

@@ -161,7 +161,7 @@ TEST_F(RoomMeasureTest, WhatTheRoomDoesIsWhatTheToolsMeasure) {
     const auto result = ParseResultFile(ReadText(At("301.txt")), ResultFileKind::TwoWay);
     ASSERT_TRUE(result.has_value());
     for (const auto& [file, fraction] : {std::pair{"301.gra", 3.0}, std::pair{"301.grr", 12.0}}) {
-      const auto columns = Columns(ReadText(At(file)), 3);
+      const auto columns = OnLogRows(Columns(ReadText(At(file)), 3));
       ASSERT_FALSE(columns[0].empty()) << file;
       double worstHz = 0;
       EXPECT_LT(WorstDeviation(columns[0], columns[1], room, 0, fraction, c.lowHz, 16000, worstHz),
@@ -188,11 +188,11 @@ TEST_F(RoomMeasureTest, TheLoopbackFindsTheInputsCorner) {
 TEST_F(RoomMeasureTest, MultiPointAndSinglePointDifferExactlyWhenThePositionsDo) {
   const char* base = "pulse 6\nmode 301 60 8 4\n";
   Measure(Room(base), 2);
-  auto gra = Columns(ReadText(At("301.gra")), 3);
+  auto gra = OnLogRows(Columns(ReadText(At("301.gra")), 3));
   EXPECT_EQ(gra[1], gra[2]);
 
   Measure(Room(std::string(base) + "position 1 301 60 -4\n"), 2);
-  gra = Columns(ReadText(At("301.gra")), 3);
+  gra = OnLogRows(Columns(ReadText(At("301.gra")), 3));
   double largest = 0;
   for (size_t i = 0; i < gra[0].size(); ++i) {
     largest = std::max(largest, gra[2][i] - gra[1][i]);

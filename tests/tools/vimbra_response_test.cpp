@@ -106,8 +106,12 @@ TEST_F(VimbraResponseTest, ModesAndReflectionsAppearInTheSmoothedResponses) {
     SCOPED_TRACE(c.what);
     Record({c.path});
     ASSERT_EQ(Vimbra(1).exitCode, 0) << Read("error.txt");
+    // The third-octave graph lies on the response view's linear grid.
+    const auto whole = Columns(Read("301.gra"), 3);
+    ASSERT_EQ(whole[0].size(), 32768u);
+    for (size_t i = 0; i < whole[0].size(); ++i) ASSERT_EQ(whole[0][i], i * (24000.0 / 32768)) << i;
     for (const auto& [file, fraction] : {std::pair{"301.gra", 3.0}, std::pair{"301.grr", 12.0}}) {
-      const auto columns = Columns(Read(file), 3);
+      const auto columns = OnLogRows(Columns(Read(file), 3));
       ASSERT_GT(columns[0].size(), 400u) << file;
       double worst = 0;
       double worstHz = 0;
@@ -162,14 +166,14 @@ TEST_F(VimbraResponseTest, MultiPointAndSinglePointDifferExactlyWhenThePositions
   primary.modes = {{70, 6, 4}};
   Record({primary, primary});
   ASSERT_EQ(Vimbra(2).exitCode, 0) << Read("error.txt");
-  auto gra = Columns(Read("301.gra"), 3);
+  auto gra = OnLogRows(Columns(Read("301.gra"), 3));
   for (size_t i = 0; i < gra[0].size(); ++i) EXPECT_NEAR(gra[1][i], gra[2][i], 0.3) << gra[0][i] << " Hz";
 
   Path secondary = primary;
   secondary.modes = {{70, -6, 4}};
   Record({primary, secondary});
   ASSERT_EQ(Vimbra(2).exitCode, 0) << Read("error.txt");
-  gra = Columns(Read("301.gra"), 3);
+  gra = OnLogRows(Columns(Read("301.gra"), 3));
   const double gainDb = 20 * std::log10(primary.amplitude);
   for (size_t i = 0; i < gra[0].size(); ++i) {
     const double hz = gra[0][i];
@@ -194,7 +198,7 @@ TEST_F(VimbraResponseTest, TheMicrophonesAndTheSoundCardsTablesAreTakenOff) {
   WriteText(folder_.Path() / "soundcardLF.txt", "frequency gain_dB\n20 -3\n40 0\n200 0\n");
   Record({Path{}});
   ASSERT_EQ(Vimbra(1).exitCode, 0) << Read("error.txt");
-  const auto gra = Columns(Read("301.gra"), 3);
+  const auto gra = OnLogRows(Columns(Read("301.gra"), 3));
   const double gainDb = 20 * std::log10(Path{}.amplitude);
   for (size_t i = 0; i < gra[0].size(); ++i) {
     const double hz = gra[0][i];
