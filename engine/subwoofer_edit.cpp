@@ -45,6 +45,33 @@ void SendSubwooferSettings(uint8_t address, const Notches& notches, const Subwoo
   WriteSubwooferLevelStep(address, record.rollOff);
 }
 
+// The record and the working copy name these fields alike.
+template <typename To, typename From>
+void CopyNotches(To& to, const From& from) {
+  for (int i = 0; i < kSubwooferNotches; ++i) {
+    to.notchFreq[i] = from.notchFreq[i];
+    to.notchGain[i] = from.notchGain[i];
+    to.notchQ[i] = from.notchQ[i];
+  }
+}
+
+// The values Cancel goes back to, taken from the record or the working copy.
+template <typename From>
+void SaveSubwooferValues(const From& from) {
+  auto& saved = S().subwooferSaved;
+  saved.delayMs = from.delayMs;
+  saved.level = from.level;
+  saved.distanceM = from.distanceM;
+  saved.cancelDistanceM = from.cancelDistanceM;
+  saved.phaseDeg = static_cast<float>(from.phaseDeg);
+  saved.cancelInverted = from.cancelInverted;
+  saved.crossoverHz = from.crossoverHz;
+  saved.lfeBandwidthHz = from.lfeBandwidthHz;
+  saved.lfeGainDb = from.lfeGainDb;
+  saved.lfeRedirect = from.lfeRedirect;
+  saved.rollOff = from.rollOff;
+}
+
 SubwooferRecord* SubwooferRecordWithKey(int32_t key) {
   for (SubwooferRecord& r : S().subwoofers) {
     if (r.key == key) return &r;
@@ -61,26 +88,11 @@ bool SnapshotSubwooferSettings(int32_t recordIndex) {
     r = &S().subwoofers[static_cast<size_t>(recordIndex - 1)];
   }
   if (!r) return false;
-  auto& saved = S().subwooferSaved;
-  saved.delayMs = r->delayMs;
-  saved.level = r->level;
-  saved.distanceM = r->distanceM;
-  saved.cancelDistanceM = r->cancelDistanceM;
-  saved.phaseDeg = static_cast<float>(r->phaseDeg);
-  saved.cancelInverted = r->cancelInverted;
-  saved.crossoverHz = r->crossoverHz;
-  saved.lfeBandwidthHz = r->lfeBandwidthHz;
-  saved.lfeGainDb = r->lfeGainDb;
-  saved.lfeRedirect = r->lfeRedirect;
-  saved.rollOff = r->rollOff;
+  SaveSubwooferValues(*r);
   SubwooferEditBuffer& c = S().editSubwoofer;
   std::memcpy(c.model, r->model, sizeof c.model);
   std::memcpy(c.versions, r->versions, sizeof c.versions);
-  for (int i = 0; i < kSubwooferNotches; ++i) {
-    c.notchFreq[i] = r->notchFreq[i];
-    c.notchGain[i] = r->notchGain[i];
-    c.notchQ[i] = r->notchQ[i];
-  }
+  CopyNotches(c, *r);
   c.level = r->level;
   c.delayMs = r->delayMs;
   c.distanceM = r->distanceM;
@@ -219,11 +231,7 @@ void SendSubwooferNotch(int32_t index) {
 void StoreSubwooferEditBuffer() {
   const auto sub = SelectedSubwoofer();
   if (!sub) return;
-  for (int i = 0; i < kSubwooferNotches; ++i) {
-    sub->record.notchFreq[i] = sub->copy.notchFreq[i];
-    sub->record.notchGain[i] = sub->copy.notchGain[i];
-    sub->record.notchQ[i] = sub->copy.notchQ[i];
-  }
+  CopyNotches(sub->record, sub->copy);
   sub->record.delayMs = sub->copy.delayMs;
   sub->record.distanceM = sub->copy.distanceM;
   sub->record.level = sub->copy.level;
@@ -235,24 +243,9 @@ void ApplySubwooferEditBuffer() {
   const auto sub = SelectedSubwoofer();
   if (!sub) return;
   const SubwooferEditBuffer& c = sub->copy;
-  for (int i = 0; i < kSubwooferNotches; ++i) {
-    sub->record.notchFreq[i] = c.notchFreq[i];
-    sub->record.notchGain[i] = c.notchGain[i];
-    sub->record.notchQ[i] = c.notchQ[i];
-  }
+  CopyNotches(sub->record, c);
   S().SetupModifiedFlag = 1;
-  auto& saved = S().subwooferSaved;
-  saved.delayMs = c.delayMs;
-  saved.level = c.level;
-  saved.distanceM = c.distanceM;
-  saved.cancelDistanceM = c.cancelDistanceM;
-  saved.phaseDeg = static_cast<float>(c.phaseDeg);
-  saved.cancelInverted = c.cancelInverted;
-  saved.crossoverHz = c.crossoverHz;
-  saved.lfeBandwidthHz = c.lfeBandwidthHz;
-  saved.lfeGainDb = c.lfeGainDb;
-  saved.lfeRedirect = c.lfeRedirect;
-  saved.rollOff = c.rollOff;
+  SaveSubwooferValues(c);
 }
 
 void SendModifiedSubwooferSettings() {
