@@ -5,7 +5,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -30,22 +29,15 @@ QStringList CancellationToolArguments(const PairChoices& choices) {
   return {QString::number(choices.CancelPairCount), QString::fromStdString(FormatFixed(choices.CancelDistance, 6))};
 }
 
-namespace {
-QPointer<TAutoCancelMode> openCancelMode;
-}  // namespace
-
-TAutoCancelMode* TAutoCancelMode::OpenInstance() { return openCancelMode.data(); }
+TAutoCancelMode* TAutoCancelMode::OpenInstance() { return OpenPairDialog<TAutoCancelMode>().data(); }
 
 TAutoCancelMode::TAutoCancelMode(PairChoices& choices, std::filesystem::path folder, int measured, QWidget* parent)
     : QDialog(parent), choices_(choices), folder_(std::move(folder)), measured_(measured) {
-  openCancelMode = this;
+  OpenPairDialog<TAutoCancelMode>() = this;
   BuildControls();
 }
 
-TAutoCancelMode::~TAutoCancelMode() {
-  DetachControlHandlers(*this);
-  if (openCancelMode == this) openCancelMode = nullptr;
-}
+TAutoCancelMode::~TAutoCancelMode() { ForgetPairDialog(*this); }
 
 void TAutoCancelMode::BuildControls() {
   QVBoxLayout* outer =

@@ -1,9 +1,12 @@
 #pragma once
 // Pieces the calibration dialogs build their controls from.
 
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <string>
+
+#include "shell/control_handlers.h"
 
 class QComboBox;
 class QDialog;
@@ -11,6 +14,20 @@ class QGridLayout;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
+
+// The one open pair dialog of class `Dialog`, or null: the calibration
+// abort closes it.
+template <typename Dialog>
+QPointer<Dialog>& OpenPairDialog() {
+  static QPointer<Dialog> open;
+  return open;
+}
+// As the dialog goes: its control handlers detached, and no longer the open one.
+template <typename Dialog>
+void ForgetPairDialog(Dialog& dialog) {
+  DetachControlHandlers(dialog);
+  if (OpenPairDialog<Dialog>() == &dialog) OpenPairDialog<Dialog>() = nullptr;
+}
 
 // A plain-text, word-wrapped label under the object name `name`.
 QLabel* WrappedLabel(const QString& text, const char* name);

@@ -6,7 +6,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
-#include <QPointer>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -22,23 +21,16 @@
 #include "shell/message_boxes.h"
 #include "shell/ui_text.h"
 
-namespace {
-QPointer<TFormStereoEq> openStereoEq;
-}  // namespace
-
-TFormStereoEq* TFormStereoEq::OpenInstance() { return openStereoEq.data(); }
+TFormStereoEq* TFormStereoEq::OpenInstance() { return OpenPairDialog<TFormStereoEq>().data(); }
 
 TFormStereoEq::TFormStereoEq(PairChoices& choices, std::filesystem::path folder, int measured, int positions,
                              QWidget* parent)
     : QDialog(parent), choices_(choices), folder_(std::move(folder)), measured_(measured), positions_(positions) {
-  openStereoEq = this;
+  OpenPairDialog<TFormStereoEq>() = this;
   BuildControls();
 }
 
-TFormStereoEq::~TFormStereoEq() {
-  DetachControlHandlers(*this);
-  if (openStereoEq == this) openStereoEq = nullptr;
-}
+TFormStereoEq::~TFormStereoEq() { ForgetPairDialog(*this); }
 
 void TFormStereoEq::BuildControls() {
   QVBoxLayout* outer =

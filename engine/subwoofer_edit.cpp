@@ -55,21 +55,21 @@ void CopyNotches(To& to, const From& from) {
   }
 }
 
-// The values Cancel goes back to, taken from the record or the working copy.
-template <typename From>
-void SaveSubwooferValues(const From& from) {
-  auto& saved = S().subwooferSaved;
-  saved.delayMs = from.delayMs;
-  saved.level = from.level;
-  saved.distanceM = from.distanceM;
-  saved.cancelDistanceM = from.cancelDistanceM;
-  saved.phaseDeg = static_cast<float>(from.phaseDeg);
-  saved.cancelInverted = from.cancelInverted;
-  saved.crossoverHz = from.crossoverHz;
-  saved.lfeBandwidthHz = from.lfeBandwidthHz;
-  saved.lfeGainDb = from.lfeGainDb;
-  saved.lfeRedirect = from.lfeRedirect;
-  saved.rollOff = from.rollOff;
+// The acoustic values between the record, the working copy and the values
+// Cancel goes back to (which hold the phase as a float).
+template <typename To, typename From>
+void CopySubwooferValues(To& to, const From& from) {
+  to.delayMs = from.delayMs;
+  to.level = from.level;
+  to.distanceM = from.distanceM;
+  to.cancelDistanceM = from.cancelDistanceM;
+  to.phaseDeg = static_cast<decltype(to.phaseDeg)>(from.phaseDeg);
+  to.cancelInverted = from.cancelInverted;
+  to.crossoverHz = from.crossoverHz;
+  to.lfeBandwidthHz = from.lfeBandwidthHz;
+  to.lfeGainDb = from.lfeGainDb;
+  to.lfeRedirect = from.lfeRedirect;
+  to.rollOff = from.rollOff;
 }
 
 SubwooferRecord* SubwooferRecordWithKey(int32_t key) {
@@ -88,22 +88,12 @@ bool SnapshotSubwooferSettings(int32_t recordIndex) {
     r = &S().subwoofers[static_cast<size_t>(recordIndex - 1)];
   }
   if (!r) return false;
-  SaveSubwooferValues(*r);
+  CopySubwooferValues(S().subwooferSaved, *r);
   SubwooferEditBuffer& c = S().editSubwoofer;
   std::memcpy(c.model, r->model, sizeof c.model);
   std::memcpy(c.versions, r->versions, sizeof c.versions);
   CopyNotches(c, *r);
-  c.level = r->level;
-  c.delayMs = r->delayMs;
-  c.distanceM = r->distanceM;
-  c.cancelDistanceM = r->cancelDistanceM;
-  c.phaseDeg = r->phaseDeg;
-  c.crossoverHz = r->crossoverHz;
-  c.lfeBandwidthHz = r->lfeBandwidthHz;
-  c.lfeGainDb = r->lfeGainDb;
-  c.lfeRedirect = r->lfeRedirect;
-  c.cancelInverted = r->cancelInverted;
-  c.rollOff = r->rollOff;
+  CopySubwooferValues(c, *r);
   return true;
 }
 
@@ -245,7 +235,7 @@ void ApplySubwooferEditBuffer() {
   const SubwooferEditBuffer& c = sub->copy;
   CopyNotches(sub->record, c);
   S().SetupModifiedFlag = 1;
-  SaveSubwooferValues(c);
+  CopySubwooferValues(S().subwooferSaved, c);
 }
 
 void SendModifiedSubwooferSettings() {
@@ -253,17 +243,7 @@ void SendModifiedSubwooferSettings() {
   if (!sub) return;
   SubwooferRecord& r = sub->record;
   const SubwooferEditBuffer& c = sub->copy;
-  r.lfeBandwidthHz = c.lfeBandwidthHz;
-  r.crossoverHz = c.crossoverHz;
-  r.phaseDeg = c.phaseDeg;
-  r.level = c.level;
-  r.cancelInverted = c.cancelInverted;
-  r.cancelDistanceM = c.cancelDistanceM;
-  r.lfeGainDb = c.lfeGainDb;
-  r.lfeRedirect = c.lfeRedirect;
-  r.delayMs = c.delayMs;
-  r.distanceM = c.distanceM;
-  r.rollOff = c.rollOff;
+  CopySubwooferValues(r, c);
   AlignNodeDelaysByDistance();
   const uint8_t address = SelectedAddress();
   if (IsOffline() || address == 0) return;
