@@ -13,23 +13,12 @@ set -eu
 compare_name=response_compare compare_modules='numpy, scipy.signal' compare_package=python3-scipy
 . "$(dirname "$0")/compare_setup.sh"
 
-ours=$(mktemp)
-dump=$(mktemp)
-theirs=$(mktemp)
-trap 'rm -f "$ours" "$dump" "$theirs"' EXIT
-
-export QEL_RESPONSE_DUMP="$dump"
-run_medians 'BM_MeasureOneRecording' "$ours"
-"$python" "$root/bench/response_baseline.py" "$dump" >"$theirs"
-
-"$python" - "$root/bench" "$ours" "$theirs" <<'PY'
+compare_on_dump 'BM_MeasureOneRecording' QEL_RESPONSE_DUMP response_baseline.py <<'PY'
 import sys
 
-sys.path.insert(0, sys.argv.pop(1))
-from compare_results import key_values, medians_us
+from compare_results import ours_and_baseline
 
-mine = medians_us(sys.argv[1])["BM_MeasureOneRecording"]
-values = key_values(sys.argv[2])
+mine, values = ours_and_baseline("BM_MeasureOneRecording")
 scipy_us = float(values["measure_us"])
 difference = float(values.get("max_db_difference", "inf"))
 print(f"{'benchmark':24} {'ours us':>9} {'scipy us':>9} {'ratio':>7} {'max dB diff':>12}")

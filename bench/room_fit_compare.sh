@@ -12,23 +12,12 @@ set -eu
 compare_name=room_fit_compare compare_modules='scipy.optimize' compare_package=python3-scipy
 . "$(dirname "$0")/compare_setup.sh"
 
-ours=$(mktemp)
-dump=$(mktemp)
-theirs=$(mktemp)
-trap 'rm -f "$ours" "$dump" "$theirs"' EXIT
-
-export QEL_ROOM_FIT_DUMP="$dump"
-run_medians 'BM_RoomFitLeastSquares' "$ours"
-"$python" "$root/bench/room_fit_baseline.py" "$dump" >"$theirs"
-
-"$python" - "$root/bench" "$ours" "$theirs" <<'PY'
+compare_on_dump 'BM_RoomFitLeastSquares' QEL_ROOM_FIT_DUMP room_fit_baseline.py <<'PY'
 import sys
 
-sys.path.insert(0, sys.argv.pop(1))
-from compare_results import key_values, medians_us
+from compare_results import ours_and_baseline
 
-mine = medians_us(sys.argv[1])["BM_RoomFitLeastSquares"]
-values = key_values(sys.argv[2])
+mine, values = ours_and_baseline("BM_RoomFitLeastSquares")
 scipy_us = float(values["least_squares_us"])
 theirs_rms, ours_rms = float(values["rms_after_db"]), float(values["ours_rms_after_db"])
 print(f"{'benchmark':24} {'ours us':>9} {'scipy us':>9} {'ratio':>7} {'ours dB':>8} {'scipy dB':>9}")

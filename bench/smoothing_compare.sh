@@ -11,23 +11,12 @@ set -eu
 compare_name=smoothing_compare compare_modules='numpy' compare_package=python3-numpy
 . "$(dirname "$0")/compare_setup.sh"
 
-ours=$(mktemp)
-bands=$(mktemp)
-theirs=$(mktemp)
-trap 'rm -f "$ours" "$bands" "$theirs"' EXIT
-
-export QEL_SMOOTHING_DUMP="$bands"
-run_medians 'BM_SmoothThirdOctave' "$ours"
-"$python" "$root/bench/smoothing_baseline.py" "$bands" >"$theirs"
-
-"$python" - "$root/bench" "$ours" "$theirs" <<'PY'
+compare_on_dump 'BM_SmoothThirdOctave' QEL_SMOOTHING_DUMP smoothing_baseline.py <<'PY'
 import sys
 
-sys.path.insert(0, sys.argv.pop(1))
-from compare_results import key_values, medians_us
+from compare_results import ours_and_baseline
 
-mine = medians_us(sys.argv[1])["BM_SmoothThirdOctave"]
-values = key_values(sys.argv[2])
+mine, values = ours_and_baseline("BM_SmoothThirdOctave")
 numpy_us = float(values["smoothing_us"])
 difference = float(values.get("max_db_difference", "inf"))
 print("times: the median of 5 runs (ours), of 7 (numpy)")

@@ -5,7 +5,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -30,36 +29,22 @@ QStringList CancellationToolArguments(const PairChoices& choices) {
   return {QString::number(choices.CancelPairCount), QString::fromStdString(FormatFixed(choices.CancelDistance, 6))};
 }
 
-namespace {
-QPointer<TAutoCancelMode> openCancelMode;
-}  // namespace
-
-TAutoCancelMode* TAutoCancelMode::OpenInstance() { return openCancelMode.data(); }
+TAutoCancelMode* TAutoCancelMode::OpenInstance() { return OpenPairDialog<TAutoCancelMode>().data(); }
 
 TAutoCancelMode::TAutoCancelMode(PairChoices& choices, std::filesystem::path folder, int measured, QWidget* parent)
     : QDialog(parent), choices_(choices), folder_(std::move(folder)), measured_(measured) {
-  openCancelMode = this;
-  setObjectName(QStringLiteral("TAutoCancelMode"));
-  setWindowTitle(Str(1072));
+  OpenPairDialog<TAutoCancelMode>() = this;
   BuildControls();
 }
 
-TAutoCancelMode::~TAutoCancelMode() {
-  DetachControlHandlers(*this);
-  if (openCancelMode == this) openCancelMode = nullptr;
-}
+TAutoCancelMode::~TAutoCancelMode() { ForgetPairDialog(*this); }
 
 void TAutoCancelMode::BuildControls() {
-  auto* outer = new QVBoxLayout(this);
-  Tip1 = WrappedLabel(Str(9565) + QStringLiteral("\n\n") + Str(9566), "Tip1");
-  outer->addWidget(Tip1);
+  QVBoxLayout* outer =
+      StartPairDialog(*this, "TAutoCancelMode", Str(1072), Str(9565) + QStringLiteral("\n\n") + Str(9566), Tip1);
 
   auto* grid = new QGridLayout;
-  MakePairLists(ComboBoxLS1, ComboBoxLS2);
-  grid->addWidget(new QLabel(Str(9562)), 0, 0);
-  grid->addWidget(ComboBoxLS1, 0, 1, 1, 2);
-  grid->addWidget(new QLabel(Str(9563)), 1, 0);
-  grid->addWidget(ComboBoxLS2, 1, 1, 1, 2);
+  AddPairRows(*grid, Str(9562), Str(9563), 2, ComboBoxLS1, ComboBoxLS2);
   grid->addWidget(new QLabel(Str(9564)), 2, 0);
   EditDistance = new QLineEdit(QStringLiteral("0.00"));
   EditDistance->setObjectName(QStringLiteral("EditDistance"));
@@ -79,17 +64,8 @@ void TAutoCancelMode::BuildControls() {
   grid->setColumnStretch(1, 1);
   outer->addLayout(grid);
 
-  auto* buttons = new QHBoxLayout;
-  Tip2 = WrappedLabel(Str(9567), "Tip2");
-  buttons->addWidget(Tip2, 1);
-  ButtonOk = new QPushButton(Str(9554));
-  ButtonOk->setObjectName(QStringLiteral("ButtonOk"));
+  AddOkCancelRow(*outer, Str(9567), "Tip2", Tip2, ButtonOk, ButtonCancel);
   ButtonOk->setEnabled(false);
-  ButtonCancel = new QPushButton(Str(9555));
-  ButtonCancel->setObjectName(QStringLiteral("ButtonCancel"));
-  buttons->addWidget(ButtonOk);
-  buttons->addWidget(ButtonCancel);
-  outer->addLayout(buttons);
   for (QPushButton* b : {AddPair, ButtonOk, ButtonCancel}) b->setAutoDefault(false);
 
   OnUserChoice(*ComboBoxLS1, this, [this] { ComboBoxLS1Change(); });

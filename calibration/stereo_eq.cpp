@@ -6,7 +6,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
-#include <QPointer>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -22,37 +21,23 @@
 #include "shell/message_boxes.h"
 #include "shell/ui_text.h"
 
-namespace {
-QPointer<TFormStereoEq> openStereoEq;
-}  // namespace
-
-TFormStereoEq* TFormStereoEq::OpenInstance() { return openStereoEq.data(); }
+TFormStereoEq* TFormStereoEq::OpenInstance() { return OpenPairDialog<TFormStereoEq>().data(); }
 
 TFormStereoEq::TFormStereoEq(PairChoices& choices, std::filesystem::path folder, int measured, int positions,
                              QWidget* parent)
     : QDialog(parent), choices_(choices), folder_(std::move(folder)), measured_(measured), positions_(positions) {
-  openStereoEq = this;
-  setObjectName(QStringLiteral("TFormStereoEq"));
-  setWindowTitle(Str(1056));
+  OpenPairDialog<TFormStereoEq>() = this;
   BuildControls();
 }
 
-TFormStereoEq::~TFormStereoEq() {
-  DetachControlHandlers(*this);
-  if (openStereoEq == this) openStereoEq = nullptr;
-}
+TFormStereoEq::~TFormStereoEq() { ForgetPairDialog(*this); }
 
 void TFormStereoEq::BuildControls() {
-  auto* outer = new QVBoxLayout(this);
-  Tip1 = WrappedLabel(Str(9556) + QStringLiteral("\n\n") + Str(9557), "Tip1");
-  outer->addWidget(Tip1);
+  QVBoxLayout* outer =
+      StartPairDialog(*this, "TFormStereoEq", Str(1056), Str(9556) + QStringLiteral("\n\n") + Str(9557), Tip1);
 
   auto* choice = new QGridLayout;
-  MakePairLists(ComboBoxLS1, ComboBoxLS2);
-  choice->addWidget(new QLabel(Str(9550)), 0, 0);
-  choice->addWidget(ComboBoxLS1, 0, 1);
-  choice->addWidget(new QLabel(Str(9551)), 1, 0);
-  choice->addWidget(ComboBoxLS2, 1, 1);
+  AddPairRows(*choice, Str(9550), Str(9551), 1, ComboBoxLS1, ComboBoxLS2);
   AddPair = new QPushButton(Str(9552));
   AddPair->setObjectName(QStringLiteral("AddPair"));
   choice->addWidget(AddPair, 0, 2, 2, 1, Qt::AlignVCenter);
@@ -72,16 +57,7 @@ void TFormStereoEq::BuildControls() {
   remove->addWidget(ButtonClear);
   outer->addLayout(remove);
 
-  auto* buttons = new QHBoxLayout;
-  Tip3 = WrappedLabel(Str(9559), "Tip3");
-  buttons->addWidget(Tip3, 1);
-  ButtonOk = new QPushButton(Str(9554));
-  ButtonOk->setObjectName(QStringLiteral("ButtonOk"));
-  ButtonCancel = new QPushButton(Str(9555));
-  ButtonCancel->setObjectName(QStringLiteral("ButtonCancel"));
-  buttons->addWidget(ButtonOk);
-  buttons->addWidget(ButtonCancel);
-  outer->addLayout(buttons);
+  AddOkCancelRow(*outer, Str(9559), "Tip3", Tip3, ButtonOk, ButtonCancel);
   for (QPushButton* b : {AddPair, ButtonClear, ButtonOk, ButtonCancel}) b->setAutoDefault(false);
 
   OnUserChoice(*ComboBoxLS1, this, [this] { ComboBoxLS1Change(); });

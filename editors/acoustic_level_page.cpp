@@ -3,7 +3,6 @@
 #include <QButtonGroup>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -103,21 +102,11 @@ void TFormAcuLevel::BuildControls() {
   // The signal starts on the reference node.
   SetCheckedDetached(*RadioReference, true);
 
-  GroupBoxSignal = new QGroupBox(Str(425), this);
-  GroupBoxSignal->setObjectName(QStringLiteral("GroupBoxSignal"));
-  auto* signal = new QHBoxLayout(GroupBoxSignal);
-  ButtonON = new QPushButton(Str(kOnText));
-  ButtonON->setObjectName(QStringLiteral("ButtonON"));
-  ButtonON->setCheckable(true);
+  const SignalFoot foot = AddSignalFoot(Str(425), Str(kOnText), "ButtonON", Str(428), Str(429));
+  GroupBoxSignal = foot.group;
+  ButtonON = foot.toggle;
   SetCheckedDetached(*ButtonON, true);  // its caption when made is "ON"
-  ButtonON->setAutoDefault(false);
-  signal->addWidget(ButtonON);
-  signal->addWidget(MakeTip(Str(428)), 1);
-  Body()->addWidget(GroupBoxSignal);
-
-  Tip = MakeTip(Str(429));
-  Body()->addWidget(Tip);
-  Body()->addStretch(1);
+  Tip = foot.tip;
 
   const WalkButtons walk = AddWalkButtons({418, 419, 417}, [this] { Back(); }, [this] { Next(); }, [this] { Cancel(); });
   ButtonBack = walk.back;

@@ -55,20 +55,10 @@ void TFormAcuLowest::BuildControls() {
   list->addWidget(MakeTip(Str(408)), 1);
   Body()->addWidget(GroupBoxLoudspeakers);
 
-  GroupBoxSignal = new QGroupBox(Str(407), this);
-  GroupBoxSignal->setObjectName(QStringLiteral("GroupBoxSignal"));
-  auto* signal = new QHBoxLayout(GroupBoxSignal);
-  TestSignal = new QPushButton(Str(kOffText));
-  TestSignal->setObjectName(QStringLiteral("TestSignal"));
-  TestSignal->setCheckable(true);
-  TestSignal->setAutoDefault(false);
-  signal->addWidget(TestSignal);
-  signal->addWidget(MakeTip(Str(409)), 1);
-  Body()->addWidget(GroupBoxSignal);
-
-  Tip = MakeTip(Str(410));
-  Body()->addWidget(Tip);
-  Body()->addStretch(1);
+  const SignalFoot foot = AddSignalFoot(Str(407), Str(kOffText), "TestSignal", Str(409), Str(410));
+  GroupBoxSignal = foot.group;
+  TestSignal = foot.toggle;
+  Tip = foot.tip;
 
   const WalkButtons walk = AddWalkButtons({402, 403, 401}, [this] { Back(); }, [this] { Next(); }, [this] { Cancel(); });
   ButtonBack = walk.back;

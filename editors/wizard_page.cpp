@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLayout>
@@ -80,6 +81,27 @@ QLabel* WizardPage::MakeTip(const QString& text) const {
   tip->setWordWrap(true);
   tip->setObjectName(QStringLiteral("WizardTip"));
   return tip;
+}
+
+WizardPage::SignalFoot WizardPage::AddSignalFoot(const QString& title, const QString& toggleText,
+                                                 const char* toggleName, const QString& toggleTip,
+                                                 const QString& pageTip) {
+  SignalFoot foot{};
+  foot.group = new QGroupBox(title, this);
+  foot.group->setObjectName(QStringLiteral("GroupBoxSignal"));
+  auto* signal = new QHBoxLayout(foot.group);
+  foot.toggle = new QPushButton(toggleText);
+  foot.toggle->setObjectName(QString::fromLatin1(toggleName));
+  foot.toggle->setCheckable(true);
+  foot.toggle->setAutoDefault(false);
+  signal->addWidget(foot.toggle);
+  signal->addWidget(MakeTip(toggleTip), 1);
+  Body()->addWidget(foot.group);
+
+  foot.tip = MakeTip(pageTip);
+  Body()->addWidget(foot.tip);
+  Body()->addStretch(1);
+  return foot;
 }
 
 void WizardPage::FitTipsHeight() {

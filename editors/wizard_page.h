@@ -14,6 +14,7 @@
 #include "shell/window_registry.h"
 
 class QBoxLayout;
+class QGroupBox;
 class QHBoxLayout;
 class QLabel;
 class QProgressBar;
@@ -92,6 +93,16 @@ class WizardPage : public QDialog, public RoutedPage {
                              const std::function<void()>& next, const std::function<void()>& cancel);
   // A wrapped tip in plain text (names and paths never become markup).
   QLabel* MakeTip(const QString& text) const;
+  // The foot of a page that plays a test signal: the group "GroupBoxSignal"
+  // with its toggle (named `toggleName`, caption `toggleText`) and the
+  // toggle's tip, then the page's tip and the stretch above the buttons.
+  struct SignalFoot {
+    QGroupBox* group;
+    QPushButton* toggle;
+    QLabel* tip;
+  };
+  SignalFoot AddSignalFoot(const QString& title, const QString& toggleText, const char* toggleName,
+                           const QString& toggleTip, const QString& pageTip);
   // Never shorter than the wrapped tips need at the page's width, whichever
   // controls are hidden; called once the page is filled.
   void FitTipsHeight();

@@ -45,6 +45,33 @@ void SendSubwooferSettings(uint8_t address, const Notches& notches, const Subwoo
   WriteSubwooferLevelStep(address, record.rollOff);
 }
 
+// The record and the working copy name these fields alike.
+template <typename To, typename From>
+void CopyNotches(To& to, const From& from) {
+  for (int i = 0; i < kSubwooferNotches; ++i) {
+    to.notchFreq[i] = from.notchFreq[i];
+    to.notchGain[i] = from.notchGain[i];
+    to.notchQ[i] = from.notchQ[i];
+  }
+}
+
+// The acoustic values between the record, the working copy and the values
+// Cancel goes back to (which hold the phase as a float).
+template <typename To, typename From>
+void CopySubwooferValues(To& to, const From& from) {
+  to.delayMs = from.delayMs;
+  to.level = from.level;
+  to.distanceM = from.distanceM;
+  to.cancelDistanceM = from.cancelDistanceM;
+  to.phaseDeg = static_cast<decltype(to.phaseDeg)>(from.phaseDeg);
+  to.cancelInverted = from.cancelInverted;
+  to.crossoverHz = from.crossoverHz;
+  to.lfeBandwidthHz = from.lfeBandwidthHz;
+  to.lfeGainDb = from.lfeGainDb;
+  to.lfeRedirect = from.lfeRedirect;
+  to.rollOff = from.rollOff;
+}
+
 SubwooferRecord* SubwooferRecordWithKey(int32_t key) {
   for (SubwooferRecord& r : S().subwoofers) {
     if (r.key == key) return &r;
@@ -61,37 +88,12 @@ bool SnapshotSubwooferSettings(int32_t recordIndex) {
     r = &S().subwoofers[static_cast<size_t>(recordIndex - 1)];
   }
   if (!r) return false;
-  auto& saved = S().subwooferSaved;
-  saved.delayMs = r->delayMs;
-  saved.level = r->level;
-  saved.distanceM = r->distanceM;
-  saved.cancelDistanceM = r->cancelDistanceM;
-  saved.phaseDeg = static_cast<float>(r->phaseDeg);
-  saved.cancelInverted = r->cancelInverted;
-  saved.crossoverHz = r->crossoverHz;
-  saved.lfeBandwidthHz = r->lfeBandwidthHz;
-  saved.lfeGainDb = r->lfeGainDb;
-  saved.lfeRedirect = r->lfeRedirect;
-  saved.rollOff = r->rollOff;
+  CopySubwooferValues(S().subwooferSaved, *r);
   SubwooferEditBuffer& c = S().editSubwoofer;
   std::memcpy(c.model, r->model, sizeof c.model);
   std::memcpy(c.versions, r->versions, sizeof c.versions);
-  for (int i = 0; i < kSubwooferNotches; ++i) {
-    c.notchFreq[i] = r->notchFreq[i];
-    c.notchGain[i] = r->notchGain[i];
-    c.notchQ[i] = r->notchQ[i];
-  }
-  c.level = r->level;
-  c.delayMs = r->delayMs;
-  c.distanceM = r->distanceM;
-  c.cancelDistanceM = r->cancelDistanceM;
-  c.phaseDeg = r->phaseDeg;
-  c.crossoverHz = r->crossoverHz;
-  c.lfeBandwidthHz = r->lfeBandwidthHz;
-  c.lfeGainDb = r->lfeGainDb;
-  c.lfeRedirect = r->lfeRedirect;
-  c.cancelInverted = r->cancelInverted;
-  c.rollOff = r->rollOff;
+  CopyNotches(c, *r);
+  CopySubwooferValues(c, *r);
   return true;
 }
 
@@ -219,11 +221,7 @@ void SendSubwooferNotch(int32_t index) {
 void StoreSubwooferEditBuffer() {
   const auto sub = SelectedSubwoofer();
   if (!sub) return;
-  for (int i = 0; i < kSubwooferNotches; ++i) {
-    sub->record.notchFreq[i] = sub->copy.notchFreq[i];
-    sub->record.notchGain[i] = sub->copy.notchGain[i];
-    sub->record.notchQ[i] = sub->copy.notchQ[i];
-  }
+  CopyNotches(sub->record, sub->copy);
   sub->record.delayMs = sub->copy.delayMs;
   sub->record.distanceM = sub->copy.distanceM;
   sub->record.level = sub->copy.level;
@@ -235,24 +233,9 @@ void ApplySubwooferEditBuffer() {
   const auto sub = SelectedSubwoofer();
   if (!sub) return;
   const SubwooferEditBuffer& c = sub->copy;
-  for (int i = 0; i < kSubwooferNotches; ++i) {
-    sub->record.notchFreq[i] = c.notchFreq[i];
-    sub->record.notchGain[i] = c.notchGain[i];
-    sub->record.notchQ[i] = c.notchQ[i];
-  }
+  CopyNotches(sub->record, c);
   S().SetupModifiedFlag = 1;
-  auto& saved = S().subwooferSaved;
-  saved.delayMs = c.delayMs;
-  saved.level = c.level;
-  saved.distanceM = c.distanceM;
-  saved.cancelDistanceM = c.cancelDistanceM;
-  saved.phaseDeg = static_cast<float>(c.phaseDeg);
-  saved.cancelInverted = c.cancelInverted;
-  saved.crossoverHz = c.crossoverHz;
-  saved.lfeBandwidthHz = c.lfeBandwidthHz;
-  saved.lfeGainDb = c.lfeGainDb;
-  saved.lfeRedirect = c.lfeRedirect;
-  saved.rollOff = c.rollOff;
+  CopySubwooferValues(S().subwooferSaved, c);
 }
 
 void SendModifiedSubwooferSettings() {
@@ -260,17 +243,7 @@ void SendModifiedSubwooferSettings() {
   if (!sub) return;
   SubwooferRecord& r = sub->record;
   const SubwooferEditBuffer& c = sub->copy;
-  r.lfeBandwidthHz = c.lfeBandwidthHz;
-  r.crossoverHz = c.crossoverHz;
-  r.phaseDeg = c.phaseDeg;
-  r.level = c.level;
-  r.cancelInverted = c.cancelInverted;
-  r.cancelDistanceM = c.cancelDistanceM;
-  r.lfeGainDb = c.lfeGainDb;
-  r.lfeRedirect = c.lfeRedirect;
-  r.delayMs = c.delayMs;
-  r.distanceM = c.distanceM;
-  r.rollOff = c.rollOff;
+  CopySubwooferValues(r, c);
   AlignNodeDelaysByDistance();
   const uint8_t address = SelectedAddress();
   if (IsOffline() || address == 0) return;

@@ -45,6 +45,26 @@ bool ParseKey(const std::string& text, uint32_t& key) {
   return text.size() <= 8 && ParseWhole(text, key) && key >= 1 && key <= kMaxKey;
 }
 
+constexpr const char* kKeyError = "key must be 1 to 8 decimal digits";
+
+// A line "<word> <key> <values>" of `count` words: the key, then the values
+// `readValues` takes from the words after it, kept under the key; each key
+// once, at most kMaxNodes of them.
+template <typename Value, typename ReadValues>
+std::string ReadKeyedLine(const std::vector<std::string>& tokens, size_t count, const char* usage,
+                          std::map<uint32_t, Value>& into, const char* twice, const char* tooMany,
+                          const ReadValues& readValues) {
+  uint32_t key = 0;
+  Value value{};
+  if (tokens.size() != count) return usage;
+  if (!ParseKey(tokens[1], key)) return kKeyError;
+  if (std::string error = readValues(value); !error.empty()) return error;
+  if (into.count(key)) return "key " + tokens[1] + twice;
+  if (into.size() == kMaxNodes) return tooMany;
+  into[key] = value;
+  return {};
+}
+
 // As the program names a correction file: the number in decimal.
 bool ParseSerial(const std::string& text) {
   uint32_t serial = 0;
@@ -337,30 +357,27 @@ SimRoomFileResult ParseRoomText(const std::string& text, const std::string& file
     } else if (word == "seed") {
       if (tokens.size() != 2 || !ParseWhole(tokens[1], result.room.seed)) return "expected: seed <unsigned integer>";
     } else if (word == "node") {
-      uint32_t key = 0;
-      SimRoomNode node;
-      if (tokens.size() != 4) return "expected: node <key> <distance m> <sensitivity dB>";
-      if (!ParseKey(tokens[1], key)) return "key must be 1 to 8 decimal digits";
-      if (!ParseNumberIn(tokens[2], 0.0, 100.0, node.distanceM)) return "distance must be 0 to 100 m";
-      if (!ParseNumberIn(tokens[3], -60.0, 20.0, node.sensitivityDb)) return "sensitivity must be -60 to 20 dB";
-      if (result.room.nodes.count(key)) return "key " + tokens[1] + " is listed twice";
-      if (result.room.nodes.size() == kMaxNodes) return "more than 123 nodes";
-      result.room.nodes[key] = node;
+      return ReadKeyedLine(tokens, 4, "expected: node <key> <distance m> <sensitivity dB>", result.room.nodes,
+                           " is listed twice", "more than 123 nodes", [&](SimRoomNode& node) -> std::string {
+                             if (!ParseNumberIn(tokens[2], 0.0, 100.0, node.distanceM))
+                               return "distance must be 0 to 100 m";
+                             if (!ParseNumberIn(tokens[3], -60.0, 20.0, node.sensitivityDb))
+                               return "sensitivity must be -60 to 20 dB";
+                             return {};
+                           });
     } else if (word == "phase") {
-      uint32_t key = 0;
-      double degrees = 0;
-      if (tokens.size() != 3) return "expected: phase <key> <degrees>";
-      if (!ParseKey(tokens[1], key)) return "key must be 1 to 8 decimal digits";
-      if (!ParseNumberIn(tokens[2], -180.0, 180.0, degrees)) return "phase must be -180 to 180 degrees";
-      if (result.room.phaseDeg.count(key)) return "key " + tokens[1] + " has two phases";
-      if (result.room.phaseDeg.size() == kMaxNodes) return "more than 123 phases";
-      result.room.phaseDeg[key] = degrees;
+      return ReadKeyedLine(tokens, 3, "expected: phase <key> <degrees>", result.room.phaseDeg, " has two phases",
+                           "more than 123 phases", [&](double& degrees) -> std::string {
+                             if (!ParseNumberIn(tokens[2], -180.0, 180.0, degrees))
+                               return "phase must be -180 to 180 degrees";
+                             return {};
+                           });
     } else if (word == "mode") {
       uint32_t key = 0;
       SimRoomMode mode;
       double gainDb = 0;
       if (tokens.size() != 5) return "expected: mode <key> <frequency Hz> <gain dB> <Q>";
-      if (!ParseKey(tokens[1], key)) return "key must be 1 to 8 decimal digits";
+      if (!ParseKey(tokens[1], key)) return kKeyError;
       if (!ParseNumberIn(tokens[2], 10.0, 20000.0, mode.frequencyHz)) return "mode frequency must be 10 to 20000 Hz";
       if (!ParseNumberIn(tokens[3], -30.0, 20.0, gainDb)) return "mode gain must be -30 to 20 dB";
       if (!ParseNumberIn(tokens[4], 0.5, 50.0, mode.q)) return "mode Q must be 0.5 to 50";
@@ -370,15 +387,15 @@ SimRoomFileResult ParseRoomText(const std::string& text, const std::string& file
       mode.gainDb.fill(gainDb);
       modes.push_back(mode);
     } else if (word == "reflection") {
-      uint32_t key = 0;
-      SimRoomReflection reflection;
-      if (tokens.size() != 4) return "expected: reflection <key> <extra path m> <gain>";
-      if (!ParseKey(tokens[1], key)) return "key must be 1 to 8 decimal digits";
-      if (!ParseNumberIn(tokens[2], 0.05, 30.0, reflection.extraPathM)) return "extra path must be 0.05 to 30 m";
-      if (!ParseNumberIn(tokens[3], -1.0, 1.0, reflection.gain)) return "reflection gain must be -1 to 1";
-      if (result.room.reflections.count(key)) return "key " + tokens[1] + " has two reflections";
-      if (result.room.reflections.size() == kMaxNodes) return "more than 123 reflections";
-      result.room.reflections[key] = reflection;
+      return ReadKeyedLine(tokens, 4, "expected: reflection <key> <extra path m> <gain>", result.room.reflections,
+                           " has two reflections", "more than 123 reflections",
+                           [&](SimRoomReflection& reflection) -> std::string {
+                             if (!ParseNumberIn(tokens[2], 0.05, 30.0, reflection.extraPathM))
+                               return "extra path must be 0.05 to 30 m";
+                             if (!ParseNumberIn(tokens[3], -1.0, 1.0, reflection.gain))
+                               return "reflection gain must be -1 to 1";
+                             return {};
+                           });
     } else if (word == "position") {
       int32_t position = 0;
       uint32_t key = 0;
@@ -387,7 +404,7 @@ SimRoomFileResult ParseRoomText(const std::string& text, const std::string& file
       if (tokens.size() != 5) return "expected: position <1 to 3> <key> <mode frequency Hz> <gain dB>";
       if (!ParseWhole(tokens[1], position) || position < 1 || position >= kRoomPositions)
         return "position must be 1 to 3";
-      if (!ParseKey(tokens[2], key)) return "key must be 1 to 8 decimal digits";
+      if (!ParseKey(tokens[2], key)) return kKeyError;
       if (!ParseNumberIn(tokens[4], -30.0, 20.0, gainDb)) return "mode gain must be -30 to 20 dB";
       const auto modes = result.room.modes.find(key);
       SimRoomMode* mode = nullptr;
