@@ -109,13 +109,12 @@ void TFormBalivor::SetToolTimeoutMs(int ms) { runner_->SetTimeout(std::chrono::m
 TFormQELMain* TFormBalivor::Main() const { return main_ ? main_ : FormQELMain.data(); }
 
 int TFormBalivor::Slider() const {
-  TFormQELMain* m = Main();
-  return m && m->Slider_Volume ? m->Slider_Volume->value() : kSliderStart;
+  const TFormQELMain* m = Main();
+  return m ? m->Level() : kSliderStart;
 }
 
 void TFormBalivor::SetSlider(int value) {
-  TFormQELMain* m = Main();
-  if (m && m->Slider_Volume) m->Slider_Volume->setValue(std::clamp(value, -140, 0));
+  if (TFormQELMain* m = Main()) m->SetLevel(value);
 }
 
 // ---------------------------------------------------------------------------
@@ -429,10 +428,10 @@ void TFormBalivor::FormClose() {
   if (TFormQELMain* m = Main()) {
     // Showing the main window reopens the setup, which sets its start-up level and keeps that as the Tag: the
     // level from before the window opened is read first, set before (an open that fails gives it back) and after.
-    const int level = m->SliderTag;
-    if (m->Slider_Volume) m->Slider_Volume->setValue(level);
+    const int level = m->KeptLevel();
+    m->SetLevel(level);
     m->ShowAcousticWizardPage(0);
-    if (m->Slider_Volume) m->Slider_Volume->setValue(level);
+    m->SetLevel(level);
   }
   if (QueryInterfaceVersion() == '4') SetInterfaceMode2(false);
 }

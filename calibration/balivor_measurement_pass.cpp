@@ -113,7 +113,7 @@ void TFormBalivor::ResetMeasurementRun() {
     std::error_code ec;
     for (const char* status : {"done.txt", "done2.txt", kListFile}) fs::remove(measurementFolder_ / status, ec);
     for (int a = kFirstNodeAddress; a <= kLastNodeAddress; ++a) {
-      const int32_t key = EngineState().NodeKey[a];
+      const int32_t key = NodeKeyAt(a);
       if (key <= 0) continue;
       for (const char* ext : {".txt", ".tt", ".gra", ".grr", ".gtd"})
         fs::remove(measurementFolder_ / (std::to_string(key) + ext), ec);
@@ -244,7 +244,7 @@ void TFormBalivor::ReadNodeIdentity() {
     // The tools write each node's results for the kind the import reads them as.
     std::string kinds;
     if (MeasuredLoudspeakerCount > 1) kinds = ReadText(measurementFolder_ / kNodeKindsFileName, kListFileMax).value_or("");
-    kinds += FormatNodeKindLine(nodeKey_, ResultFileKindOfRecord(RecordKindAt(EngineState().SelectedNode)));
+    kinds += FormatNodeKindLine(nodeKey_, ResultFileKindOfRecord(RecordKindAt(GetSelectedNode())));
     WriteText(measurementFolder_ / kNodeKindsFileName, kinds);
   }
 }

@@ -241,7 +241,7 @@ void TFormQELSPLCalibration::FormClose() {
   ClearPageVariable(PageClass::QELSPLCalibration, this);
   NextSplCalibrationNode(false);
   LoadOrSaveRecentFiles(false);
-  main_.SetLevel(main_.SliderTag);
+  main_.SetLevel(main_.KeptLevel());
   main_.ResetSoloMuteClick();
   main_.ShowSetupWizardPage(0);
 }

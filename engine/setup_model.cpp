@@ -70,6 +70,8 @@ bool IsNodeAddress(int32_t address) { return address >= kFirstNodeAddress && add
 
 bool HasNodeAt(int32_t address) { return IsNodeAddress(address) && S().NodeKey[address] != 0; }
 
+int32_t NodeKeyAt(int32_t address) { return IsNodeAddress(address) ? S().NodeKey[address] : 0; }
+
 int32_t FindAddressOfKey(int32_t key) {
   if (key == 0) return 0;  // 0 marks an empty address, never a node
   for (int a = kFirstNodeAddress; a <= kLastNodeAddress; ++a) {

@@ -19,6 +19,8 @@
 bool IsNodeAddress(int32_t address);
 // A node answers at the address: 2..124, with a key.
 bool HasNodeAt(int32_t address);
+// The key of the node at the address 2..124; 0 when none answers there.
+int32_t NodeKeyAt(int32_t address);
 // The address 2..124 whose node has the key; 0 when none (0 is no key).
 int32_t FindAddressOfKey(int32_t key);
 

@@ -16,6 +16,7 @@
 #include "engine/setup_model.h"
 #include "engine/strings.h"
 #include "shell/channel_strips.h"
+#include "shell/control_handlers.h"
 #include "shell/level_scale.h"
 #include "shell/level_window.h"
 #include "shell/main_window.h"
@@ -209,10 +210,20 @@ void LevelControls::ReleaseMuteAll() {
 
 void LevelControls::ReleaseMuteAndDim() {
   ReleaseMuteAll();
-  if (main_.ButtonDim->isChecked()) {
-    main_.ButtonDim->setChecked(false);
-    main_.ButtonDimClick();
+  ReleaseDim();
+}
+
+void LevelControls::ReleaseBypassAndDim() {
+  // A bypass that does not apply (no bass management) stays as it is.
+  if (main_.ButtonBypass->isEnabled() && main_.ButtonBypass->isChecked()) {
+    SetCheckedAndRun(*main_.ButtonBypass, false, [this] { main_.Bypass(); });
   }
+  ReleaseDim();
+}
+
+void LevelControls::ReleaseDim() {
+  if (!main_.ButtonDim->isChecked()) return;
+  SetCheckedAndRun(*main_.ButtonDim, false, [this] { main_.ButtonDimClick(); });
 }
 
 void LevelControls::PresetClick(int n) { main_.Slider_Volume->setValue(GetPresetLevel(n)); }
@@ -297,4 +308,10 @@ void LevelControls::UpdateLevelWindow() {
 void LevelControls::LevelDisplayClick() {
   if (FormLevel) FormLevel->setVisible(main_.bsSkinCheckRadioBox1->isChecked());
   main_.UpdateLevelWindow();
+}
+
+void LevelControls::LevelDisplayClosed() {
+  if (!main_.bsSkinCheckRadioBox1) return;
+  main_.bsSkinCheckRadioBox1->setChecked(false);
+  main_.bsSkinCheckRadioBox1Click();
 }

@@ -39,6 +39,7 @@ class LevelControls final : public QObject {
   void BypassClick();
   void ReleaseMuteAll();
   void ReleaseMuteAndDim();
+  void ReleaseBypassAndDim();
   void PresetClick(int n);
   void MarkerClick(int n);
   void PresetMouseDown(int n, Qt::MouseButton button);
@@ -48,6 +49,8 @@ class LevelControls final : public QObject {
   void PlaceMarkers();
   void UpdateLevelWindow();
   void LevelDisplayClick();
+  // The display closed itself: the box goes off and its handler runs.
+  void LevelDisplayClosed();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -57,6 +60,7 @@ class LevelControls final : public QObject {
   void AttachField(QLineEdit* edit);
   void EditKey(QLineEdit* edit, char& key);
   int PresetOf(const QObject* control) const;
+  void ReleaseDim();
 
   TFormQELMain& main_;
 };

@@ -70,9 +70,6 @@ void TFormLevel::ShowLevel(const QString& setupName, const QString& level, bool 
 
 void TFormLevel::closeEvent(QCloseEvent* event) {
   // The box's handler runs as a click would: the main window stops showing the display.
-  if (FormQELMain && FormQELMain->bsSkinCheckRadioBox1) {
-    FormQELMain->bsSkinCheckRadioBox1->setChecked(false);
-    FormQELMain->bsSkinCheckRadioBox1Click();
-  }
+  if (FormQELMain) FormQELMain->LevelDisplayClosed();
   event->accept();
 }

@@ -165,7 +165,7 @@ TFormQELMain::TFormQELMain(const Options& options, QWidget* parent) : QMainWindo
     if (FormQELVolume) FormQELVolume->MirrorBypass(down);
   };
   Windows.EnableCompactBypass = [](bool enabled) {
-    if (FormQELVolume) FormQELVolume->ButtonBypass->setEnabled(enabled);
+    if (FormQELVolume) FormQELVolume->EnableBypass(enabled);
   };
   Hooks.MirrorMuteAll = [](bool down) {
     if (FormQELVolume) FormQELVolume->MirrorMuteAll(down);
@@ -578,7 +578,7 @@ void TFormQELMain::Timer_RaceTimer() {
 
   if (QueryInterfaceVersion() != 0) {
     if (Timer_Race->interval() != kFastTickMs) Timer_Race->setInterval(kFastTickMs);
-    NetStatus->setText(Str(612) + Str(614));
+    ShowNetStatus(Str(614));
     level_->ShowTrayForMute();
     const bool muteDown = ButtonMute->isChecked();
 
@@ -635,7 +635,7 @@ void TFormQELMain::Timer_RaceTimer() {
     }
   } else {
     if (Timer_Race->interval() != kSlowTickMs) Timer_Race->setInterval(kSlowTickMs);
-    NetStatus->setText(Str(612) + Str(615));
+    ShowNetStatus(Str(615));
     tray_.Set(TrayStatus::kImageNotConnected, Str(621));
     if (IsCurrent(PageClass::Balivor)) {
       CurrentForm = nullptr;
@@ -724,6 +724,34 @@ int TFormQELMain::AskYesNoCancel(int32_t id) { return MessageBoxes::AskYesNoCanc
 int TFormQELMain::Level() const { return level_->Level(); }
 void TFormQELMain::SetLevel(int level) { level_->SetLevel(level); }
 void TFormQELMain::ReleaseMuteAll() { level_->ReleaseMuteAll(); }
+void TFormQELMain::KeepLevel() { SliderTag = Level(); }
+int TFormQELMain::KeptLevel() const { return SliderTag; }
+void TFormQELMain::ReleaseBypassAndDim() { level_->ReleaseBypassAndDim(); }
+QString TFormQELMain::LevelText() const { return Edit_Volume->text(); }
+QString TFormQELMain::LevelUnitText() const { return Label_Volume->text(); }
+QString TFormQELMain::ScaleLabelText(size_t index) const { return ScaleLabels.at(index)->text(); }
+bool TFormQELMain::MuteAllDown() const { return ButtonMute->isChecked(); }
+QString TFormQELMain::MuteAllCaption() const { return ButtonMute->text(); }
+bool TFormQELMain::BypassDown() const { return ButtonBypass->isChecked(); }
+bool TFormQELMain::BypassEnabled() const { return ButtonBypass->isEnabled(); }
+QString TFormQELMain::BypassCaption() const { return ButtonBypass->text(); }
+
+void TFormQELMain::TakeMuteAll(bool down, bool click) {
+  ButtonMute->setChecked(down);
+  if (click) Button_Mute_Click();
+}
+
+void TFormQELMain::TakeBypass(bool down, bool click) {
+  ButtonBypass->setChecked(down);
+  if (click) Bypass();
+}
+
+bool TFormQELMain::PresetMarkerShown(int preset) const {
+  return PresetMarkers.at(static_cast<size_t>(preset))->isVisibleTo(this);
+}
+
+void TFormQELMain::LevelDisplayClosed() { level_->LevelDisplayClosed(); }
+void TFormQELMain::ShowNetStatus(const QString& state) { NetStatus->setText(Str(612) + state); }
 void TFormQELMain::Volume_Change() { level_->VolumeChange(); }
 void TFormQELMain::Slider_VolumeMouseWheelUp() { level_->WheelNotch(+1); }
 void TFormQELMain::Slider_VolumeMouseWheelDown() { level_->WheelNotch(-1); }
@@ -754,16 +782,7 @@ void TFormQELMain::ShowVideoDelay() {
 
 void TFormQELMain::ButtonFaderClick() {
   if (!FormQELVolume) return;
-  TFormQELVolume& v = *FormQELVolume;
-  v.CopyLevelFromMain();
-  // Only put down: the compact buttons are up unless the main window's are down.
-  if (ButtonMute->isChecked()) v.ButtonMute->setChecked(true);
-  if (ButtonBypass->isChecked()) v.ButtonBypass->setChecked(true);
-  v.ButtonMute->setText(ButtonMute->text());
-  v.ButtonBypass->setText(ButtonBypass->text());
-  PlaceOnWindow(v, *this);
-  v.ButtonNormal->show();
-  v.ButtonNormal->setEnabled(true);
+  FormQELVolume->EnterFaderOnly(*this);
   CurrentForm = FormQELVolume.data();
   FormQELVolume->show();
   hide();
@@ -772,10 +791,7 @@ void TFormQELMain::ButtonFaderClick() {
 void TFormQELMain::ButtonSetupClick() {
   if (!PassPasswordGate(WrongPassword::ShowError4613)) return;
   ShowSetupEditorPage(15);
-  if (FormQELVolume) {
-    FormQELVolume->ButtonNormal->setEnabled(false);
-    FormQELVolume->CopyLevelFromMain();
-  }
+  if (FormQELVolume) FormQELVolume->StandBesideEditor();
 }
 
 void TFormQELMain::RunAcousticWizard1Click() {

@@ -214,6 +214,34 @@ class TFormQELMain : public QMainWindow {
   void SetLevel(int level);
   // Mute All goes off as its button's click takes it off; nothing when it is off.
   void ReleaseMuteAll();
+  // A page that takes the level over keeps it here for its return.
+  void KeepLevel();
+  int KeptLevel() const;
+  // The nodes play as they are: the bypass (where it applies) and Dim go off as their clicks take them off.
+  void ReleaseBypassAndDim();
+
+  // --- what the compact fader mirrors and hands back --------------------------------
+  // The level's figure, its unit and the scale's labels (0 the top).
+  QString LevelText() const;
+  QString LevelUnitText() const;
+  QString ScaleLabelText(size_t index) const;
+  bool MuteAllDown() const;
+  QString MuteAllCaption() const;
+  bool BypassDown() const;
+  // The bypass applies only to a bass-managed setup.
+  bool BypassEnabled() const;
+  QString BypassCaption() const;
+  // The fader's button state is taken; click: the handler runs as for a click here.
+  void TakeMuteAll(bool down, bool click);
+  void TakeBypass(bool down, bool click);
+  // A preset's marker is shown only with a setup.
+  bool PresetMarkerShown(int preset) const;
+
+  // --- what the other small windows ask ------------------------------------------------
+  // The level display closed itself: its box goes off as its click takes it off.
+  void LevelDisplayClosed();
+  // The status bar's network panel: its caption, then the state.
+  void ShowNetStatus(const QString& state);
 
   // --- level, Mute All, Dim, bypass, presets --------------------------------------
   void Volume_Change();

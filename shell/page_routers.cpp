@@ -357,7 +357,7 @@ void PageRouters::SetupWizardStep(unsigned step, uint64_t call) {
     case 23:
       SelectFirstOrLastNode(1);
       SetNodeMode(kBroadcastAddress, false, false, false);
-      main_.SliderTag = main_.Slider_Volume->value();
+      main_.KeepLevel();
       main_.hide();
       p = Create(PageClass::Balivor, r, step);
       // The capture device the choice page picked (device 0, the default input, without it).
@@ -373,10 +373,7 @@ void PageRouters::SetupWizardStep(unsigned step, uint64_t call) {
     case 24:
       Show(PageClass::WizardToAcoustic, r, step);
       // The acoustic wizard measures the nodes as they are: no bypass, no dim.
-      if (main_.ButtonBypass->isEnabled() && main_.ButtonBypass->isChecked()) {
-        SetCheckedAndRun(*main_.ButtonBypass, false, [this] { main_.Bypass(); });
-      }
-      if (main_.ButtonDim->isChecked()) SetCheckedAndRun(*main_.ButtonDim, false, [this] { main_.ButtonDimClick(); });
+      main_.ReleaseBypassAndDim();
       SetWizardFlowActive(true);
       main_.hide();
       break;
@@ -498,7 +495,7 @@ void PageRouters::EditorStep(unsigned step, uint64_t call) {
       // The noise is measured as the nodes play normally: no Mute All, no Dim.
       SetNodeMode(kBroadcastAddress, false, false, false);
       main_.ReleaseMuteAndDim();
-      main_.SliderTag = main_.Slider_Volume->value();
+      main_.KeepLevel();
       p = Create(PageClass::QELSPLCalibration, r, step);
       main_.CurrentForm = p->Window();
       p->Window()->show();

@@ -95,7 +95,7 @@ void SetupMenu::CalibrateReferenceLevel() {
     main_.ShowInfoMessage(IsOffline() ? 9056 : 9057);
     return;
   }
-  main_.SliderTag = main_.Slider_Volume->value();
+  main_.KeepLevel();
   main_.ShowSetupEditorPage(16);
 }
 

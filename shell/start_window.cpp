@@ -118,7 +118,7 @@ void TFormQELStart::EnterDemoMode() {
     main_->ShowSetupWizardPage(IsWizardCompleted() ? 8 : 20);
   }
   // The panel keeps one label in every state, the one the ticks write.
-  main_->NetStatus->setText(Str(612) + QStringLiteral("DEMO"));
+  main_->ShowNetStatus(QStringLiteral("DEMO"));
   main_->Tray().Set(TrayStatus::kImageNormal, QStringLiteral("QEL in DEMO mode"));
   Close();
 }

@@ -106,12 +106,31 @@ void TFormQELVolume::CopyLevelFromMain() {
   if (!m) return;
   {
     const QSignalBlocker quiet(Slider_Volume);
-    Slider_Volume->setValue(m->Slider_Volume->value());
+    Slider_Volume->setValue(m->Level());
   }
-  LabelUnit->setText(m->Label_Volume->text());
-  Edit_Volume->setText(m->Edit_Volume->text());
-  for (size_t i = 0; i < Scale->Labels.size(); ++i) Scale->Labels[i]->setText(m->ScaleLabels[i]->text());
+  LabelUnit->setText(m->LevelUnitText());
+  Edit_Volume->setText(m->LevelText());
+  for (size_t i = 0; i < Scale->Labels.size(); ++i) Scale->Labels[i]->setText(m->ScaleLabelText(i));
 }
+
+void TFormQELVolume::EnterFaderOnly(const TFormQELMain& main) {
+  CopyLevelFromMain();
+  // Only put down: the compact buttons are up unless the main window's are down.
+  if (main.MuteAllDown()) ButtonMute->setChecked(true);
+  if (main.BypassDown()) ButtonBypass->setChecked(true);
+  ButtonMute->setText(main.MuteAllCaption());
+  ButtonBypass->setText(main.BypassCaption());
+  PlaceOnWindow(*this, main);
+  ButtonNormal->show();
+  ButtonNormal->setEnabled(true);
+}
+
+void TFormQELVolume::StandBesideEditor() {
+  ButtonNormal->setEnabled(false);
+  CopyLevelFromMain();
+}
+
+void TFormQELVolume::EnableBypass(bool enabled) { ButtonBypass->setEnabled(enabled); }
 
 void TFormQELVolume::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
@@ -121,11 +140,11 @@ void TFormQELVolume::showEvent(QShowEvent* event) {
 void TFormQELVolume::FormShow() {
   TFormQELMain* m = FormQELMain.data();
   if (!m) return;
-  ButtonBypass->setEnabled(m->ButtonBypass->isEnabled());
-  ButtonMute->setChecked(m->ButtonMute->isChecked());
-  ButtonMute->setText(m->ButtonMute->text());
-  ButtonBypass->setChecked(m->ButtonBypass->isChecked());
-  ButtonBypass->setText(m->ButtonBypass->text());
+  ButtonBypass->setEnabled(m->BypassEnabled());
+  ButtonMute->setChecked(m->MuteAllDown());
+  ButtonMute->setText(m->MuteAllCaption());
+  ButtonBypass->setChecked(m->BypassDown());
+  ButtonBypass->setText(m->BypassCaption());
   PlacePresetMarkers();
   const bool compact = m->CurrentForm.data() == this;
   ButtonNormal->setVisible(compact);
@@ -135,25 +154,23 @@ void TFormQELVolume::FormShow() {
 void TFormQELVolume::VolumeChange() {
   TFormQELMain* m = FormQELMain.data();
   if (!m) return;
-  m->Slider_Volume->setValue(Slider_Volume->value());
-  Edit_Volume->setText(m->Edit_Volume->text());
+  m->SetLevel(Slider_Volume->value());
+  Edit_Volume->setText(m->LevelText());
   Slider_Volume->update();
 }
 
 void TFormQELVolume::Mute(bool withSender) {
   TFormQELMain* m = FormQELMain.data();
   if (!m) return;
-  m->ButtonMute->setChecked(ButtonMute->isChecked());
-  if (isVisible() && withSender) m->Button_Mute_Click();
-  ButtonMute->setText(m->ButtonMute->text());
+  m->TakeMuteAll(ButtonMute->isChecked(), isVisible() && withSender);
+  ButtonMute->setText(m->MuteAllCaption());
 }
 
 void TFormQELVolume::ButtonBypassClick(bool withSender) {
   TFormQELMain* m = FormQELMain.data();
   if (!m) return;
-  m->ButtonBypass->setChecked(ButtonBypass->isChecked());
-  if (isVisible() && withSender) m->Bypass();
-  ButtonBypass->setText(m->ButtonBypass->text());
+  m->TakeBypass(ButtonBypass->isChecked(), isVisible() && withSender);
+  ButtonBypass->setText(m->BypassCaption());
 }
 
 void TFormQELVolume::SetLevel(int preset) { Slider_Volume->setValue(GetPresetLevel(preset)); }
@@ -175,7 +192,7 @@ void TFormQELVolume::PlacePresetMarkers() {
   for (PresetMarker* marker : Scale->Markers) {
     marker->move(marker->x(), Scale->MarkerTopForLevel(GetPresetLevel(marker->Tag())));
     // The main window shows a marker only with a setup; this one follows it.
-    if (FormQELMain) marker->setVisible(FormQELMain->PresetMarkers[static_cast<size_t>(marker->Tag())]->isVisibleTo(FormQELMain));
+    if (FormQELMain) marker->setVisible(FormQELMain->PresetMarkerShown(marker->Tag()));
   }
   placing_ = false;
 }
@@ -274,7 +291,7 @@ void TFormQELVolume::MirrorLevel(int level) {
     const QSignalBlocker quiet(Slider_Volume);
     Slider_Volume->setValue(level);
   }
-  if (FormQELMain) Edit_Volume->setText(FormQELMain->Edit_Volume->text());
+  if (FormQELMain) Edit_Volume->setText(FormQELMain->LevelText());
 }
 
 void TFormQELVolume::MirrorMuteAll(bool down) {
@@ -284,5 +301,5 @@ void TFormQELVolume::MirrorMuteAll(bool down) {
 
 void TFormQELVolume::MirrorBypass(bool down) {
   ButtonBypass->setChecked(down);
-  if (FormQELMain) ButtonBypass->setText(FormQELMain->ButtonBypass->text());
+  if (FormQELMain) ButtonBypass->setText(FormQELMain->BypassCaption());
 }

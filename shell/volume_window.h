@@ -3,7 +3,7 @@
 // bypass and the three preset markers. It stands in for the main window in
 // compact mode ("Show Fader Only", where it is the current page) and beside
 // the System Setup editor and its sub-windows. Everything done in it is
-// handed to the main window's own controls, which keep the level, mute and
+// handed to the main window's operations, which keep the level, mute and
 // bypass; the main window mirrors its changes back through its hooks.
 
 #include <QWidget>
@@ -14,6 +14,7 @@ class QPushButton;
 class LevelScale;
 class LevelSlider;
 class PresetMarker;
+class TFormQELMain;
 
 class TFormQELVolume final : public QWidget {
   Q_OBJECT
@@ -52,6 +53,13 @@ class TFormQELVolume final : public QWidget {
   void MirrorBypass(bool down);
   // Fader Only and the editor's fader take the main window's level, unit and scale texts.
   void CopyLevelFromMain();
+  // Fader Only begins: the main window's level and captions, its Mute All and bypass put down where
+  // they are down, placed where the main window stands, with "Back to Main Page".
+  void EnterFaderOnly(const TFormQELMain& main);
+  // The fader stands beside the setup editor: hiding it no longer brings the main window back.
+  void StandBesideEditor();
+  // The bypass applies only while the setup is bass-managed.
+  void EnableBypass(bool enabled);
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -129,6 +129,15 @@ TEST_F(SetupModelTest, FindNodeAddressByText) {
   EXPECT_EQ(FindNodeAddressByText("no number"), 0) << "key 0 never matches an empty address";
 }
 
+TEST_F(SetupModelTest, NodeKeyAtReadsOnlyNodeAddresses) {
+  for (int a : {0, 2, 124, 125}) EngineState().NodeKey[a] = 1000 + a;
+  EXPECT_EQ(NodeKeyAt(2), 1002);
+  EXPECT_EQ(NodeKeyAt(124), 1124);
+  EXPECT_EQ(NodeKeyAt(3), 0) << "no node answers there";
+  // 0 and 125 stand for the offline records; the others lie outside the table.
+  for (int a : {-1, 0, 1, 125, 126, INT_MAX}) EXPECT_EQ(NodeKeyAt(a), 0) << a;
+}
+
 TEST_F(SetupModelTest, CableHasLfeChannel) {
   EngineState().header.channelTypeB[1] = 2;  // cable 2, side B is LFE
   EngineState().header.channelTypeA[31] = 2;
