@@ -308,10 +308,7 @@ void SetupFileActions::MakeNewSetup() {
   if (GetStartupVolume() < m.Slider_Volume->value()) m.Slider_Volume->setValue(GetStartupVolume());
   // The wizard for the new setup, as the recent-setups page runs it, without a page.
   if (m.Windows.RunSetupWizard) m.Windows.RunSetupWizard();
-  if (m.ButtonMute->isChecked()) {
-    m.ButtonMute->setChecked(false);
-    m.Button_Mute_Click();
-  }
+  m.ReleaseMuteAll();
   SetNodeMode(kBroadcastAddress, false, false, false);
   if (m.ButtonDim->isChecked()) {
     m.ButtonDim->setChecked(false);
