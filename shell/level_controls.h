@@ -40,6 +40,7 @@ class LevelControls final : public QObject {
   void ReleaseMuteAll();
   void ReleaseMuteAndDim();
   void ReleaseBypassAndDim();
+  void ReleaseDim();
   void PresetClick(int n);
   void MarkerClick(int n);
   void PresetMouseDown(int n, Qt::MouseButton button);
@@ -60,7 +61,6 @@ class LevelControls final : public QObject {
   void AttachField(QLineEdit* edit);
   void EditKey(QLineEdit* edit, char& key);
   int PresetOf(const QObject* control) const;
-  void ReleaseDim();
 
   TFormQELMain& main_;
 };

@@ -727,6 +727,7 @@ void TFormQELMain::ReleaseMuteAll() { level_->ReleaseMuteAll(); }
 void TFormQELMain::KeepLevel() { SliderTag = Level(); }
 int TFormQELMain::KeptLevel() const { return SliderTag; }
 void TFormQELMain::ReleaseBypassAndDim() { level_->ReleaseBypassAndDim(); }
+void TFormQELMain::ReleaseDim() { level_->ReleaseDim(); }
 QString TFormQELMain::LevelText() const { return Edit_Volume->text(); }
 QString TFormQELMain::LevelUnitText() const { return Label_Volume->text(); }
 QString TFormQELMain::ScaleLabelText(size_t index) const { return ScaleLabels.at(index)->text(); }

@@ -219,6 +219,8 @@ class TFormQELMain : public QMainWindow {
   int KeptLevel() const;
   // The nodes play as they are: the bypass (where it applies) and Dim go off as their clicks take them off.
   void ReleaseBypassAndDim();
+  // Dim goes off as its click takes it off; nothing when it is off.
+  void ReleaseDim();
 
   // --- what the compact fader mirrors and hands back --------------------------------
   // The level's figure, its unit and the scale's labels (0 the top).

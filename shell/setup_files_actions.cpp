@@ -310,10 +310,7 @@ void SetupFileActions::MakeNewSetup() {
   if (m.Windows.RunSetupWizard) m.Windows.RunSetupWizard();
   m.ReleaseMuteAll();
   SetNodeMode(kBroadcastAddress, false, false, false);
-  if (m.ButtonDim->isChecked()) {
-    m.ButtonDim->setChecked(false);
-    m.ButtonDimClick();
-  }
+  m.ReleaseDim();
   m.hide();
 }
 

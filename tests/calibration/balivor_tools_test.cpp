@@ -293,7 +293,9 @@ TEST_F(BalivorToolsTest, ARunEndsWithItsResultsOnlyWhenTheToolReportedDone) {
     }
     EXPECT_EQ(MemoHas(Str(907)), c.failed);
     EXPECT_EQ(MemoHas(Str(908)), done);
-    if (done) EXPECT_TRUE(w.Panel2->isVisibleTo(&w));
+    if (done) {
+      EXPECT_TRUE(w.Panel2->isVisibleTo(&w));
+    }
     // What the run left is imported on closing only after a run that reported done.
     EXPECT_EQ(Exists("done.txt"), done);
     EXPECT_EQ(Args(MeasurementTool::Pairs), done && c.pairs ? "1 1\n" : "not run");
@@ -301,7 +303,9 @@ TEST_F(BalivorToolsTest, ARunEndsWithItsResultsOnlyWhenTheToolReportedDone) {
     EXPECT_TRUE(w.CheckBoxSingle->isEnabled());
     EXPECT_FALSE(w.ButtonCalculate->isEnabled());
     EXPECT_FALSE(w.Process_Timer->IsActive());
-    if (c.timeoutMs == 0) EXPECT_TRUE(w.Runner().TimedOut());
+    if (c.timeoutMs == 0) {
+      EXPECT_TRUE(w.Runner().TimedOut());
+    }
   }
 }
 
@@ -398,7 +402,9 @@ TEST_F(BalivorToolsTest, TheQuestionOnClosingAndWhatEachAnswerDoes) {
     EXPECT_EQ(dialogs.Ids(), ids);
     EXPECT_EQ(Window() != nullptr, c.reply == Stay);
     EXPECT_EQ(fs::exists(bak), c.reply == Yes);
-    if (c.reply == Yes) EXPECT_EQ(ReadBytes(bak.string()), ReadBytes(setup.string()));
+    if (c.reply == Yes) {
+      EXPECT_EQ(ReadBytes(bak.string()), ReadBytes(setup.string()));
+    }
     EXPECT_EQ(fs::exists(BalivorLevelsFilePath()), imported);
     EXPECT_EQ(Exists("done.txt"), c.reply == Stay && c.done);
     if (Window()) {

@@ -701,7 +701,7 @@ TEST_F(AcousticLoudspeakerPagesTest, APageNotCurrentClosesWithoutAsking) {
 TEST_F(AcousticLoudspeakerPagesTest, TicksSendNoMasterLevelAndF1HasNoHelp) {
   OpenAcousticOnline();
   ASSERT_FALSE(HasFatalFailure());
-  WalkManualPages([&](PageClass which, QWidget* page) {
+  WalkManualPages([&](PageClass, QWidget* page) {
     network->ClearFrames();
     Main().Timer_RaceTimer();
     EXPECT_TRUE(FramesOf(kCmdMasterGain).empty());

@@ -42,7 +42,9 @@ TEST_F(PageActionsTest, EveryPageClassIsMadeAndRefusesTheActionsOfOtherClasses) 
     // A refused action has no effect, so each can be tried on the one page.
     for (int a = 0; a < static_cast<int>(PageAction::Count); ++a) {
       const auto action = static_cast<PageAction>(a);
-      if (!Offers(page, action)) EXPECT_FALSE(made->Run(action)) << what << " " << PageActionName(action);
+      if (!Offers(page, action)) {
+        EXPECT_FALSE(made->Run(action)) << what << " " << PageActionName(action);
+      }
     }
     delete made->Window();
     DeleteClosedWindows();

@@ -534,7 +534,9 @@ TEST_F(SystemSetupEditorTest, ATypedVideoDelayBeyondTheFieldTakesTheBoundAndSays
     // Every key reached the field: none was dropped as it was typed.
     EXPECT_EQ(e.SpinEditDelay->text(), QString::fromLatin1(c.typed));
     QTest::keyClick(e.SpinEditDelay, c.leave);
-    if (c.leave == Qt::Key_Tab) EXPECT_NE(e.focusWidget(), e.SpinEditDelay) << "Tab left the field";
+    if (c.leave == Qt::Key_Tab) {
+      EXPECT_NE(e.focusWidget(), e.SpinEditDelay) << "Tab left the field";
+    }
     EXPECT_EQ(e.SpinEditDelay->value(), c.shown);
     EXPECT_EQ(e.SpinEditDelay->text(), QString::number(c.shown));
     EXPECT_EQ(e.LabelDelayLimit->isVisibleTo(&e), !c.said.isEmpty());

@@ -142,7 +142,9 @@ TEST_F(ConnectionsLookTest, LongCableNamesKeepOneWidthAndFit) {
     ExpectNothingClipped(*page);
     ExpectTextsFit(*page);
     for (const QComboBox* list : page->ComboBoxCable) {
-      if (list->isVisibleTo(page)) EXPECT_GE(list->width(), list->sizeHint().width());
+      if (list->isVisibleTo(page)) {
+        EXPECT_GE(list->width(), list->sizeHint().width());
+      }
     }
     for (const QLabel* label : page->findChildren<QLabel*>()) {
       if (label->isVisibleTo(page) && label->wordWrap()) {
