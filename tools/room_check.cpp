@@ -68,7 +68,9 @@ constexpr char kHelp[] =
     "step failed; with --check, 1 when a node misses an acceptance criterion: an\n"
     "excess RMS above 1 dB at least halved, the RMS deviation not grown by more\n"
     "than 0.1 dB, no filter gain above 0 dB, every filter within the node's\n"
-    "limits, a loudspeaker's imported distance within 0.15 m of the room's; no\n"
+    "limits, a loudspeaker's imported distance within 0.15 m of the room's and a\n"
+    "subwoofer's within 0.15 m of the farthest loudspeaker's (a subwoofer takes\n"
+    "the distance of the latest arrival and no delay of its own); no\n"
     "excess above the target larger than 2 dB left after the import where one\n"
     "of the node's notches that reaches its frequency does not cut; and a\n"
     "second calibration (every node measured again with its filters, trims and\n"
@@ -570,14 +572,19 @@ int Run(int argc, char** argv) {
   std::printf("%-7s %-9s %5s %5s %6s %6s | %-23s | %-23s | %-11s | filters Hz/dB/Q\n", "key", "kind", "dist", "imp",
               "sens", "level", "before rms/excess/peak", "after rms/excess/peak", "again gain/level");
   bool failed = false;
+  // A subwoofer takes the latest arrival's distance: the farthest loudspeaker's.
+  double farthestM = 0;
+  for (const Node& node : nodes)
+    if (node.recordKind != kKindSubwoofer)
+      farthestM = std::max(farthestM, simRoom.NodeFor(static_cast<uint32_t>(node.key)).distanceM);
   for (const Node& node : nodes) {
     Row& row = rows[node.key];
     const SimRoomNode placed = simRoom.NodeFor(static_cast<uint32_t>(node.key));
+    const double expectedM = node.recordKind == kKindSubwoofer ? farthestM : placed.distanceM;
     if (row.before.excessBeforeDb > 1.0 && row.after.excessBeforeDb > row.before.excessBeforeDb / 2)
       row.failures.push_back("excess not halved");
     if (row.after.rmsBeforeDb > row.before.rmsBeforeDb + 0.1) row.failures.push_back("RMS deviation grew");
-    // A loudspeaker shows where it stands; a subwoofer is placed at the latest arrival.
-    if (node.recordKind != kKindSubwoofer && std::fabs(row.distanceM - placed.distanceM) > kDistanceToleranceM)
+    if (std::fabs(row.distanceM - expectedM) > kDistanceToleranceM)
       row.failures.push_back("imported distance off by more than " + Fixed(kDistanceToleranceM, 2) + " m");
     for (const Filter& f : row.filters) {
       if (f.gainDb > 0) row.failures.push_back("gain above 0 dB at " + Fixed(f.hz, 0) + " Hz");
