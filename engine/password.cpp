@@ -2,7 +2,6 @@
 
 #include <sodium.h>
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -30,17 +29,11 @@ void BindSodium(SharedLibrary& library, SodiumTable& sodium) {
   library.Bind(sodium.memzero, "sodium_memzero");
 }
 
-// Null, said once on the standard error, when the library cannot be used:
-// no password can then be set, and a hashed one never matches.
+// No password can be set without it, and a hashed one never matches.
 const SodiumTable* Sodium() {
-  static LazyLibrary<SodiumTable> library("libsodium.so.23", BindSodium);
-  std::string error;
-  const SodiumTable* sodium = library.Get(&error);
-  static const bool ready = [&] {
-    if (!sodium) std::fprintf(stderr, "QEL: setup passwords cannot be set or checked: %s\n", error.c_str());
-    return sodium && sodium->init() >= 0;
-  }();
-  return ready ? sodium : nullptr;
+  static LazyLibrary<SodiumTable> library("libsodium.so.23", BindSodium,
+                                          [](const SodiumTable& sodium) { return sodium.init() >= 0; });
+  return library.GetOrSay("setup passwords cannot be set or checked");
 }
 
 // Argon2id with the interactive limits: a fraction of a second per check.

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <climits>
-#include <cstdio>
 #include <utility>
 
 #include "platform/report_descriptor.h"
@@ -38,16 +37,10 @@ void BindHidapi(SharedLibrary& library, HidapiTable& hid) {
   library.Bind(hid.read_timeout, "hid_read_timeout");
 }
 
-// Null, said once on the standard error, when the library cannot be used.
 const HidapiTable* Hidapi() {
-  static LazyLibrary<HidapiTable> library("libhidapi-hidraw.so.0", BindHidapi);
-  std::string error;
-  const HidapiTable* hid = library.Get(&error);
-  static const bool ready = [&] {
-    if (!hid) std::fprintf(stderr, "QEL: the Network Interface cannot be opened: %s\n", error.c_str());
-    return hid && hid->init() == 0;
-  }();
-  return ready ? hid : nullptr;
+  static LazyLibrary<HidapiTable> library("libhidapi-hidraw.so.0", BindHidapi,
+                                          [](const HidapiTable& hid) { return hid.init() == 0; });
+  return library.GetOrSay("the Network Interface cannot be opened");
 }
 
 bool Listed(std::span<const HidDeviceId> ids, unsigned short vendor, unsigned short product) {
