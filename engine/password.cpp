@@ -7,7 +7,7 @@
 
 #include "engine/state.h"
 #include "engine/text_field.h"
-#include "platform/shared_library.h"
+#include "engine/shared_library.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "platform/report_descriptor.h"
-#include "platform/shared_library.h"
+#include "engine/shared_library.h"
 
 namespace {
 
