@@ -7,26 +7,46 @@
 
 #include "engine/state.h"
 #include "engine/text_field.h"
+#include "engine/shared_library.h"
 
 namespace {
 
 static_assert(crypto_pwhash_STRBYTES <= sizeof(SetupHeader::password), "the hash must fit the password field");
 
-bool SodiumReady() {
-  static const bool ready = sodium_init() >= 0;
-  return ready;
+// The functions of libsodium's that the password takes; the library is
+// opened at the first password set or checked, not at the program's start.
+struct SodiumTable {
+  decltype(&sodium_init) init;
+  decltype(&crypto_pwhash_str) pwhash_str;
+  decltype(&crypto_pwhash_str_verify) pwhash_str_verify;
+  decltype(&sodium_memzero) memzero;
+};
+
+void BindSodium(SharedLibrary& library, SodiumTable& sodium) {
+  library.Bind(sodium.init, "sodium_init");
+  library.Bind(sodium.pwhash_str, "crypto_pwhash_str");
+  library.Bind(sodium.pwhash_str_verify, "crypto_pwhash_str_verify");
+  library.Bind(sodium.memzero, "sodium_memzero");
+}
+
+// No password can be set without it, and a hashed one never matches.
+const SodiumTable* Sodium() {
+  static LazyLibrary<SodiumTable> library("libsodium.so.23", BindSodium,
+                                          [](const SodiumTable& sodium) { return sodium.init() >= 0; });
+  return library.GetOrSay("setup passwords cannot be set or checked");
 }
 
 // Argon2id with the interactive limits: a fraction of a second per check.
 bool HashInto(std::string_view utf8, char (&field)[256]) {
+  const SodiumTable* sodium = Sodium();
   char hash[crypto_pwhash_STRBYTES];
-  if (!SodiumReady() ||
-      crypto_pwhash_str(hash, utf8.data(), utf8.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                        crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+  if (!sodium ||
+      sodium->pwhash_str(hash, utf8.data(), utf8.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                         crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
     return false;
   std::memset(field, 0, sizeof field);
   std::memcpy(field, hash, std::strlen(hash));
-  sodium_memzero(hash, sizeof hash);
+  sodium->memzero(hash, sizeof hash);
   return true;
 }
 
@@ -59,7 +79,8 @@ bool PasswordMatches(const char (&field)[256], std::string_view text) {
     return FieldText(field) == Utf8ToCp1252(text);
   }
   const std::string hash(FieldText(field));
-  return SodiumReady() && crypto_pwhash_str_verify(hash.c_str(), text.data(), text.size()) == 0;
+  const SodiumTable* sodium = Sodium();
+  return sodium && sodium->pwhash_str_verify(hash.c_str(), text.data(), text.size()) == 0;
 }
 
 bool CheckPassword(std::string_view text) { return PasswordMatches(EngineState().header.password, text); }

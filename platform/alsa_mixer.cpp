@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/shared_library.h"
+#include "engine/shared_library.h"
 
 namespace {
 

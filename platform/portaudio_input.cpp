@@ -2,7 +2,7 @@
 #include <stdlib.h>
 
 #include "platform/audio_input.h"
-#include "platform/shared_library.h"
+#include "engine/shared_library.h"
 
 namespace {
 

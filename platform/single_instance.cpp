@@ -1,22 +1,40 @@
 #include "platform/single_instance.h"
 
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
 #include <QTimer>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <string>
 
 #include "platform/companion_frame.h"
 
 SingleInstance::SingleInstance(QString folder, QString name) : folder_(std::move(folder)), name_(std::move(name)) {}
-SingleInstance::~SingleInstance() = default;
+
+SingleInstance::~SingleInstance() {
+  // The file stays: removing it would let a newcomer lock a file nobody else sees.
+  if (lockFd_ >= 0) close(lockFd_);
+}
 
 bool SingleInstance::Acquire() {
-  lock_ = std::make_unique<QLockFile>(folder_ + QLatin1Char('/') + name_ + QStringLiteral(".lock"));
-  // Held for days: only a dead owner makes it stale, never its age.
-  lock_->setStaleLockTime(0);
-  if (lock_->tryLock(0)) return true;
-  lock_.reset();
-  return false;
+  if (lockFd_ >= 0) return true;
+  // A kernel lock on the file: it ends with its process, so a lock left by a
+  // dead one is free at once, and no write has to reach the disk first.
+  const QByteArray path = QFile::encodeName(folder_ + QLatin1Char('/') + name_ + QStringLiteral(".lock"));
+  const int fd = open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return false;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    close(fd);
+    return false;
+  }
+  // Who holds it, for a person looking into the folder.
+  const std::string pid = std::to_string(getpid()) + "\n";
+  [[maybe_unused]] const bool noted = ftruncate(fd, 0) == 0 && write(fd, pid.data(), pid.size()) > 0;
+  lockFd_ = fd;
+  return true;
 }
 
 QString SingleInstance::SocketPath() const { return folder_ + QLatin1Char('/') + name_ + QStringLiteral(".socket"); }

@@ -1,27 +1,28 @@
 #pragma once
-// One running program per user: a lock file "<name>.lock" in the user's
-// private runtime folder is held for the life of the process; the instance
+// One running program per user: a lock on the file "<name>.lock" in the
+// user's private runtime folder is held for the life of the process (the
+// kernel drops it when the process ends, however it ends); the instance
 // that holds it listens on the socket "<name>.socket" beside it. A second
 // start asks the first, over that socket, to come to the front, and ends.
 
 #include <QString>
 #include <functional>
-#include <memory>
 #include <string>
 
 #include "platform/local_link.h"
 
 class QLocalServer;
-class QLockFile;
 class QObject;
 
 class SingleInstance {
  public:
   SingleInstance(QString folder, QString name);
   ~SingleInstance();
+  SingleInstance(const SingleInstance&) = delete;
+  SingleInstance& operator=(const SingleInstance&) = delete;
 
-  // True when this process now is the one instance (a lock left by a dead
-  // process is taken over).
+  // True when this process now is the one instance (what a dead process
+  // left is taken over).
   bool Acquire();
   QString SocketPath() const;
   // Asks the running instance to come to the front; true when it answered.
@@ -30,7 +31,7 @@ class SingleInstance {
  private:
   QString folder_;
   QString name_;
-  std::unique_ptr<QLockFile> lock_;
+  int lockFd_ = -1;
 };
 
 // The first instance's end for a program that takes no other messages: each

@@ -11,7 +11,7 @@
 #include <new>
 
 #include "engine/atomic_file.h"
-#include "platform/shared_library.h"
+#include "engine/shared_library.h"
 
 namespace {
 

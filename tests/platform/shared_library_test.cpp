@@ -1,4 +1,4 @@
-#include "platform/shared_library.h"
+#include "engine/shared_library.h"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +51,24 @@ TEST(LazyLibrary, AMissingLibraryOrFunctionIsNamedAndLeavesNoTable) {
     EXPECT_EQ(library.Get(&again), nullptr);
     EXPECT_EQ(again, error);
   }
+}
+
+TEST(LazyLibrary, ASetUpThatFailsLeavesNoTableAndIsSaidOnce) {
+  static int starts = 0;
+  starts = 0;
+  LazyLibrary<MathTable> math("libm.so.6", BindCos, [](const MathTable& table) {
+    ++starts;
+    return table.cos(0.0) == 2.0;
+  });
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(math.GetOrSay("the cosine cannot be taken"), nullptr);
+  EXPECT_EQ(math.GetOrSay("the cosine cannot be taken"), nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "QEL: the cosine cannot be taken: libm.so.6 could not be set up\n");
+  EXPECT_EQ(starts, 1);
+
+  LazyLibrary<MathTable> started("libm.so.6", BindCos, [](const MathTable& table) { return table.cos(0.0) == 1.0; });
+  EXPECT_NE(started.GetOrSay("unused"), nullptr);
 }
 
 int NoCallback(const void*, void*, unsigned long, void*) { return 0; }

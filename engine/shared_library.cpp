@@ -1,4 +1,4 @@
-#include "platform/shared_library.h"
+#include "engine/shared_library.h"
 
 #include <dlfcn.h>
 
