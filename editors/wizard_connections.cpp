@@ -34,6 +34,7 @@
 #include "shell/system_setup_window.h"
 #include "shell/typed_field.h"
 #include "shell/ui_text.h"
+#include "shell/window_placement.h"
 #include "shell/window_registry.h"
 
 namespace {
@@ -223,16 +224,27 @@ void TFormWizardConnections::FillForNode() {
                    [this] { CableSelect(0); });
   }
   loading_ = false;
+  FitWindow();
+  StartIdTone();
+}
+
+void TFormWizardConnections::FitWindow() {
   // The two layouts differ in height: the window follows; it never narrows,
   // so that the buttons stay under the pointer from node to node.
   // Not adjustSize(): it would hold the page to two thirds of the screen and squeeze the cable lists.
   const int keptWidth = isVisible() ? width() : 0;
+  // The two columns share the width evenly: the cables' column is held to what its lists ask for.
+  GroupCables->setMinimumWidth(std::max(GroupCables->minimumWidth(), GroupCables->sizeHint().width()));
   layout()->activate();
-  const QSize hint = sizeHint();
-  resize(std::max(hint.width(), keptWidth), hint.height());
+  const int fitWidth = std::max(sizeHint().width(), keptWidth);
   // Wrapped tips need the height their width gives them; a window does not ask for it itself.
-  if (layout()->hasHeightForWidth()) resize(width(), std::max(height(), layout()->totalHeightForWidth(width())));
-  StartIdTone();
+  // Taken at the width the page gets, so that the same node kind gets the same height.
+  resize(fitWidth, layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(fitWidth) : sizeHint().height());
+  if (!isVisible()) return;
+  // A page that grew stays whole on the screen.
+  const QRect frame = FrameRect(*this, nullptr);
+  const QPoint shift = ShiftIntoArea(frame, AvailableArea(*this));
+  if (!shift.isNull()) MoveFrameTo(*this, frame.topLeft() + shift, nullptr);
 }
 
 void TFormWizardConnections::FitChannelTexts() {
@@ -405,6 +417,8 @@ void TFormWizardConnections::ChannelCheck(bool left, int slot) {
   if (loading_) return;
   SetSubwooferChannelCheck(left, (left ? RadioBoxA : RadioBoxB)[slot]->isChecked(), slot);
   RefillLists();
+  // The lists' texts took their [BM] marks: the page grows to show them whole.
+  FitWindow();
 }
 
 void TFormWizardConnections::RadioBoxSlaveClick() {
@@ -415,6 +429,7 @@ void TFormWizardConnections::RadioBoxSlaveClick() {
   GroupBass->setTitle(Str(on ? 345 : 364));
   UpdateChannelUsage();
   RefillLists();
+  FitWindow();
 }
 
 void TFormWizardConnections::TestNoise() { StartIdTone(); }

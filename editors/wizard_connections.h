@@ -89,6 +89,9 @@ class TFormWizardConnections final : public WizardPage {
   // The channel boxes and label as wide as the setup's longest channel name,
   // whatever the node shows: the page keeps its width from node to node.
   void FitChannelTexts();
+  // As wide as the page's controls ask, never narrower than it was; as high as
+  // that width needs; whole on the screen.
+  void FitWindow();
   void ShowSubwooferLayout();
   void ShowLoudspeakerLayout();
   // Sets a box; its handler runs only when the state changes, as a click would.

@@ -1,5 +1,7 @@
 #include "editors/wizard_summary_pages.h"
 
+#include <algorithm>
+
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -7,6 +9,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -18,6 +21,9 @@
 #include "shell/ui_text.h"
 
 namespace {
+
+// The channel column's width when every name is short.
+constexpr int kFirstColumnWidth = 180;
 
 // A frame around one list, as both summaries show theirs.
 QGroupBox* FrameAround(QWidget* list, int titleId, QWidget* parent) {
@@ -111,7 +117,7 @@ TFormWizardConnectionResult::TFormWizardConnectionResult(TFormQELMain& main)
   connect(ListViewConnections, &QTreeWidget::itemSelectionChanged, this, [this] {
     if (!ListViewConnections->selectedItems().isEmpty()) ListViewConnections->clearSelection();
   });
-  ListViewConnections->setColumnWidth(0, 180);
+  ListViewConnections->setColumnWidth(0, kFirstColumnWidth);
   ListViewConnections->header()->setStretchLastSection(true);
   Body()->addWidget(FrameAround(ListViewConnections, 117, this), 1);
   Body()->addWidget(MakeTip(Str(120)));
@@ -132,7 +138,17 @@ void TFormWizardConnectionResult::showEvent(QShowEvent* event) {
     ButtonNext->setText(Str(116));
   }
   ListConnections();
+  FitColumns();
   WizardPage::showEvent(event);
+}
+
+void TFormWizardConnectionResult::FitColumns() {
+  QTreeWidget& list = *ListViewConnections;
+  const QAbstractItemView& view = list;  // the columns' width hints are public there
+  const int first = std::max(kFirstColumnWidth, view.sizeHintForColumn(0));
+  list.setColumnWidth(0, first);
+  const int rows = first + std::max(list.header()->sectionSizeHint(1), view.sizeHintForColumn(1));
+  list.setMinimumWidth(rows + 2 * list.frameWidth() + list.verticalScrollBar()->sizeHint().width());
 }
 
 void TFormWizardConnectionResult::ListConnections() {

@@ -132,6 +132,11 @@ void PageRouters::ShowVolumeBeside(const QWidget* w) {
 
 void PageRouters::Route(unsigned step, void (PageRouters::*run)(unsigned, uint64_t)) {
   const uint64_t call = ++calls_;
+  ++depth_;
+  struct Leave {
+    int& depth;
+    ~Leave() { --depth; }
+  } leave{depth_};
   try {
     (this->*run)(step, call);
   } catch (const PageNotMade& missing) {
@@ -140,6 +145,15 @@ void PageRouters::Route(unsigned step, void (PageRouters::*run)(unsigned, uint64
     ShowMain();
   }
   main_.UpdateLevelWindow();
+  if (depth_ == 1) ActivateCurrent();
+}
+
+void PageRouters::ActivateCurrent() {
+  // Without a window manager a window that is shown gets no keyboard focus of
+  // its own: keys reach it only under the pointer, and no control shows its
+  // focus mark. The page the user works in asks for it.
+  QWidget* current = main_.CurrentForm.data();
+  if (current && current->isWindow() && current->isVisible() && !current->isActiveWindow()) current->activateWindow();
 }
 
 void PageRouters::ShowAcousticWizardPage(unsigned step) { Route(step, &PageRouters::AcousticStep); }

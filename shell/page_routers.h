@@ -78,6 +78,8 @@ class PageRouters {
   bool Run(RoutedPage* page, PageClass pageClass, PageAction action, uint64_t call);
   // One router call: the step, with its common ending.
   void Route(unsigned step, void (PageRouters::*run)(unsigned, uint64_t));
+  // The page that is current after a router call takes the keyboard.
+  void ActivateCurrent();
   // A modal window of the editor, not yet shown.
   QDialog* CreateModal(PageClass page, unsigned step);
   // Shows it, and deletes it when its loop returns.
@@ -94,5 +96,7 @@ class PageRouters {
 
   TFormQELMain& main_;
   uint64_t calls_ = 0;
+  // Router calls under way: a page's handler may call a router from within one.
+  int depth_ = 0;
   unsigned refused_ = 0;
 };

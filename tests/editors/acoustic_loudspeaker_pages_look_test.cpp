@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "editors/acoustic_level_page.h"
@@ -22,6 +23,7 @@
 #include "tests/editors/acoustic_fixture.h"
 #include "tests/editors/editor_input.h"
 #include "tests/editors/wizard_cabling_support.h"
+#include "tests/support/tab_order.h"
 
 namespace {
 
@@ -143,6 +145,48 @@ TEST_F(AcousticLoudspeakerLookTest, Level) {
   EXPECT_GT(right - left, page->ScaleSensitivity->width() * 3 / 4);
   ExpectNothingClipped(*page);
   ExpectTipsWhole(*page);
+}
+
+// Every control Tab stops at on the placement, lowest-level and level pages
+// looks different while it has the focus: the list and the radio buttons too.
+TEST_F(AcousticLoudspeakerLookTest, EveryControlShowsItsFocus) {
+  OpenAcousticOnline();
+  ASSERT_FALSE(HasFatalFailure());
+  FindNodeByKey(kAcuLeftKey);
+  const auto expectMarks = [](QWidget& page) {
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page, 20000));
+    page.setAttribute(Qt::WA_KeyboardFocusChange);  // as a Tab press leaves it: the focus was moved by the keyboard
+    const std::vector<QWidget*> stops = TabStops(page);
+    ASSERT_FALSE(stops.empty());
+    for (QWidget* control : stops) {
+      EXPECT_TRUE(ShowsTheFocus(*control))
+          << (control->objectName().isEmpty() ? control->metaObject()->className()
+                                              : control->objectName().toStdString());
+    }
+  };
+  Main().ShowAcousticWizardPage(12);
+  auto* placement = PageOf<TFormAcuPlacement>(PageClass::AcuPlacement);
+  ASSERT_NE(placement, nullptr);
+  {
+    SCOPED_TRACE("placement");
+    expectMarks(*placement);
+  }
+  placement->close();
+  DeleteClosedWindows();
+  ToLowest();
+  auto* lowest = PageOf<TFormAcuLowest>(PageClass::AcuLowest);
+  ASSERT_NE(lowest, nullptr);
+  {
+    SCOPED_TRACE("lowest");
+    expectMarks(*lowest);
+  }
+  lowest->ButtonNext->click();
+  DeleteClosedWindows();
+  auto* level = PageOf<TFormAcuLevel>(PageClass::AcuLevel);
+  ASSERT_NE(level, nullptr);
+  SCOPED_TRACE("level");
+  expectMarks(*level);
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 
 #include "editors/system_setup.h"
 #include "editors/wizard_cables.h"
+#include "engine/state.h"
+#include "engine/text_field.h"
 #include "shell/system_setup_window.h"
 #include "tests/editors/setup_fixture.h"
 #include "tests/editors/wizard_cabling_support.h"
@@ -110,6 +112,23 @@ TEST_F(SetupLookTest, ConnectionSummary) {
     ExpectNothingClipped(page);
     ExpectTextsFit(page);
   }
+}
+
+// A channel name of 30 characters with its mark, and the node's description
+// beside it, are read whole: the columns and the page take their widths.
+TEST_F(SetupLookTest, ConnectionSummaryShowsLongNamesWhole) {
+  OpenStudioOnline();
+  ASSERT_FALSE(HasFatalFailure());
+  SetFieldText(EngineState().header.channelNamesA[0], "Left Front Main Monitor Wide 1");
+  ASSERT_NE(ShowConnectionSummary(Main(), false), nullptr);
+  auto& page = Shown<TFormWizardConnectionResult>(PageClass::WizardConnectionResult);
+  Grab(page, "wizard_connection_summary_long.png");
+  QTreeWidget& list = *page.ListViewConnections;
+  const QAbstractItemView& view = list;
+  ASSERT_EQ(list.topLevelItem(0)->text(0), QStringLiteral("Left Front Main Monitor Wide 1 [BM]"));
+  EXPECT_GE(list.columnWidth(0), view.sizeHintForColumn(0));
+  EXPECT_GE(list.viewport()->width() - list.columnWidth(0), view.sizeHintForColumn(1));
+  ExpectNothingClipped(page);
 }
 
 // --- the cables page ------------------------------------------------------------------------

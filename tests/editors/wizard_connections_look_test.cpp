@@ -131,14 +131,14 @@ TEST_F(ConnectionsLookTest, LongCableNamesKeepOneWidthAndFit) {
   TFormWizardConnections* page = Page();
   ASSERT_NE(page, nullptr);
   Grab(*page, "wizard_connections_long_subwoofer.png");
-  std::vector<int> widths;  // of the loudspeakers' pages, which the walk shows after the subwoofers'
+  std::vector<QSize> sizes;  // of the loudspeakers' pages, which the walk shows after the subwoofers'
   int lastWidth = 0;
   for (int node = 0; node < 8 && Page() == page && IsCurrentPage(Main(), PageClass::WizardConnections); ++node) {
     SCOPED_TRACE(page->EditName->text().toStdString());
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
     EXPECT_GE(page->width(), lastWidth) << "the page never narrows";
     lastWidth = page->width();
-    if (page->GroupChannels->isVisibleTo(page)) widths.push_back(page->width());
+    if (page->GroupChannels->isVisibleTo(page)) sizes.push_back(page->size());
     ExpectNothingClipped(*page);
     ExpectTextsFit(*page);
     for (const QComboBox* list : page->ComboBoxCable) {
@@ -154,6 +154,33 @@ TEST_F(ConnectionsLookTest, LongCableNamesKeepOneWidthAndFit) {
     if (node == 2) Grab(*page, "wizard_connections_long_loudspeaker.png");
     Walk(1);
   }
-  ASSERT_GE(widths.size(), 2u);
-  for (const int width : widths) EXPECT_EQ(width, widths.front());
+  ASSERT_GE(sizes.size(), 2u);
+  // The height too: the buttons do not move down from the second loudspeaker on.
+  for (const QSize size : sizes) {
+    EXPECT_EQ(size.width(), sizes.front().width());
+    EXPECT_EQ(size.height(), sizes.front().height());
+  }
+}
+
+// A cable chosen on a subwoofer input gets its [BM] marks in every list: the
+// page grows so that the lists still show their whole texts.
+TEST_F(ConnectionsLookTest, ListsStayWholeWhenACableTakesItsMarks) {
+  OpenCablingOnline(Cabling::SingleWire);
+  ASSERT_FALSE(HasFatalFailure());
+  SetFieldText(EngineState().header.channelNamesA[0], "Left Front Main Monitor Wide 1");
+  SetFieldText(EngineState().header.channelNamesB[0], "Right Front Main Monitor Wide");
+  SetFieldText(EngineState().header.channelNamesA[1], "Centre Front Main Monitor Wide");
+  EngineState().rapidSetupFlow = 0;
+  Main().ShowSetupWizardPage(15);
+  Walk(1);  // the second subwoofer, which plays nothing yet
+  TFormWizardConnections* page = Page();
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(page->GroupBass->isVisibleTo(page));
+  const QString before = page->ComboBoxCable[3]->itemText(2);
+  page->ComboBoxCable[3]->setCurrentIndex(2);  // the user: Centre and LFE on the LFE input
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  ASSERT_NE(page->ComboBoxCable[3]->itemText(2), before) << "the list entry took the Centre's [BM] mark";
+  Grab(*page, "wizard_connections_marks_taken.png");
+  for (const QComboBox* list : page->ComboBoxCable) EXPECT_GE(list->width(), list->sizeHint().width());
+  ExpectNothingClipped(*page);
 }

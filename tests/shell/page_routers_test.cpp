@@ -1,7 +1,9 @@
 #include "shell/page_routers.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <fstream>
 #include <span>
@@ -263,6 +265,22 @@ TEST_F(PageRoutersTest, EditorStep15OpensTheEditorWhereTheMainWindowStood) {
   EXPECT_EQ(Main().CurrentForm.data(), FormQELSystemSetup.data());
   EXPECT_FALSE(Main().ChannelSoloButtons[2]->isChecked()) << "every strip is released first";
   EXPECT_FALSE(Main().ChannelMuteButtons[5]->isChecked());
+}
+
+// The volume window is shown after the window it serves; the page that is
+// current still gets the keyboard (without a window manager nobody else gives it).
+TEST_F(PageRoutersTest, TheCurrentPageTakesTheKeyboard) {
+  Main().show();
+  Main().CurrentForm = &Main();
+  for (const unsigned step : {15u, 8u}) {
+    SCOPED_TRACE(step);
+    Main().ShowSetupEditorPage(step);
+    ASSERT_TRUE(FormQELVolume->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activeWindow() == FormQELSystemSetup.data(); }, 20000));
+  }
+  Main().ShowSetupEditorPage(13);
+  Main().ShowSetupWizardPage(0);
+  EXPECT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == &Main(); }, 20000));
 }
 
 TEST_F(PageRoutersTest, TheEditorsPagesHandItsSelectionToTheEngine) {
