@@ -17,6 +17,7 @@
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QStatusBar>
+#include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -915,7 +916,11 @@ void TFormQELMain::FormClose() {
     if (w != this && w->isVisible() && w->isModal()) w->close();
   }
   if (FormQELStart) FormQELStart->Close();
-  QCoreApplication::quit();
+  // exit(), not quit(): quit() first offers every other window a close, and a
+  // page that asks its question or refuses would keep the program running
+  // after the shutdown steps above, or route on to another page. Outside any
+  // loop there is nothing to end, and an exit() would end the next loop at once.
+  if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(0);
 }
 
 void TFormQELMain::resizeEvent(QResizeEvent* event) {

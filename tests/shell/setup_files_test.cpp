@@ -4,8 +4,10 @@
 // and the password dialogs give their texts.
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -492,6 +494,42 @@ TEST_F(SetupFilesTest, ClosingAsksWhenModifiedButNotWhenTheSessionEnds) {
     // The hooks count into this round's locals: the next Restart must not reach them.
     Main().Windows.StartKnobReader = nullptr;
     Main().Windows.StopKnobReader = nullptr;
+  }
+}
+
+// A window that refuses to close, as a wizard page does whose question is
+// answered No; it counts the closes it was offered.
+class RefusingWindow final : public QWidget {
+ public:
+  int offered = 0;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override {
+    ++offered;
+    event->ignore();
+  }
+};
+
+TEST_F(SetupFilesTest, TheMainWindowsCloseEndsTheProgramWhateverOtherWindowsAreOpen) {
+  for (const bool sessionEnding : {false, true}) {
+    SCOPED_TRACE(sessionEnding ? "session end" : "closed by the user");
+    Restart();
+    OpenStudio();
+    Main().show();
+    RefusingWindow page;
+    page.show();
+    QTimer::singleShot(0, &Main(), [&] {
+      if (sessionEnding) Main().WMQueryEndSession();
+      Main().close();
+    });
+    // Only when the loop would not end: a failure, not a wait.
+    QTimer failSafe;
+    failSafe.setSingleShot(true);
+    QObject::connect(&failSafe, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+    failSafe.start(120000);
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_TRUE(Main().HasClosed());
+    EXPECT_EQ(page.offered, 0) << "no other window is asked to close after the shutdown steps";
   }
 }
 
