@@ -1,8 +1,11 @@
 // QEL: the main program, with every window library linked in.
 
+#include <fontconfig/fontconfig.h>
+
 #include <QString>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "calibration/room_capture.h"
 #include "editors/editor_pages.h"
@@ -27,4 +30,11 @@ void AddWindowLibraries(TFormQELMain& main) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return RunQel(argc, argv, AddWindowLibraries); }
+int main(int argc, char** argv) {
+  // The start window's text needs the font configuration; reading it beside
+  // the application's set-up takes it off the way to the first window.
+  std::thread fonts([] { FcInit(); });
+  const int code = RunQel(argc, argv, AddWindowLibraries);
+  fonts.join();
+  return code;
+}
