@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QtGlobal>
 
 #include "engine/acoustic_wizard.h"
@@ -132,11 +133,7 @@ void PageRouters::ShowVolumeBeside(const QWidget* w) {
 
 void PageRouters::Route(unsigned step, void (PageRouters::*run)(unsigned, uint64_t)) {
   const uint64_t call = ++calls_;
-  ++depth_;
-  struct Leave {
-    int& depth;
-    ~Leave() { --depth; }
-  } leave{depth_};
+  const QScopedValueRollback<int> nested(depth_, depth_ + 1);
   try {
     (this->*run)(step, call);
   } catch (const PageNotMade& missing) {
