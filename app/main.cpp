@@ -1,11 +1,8 @@
 // QEL: the main program, with every window library linked in.
 
-#include <fontconfig/fontconfig.h>
-
 #include <QString>
 #include <cstdlib>
 #include <string>
-#include <thread>
 
 #include "calibration/room_capture.h"
 #include "editors/editor_pages.h"
@@ -30,11 +27,4 @@ void AddWindowLibraries(TFormQELMain& main) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  // The start window's text needs the font configuration; reading it beside
-  // the application's set-up takes it off the way to the first window.
-  std::thread fonts([] { FcInit(); });
-  const int code = RunQel(argc, argv, AddWindowLibraries);
-  fonts.join();
-  return code;
-}
+int main(int argc, char** argv) { return RunQel(argc, argv, AddWindowLibraries); }

@@ -10,11 +10,13 @@
 #include <QWindow>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <stdexcept>
 
 #include "engine/clock.h"
 #include "engine/link.h"
 #include "engine/network_ops.h"
+#include "platform/font_warm_up.h"
 #include "platform/knob.h"
 #include "shell/companion_server.h"
 #include "shell/data_folders.h"
@@ -107,23 +109,64 @@ void ApplySkin(QApplication& app) {
   if (skin.open(QIODevice::ReadOnly)) app.setStyleSheet(QString::fromUtf8(skin.readAll()));
 }
 
+namespace {
+
+// This start's place among the program's instances, taken from the lock
+// alone, before the application object is made.
+struct InstanceClaim {
+  QString runtime;  // empty: no private runtime folder, so no lock and no socket
+  std::string runtimeError;
+  std::unique_ptr<SingleInstance> instance;
+  bool acquired = false;
+
+  // False only for a start that must hand over to, or give way to, a running one.
+  bool GoesOn() const { return runtime.isEmpty() || acquired; }
+};
+
+InstanceClaim ClaimInstance() {
+  InstanceClaim claim;
+  claim.runtime = PrivateRuntimeFolder(qEnvironmentVariable("XDG_RUNTIME_DIR"), QStringLiteral("/tmp"),
+                                       &claim.runtimeError);
+  claim.instance = std::make_unique<SingleInstance>(claim.runtime, QStringLiteral("qel"));
+  claim.acquired = !claim.runtime.isEmpty() && claim.instance->Acquire();
+  return claim;
+}
+
+int RunClaimedStart(QApplication& app, const InstanceClaim& claim, int argc, char** argv,
+                    const MainWindowMade& mainMade);
+
+}  // namespace
+
 int RunQel(int argc, char** argv, const MainWindowMade& mainMade) {
+  const InstanceClaim claim = ClaimInstance();
+  // Only a start that goes on reads the fonts early, beside the application's
+  // set-up; one that hands over ends before any font is needed.
+  std::optional<FontConfigWarmUp> fonts;
+  if (claim.GoesOn()) fonts.emplace();
   QApplication app(argc, argv);
-  return RunQelInApplication(app, argc, argv, mainMade);
+  const int code = RunClaimedStart(app, claim, argc, argv, mainMade);
+  // The application object releases the font configuration when it ends.
+  if (fonts) fonts->Finish();
+  return code;
 }
 
 int RunQelInApplication(QApplication& app, int argc, char** argv, const MainWindowMade& mainMade) {
+  return RunClaimedStart(app, ClaimInstance(), argc, argv, mainMade);
+}
+
+namespace {
+
+int RunClaimedStart(QApplication& app, const InstanceClaim& claim, int argc, char** argv,
+                    const MainWindowMade& mainMade) {
   // A display name would be appended to every caption.
   QApplication::setApplicationName(QStringLiteral("QEL"));
   QApplication::setQuitOnLastWindowClosed(false);
-  std::string runtimeError;
-  const QString runtime =
-      PrivateRuntimeFolder(qEnvironmentVariable("XDG_RUNTIME_DIR"), QStringLiteral("/tmp"), &runtimeError);
-  SingleInstance instance(runtime, QStringLiteral("qel"));
+  const QString& runtime = claim.runtime;
+  SingleInstance& instance = *claim.instance;
   if (runtime.isEmpty()) {
     std::fprintf(stderr, "QEL: no private runtime folder (%s); running without the companion socket\n",
-                 runtimeError.c_str());
-  } else if (!instance.Acquire()) {
+                 claim.runtimeError.c_str());
+  } else if (!claim.acquired) {
     if (instance.RequestRaise()) return 0;
     // The first one holds the lock but does not answer: starting beside it would fight over the network.
     std::fprintf(stderr, "QEL: another QEL is running but does not answer on %s\n", qPrintable(instance.SocketPath()));
@@ -189,3 +232,5 @@ int RunQelInApplication(QApplication& app, int argc, char** argv, const MainWind
   SetSimulatedNetworkInUse(nullptr);
   return 0;
 }
+
+}  // namespace

@@ -486,13 +486,18 @@ TEST(SingleInstanceTest, TheProgramRunsOncePerUser) {
   }));
   ASSERT_EQ(first.state(), QProcess::Running);
 
-  QProcess second;
-  second.setProcessEnvironment(environment);
-  second.start(QStringLiteral(QEL_PROGRAM), {});
-  ASSERT_TRUE(second.waitForFinished(kTestWaitMs));
-  EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(second.exitCode(), 0);
-  EXPECT_EQ(first.state(), QProcess::Running);
+  // Every second start hands over and ends cleanly: several, as a start
+  // that raced its own set-up against its early end failed only now and then.
+  for (int start = 0; start < 4; ++start) {
+    QProcess second;
+    second.setProcessEnvironment(environment);
+    second.start(QStringLiteral(QEL_PROGRAM), {});
+    ASSERT_TRUE(second.waitForFinished(kTestWaitMs)) << "start " << start;
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit)
+        << "start " << start << ": " << second.readAllStandardError().toStdString();
+    EXPECT_EQ(second.exitCode(), 0) << "start " << start;
+    EXPECT_EQ(first.state(), QProcess::Running);
+  }
   EXPECT_TRUE(fs::is_directory(folder.Path() / "home" / "Korvena" / "Ambrevalint Virelan"));
 
   first.terminate();  // the session ends: the program closes itself
