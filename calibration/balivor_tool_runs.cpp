@@ -153,10 +153,10 @@ void TFormBalivor::ToolEnded() {
     fs::remove(measurementFolder_ / kDoneFile, ec);
     RemoveSpecialListRows();
     const std::optional<std::string> error = ReadText(measurementFolder_ / kErrorFile, kSmallFileMax);
-    const std::string word = error ? FirstWord(*error) : std::string();
-    if (!word.empty()) {
+    const std::string message = error ? ToolErrorMessage(*error) : std::string();
+    if (!message.empty()) {
       SetNodeMode(kBroadcastAddress, false, false, false);
-      ShowPlainMessage(Str(880), QString::fromStdString(word), false);
+      ShowPlainMessage(Str(880), QString::fromStdString(message), false);
     } else {
       AddMemo(Str(907));
     }

@@ -1,6 +1,7 @@
 #include "calibration/measurement_list.h"
 
 #include <charconv>
+#include <cmath>
 #include <system_error>
 
 namespace {
@@ -53,7 +54,8 @@ std::optional<float> MeasurementListLine::LevelOffsetDb() const {
   float value = 0;
   const char* end = levelOffset.data() + levelOffset.size();
   const auto [ptr, ec] = std::from_chars(levelOffset.data(), end, value);
-  if (ec != std::errc() || ptr != end) return std::nullopt;
+  // "nan" and "inf" read as floats too, and would spread through every level.
+  if (ec != std::errc() || ptr != end || !std::isfinite(value)) return std::nullopt;
   return value;
 }
 

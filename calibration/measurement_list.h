@@ -27,7 +27,7 @@ struct MeasurementListLine {
 
   // The recording without its ".wav": "<key>" or "<key>_<n>".
   std::string BaseName() const;
-  // The level offset as a number; nothing when the field is not one.
+  // The level offset as a finite number; nothing when the field is not one.
   std::optional<float> LevelOffsetDb() const;
 };
 

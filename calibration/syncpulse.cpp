@@ -83,10 +83,10 @@ void InitWavAnalyzer(WavAnalyzer& analyzer, double lowerBound, double upperBound
 
 int64_t PulseSearchEnd(const WavAnalyzer& analyzer) { return SearchEnd(analyzer, 0.45, kLatePulseSearchSeconds); }
 
-bool ReadWavFile(WavAnalyzer& analyzer, const std::string& path) {
+bool ReadWavFile(WavAnalyzer& analyzer, const std::string& path, std::string* error) {
   TakeSpareBuffers(analyzer);
   StereoWavInfo info;
-  if (!ReadStereoWav16(path, info, analyzer.samples)) return false;
+  if (!ReadStereoWav16(path, info, analyzer.samples, error)) return false;
   analyzer.sampleRate = info.sampleRate;
   analyzer.frames = info.frames;
   return true;

@@ -60,9 +60,9 @@ int64_t PulseSearchEnd(const WavAnalyzer& analyzer);
 int32_t AnalyzeSyncPulseFile(WavAnalyzer& analyzer, const std::string& path, double& signalLevel,
                              double& pulseLevel, int32_t& pulseWidth, GainWriteBack writeBack);
 
-// Reads the recording into analyzer.samples. False when it is not read;
-// std::bad_alloc when it does not fit in memory.
-bool ReadWavFile(WavAnalyzer& analyzer, const std::string& path);
+// Reads the recording into analyzer.samples. False when it is not read (then
+// error, when given, says why); std::bad_alloc when it does not fit in memory.
+bool ReadWavFile(WavAnalyzer& analyzer, const std::string& path, std::string* error = nullptr);
 // Blanks the first 1000 frames, applies the gain (saturating) and picks the
 // louder channel into analyzer.channel.
 void PrepareWavChannel(WavAnalyzer& analyzer);

@@ -8,6 +8,7 @@
 
 #include "engine/atomic_file.h"
 #include "engine/eq_response.h"
+#include "engine/printable_text.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ std::string TakeLine(const std::vector<std::string>& w, MeasurementSignal& s) {
     if (n != 3 || !ParseIn(w[1], 0.0, 10.0, s.softStartSeconds) || !ParseIn(w[2], 0.0, 1.0, s.softStartGain))
       return "expected: soft-start <seconds, 0 to 10> <gain, 0 to 1>";
   } else {
-    return "unknown word \"" + key.substr(0, 32) + "\" (signal, rate, period, band, slope, seed or soft-start)";
+    return "unknown word " + QuotedWord(key) + " (signal, rate, period, band, slope, seed or soft-start)";
   }
   return "";
 }
@@ -88,6 +89,7 @@ MeasurementSignalFileResult ParseMeasurementSignal(const std::string& text, cons
   MeasurementSignalFileResult result;
   std::istringstream lines(text);
   std::string line;
+  bool named = false;
   for (int lineNumber = 1; std::getline(lines, line); ++lineNumber) {
     if (const size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
     std::istringstream words(line);
@@ -98,6 +100,12 @@ MeasurementSignalFileResult ParseMeasurementSignal(const std::string& text, cons
       result.error = fileName + ":" + std::to_string(lineNumber) + ": " + reason;
       return result;
     }
+    named = named || w[0] == "signal";
+  }
+  // An empty or cut file must not pass for the default signal.
+  if (!named) {
+    result.error = fileName + ":0: no \"signal periodic-pink\" line: not a measurement signal's description";
+    return result;
   }
   if (result.signal.lowHz >= result.signal.rate / 2.0) {
     result.error = fileName + ":0: the band lies above half the rate";

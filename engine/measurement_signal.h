@@ -8,7 +8,8 @@
 // know the signal only from that file, so another interface's signal can be
 // described the same way. Plain C++.
 //
-// The file, C-locale numbers, '#' starts a comment, every line optional:
+// The file, C-locale numbers, '#' starts a comment; the signal line is
+// required, every other line optional:
 //   signal periodic-pink     the only kind
 //   rate 48000               samples per second, 8000..192000
 //   period 32768             samples per period, a power of two, 1024..1048576

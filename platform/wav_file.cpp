@@ -88,17 +88,28 @@ uint64_t LittleEndian32(const uint8_t* bytes) {
   return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint64_t>(bytes[3]) << 24;
 }
 
-// False when the RIFF size, or a chunk up to and including "data", runs past
-// the end of the file.
+uint64_t BigEndian32(const uint8_t* bytes) {
+  return static_cast<uint64_t>(bytes[0]) << 24 | bytes[1] << 16 | bytes[2] << 8 | bytes[3];
+}
+
+// False when the RIFF (or big-endian RIFX) size, or a chunk up to and
+// including "data", runs past the end of the file.
 bool ChunksFitTheFile(int fd, uint64_t fileSize) {
   uint8_t header[8];
-  if (pread(fd, header, sizeof header, 0) != static_cast<ssize_t>(sizeof header) || std::memcmp(header, "RIFF", 4) != 0)
-    return true;  // not a RIFF file: libsndfile refuses it
-  if (LittleEndian32(header + 4) + 8 > fileSize) return false;
-  // Chunks are padded to an even size and follow "RIFF", the size and "WAVE".
+  if (pread(fd, header, sizeof header, 0) != static_cast<ssize_t>(sizeof header)) return true;
+  uint64_t (*size32)(const uint8_t*) = nullptr;
+  if (std::memcmp(header, "RIFF", 4) == 0) {
+    size32 = LittleEndian32;
+  } else if (std::memcmp(header, "RIFX", 4) == 0) {
+    size32 = BigEndian32;
+  } else {
+    return true;  // neither: libsndfile refuses it
+  }
+  if (size32(header + 4) + 8 > fileSize) return false;
+  // Chunks are padded to an even size and follow the magic, the size and "WAVE".
   for (uint64_t at = 12; at + sizeof header <= fileSize;) {
     if (pread(fd, header, sizeof header, static_cast<off_t>(at)) != static_cast<ssize_t>(sizeof header)) return false;
-    const uint64_t size = LittleEndian32(header + 4);
+    const uint64_t size = size32(header + 4);
     if (at + sizeof header + size > fileSize) return false;
     if (std::memcmp(header, "data", 4) == 0) return true;
     at += sizeof header + size + (size & 1);

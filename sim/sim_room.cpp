@@ -10,6 +10,7 @@
 #include "engine/measurement_signal.h"
 #include "engine/models.h"
 #include "engine/node_filters.h"
+#include "engine/printable_text.h"
 #include "sim/network_file.h"
 #include "sim/room_timing.h"
 #include "sim/sim_network.h"
@@ -427,8 +428,8 @@ SimRoomFileResult ParseRoomText(const std::string& text, const std::string& file
         return "microphone file " + error;
       result.room.microphone.serial = tokens[1];
     } else {
-      return "unknown word \"" + word.substr(0, 32) +
-             "\" (pulse, noise, seed, node, phase, mode, reflection, position, input or microphone)";
+      return "unknown word " + QuotedWord(word) +
+             " (pulse, noise, seed, node, phase, mode, reflection, position, input or microphone)";
     }
     return {};
   });

@@ -17,7 +17,7 @@ constexpr int64_t kLeadFrames = 64;  // compared before the pulse's start
 
 // The sent pulse through the high-pass, `frames` long from the pulse's first frame.
 std::vector<double> ShapedPulse(double cornerHz, int order, int32_t rate, int64_t frames) {
-  const int64_t width = std::max<int64_t>(2, kSentPulseFrames * rate / 48000);
+  const int64_t width = std::max<int64_t>(2, kSentPulseFrames * rate / kSentPulseRate);
   std::vector<double> y(static_cast<size_t>(frames), 0.0);
   for (int64_t i = 0; i <= width && i < frames; ++i)
     y[i] = std::pow(std::sin(std::numbers::pi * static_cast<double>(i) / width), 2);
@@ -76,7 +76,7 @@ void ButterworthHighPass(std::span<double> samples, double cornerHz, int order, 
 
 std::optional<InputHighPass> FitInputHighPass(std::span<const float> channel, int64_t peakFrame, int32_t rate,
                                               int64_t windowFrames) {
-  const int64_t width = std::max<int64_t>(2, kSentPulseFrames * rate / 48000);
+  const int64_t width = std::max<int64_t>(2, kSentPulseFrames * rate / kSentPulseRate);
   const int64_t first = peakFrame - width / 2 - kLeadFrames;
   const int64_t frames = kLeadFrames + std::max<int64_t>(windowFrames, width);
   if (first < 0 || first + frames > static_cast<int64_t>(channel.size())) return std::nullopt;

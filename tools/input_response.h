@@ -11,6 +11,7 @@
 
 // The interface's pulse: sin^2 over this many frames at 48 kHz, peak in the middle.
 inline constexpr int64_t kSentPulseFrames = 96;
+inline constexpr int32_t kSentPulseRate = 48000;  // the frames are counted at this rate
 
 struct InputHighPass {
   double cornerHz = 0;

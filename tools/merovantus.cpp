@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "calibration/syncpulse.h"
+#include "engine/measurement_signal.h"
+#include "engine/printable_text.h"
 #include "tools/input_response.h"
 #include "tools/tool_support.h"
 
@@ -38,7 +40,9 @@ constexpr char kHelp[] =
     "                       10 Hz, and at 200 Hz: the table vimbra takes off\n"
     "then \"done.txt\". \"done.txt\" and \"error.txt\" are deleted at the start.\n"
     "\n"
-    "Exit status: 0 done; 1 no valid pulse (nothing written); 2 an output could\n"
+    "Exit status: 0 done; 1 no valid pulse, or a recording that is not 16-bit\n"
+    "PCM stereo at the rate \"measurement_signal.txt\" gives, when it is there\n"
+    "(nothing written; the error output says why); 2 an output could\n"
     "not be written (\"error.txt\" holds one word: write_failed); 143 terminated.\n"
     "\n"
     "Environment:\n"
@@ -99,11 +103,22 @@ int main(int argc, char** argv) {
   int32_t width = 0;
   int32_t status = kWavNotRead;
   SyncPulseSpan span;
+  std::string unread = "sync.wav does not fit in memory";
   try {
-    if (ReadWavFile(analyzer, "sync.wav")) {
-      PrepareWavChannel(analyzer);
-      DetectSyncPulse(analyzer, signal, peak, width, status, &span);
+    if (!ReadWavFile(analyzer, "sync.wav", &unread)) {
+      std::fprintf(stderr, "merovantus: %s\n", PrintableText(unread, 300).c_str());
+      return 1;
     }
+    // The nodes' recordings are measured at the signal's rate: an input
+    // calibrated at another would be refused only then, node by node.
+    const MeasurementSignalFileResult described = LoadMeasurementSignal(kMeasurementSignalFileName);
+    if (described.ok && analyzer.sampleRate != described.signal.rate) {
+      std::fprintf(stderr, "merovantus: sync.wav is recorded at %d Hz; %s describes a signal at %d Hz\n",
+                   analyzer.sampleRate, kMeasurementSignalFileName, described.signal.rate);
+      return 1;
+    }
+    PrepareWavChannel(analyzer);
+    DetectSyncPulse(analyzer, signal, peak, width, status, &span);
   } catch (const std::bad_alloc&) {
     status = kWavNotRead;
   }

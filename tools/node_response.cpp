@@ -35,24 +35,34 @@ double Db(double power) { return 10.0 * std::log10(std::max(power, 1e-30)); }
 
 }  // namespace
 
-std::optional<FrequencyTable> ParseFrequencyTable(std::string_view text) {
+std::optional<FrequencyTable> ParseFrequencyTable(std::string_view text, std::string* reason) {
+  const auto refuse = [reason](int line, const std::string& what) -> std::optional<FrequencyTable> {
+    if (reason) *reason = std::to_string(line) + ": " + what;
+    return std::nullopt;
+  };
   FrequencyTable table;
   bool first = true;
-  while (!text.empty()) {
+  for (int lineNumber = 1; !text.empty(); ++lineNumber) {
     const size_t newline = text.find('\n');
     std::string_view line = text.substr(0, newline);
     text = newline == std::string_view::npos ? std::string_view() : text.substr(newline + 1);
     if (const size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
     const std::vector<std::string_view> words = Words(line);
     if (words.empty()) continue;
+    const bool wasFirst = std::exchange(first, false);
+    // A header is text ("Sens Factor =...", "frequency gain_dB"); a row that
+    // starts as a number but does not read is a broken row, never a header.
+    const char lead = words[0][0];
+    const bool numeric = (lead >= '0' && lead <= '9') || lead == '+' || lead == '-' || lead == '.';
+    if (wasFirst && !numeric) continue;
     const auto hz = FiniteNumber(words[0]);
     const auto db = words.size() == 2 ? FiniteNumber(words[1]) : std::nullopt;
-    const bool wasFirst = std::exchange(first, false);
-    if (!hz || !db) {
-      if (wasFirst) continue;  // a header
-      return std::nullopt;
-    }
-    if (!(*hz > 0) || (!table.hz.empty() && *hz <= table.hz.back())) return std::nullopt;
+    if (!hz || !db) return refuse(lineNumber, "expected two numbers: frequency in Hz and dB");
+    if (!(*hz >= kTableLowestHz && *hz <= kTableHighestHz))
+      return refuse(lineNumber, "the frequency is outside 1 Hz to 100 kHz");
+    if (!table.hz.empty() && *hz <= table.hz.back()) return refuse(lineNumber, "the frequency does not rise");
+    if (std::fabs(*db) > kTableLargestDb) return refuse(lineNumber, "the level is outside -60 dB to 60 dB");
+    if (table.hz.size() == kTableMaxRows) return refuse(lineNumber, "more than 2048 rows");
     table.hz.push_back(*hz);
     table.db.push_back(*db);
   }

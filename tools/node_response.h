@@ -12,21 +12,27 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/measurement_signal.h"
 
 // Rows "frequency dB" (a microphone's correction file, the sound card's
-// table): ascending frequencies, '#' starts a comment, and a first line that
-// is not two numbers is a header.
+// table): rising frequencies from 1 Hz to 100 kHz, levels within 60 dB of 0,
+// at most 2048 rows; '#' starts a comment, and a first line that starts with
+// text (not a digit, sign or point) is a header.
 struct FrequencyTable {
   std::vector<double> hz;
   std::vector<double> db;
 };
-// Nothing for a row that is not two finite numbers or a frequency that does
-// not rise.
-std::optional<FrequencyTable> ParseFrequencyTable(std::string_view text);
+inline constexpr double kTableLowestHz = 1.0;
+inline constexpr double kTableHighestHz = 100000.0;
+inline constexpr double kTableLargestDb = 60.0;
+inline constexpr size_t kTableMaxRows = 2048;
+// Nothing for a row outside those rules; then reason, when given, says which
+// line and why ("3: the frequency does not rise"), to follow "file:".
+std::optional<FrequencyTable> ParseFrequencyTable(std::string_view text, std::string* reason = nullptr);
 // Linear in dB over log frequency between rows, held beyond the ends; 0 for
 // an empty table.
 double TableDbAt(const FrequencyTable& table, double hz);

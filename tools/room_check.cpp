@@ -124,6 +124,8 @@ void RunTool(const fs::path& tool, const fs::path& folder, const std::vector<std
   if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     std::string word = ReadAll(folder / "error.txt");
     while (!word.empty() && (word.back() == '\n' || word.back() == '\r')) word.pop_back();
+    // The word, then the reason on its own line: one line here.
+    if (const size_t lineEnd = word.find('\n'); lineEnd != std::string::npos) word.replace(lineEnd, 1, ": ");
     throw Failure{tool.filename().string() + " failed" + (word.empty() ? "" : ": " + word)};
   }
 }

@@ -15,10 +15,14 @@
 #include <vector>
 
 #include "engine/atomic_file.h"
+#include "engine/printable_text.h"
 
 namespace {
 
 volatile std::sig_atomic_t gTerminated = 0;
+
+// A reason quotes the input it refuses: bounded, and printable.
+constexpr size_t kMaxReasonBytes = 300;
 
 void OnTerminate(int) { gTerminated = 1; }
 
@@ -79,9 +83,13 @@ bool WriteToolOutput(const std::string& path, std::string_view text) {
   return WriteFileAtomically(path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
 
-void ReportToolError(std::string_view word) {
+void ReportToolError(std::string_view word, std::string_view reason) {
   std::string text(word);
   text += '\n';
+  if (!reason.empty()) {
+    text += PrintableText(reason, kMaxReasonBytes);
+    text += '\n';
+  }
   WriteToolOutput("error.txt", text);
 }
 
@@ -135,8 +143,12 @@ int RunTool(const char* name, int (*run)(int argc, char** argv), int argc, char*
   } catch (const ToolFailure& failure) {
     if (ToolTerminated()) return kTerminatedExit;
     if (failure.word) {
-      ReportToolError(failure.word);
-      std::fprintf(stderr, "%s: %s\n", name, failure.word);
+      ReportToolError(failure.word, failure.reason);
+      if (failure.reason.empty()) {
+        std::fprintf(stderr, "%s: %s\n", name, failure.word);
+      } else {
+        std::fprintf(stderr, "%s: %s: %s\n", name, failure.word, PrintableText(failure.reason, kMaxReasonBytes).c_str());
+      }
     }
     return failure.exit;
   }

@@ -32,8 +32,9 @@ void HoldKeyInProgress();
 
 // Replaces the file whole or not at all.
 bool WriteToolOutput(const std::string& path, std::string_view text);
-// "error.txt" holding one word (the window shows the first word).
-void ReportToolError(std::string_view word);
+// "error.txt": one word (the window shows the first word), then on a line of
+// its own, when there is one, the reason for the user: "file:line: what".
+void ReportToolError(std::string_view word, std::string_view reason = {});
 // "done.txt", written last. False when it could not be written.
 bool ReportToolDone();
 
@@ -46,18 +47,19 @@ bool HandleHelp(int argc, char** argv, const char* help);
 // A file of the folder as text, at most maxBytes; nothing when missing.
 std::optional<std::string> ReadToolInput(const std::string& path, size_t maxBytes);
 
-// What ends a run early: the exit status and the one word for "error.txt"
-// (none for a terminated run).
+// What ends a run early: the exit status, the one word for "error.txt"
+// (none for a terminated run) and the reader's reason, when it gave one.
 struct ToolFailure {
   int exit;
   const char* word;
+  std::string reason = {};
 };
 // Throws the failure of a terminated run once a SIGTERM arrived.
 void StopWhenTerminated();
 // Writes an output or throws write_failed (or the terminated run's failure).
 void WriteToolOutputOrFail(const std::string& path, std::string_view text);
-// StartToolRun, then run(); a ToolFailure leaves its word in "error.txt"
-// and on the error output, and gives its exit status.
+// StartToolRun, then run(); a ToolFailure leaves its word and reason in
+// "error.txt" and on the error output, and gives its exit status.
 int RunTool(const char* name, int (*run)(int argc, char** argv), int argc, char** argv);
 
 // A node key usable as a file name: 1 to 8 decimal digits.

@@ -108,7 +108,8 @@ constexpr char kHelp[] =
     "(\"error.txt\" holds one word: bad_arguments, bad_list, unknown_model,\n"
     "missing_signal, bad_signal, missing_correction, bad_correction,\n"
     "bad_soundcard, missing_recording, no_pulse, no_signal, short_signal,\n"
-    "write_failed); 143 terminated (no \"done.txt\").\n";
+    "write_failed; where the input is at fault, a second line says which file,\n"
+    "line and why); 143 terminated (no \"done.txt\").\n";
 
 // Frames the magnitude is averaged over, and the noise margin.
 constexpr int64_t kSmoothingFrames = 16;
@@ -212,22 +213,26 @@ std::optional<SignalSpan> FindSignal(const std::vector<double>& s, int64_t noise
 Recording Analyse(WavAnalyzer& analyzer, Measuring& measuring, const FrequencyTable& microphone,
                   const LevelBand& levelBand, double onsetHighPassHz, const std::string& file) {
   bool read = false;
+  std::string why = file + " does not fit in memory";
   try {
-    read = ReadWavFile(analyzer, file);
+    read = ReadWavFile(analyzer, file, &why);
   } catch (const std::bad_alloc&) {
   }
-  if (!read) throw ToolFailure{1, "missing_recording"};
+  if (!read) throw ToolFailure{1, "missing_recording", why};
   PrepareWavChannel(analyzer);
   double signal = 0, pulse = 0;
   int32_t width = 0, status = kWavNotRead;
   SyncPulseSpan span;
   DetectSyncPulse(analyzer, signal, pulse, width, status, &span);
-  if (status != kPulseAccepted) throw ToolFailure{1, "no_pulse"};
+  if (status != kPulseAccepted) throw ToolFailure{1, "no_pulse", file + ": no usable sync pulse"};
 
   const std::vector<float>& recorded = analyzer.channel;
   const auto n = static_cast<int64_t>(recorded.size());
   const int32_t rate = analyzer.sampleRate;
-  if (rate != measuring.analyser.Signal().rate) throw ToolFailure{1, "bad_signal"};
+  if (rate != measuring.analyser.Signal().rate)
+    throw ToolFailure{1, "bad_signal",
+                      file + " is recorded at " + std::to_string(rate) + " Hz; " + kMeasurementSignalFileName +
+                          " describes a signal at " + std::to_string(measuring.analyser.Signal().rate) + " Hz"};
   const int64_t pastPulse = std::min(n, span.end + static_cast<int64_t>(kPastPulseSeconds * rate));
   const auto intoFixedTime = [&](double fraction) {
     return span.first + static_cast<int64_t>(measuring.pulseToSignalS * rate * fraction);
@@ -281,7 +286,10 @@ std::vector<Node> ListedNodes(int32_t count, int32_t positions) {
       }
       const auto kind = NodeKindOf(kinds, recording->key, line.model);
       const auto measured = line.LevelOffsetDb();
-      if (recording->position != 0 || !measured || byKey.count(recording->key)) throw ToolFailure{1, "bad_list"};
+      const std::string where = "vimbra.txt:" + std::to_string(i + 1) + ": ";
+      if (recording->position != 0) throw ToolFailure{1, "bad_list", where + "a node's line names a secondary recording"};
+      if (!measured) throw ToolFailure{1, "bad_list", where + "the level offset is not a finite number"};
+      if (byKey.count(recording->key)) throw ToolFailure{1, "bad_list", where + "the node is listed twice"};
       if (!kind) throw ToolFailure{1, "unknown_model"};
       if (!IsNodeKeyWord(line.microphone) ||
           !std::filesystem::is_regular_file("Microphones/KorvenaVesmi" + line.microphone + ".txt"))
@@ -298,13 +306,29 @@ std::vector<Node> ListedNodes(int32_t count, int32_t positions) {
   return nodes;
 }
 
+std::string FormatBand(const LevelBand& band) {
+  std::string text;
+  AppendNumber(text, band.lowHz);
+  text += '-';
+  AppendNumber(text, band.highHz);
+  return text + " Hz";
+}
+
+// Without noise in a node's level band its level would read -300 dB.
+void CheckLevelBandsAreCovered(const MeasurementSignal& signal, const std::vector<Node>& nodes) {
+  for (const Node& node : nodes) {
+    const LevelBand& band = LevelBandOf(node);
+    if (signal.lowHz > band.lowHz || signal.highHz < band.highHz)
+      throw ToolFailure{1, "bad_signal",
+                        std::string(kMeasurementSignalFileName) + ": the band does not cover the level band " +
+                            FormatBand(band)};
+  }
+}
+
 MeasurementSignal ReadSignal() {
   if (!std::filesystem::exists(kMeasurementSignalFileName)) throw ToolFailure{1, "missing_signal"};
   const MeasurementSignalFileResult read = LoadMeasurementSignal(kMeasurementSignalFileName);
-  if (!read.ok) {
-    std::fprintf(stderr, "vimbra: %s\n", read.error.c_str());
-    throw ToolFailure{1, "bad_signal"};
-  }
+  if (!read.ok) throw ToolFailure{1, "bad_signal", read.error};
   return read.signal;
 }
 
@@ -313,8 +337,10 @@ std::optional<FrequencyTable> ReadTable(const std::string& path, const char* bad
   constexpr size_t kMaxTableBytes = 1 << 20;
   if (!std::filesystem::exists(path)) return std::nullopt;
   const std::optional<std::string> text = ReadToolInput(path, kMaxTableBytes);
-  const std::optional<FrequencyTable> table = text ? ParseFrequencyTable(*text) : std::nullopt;
-  if (!table) throw ToolFailure{1, badWord};
+  if (!text) throw ToolFailure{1, badWord, path + ": not a readable file of at most 1 MiB"};
+  std::string reason;
+  const std::optional<FrequencyTable> table = ParseFrequencyTable(*text, &reason);
+  if (!table) throw ToolFailure{1, badWord, path + ":" + reason};
   return table;
 }
 
@@ -357,7 +383,9 @@ int Run(int argc, char** argv) {
   const auto positions = ParseIntegerWord(argv[2]);
   if (!count || !positions || *positions < 1) throw ToolFailure{2, "bad_arguments"};
   std::vector<Node> nodes = ListedNodes(*count, *positions);
-  Measuring measuring{ResponseAnalyser(ReadSignal()), ToolSetting("MEASUREMENT_PULSE_TO_SIGNAL", 0.05),
+  const MeasurementSignal signal = ReadSignal();
+  CheckLevelBandsAreCovered(signal, nodes);
+  Measuring measuring{ResponseAnalyser(signal), ToolSetting("MEASUREMENT_PULSE_TO_SIGNAL", 0.05),
                       ReadTable("soundcardLF.txt", "bad_soundcard").value_or(FrequencyTable{}), {}};
   for (const Node& node : nodes)
     if (!measuring.microphones.count(node.microphone))

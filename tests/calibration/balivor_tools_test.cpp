@@ -261,6 +261,8 @@ TEST_F(BalivorToolsTest, ARunEndsWithItsResultsOnlyWhenTheToolReportedDone) {
   } cases[] = {
       {"error.txt", "echo 'no_pulse in 214051.wav' > error.txt; exit 1", false, false, -1, "no_pulse", false},
       {"error.txt beside done.txt", ": > done.txt; echo write_failed > error.txt", false, false, -1, "write_failed", false},
+      {"error.txt with a reason", "printf 'bad_list\\nvimbra.txt:2: an \\033[2J escape\\n' > error.txt; exit 1", false,
+       false, -1, "bad_list\nvimbra.txt:2: an \\x1B[2J escape", false},
       {"no status file", "exit 0", false, false, -1, nullptr, true},
       {"a stale done.txt, then a crash", "kill -SEGV $$", true, false, -1, nullptr, true},
       {"the optimiser fails with pairs chosen", "exit 1", false, true, -1, nullptr, true},

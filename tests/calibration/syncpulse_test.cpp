@@ -115,7 +115,9 @@ TEST(SyncPulse, ALatePulseIsFoundFromWhereTheRecordingStoodWhenItWasAsked) {
     Levels out;
     EXPECT_EQ(AnalyzeSyncPulseFile(analyzer, folder / "m.wav", out.signal, out.pulse, out.width, GainWriteBack::Off),
               c.status);
-    if (c.status == kPulseAccepted) EXPECT_FLOAT_EQ(out.signal, 9830 / 32767.0f);
+    if (c.status == kPulseAccepted) {
+      EXPECT_FLOAT_EQ(out.signal, 9830 / 32767.0f);
+    }
   }
 }
 
@@ -309,6 +311,37 @@ TEST(SyncPulse, RecordingsThatRunPastTheFileOrFarPastAnyCalibrationAreRefusedUnr
     StereoWavInfo info;
     EXPECT_EQ(ProbeStereoWav16(path, info), frames == kMaxStereoWavFrames) << frames;
   }
+}
+
+// The big-endian form of a RawWav image: "RIFX", every field and sample byte-swapped.
+std::string AsRifx(std::string bytes) {
+  const auto swap = [&bytes](size_t at, size_t width) { std::reverse(bytes.begin() + at, bytes.begin() + at + width); };
+  bytes.replace(0, 4, "RIFX");
+  for (size_t at : {4, 16, 24, 28, 40}) swap(at, 4);
+  for (size_t at : {20, 22, 32, 34}) swap(at, 2);
+  for (size_t at = 44; at + 1 < bytes.size(); at += 2) swap(at, 2);
+  return bytes;
+}
+
+// A big-endian file is held to the same rules as a little-endian one.
+TEST(SyncPulse, BigEndianRecordingsAreReadOnlyWhenWhole) {
+  TempFolder folder;
+  std::string pcm;
+  for (int i = 0; i < 4000; ++i) pcm += std::string("\x10\x00\x20\x00", 4);  // 16 and 32
+  const std::string path = folder / "rifx.wav";
+  WriteBytes(path, AsRifx(RawWav(2, 16, 48000, pcm, static_cast<uint32_t>(pcm.size()))));
+  StereoWavInfo info;
+  std::vector<int16_t> samples;
+  ASSERT_TRUE(ReadStereoWav16(path, info, samples));
+  ASSERT_EQ(samples.size(), 8000u);
+  EXPECT_EQ(samples[0], 16);
+  EXPECT_EQ(samples[1], 32);
+
+  WriteBytes(path, AsRifx(RawWav(2, 16, 48000, pcm, static_cast<uint32_t>(2 * pcm.size()))));
+  std::string error;
+  EXPECT_FALSE(ReadStereoWav16(path, info, samples, &error));
+  EXPECT_EQ(error, path + " is cut off");
+  EXPECT_TRUE(samples.empty());
 }
 
 struct Measured {

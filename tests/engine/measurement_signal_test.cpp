@@ -58,7 +58,10 @@ TEST(MeasurementSignalTest, ABadLineIsNamedByFileAndLine) {
       {"slope 1,5\n", "s.txt:1: expected: slope"},
       {"signal sweep\n", "s.txt:1: expected: signal periodic-pink"},
       {"level 3\n", "s.txt:1: unknown word \"level\""},
-      {"rate 8000\nband 5000 6000\n", "s.txt:0: the band lies above half the rate"},
+      {"signal periodic-pink\nrate 8000\nband 5000 6000\n", "s.txt:0: the band lies above half the rate"},
+      {"", "s.txt:0: no \"signal periodic-pink\" line"},
+      {"# only a comment\nrate 48000\n", "s.txt:0: no \"signal periodic-pink\" line"},
+      {"lev\x1b[2Jel 3\n", "s.txt:1: unknown word \"lev\\x1B[2Jel\""},
   };
   for (const Case& c : cases) {
     const MeasurementSignalFileResult r = ParseMeasurementSignal(c.text, "s.txt");

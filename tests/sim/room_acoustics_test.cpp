@@ -296,7 +296,9 @@ TEST_P(RoomFilterTest, TheNextMeasurementHearsTheFilterByItsOwnResponse) {
     const int64_t k = after.Bin(hz);
     return after.DbAt(k) - before.DbAt(k);
   };
-  if (c.hz > 0) EXPECT_NEAR(difference(c.hz), c.db, 0.5) << "at " << c.hz << " Hz";
+  if (c.hz > 0) {
+    EXPECT_NEAR(difference(c.hz), c.db, 0.5) << "at " << c.hz << " Hz";
+  }
   const NodeChain chain = c.chain();
   ASSERT_FALSE(chain.empty());
   for (const double hz : {20.0, 30.0, 50.0, 70.0, 100.0, 150.0, 250.0, 700.0, 1000.0, 1400.0, 3000.0, 8000.0, 16000.0}) {

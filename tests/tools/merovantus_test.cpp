@@ -155,6 +155,22 @@ TEST_F(MerovantusTest, WithoutAValidPulseItWritesNothingAndExitsOne) {
   }
 }
 
+// The nodes are measured at the signal's rate: an input calibration at
+// another is refused at once, not node by node later.
+TEST_F(MerovantusTest, ASyncRecordingAtAnotherRateThanTheSignalsIsRefused) {
+  fs::copy_file(fs::path(QEL_MEROVANTUS).parent_path() / "measurement_signal.txt",
+                folder_.Path() / "measurement_signal.txt");
+  StereoFrames wav(96000);
+  wav.Pulse(0, 2 * kPulseAt, 192, kPulse08);
+  ASSERT_TRUE(wav.Save(folder_ / "sync.wav", 96000));
+  EXPECT_EQ(Merovantus(folder_.Path()).exitCode, 1);
+  for (const char* name : {"done.txt", "error.txt", "_SystemLoopback.mat", "soundcardLF.txt"})
+    EXPECT_FALSE(Has(name)) << name;
+
+  ASSERT_TRUE(SavePulse(folder_.Path() / "sync.wav", 20, 1));
+  EXPECT_EQ(Merovantus(folder_.Path()).exitCode, 0);
+}
+
 TEST_F(MerovantusTest, ATerminatedRunNeverReportsDone) {
   ASSERT_TRUE(SavePulse(folder_.Path() / "sync.wav", 20, 1));
   LeaveStaleStatus();

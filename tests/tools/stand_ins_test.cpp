@@ -274,7 +274,7 @@ TEST_F(StandInsTest, TwoRunsOfEachToolGiveTheSameBytes) {
   }
 }
 
-TEST_F(StandInsTest, BadInputLeavesOneWordInErrorTxtAndNeverDone) {
+TEST_F(StandInsTest, BadInputLeavesItsWordInErrorTxtAndNeverDone) {
   struct Case {
     const char* what;
     const char* program;
@@ -338,7 +338,9 @@ TEST_F(StandInsTest, BadInputLeavesOneWordInErrorTxtAndNeverDone) {
     const ToolRun run = RunTool(c.program, folder.Path(), c.arguments);
     EXPECT_NE(run.exitCode, 0);
     EXPECT_FALSE(fs::exists(folder.Path() / "done.txt"));
-    EXPECT_EQ(ReadText(folder.Path() / "error.txt"), std::string(c.word) + "\n");
+    // The word on the first line; a reason, where the input is at fault, on the second.
+    const std::string error = ReadText(folder.Path() / "error.txt");
+    EXPECT_EQ(error.substr(0, error.find('\n') + 1), std::string(c.word) + "\n");
   }
 }
 

@@ -211,34 +211,73 @@ TEST_F(VimbraResponseTest, TheMicrophonesAndTheSoundCardsTablesAreTakenOff) {
   EXPECT_NEAR(gra[1][0] + Level(), gainDb + 3, 0.7);
 }
 
-TEST_F(VimbraResponseTest, AMissingOrBadSignalOrTableStopsTheRunWithItsWord) {
+TEST_F(VimbraResponseTest, AMissingOrBadSignalOrTableStopsTheRunWithItsWordAndReason) {
+  std::string rows;
+  for (int i = 1; i <= 5000; ++i) rows += std::to_string(i) + " 0\n";
   struct Case {
     const char* what;
     const char* file;
-    const char* text;  // nullptr: the file is removed
+    std::string text;  // "-": the file is removed
     const char* word;
+    const char* reason;  // the start of error.txt's second line; "" for none
   };
   const Case cases[] = {
-      {"no signal file", "measurement_signal.txt", nullptr, "missing_signal"},
-      {"a bad signal file", "measurement_signal.txt", "signal sweep\n", "bad_signal"},
-      {"a bad correction", "Microphones/KorvenaVesmi000000.txt", "20 0\n10 1\n", "bad_correction"},
-      {"a bad sound card table", "soundcardLF.txt", "frequency gain_dB\n20 x\n", "bad_soundcard"},
+      {"no signal file", "measurement_signal.txt", "-", "missing_signal", ""},
+      {"a bad signal file", "measurement_signal.txt", "signal sweep\n", "bad_signal",
+       "measurement_signal.txt:1: expected: signal periodic-pink"},
+      {"an empty signal file", "measurement_signal.txt", "# nothing\n", "bad_signal",
+       "measurement_signal.txt:0: no \"signal periodic-pink\" line"},
+      {"a band missing the level band", "measurement_signal.txt", "signal periodic-pink\nband 3000 20000\n",
+       "bad_signal", "measurement_signal.txt: the band does not cover the level band 500-2000 Hz"},
+      {"a signal at another rate", "measurement_signal.txt", "signal periodic-pink\nrate 44100\n", "bad_signal",
+       "301.wav is recorded at 48000 Hz; measurement_signal.txt describes a signal at 44100 Hz"},
+      {"a falling correction", "Microphones/KorvenaVesmi000000.txt", "20 0\n10 1\n", "bad_correction",
+       "Microphones/KorvenaVesmi000000.txt:2: the frequency does not rise"},
+      {"a correction out of range", "Microphones/KorvenaVesmi000000.txt", "20 1e300\n", "bad_correction",
+       "Microphones/KorvenaVesmi000000.txt:1: the level is outside"},
+      {"a frequency out of range", "Microphones/KorvenaVesmi000000.txt", "0.5 0\n", "bad_correction",
+       "Microphones/KorvenaVesmi000000.txt:1: the frequency is outside"},
+      {"a broken first row", "Microphones/KorvenaVesmi000000.txt", "20 x\n40 0\n", "bad_correction",
+       "Microphones/KorvenaVesmi000000.txt:1: expected two numbers"},
+      {"too many rows", "Microphones/KorvenaVesmi000000.txt", rows, "bad_correction",
+       "Microphones/KorvenaVesmi000000.txt:2049: more than 2048 rows"},
+      {"a bad sound card table", "soundcardLF.txt", "frequency gain_dB\n20 x\n", "bad_soundcard",
+       "soundcardLF.txt:2: expected two numbers"},
   };
   Record({Path{}});
   const std::string signal = Read("measurement_signal.txt");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     WriteText(folder_.Path() / "measurement_signal.txt", signal);
-    WriteText(folder_.Path() / "Microphones" / "KorvenaVesmi000000.txt", "flat\n");
+    WriteText(folder_.Path() / "Microphones" / "KorvenaVesmi000000.txt", "\"Sens Factor =-1.2dB\"\n20 0\n");
     fs::remove(folder_.Path() / "soundcardLF.txt");
-    if (c.text) {
+    if (c.text != "-") {
       WriteText(folder_.Path() / c.file, c.text);
     } else {
       fs::remove(folder_.Path() / c.file);
     }
     EXPECT_EQ(Vimbra(1).exitCode, 1);
-    EXPECT_EQ(Read("error.txt"), std::string(c.word) + "\n");
+    std::istringstream error(Read("error.txt"));
+    std::string word, reason;
+    std::getline(error, word);
+    std::getline(error, reason);
+    EXPECT_EQ(word, c.word);
+    EXPECT_EQ(reason.rfind(c.reason, 0), 0u) << reason;
     EXPECT_FALSE(fs::exists(folder_.Path() / "done.txt"));
+    EXPECT_FALSE(fs::exists(folder_.Path() / "301.txt"));
+  }
+  // A level offset that is no finite number, in the list the window writes.
+  WriteText(folder_.Path() / "measurement_signal.txt", signal);
+  for (const char* offset : {"nan", "inf", "-inf"}) {
+    SCOPED_TRACE(offset);
+    std::string list = Read("vimbra.txt");
+    const size_t field = list.find("\t0\t");  // the level offset's
+    ASSERT_NE(field, std::string::npos);
+    list.replace(field + 1, 1, offset);
+    WriteText(folder_.Path() / "vimbra.txt", list);
+    EXPECT_EQ(Vimbra(1).exitCode, 1);
+    EXPECT_EQ(Read("error.txt"), "bad_list\nvimbra.txt:1: the level offset is not a finite number\n");
+    Record({Path{}});
   }
   // Too short a recording to hold one whole period past the soft start.
   WriteText(folder_.Path() / "measurement_signal.txt", signal);
