@@ -21,7 +21,6 @@
 #include "engine/number_text.h"
 #include "engine/setup_model.h"
 #include "shell/control_handlers.h"
-#include "shell/typed_field.h"
 #include "shell/ui_text.h"
 
 namespace {
@@ -82,7 +81,6 @@ void TFormAcuLevel::BuildControls() {
   TrackBar_Sensitivity->setMinimumWidth(ScaleSensitivity->sizeHint().width() * 2);
   Edit_Level = new QLineEdit;
   Edit_Level->setObjectName(QStringLiteral("Edit_Level"));
-  Edit_Level->setMaxLength(kLevelFieldLength);
   Edit_Level->setFixedWidth(Edit_Level->fontMetrics().horizontalAdvance(QStringLiteral("-00.00")) + 12);
   calibrating->addWidget(RadioCalibrating);
   calibrating->addWidget(MakeTip(Str(427)));
@@ -117,7 +115,8 @@ void TFormAcuLevel::BuildControls() {
   OnPreviewRadio(*RadioReference, this, [this] { ActivateNode(); });
   OnPreviewRadio(*RadioCalibrating, this, [this] { ActivateNode(); });
   OnUserSlide(*TrackBar_Sensitivity, this, [this] { SensitivityChange(); });
-  TypedField::Attach(Edit_Level, [this](char& key) { return LevelFieldKey(key); });
+  AttachWizardValueField(*Edit_Level, kLevelFieldLength, [this](char& key) { return LevelFieldKey(key); },
+                         [this] { return LevelText(); });
   ShowLevelText();
   setMinimumWidth(fontMetrics().averageCharWidth() * 90);
 }
@@ -167,9 +166,11 @@ void TFormAcuLevel::SensitivityChange() {
   ShowLevelText();
 }
 
-void TFormAcuLevel::ShowLevelText() {
-  Edit_Level->setText(QString::fromStdString(FormatFixed(TrackBar_Sensitivity->value() * 0.1, 1)));
+QString TFormAcuLevel::LevelText() const {
+  return QString::fromStdString(FormatFixed(TrackBar_Sensitivity->value() * 0.1, 1));
 }
+
+void TFormAcuLevel::ShowLevelText() { Edit_Level->setText(LevelText()); }
 
 void TFormAcuLevel::ActivateNode() { SetTestSignalNode(RadioReference->isChecked(), false); }
 
@@ -179,9 +180,6 @@ int TFormAcuLevel::LevelFieldKey(char& key) {
     // The slider follows the level the engine kept, and the level goes out through its handler.
     SetPositionDetached(*TrackBar_Sensitivity, GetNodeLevelStep());
     SensitivityChange();
-    Edit_Level->selectAll();
-  } else if (result == kKeyRewrite) {
-    ShowLevelText();
   }
   return result;
 }

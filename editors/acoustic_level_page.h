@@ -51,6 +51,9 @@ class TFormAcuLevel final : public WizardPage {
   void BuildControls();
   // Forward (1) or backward: the next calibrating loudspeaker; false at the end.
   bool ShowLevelNode(int direction);
+  // The engine's level key handler; a level it took moves the slider and goes out.
   int LevelFieldKey(char& key);
+  // The slider's level as the field shows it.
+  QString LevelText() const;
   void ShowLevelText();
 };

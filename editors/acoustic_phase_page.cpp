@@ -46,7 +46,7 @@ void TFormAcuPhase::BuildControls() {
   Edit_Distance->setObjectName(QStringLiteral("Edit_Distance"));
   Edit_Distance->setToolTip(Str(487));
   Edit_Distance->setMaximumWidth(Edit_Distance->fontMetrics().averageCharWidth() * 10);
-  AttachDistanceField(*Edit_Distance, nullptr);
+  AttachDistanceField(*Edit_Distance);
   ComboBoxUnit = new QComboBox;
   ComboBoxUnit->setObjectName(QStringLiteral("ComboBoxUnit"));
   AttachDistanceUnitList(*ComboBoxUnit, *Edit_Distance);

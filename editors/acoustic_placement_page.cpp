@@ -117,8 +117,7 @@ void TFormAcuPlacement::BuildControls() {
   OnUserClick(*CheckBoxScreen, this, [this] { CompensationsToggled(); });
   OnUserClick(*RadioCompensation, this, [this] { CompensationsToggled(); });
   OnUserClick(*RadioEmulation, this, [this] { CompensationsToggled(); });
-  // Accepted or abandoned, the entry is over: Next is the way on.
-  AttachDistanceField(*Edit_Distance, [this] { ButtonNext->setFocus(); });
+  AttachDistanceField(*Edit_Distance);
   AttachDistanceUnitList(*ComboBoxUnit, *Edit_Distance);
 
   // The tips wrap at about the width of the introduction's first sentence.

@@ -9,12 +9,12 @@
 #include "engine/record_ops.h"
 #include "engine/setup_model.h"
 #include "shell/control_handlers.h"
-#include "shell/typed_field.h"
 #include "shell/ui_text.h"
 
 namespace {
 
 constexpr int kDistanceFieldLength = 6;
+constexpr char kEnterKey = '\r';
 constexpr int kMeterText = 9350;
 constexpr int kInchText = 9351;
 
@@ -28,22 +28,35 @@ QString SelectedNodeDistance() {
   return QText(text);
 }
 
-void AttachDistanceField(QLineEdit& field, std::function<void()> done) {
-  field.setMaxLength(kDistanceFieldLength);
+void AttachWizardValueField(QLineEdit& field, int maxLength, TypedField::Handler key,
+                            std::function<QString()> stored) {
+  field.setMaxLength(maxLength);
   QLineEdit* edit = &field;
-  TypedField::Attach(edit, [edit, done = std::move(done)](char& key) {
-    const int result = DistanceEditKey(edit->text().toStdString(), key);
+  TypedField::Attach(edit, [edit, key = std::move(key), stored = std::move(stored)](char& typed) {
+    const bool enter = typed == kEnterKey;
+    const int result = key(typed);
     if (result != 0) {
-      // The wizard has no preview or Apply marks to keep.
-      std::string distance, delay;
-      bool previewModified = false, applyEnabled = false;
-      FillDistanceTexts(distance, delay, previewModified, applyEnabled);
-      edit->setText(QText(distance));
-      // Left for another control, the field commits after the focus has moved on: it stays there.
-      if (done && edit->window()->focusWidget() == edit) done();
+      edit->setText(stored());
+      edit->selectAll();
     }
+    // Taken or not, Enter stays in the field: it never reaches the page's default button.
+    if (enter) typed = 0;
     return result;
   });
+}
+
+void AttachDistanceField(QLineEdit& field) {
+  QLineEdit* edit = &field;
+  AttachWizardValueField(
+      field, kDistanceFieldLength,
+      [edit](char& key) { return DistanceEditKey(edit->text().toStdString(), key); },
+      [] {
+        // The wizard has no preview or Apply marks to keep.
+        std::string distance, delay;
+        bool previewModified = false, applyEnabled = false;
+        FillDistanceTexts(distance, delay, previewModified, applyEnabled);
+        return QText(distance);
+      });
 }
 
 void AttachDistanceUnitList(QComboBox& units, QLineEdit& field) {

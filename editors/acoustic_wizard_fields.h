@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "shell/typed_field.h"
+
 class QComboBox;
 class QLineEdit;
 
@@ -14,12 +16,16 @@ QString SelectedNodeCaption();
 // The selected node's distance, "%.2f" in the setup's unit.
 QString SelectedNodeDistance();
 
-// A distance field: at most 6 characters; entering it selects the text;
-// every key goes to the engine's distance key handler, and leaving the field
-// acts as Enter. When the handler took or abandoned the entry the field
-// shows the stored distance again; `done` runs (null: nothing more) only when
-// the entry ended by a key in the field, so Tab still reaches the next control.
-void AttachDistanceField(QLineEdit& field, std::function<void()> done);
+// A value field of these pages: at most maxLength characters; entering it
+// selects the text; every key goes to `key` (an engine key handler), and
+// leaving the field acts as Enter. When the handler took or abandoned the
+// entry the field shows `stored` again, whole and selected, and keeps the
+// focus: Enter ends the entry where it was typed, to be heard and corrected
+// there, and never moves the wizard on (only Next does).
+void AttachWizardValueField(QLineEdit& field, int maxLength, TypedField::Handler key,
+                            std::function<QString()> stored);
+// The distance field: a value field over the engine's distance key handler.
+void AttachDistanceField(QLineEdit& field);
 // The unit list "meter", "inch" at the setup's unit. The user's choice
 // stores the unit and shows the distance again in it.
 void AttachDistanceUnitList(QComboBox& units, QLineEdit& field);

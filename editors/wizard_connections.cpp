@@ -110,8 +110,8 @@ void TFormWizardConnections::BuildControls() {
     ComboBoxCable[slot] = new QComboBox(GroupCables);
     ComboBoxCable[slot]->setObjectName(QStringLiteral("ComboBoxCable%1").arg(slot + 1));
     ComboBoxCable[slot]->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    // Code sets the lists with their signals blocked: only the user's change of entry reaches the handler.
-    connect(ComboBoxCable[slot], &QComboBox::currentIndexChanged, this, [this, slot] { CableSelect(slot); });
+    // Browsing a closed list passes cables by: only the one chosen is checked and stored.
+    OnUserPick(*ComboBoxCable[slot], this, [this, slot] { CableSelect(slot); });
     cableGrid->addWidget(LabelInput[slot], slot, 0);
     cableGrid->addWidget(ComboBoxCable[slot], slot, 1);
   }
@@ -225,6 +225,8 @@ void TFormWizardConnections::FillForNode() {
   }
   loading_ = false;
   FitWindow();
+  // Each node's page starts at its name, whichever control had the keyboard before.
+  EditName->setFocus(Qt::OtherFocusReason);
   StartIdTone();
 }
 
@@ -365,6 +367,7 @@ void TFormWizardConnections::CableSelect(int slot) {
 }
 
 void TFormWizardConnections::RefuseCable(int slot, int warningId) {
+  refused_ = true;
   Main().ShowWarningMessage(warningId);
   SetIndexAndRun(*ComboBoxCable[slot], 0, [this, slot] { CableSelect(slot); });
 }
@@ -458,8 +461,16 @@ bool TFormWizardConnections::eventFilter(QObject* watched, QEvent* event) {
 
 // --- walk, commit and close -------------------------------------------------------------------
 
+bool TFormWizardConnections::TakeBrowsedCables() {
+  refused_ = false;
+  for (QComboBox* list : ComboBoxCable) {
+    if (list->isVisible()) TakeBrowsedChoice(*list);
+  }
+  return !refused_;
+}
+
 void TFormWizardConnections::Next() {
-  if (IsIdToneOn()) return;
+  if (IsIdToneOn() || !TakeBrowsedCables()) return;
   if (editorMode_) {
     CommitEditor();
     return;
@@ -468,7 +479,7 @@ void TFormWizardConnections::Next() {
 }
 
 void TFormWizardConnections::Back() {
-  if (IsIdToneOn() || editorMode_) return;
+  if (IsIdToneOn() || editorMode_ || !TakeBrowsedCables()) return;
   Walk(false);
 }
 

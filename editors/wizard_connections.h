@@ -101,6 +101,9 @@ class TFormWizardConnections final : public WizardPage {
   void ApplyLoudspeakerCable(int cable);
   // A refused cable: the list goes back to "-no cable-" and the slot lets go.
   void RefuseCable(int slot, int warningId);
+  // The cables browsed to on the closed lists, taken before the page moves
+  // on; false when one was refused (the page stays to show it).
+  bool TakeBrowsedCables();
   void CommitEditor();
   // The kept copy back in the record and on the node.
   void Revert();
@@ -111,6 +114,7 @@ class TFormWizardConnections final : public WizardPage {
   int savedLevel_ = 0;
   bool refilling_ = false;
   bool loading_ = false;
+  bool refused_ = false;
   bool shownOnce_ = false;
   QString nameOnEntry_;
 };

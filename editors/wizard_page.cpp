@@ -193,6 +193,13 @@ bool WizardPage::eventFilter(QObject* watched, QEvent* event) {
     }
     // A key meant for an open list or menu stays there: Esc closes the popup and nothing else.
     if (QApplication::activePopupWidget() || IsInPopup(watched)) return QDialog::eventFilter(watched, event);
+    // Enter presses the button that has the keyboard, as Space does: never the
+    // default button in its place (Back's focus mark, and Next run).
+    auto* button = qobject_cast<QPushButton*>(watched);
+    if (button && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && button->hasFocus()) {
+      if (button->isEnabled()) button->click();
+      return true;
+    }
     if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
       // Esc in a typed field abandons the entry, not the wizard.
       if (auto* typed = watched->findChild<TypedField*>(QString(), Qt::FindDirectChildrenOnly)) {

@@ -1,7 +1,8 @@
 #pragma once
 // What every setup wizard page shares: its place in the page variable, the
 // question before the wizard is left, what closing a current page leads to
-// (the main window, or the end of the program at first run), F1, Esc, and
+// (the main window, or the end of the program at first run), F1, Esc, Enter
+// on a focused button (that button, never the default one in its place), and
 // Back and Next handing a step to the setup wizard router before the page
 // closes. A page builds its controls into Body() and ButtonRow().
 
@@ -115,7 +116,7 @@ class WizardPage : public QDialog, public RoutedPage {
   void showEvent(QShowEvent* event) override;
 
  private:
-  // F1 and Esc reach the page before its controls.
+  // F1, Esc and Enter reach the page before its controls.
   void WatchKeys();
   void Closed(bool wasCurrent);
 

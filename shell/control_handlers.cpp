@@ -3,6 +3,9 @@
 #include <QAbstractButton>
 #include <QAbstractSlider>
 #include <QComboBox>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QPointer>
 #include <QSignalBlocker>
 #include <QTreeWidget>
 #include <QWidget>
@@ -66,6 +69,106 @@ void OnUserClick(QAbstractButton& button, QObject* context, ControlHandler handl
 
 void OnUserChoice(QComboBox& list, QObject* context, ControlHandler handler) {
   QObject::connect(&list, &QComboBox::activated, context, [handler = std::move(handler)] { handler(); });
+}
+
+namespace {
+
+constexpr char kBrowsedChoiceName[] = "BrowsedChoice";
+
+// Tells a closed list's browsing from the user's choice, and takes a browsed
+// entry once the browsing is over. Owned by the list.
+class BrowsedChoice final : public QObject {
+ public:
+  BrowsedChoice(QComboBox& list, QObject* context, ControlHandler handler)
+      : QObject(&list), list_(list), context_(context), handler_(std::move(handler)) {
+    setObjectName(QLatin1String(kBrowsedChoiceName));
+    list.installEventFilter(this);
+    QObject::connect(&list, &QComboBox::activated, this, [this](int index) { Activated(index); });
+  }
+
+  bool Take() {
+    if (browsed_ < 0) return false;
+    const bool changed = browsed_ == list_.currentIndex() && browsed_ != before_;
+    browsed_ = -1;
+    if (!changed || !context_) return false;
+    handler_();
+    return true;
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != &list_) return false;
+    switch (event->type()) {
+      case QEvent::KeyPress: {
+        const auto& key = *static_cast<QKeyEvent*>(event);
+        if (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) return Take();
+        Browsing(IsBrowseKey(key));
+        return false;
+      }
+      case QEvent::Wheel: Browsing(true); return false;
+      case QEvent::MouseButtonPress: Browsing(false); return false;
+      case QEvent::FocusOut: {
+        // Going to another window or the list's own popup is not leaving it.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (browsed_ >= 0 && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+          // After the focus has moved: a question the handler asks must not open inside the focus change.
+          QMetaObject::invokeMethod(this, [this] { Take(); }, Qt::QueuedConnection);
+        }
+        return false;
+      }
+      default: return false;
+    }
+  }
+
+ private:
+  // What opens the list (Space, F4, Alt with an arrow) is no browsing: the choice is made in the open list.
+  static bool IsBrowseKey(const QKeyEvent& key) {
+    if (key.modifiers() & (Qt::AltModifier | Qt::ControlModifier)) return false;
+    switch (key.key()) {
+      case Qt::Key_Up:
+      case Qt::Key_Down:
+      case Qt::Key_PageUp:
+      case Qt::Key_PageDown:
+      case Qt::Key_Home:
+      case Qt::Key_End: return true;
+      case Qt::Key_Space:
+      case Qt::Key_F4: return false;
+      default: return !key.text().isEmpty();
+    }
+  }
+  // Called before the list sees the event: the entry shown before a browse is the one to compare with.
+  void Browsing(bool on) {
+    if (on && browsed_ < 0) before_ = list_.currentIndex();
+    browsing_ = on;
+  }
+  void Activated(int index) {
+    if (browsing_) {
+      browsing_ = false;
+      browsed_ = index;
+      return;
+    }
+    browsed_ = -1;
+    if (context_) handler_();
+  }
+
+  QComboBox& list_;
+  QPointer<QObject> context_;
+  ControlHandler handler_;
+  bool browsing_ = false;
+  int before_ = -1;
+  int browsed_ = -1;  // the entry browsed to and not yet taken, -1 for none
+};
+
+}  // namespace
+
+void OnUserPick(QComboBox& list, QObject* context, ControlHandler handler) {
+  new BrowsedChoice(list, context, std::move(handler));
+}
+
+bool TakeBrowsedChoice(QComboBox& list) {
+  auto* choice = static_cast<BrowsedChoice*>(
+      list.findChild<QObject*>(QLatin1String(kBrowsedChoiceName), Qt::FindDirectChildrenOnly));
+  return choice && choice->Take();
 }
 
 void OnPreviewRadio(QAbstractButton& radio, QObject* context, ControlHandler handler) {

@@ -51,6 +51,16 @@ bool CheckPreviewRadio(QAbstractButton& radio, const ControlHandler& handler);
 void OnUserClick(QAbstractButton& button, QObject* context, ControlHandler handler);
 void OnUserChoice(QComboBox& list, QObject* context, ControlHandler handler);
 void OnPreviewRadio(QAbstractButton& radio, QObject* context, ControlHandler handler);
+// A list the user browses before choosing: the arrow keys, typed letters and
+// the wheel on the closed list only show an entry (Qt reports each entry
+// passed as a choice). The handler runs for an entry picked from the open list
+// and for a browsed entry once the browsing is over: Enter on the list (which
+// then goes no further), leaving the list, or TakeBrowsedChoice.
+void OnUserPick(QComboBox& list, QObject* context, ControlHandler handler);
+// The browsed entry of such a list taken now (the page moves on); true when
+// the handler ran, false when nothing was browsed or the list shows what it
+// showed before.
+bool TakeBrowsedChoice(QComboBox& list);
 // A slider moved by the user (mouse, wheel or keys).
 void OnUserSlide(QAbstractSlider& slider, QObject* context, ControlHandler handler);
 

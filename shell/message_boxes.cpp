@@ -6,6 +6,7 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -141,9 +142,17 @@ int MessageBoxWindow::TextWidthNeeded() const {
 }
 
 MessageDialogs::Answer QtMessageDialogs::Show(Kind kind, int32_t, const QString& caption, const QString& text) {
-  MessageBoxWindow box(kind, caption, text, QApplication::activeWindow());
-  box.exec();
-  return box.Result();
+  const QPointer<QWidget> asker = QApplication::activeWindow();
+  Answer answer = Answer::Closed;
+  {
+    MessageBoxWindow box(kind, caption, text, asker);
+    box.exec();
+    answer = box.Result();
+  }
+  // Without a window manager nobody hands the keyboard back once the box is
+  // gone: it would stay with the root window, and the keys with the pointer.
+  if (asker && asker->isVisible()) asker->activateWindow();
+  return answer;
 }
 
 namespace {

@@ -50,7 +50,8 @@ class MessageBoxWindow final : public QDialog {
   MessageDialogs::Answer answer_;
 };
 
-// Qt message boxes in the program's skin.
+// Qt message boxes in the program's skin. Once a box closes, the window that
+// asked takes the keyboard back.
 class QtMessageDialogs final : public MessageDialogs {
  public:
   Answer Show(Kind kind, int32_t id, const QString& caption, const QString& text) override;

@@ -35,46 +35,14 @@
 #include "shell/message_boxes.h"
 #include "shell/program_entry.h"
 #include "tests/support/wait.h"
+#include "tests/support/x_server.h"
+#include "tests/support/xdotool.h"
 // Last: Xlib's macros clash with the headers above.
 #include "tests/support/x_key_probe.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// Xvfb on the first free display, ended with this process.
-class XServer {
- public:
-  ~XServer() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
-  // The display name, empty when the server did not start.
-  std::string Start() {
-    int fds[2];
-    if (pipe(fds) != 0) return {};
-    pid_ = fork();
-    if (pid_ == 0) {
-      prctl(PR_SET_PDEATHSIG, SIGTERM);
-      close(fds[0]);
-      const std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    pollfd ready{fds[0], POLLIN, 0};
-    char c = 0;
-    // Xvfb writes the display number once it accepts clients.
-    while (poll(&ready, 1, kTestWaitMs) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    return number.empty() ? std::string() : ":" + number;
-  }
-
- private:
-  pid_t pid_ = -1;
-};
 
 // The demo question answered Yes, the save question No; everything shown is kept.
 class AnsweringDialogs final : public MessageDialogs {
@@ -96,18 +64,6 @@ void Key(const char* keys) {
   xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("key"), QString::fromLatin1(keys)});
   ASSERT_TRUE(xdotool.waitForFinished(kTestWaitMs)) << keys;
   ASSERT_EQ(xdotool.exitCode(), 0) << keys;
-}
-
-// xdotool's output, or empty when it failed or took longer than the bound.
-QString Xdotool(const QStringList& arguments) {
-  QProcess xdotool;
-  xdotool.start(QStringLiteral("xdotool"), arguments);
-  if (!xdotool.waitForFinished(kTestWaitMs)) {
-    xdotool.kill();
-    xdotool.waitForFinished();
-    return {};
-  }
-  return xdotool.exitCode() == 0 ? QString::fromLocal8Bit(xdotool.readAllStandardOutput()).trimmed() : QString();
 }
 
 class CompanionEndToEnd : public ::testing::Test {

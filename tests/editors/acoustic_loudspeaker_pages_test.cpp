@@ -289,7 +289,8 @@ TEST_F(AcousticLoudspeakerPagesTest, DistanceFieldTakesMetresAndInchesAndRestore
   typed->Type('\r');
   EXPECT_EQ(field->text(), QStringLiteral("2.50"));
   EXPECT_NEAR(RecordOf(kAcuLeftKey).distanceM, 2.5 + delayDistance, 1e-4);
-  EXPECT_EQ(page->focusWidget(), page->ButtonNext) << "Next takes over after the entry";
+  EXPECT_EQ(page->focusWidget(), field) << "the entry ends where it was typed";
+  EXPECT_EQ(field->selectedText(), field->text());
 
   // Esc (from the keyboard: the field's, not the page's), and a text that is
   // no number, bring the stored distance back.

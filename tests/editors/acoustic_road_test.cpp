@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QTest>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -20,8 +21,11 @@
 #include "editors/acoustic_phase_page.h"
 #include "editors/acoustic_placement_page.h"
 #include "editors/acoustic_summary_page.h"
+#include "editors/slider_marks.h"
 #include "engine/acoustic_wizard.h"
 #include "engine/id_tone.h"
+#include "engine/models.h"
+#include "engine/units.h"
 #include "engine/setup_file.h"
 #include "engine/setup_model.h"
 #include "engine/state.h"
@@ -152,6 +156,64 @@ TEST_P(AcousticRoadTest, ManualRoadFromTheMethodToTheWrittenSetup) {
   EXPECT_LT(right->distanceM, 4.5f);
   EXPECT_FLOAT_EQ(left->level, -3.5f);
   EXPECT_EQ(sub->phaseDeg, -180);
+}
+
+// Enter in a value field of any of the wizard's pages ends the entry there:
+// the value is taken (a bad one put back), shown whole and selected, and the
+// page, its node and the keyboard stay; only Next moves on.
+TEST_P(AcousticRoadTest, EnterInAValueFieldStaysOnThePageAndItsNode) {
+  Open();
+  ASSERT_FALSE(HasFatalFailure());
+  const auto enterStays = [](QWidget* page, QLineEdit* field, const char* typed, const QString& shown) {
+    SCOPED_TRACE(page->objectName().toStdString() + " " + typed);
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page));
+    const int32_t node = GetSelectedNode();
+    field->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(field, QString::fromLatin1(typed));
+    QTest::keyClick(field, Qt::Key_Return);
+    DeleteClosedWindows();
+    ASSERT_TRUE(page->isVisible()) << "the page moved on";
+    EXPECT_EQ(GetSelectedNode(), node);
+    EXPECT_EQ(field->text(), shown);
+    EXPECT_EQ(field->selectedText(), shown);
+    EXPECT_EQ(QApplication::focusWidget(), field);
+  };
+
+  Main().ShowSetupWizardPage(24);
+  auto* method = Current<TFormWizardToAcoustic>(PageClass::WizardToAcoustic);
+  ASSERT_NE(method, nullptr);
+  method->RadioBoxManual->click();
+  method->ButtonYes->click();
+  auto* placement = Current<TFormAcuPlacement>(PageClass::AcuPlacement);
+  ASSERT_NE(placement, nullptr);
+  ToneEnds();
+  const double delayDistance = GetModelDelay(static_cast<uint8_t>(GetSelectedNode())) * kSpeedOfSound;
+  enterStays(placement, placement->Edit_Distance, "2,5", QStringLiteral("2.50"));
+  EXPECT_NEAR(Loudspeaker(kAcuLeftKey)->distanceM, 2.5 + delayDistance, 1e-4);
+  enterStays(placement, placement->Edit_Distance, "abc", QStringLiteral("2.50"));
+  for (int i = 0; i < 3; ++i) {
+    ToneEnds();
+    Current<TFormAcuPlacement>(PageClass::AcuPlacement)->ButtonNext->click();
+  }
+  Current<TFormAcuLowest>(PageClass::AcuLowest)->ButtonNext->click();
+
+  auto* level = Current<TFormAcuLevel>(PageClass::AcuLevel);
+  ASSERT_NE(level, nullptr);
+  enterStays(level, level->Edit_Level, "3.5", QStringLiteral("-3.5"));
+  enterStays(level, level->Edit_Level, "x", QStringLiteral("-3.5"));
+  EXPECT_EQ(level->TrackBar_Sensitivity->value(), -35);
+  for (int i = 0; i < 2; ++i) Current<TFormAcuLevel>(PageClass::AcuLevel)->ButtonNext->click();
+  for (int i = 0; i < 2; ++i) {
+    ToneEnds();
+    Current<TFormAcuXO>(PageClass::AcuXO)->ButtonNext->click();
+  }
+
+  auto* phase = Current<TFormAcuPhase>(PageClass::AcuPhase);
+  ASSERT_NE(phase, nullptr);
+  ToneEnds();
+  enterStays(phase, phase->Edit_Distance, "4", QStringLiteral("4.00"));
+  enterStays(phase, phase->Edit_Distance, "--", QStringLiteral("4.00"));
 }
 
 INSTANTIATE_TEST_SUITE_P(OnlineAndDemo, AcousticRoadTest, ::testing::Values(true, false),

@@ -20,6 +20,7 @@
 #include "engine/text_field.h"
 #include "shell/system_setup_window.h"
 #include "tests/editors/cabling_fixture.h"
+#include "tests/editors/editor_input.h"
 #include "tests/editors/wizard_cabling_support.h"
 
 namespace {
@@ -177,7 +178,7 @@ TEST_F(ConnectionsLookTest, ListsStayWholeWhenACableTakesItsMarks) {
   ASSERT_NE(page, nullptr);
   ASSERT_TRUE(page->GroupBass->isVisibleTo(page));
   const QString before = page->ComboBoxCable[3]->itemText(2);
-  page->ComboBoxCable[3]->setCurrentIndex(2);  // the user: Centre and LFE on the LFE input
+  Choose(page->ComboBoxCable[3], 2);  // the user: Centre and LFE on the LFE input
   for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
   ASSERT_NE(page->ComboBoxCable[3]->itemText(2), before) << "the list entry took the Centre's [BM] mark";
   Grab(*page, "wizard_connections_marks_taken.png");

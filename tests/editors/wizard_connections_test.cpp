@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 #include <cstring>
 
 #include "editors/wizard_connections.h"
@@ -21,7 +22,9 @@
 #include "shell/level_scale.h"
 #include "shell/system_setup_window.h"
 #include "tests/editors/cabling_fixture.h"
+#include "tests/editors/editor_input.h"
 #include "tests/editors/wizard_cabling_support.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -199,7 +202,7 @@ TEST_F(ConnectionsTest, EscClosesAnOpenCableListAndNothingElse) {
 TEST_F(ConnectionsTest, ACableOnTwoInputsIsRefusedAndTheSlotLetsGo) {
   TFormWizardConnections* page = OpenWalk(Cabling::SingleWire);
   ASSERT_EQ(SelectedKey(), kCablingSub1Key);
-  page->ComboBoxCable[1]->setCurrentIndex(1);  // the user: cable 1, already on input 1
+  Choose(page->ComboBoxCable[1], 1);  // the user: cable 1, already on input 1
   EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{4866});
   EXPECT_EQ(page->ComboBoxCable[1]->currentIndex(), 0);
   EXPECT_EQ(GetSubwooferInput(1), 0);
@@ -211,17 +214,17 @@ TEST_F(ConnectionsTest, AnLfeCableOnInputsOneToThreeIsRefused) {
   TFormWizardConnections* page = OpenWalk(Cabling::SingleWire);
   ASSERT_EQ(SelectedKey(), kCablingSub1Key);
   // Input 4 first lets go of cable 2, so only the LFE rule can refuse it.
-  page->ComboBoxCable[3]->setCurrentIndex(0);
+  Choose(page->ComboBoxCable[3], 0);
   for (int slot : {1, 2}) {
     SCOPED_TRACE(slot);
     dialogs.shown.clear();
-    page->ComboBoxCable[slot]->setCurrentIndex(2);
+    Choose(page->ComboBoxCable[slot], 2);
     EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{4867});
     EXPECT_EQ(page->ComboBoxCable[slot]->currentIndex(), 0);
     EXPECT_EQ(GetSubwooferInput(slot), 0);
   }
   dialogs.shown.clear();
-  page->ComboBoxCable[3]->setCurrentIndex(2);  // the LFE input takes it
+  Choose(page->ComboBoxCable[3], 2);  // the LFE input takes it
   EXPECT_TRUE(dialogs.shown.empty());
   EXPECT_EQ(GetSubwooferInput(3), 2);
 }
@@ -244,7 +247,7 @@ TEST_F(ConnectionsTest, TheSlotsOwnCableIsNoConflict) {
 TEST_F(ConnectionsTest, ANewCableOnAnInputChecksItsChannels) {
   TFormWizardConnections* page = OpenWalk(Cabling::DualWire);
   ASSERT_EQ(SelectedKey(), kCablingSub1Key);
-  page->ComboBoxCable[2]->setCurrentIndex(3);  // cable 3 "Centre" on input 3
+  Choose(page->ComboBoxCable[2], 3);  // cable 3 "Centre" on input 3
   EXPECT_TRUE(dialogs.shown.empty());
   EXPECT_EQ(GetSubwooferInput(2), 3);
   EXPECT_TRUE(page->RadioBoxA[2]->isChecked());
@@ -253,7 +256,7 @@ TEST_F(ConnectionsTest, ANewCableOnAnInputChecksItsChannels) {
   FormatNodeChannels(AddressOf(kCablingSub1Key), channels);
   EXPECT_EQ(channels, "Left, Right, Centre, LFE");
   // "-no cable-" unchecks the slot through its handler: the sub stops playing Centre.
-  page->ComboBoxCable[2]->setCurrentIndex(0);
+  Choose(page->ComboBoxCable[2], 0);
   FormatNodeChannels(AddressOf(kCablingSub1Key), channels);
   EXPECT_EQ(channels, "Left, Right, LFE");
   EXPECT_FALSE(page->RadioBoxA[2]->isEnabled());
@@ -264,9 +267,9 @@ TEST_F(ConnectionsTest, ANewCableOnAnInputChecksItsChannels) {
 TEST_F(ConnectionsTest, ARefusedCableDisconnectsTheSlot) {
   TFormWizardConnections* page = OpenWalk(Cabling::DualWire);
   ASSERT_EQ(SelectedKey(), kCablingSub1Key);
-  page->ComboBoxCable[2]->setCurrentIndex(3);  // Centre on input 3
+  Choose(page->ComboBoxCable[2], 3);  // Centre on input 3
   network->ClearFrames();
-  page->ComboBoxCable[2]->setCurrentIndex(1);  // Left, already on input 1
+  Choose(page->ComboBoxCable[2], 1);  // Left, already on input 1
   EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{4866});
   EXPECT_EQ(GetSubwooferInput(2), 0);
   std::string channels;
@@ -279,7 +282,7 @@ TEST_F(ConnectionsTest, ARefusedCableDisconnectsTheSlot) {
 TEST_F(ConnectionsTest, ANewCableReplacesTheSlotsOldChannels) {
   TFormWizardConnections* page = OpenWalk(Cabling::DualWire);
   ASSERT_EQ(SelectedKey(), kCablingSub1Key);
-  page->ComboBoxCable[0]->setCurrentIndex(3);  // Centre instead of Left on input 1
+  Choose(page->ComboBoxCable[0], 3);  // Centre instead of Left on input 1
   EXPECT_TRUE(dialogs.shown.empty());
   std::string channels;
   FormatNodeChannels(AddressOf(kCablingSub1Key), channels);
@@ -294,19 +297,106 @@ TEST_F(ConnectionsTest, ALoudspeakersCableAndChannels) {
   ASSERT_EQ(SelectedKey(), kCablingLeftKey);
   std::string channels;
   // "-no cable-": the boxes go off through their handler and the node plays nothing.
-  page->ComboBoxCable[0]->setCurrentIndex(0);
+  Choose(page->ComboBoxCable[0], 0);
   EXPECT_FALSE(page->CheckBoxA->isChecked());
   EXPECT_FALSE(page->CheckBoxA->isEnabled());
   EXPECT_EQ(page->CheckBoxA->text(), "-None");
   FormatNodeChannels(AddressOf(kCablingLeftKey), channels);
   EXPECT_EQ(channels, "-");
   // Cable 2: its names on the boxes; the user's box plays the channel.
-  page->ComboBoxCable[0]->setCurrentIndex(2);
+  Choose(page->ComboBoxCable[0], 2);
   EXPECT_EQ(page->CheckBoxA->text(), "Centre");
   EXPECT_EQ(page->CheckBoxB->text(), "LFE");
   page->CheckBoxB->click();
   FormatNodeChannels(AddressOf(kCablingLeftKey), channels);
   EXPECT_EQ(channels, "LFE");
+}
+
+// Arrow keys on a closed list only show the cables they pass: nothing is
+// checked or stored until the cable is chosen, by Enter on the list (which
+// then goes no further), by leaving the list, or when the page moves on.
+TEST_F(ConnectionsTest, ArrowsOnAClosedListBrowseAndTheCableShownIsTakenAfterwards) {
+  TFormWizardConnections* page = OpenWalk(Cabling::DualWire);
+  ASSERT_EQ(SelectedKey(), kCablingSub1Key);
+  EndTone();
+  page->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(page));
+  QComboBox* input3 = page->ComboBoxCable[2];
+  input3->setFocus(Qt::TabFocusReason);
+
+  // Down over Left and Right (on inputs 1 and 2) and the LFE cable, and back up to "-no cable-".
+  for (Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Home}) {
+    QTest::keyClick(input3, key);
+  }
+  EXPECT_TRUE(dialogs.shown.empty()) << "no refusal while browsing";
+  EXPECT_EQ(input3->currentIndex(), 0);
+  EXPECT_EQ(GetSubwooferInput(2), 0);
+
+  // Enter on Left: refused, and the page stays on the subwoofer.
+  QTest::keyClick(input3, Qt::Key_Down);
+  QTest::keyClick(input3, Qt::Key_Return);
+  EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{4866});
+  EXPECT_EQ(input3->currentIndex(), 0);
+  EXPECT_EQ(SelectedKey(), kCablingSub1Key);
+
+  // Centre, then Tab: taken once the list is left.
+  dialogs.shown.clear();
+  for (int i = 0; i < 3; ++i) QTest::keyClick(input3, Qt::Key_Down);
+  EXPECT_EQ(GetSubwooferInput(2), 0);
+  QTest::keyClick(input3, Qt::Key_Tab);
+  ASSERT_TRUE(RunEventsUntil([] { return GetSubwooferInput(2) == 3; }));
+  EXPECT_TRUE(page->RadioBoxA[2]->isChecked());
+  EXPECT_TRUE(dialogs.shown.empty());
+
+  // Back to "-no cable-" by the keys and Next at once: the slot lets go before the walk moves on.
+  input3->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(input3, Qt::Key_Home);
+  EXPECT_EQ(GetSubwooferInput(2), 3);
+  page->ButtonNext->click();
+  EXPECT_EQ(SelectedKey(), kCablingSub2Key);
+  FindNodeByKey(kCablingSub1Key);
+  EXPECT_EQ(GetSubwooferInput(2), 0);
+}
+
+// A browsed cable that the page refuses when Next takes it keeps the page on the node.
+TEST_F(ConnectionsTest, NextStaysWhenTheCableItTakesIsRefused) {
+  TFormWizardConnections* page = OpenWalk(Cabling::DualWire);
+  EndTone();
+  page->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(page));
+  page->ComboBoxCable[2]->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(page->ComboBoxCable[2], Qt::Key_Down);  // Left, on input 1
+  page->ButtonNext->click();
+  EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{4866});
+  EXPECT_EQ(SelectedKey(), kCablingSub1Key);
+  EXPECT_EQ(page->ComboBoxCable[2]->currentIndex(), 0);
+}
+
+// Each node's page opens at its name; Enter on a focused button presses that
+// button, never Next in its place.
+TEST_F(ConnectionsTest, EachNodeOpensAtItsNameAndEnterPressesTheFocusedButton) {
+  TFormWizardConnections* page = OpenWalk(Cabling::SingleWire);
+  page->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(page));
+  const auto enterOn = [this](QWidget* widget) {
+    EndTone();
+    widget->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(widget, Qt::Key_Return);
+  };
+  for (int32_t key : {kCablingSub1Key, kCablingSub2Key, kCablingLeftKey}) {
+    ASSERT_EQ(SelectedKey(), key);
+    EXPECT_EQ(QApplication::focusWidget(), page->EditName) << key;
+    if (key != kCablingLeftKey) enterOn(page->ButtonNext);
+  }
+  enterOn(page->ButtonBack);
+  EXPECT_EQ(SelectedKey(), kCablingSub2Key) << "Back went back";
+  EXPECT_EQ(QApplication::focusWidget(), page->EditName);
+  // Enter in the name field is Next's click, with the same rule: not while the tone plays.
+  ASSERT_TRUE(IsIdToneOn());
+  QTest::keyClick(page->EditName, Qt::Key_Return);
+  EXPECT_EQ(SelectedKey(), kCablingSub2Key);
+  enterOn(page->EditName);
+  EXPECT_EQ(SelectedKey(), kCablingLeftKey);
 }
 
 // --- boxes ----------------------------------------------------------------------------------
@@ -392,7 +482,7 @@ TEST_P(ConnectionsUndoTest, RestoresRecordAndNode) {
   TFormWizardConnections* page = Page();
   ASSERT_NE(page, nullptr);
   ASSERT_TRUE(page->EditorMode());
-  page->ComboBoxCable[0]->setCurrentIndex(0);  // the node lets go of its cable
+  Choose(page->ComboBoxCable[0], 0);  // the node lets go of its cable
   page->EditName->setText("Renamed");
   page->EditName->editingFinished();
   EXPECT_NE(bytes(), before);
@@ -429,7 +519,7 @@ TEST_F(ConnectionsTest, EditorModeYesSavesAndTheSliderComesBack) {
   Main().ShowSetupEditorPage(1);
   page = Page();
   ASSERT_NE(page, nullptr);
-  page->ComboBoxCable[0]->setCurrentIndex(2);
+  Choose(page->ComboBoxCable[0], 2);
   page->CheckBoxA->click();
   EXPECT_EQ(SelectedKey(), kCablingSpareKey);
   EXPECT_EQ(SelectedLoudspeakerRecord()->cableNumber, 2);
@@ -458,7 +548,7 @@ TEST_F(ConnectionsTest, EditorModeFailedSaveKeepsThePage) {
   TFormWizardConnections* page = OpenEditInput(Cabling::SingleWire, kCablingSpareKey);
   ASSERT_NE(page, nullptr);
   const std::string before = ReadBytes(SetupFiles() + "/cabling-single.qel");
-  page->ComboBoxCable[0]->setCurrentIndex(2);
+  Choose(page->ComboBoxCable[0], 2);
   EngineState().SetupModifiedFlag = 1;
   // The file's folder is a file: the save cannot write there.
   const std::string blocked = SetupFiles() + "/blocked";
@@ -481,7 +571,7 @@ TEST_F(ConnectionsTest, ANodeThatVanishesWhileItsToneStillPlaysCancelsThePage) {
   ASSERT_TRUE(IsIdToneOn());
   FindNodeByKey(kCablingLeftKey);
   const LoudspeakerRecord before = *SelectedLoudspeakerRecord();
-  page->ComboBoxCable[0]->setCurrentIndex(0);
+  Choose(page->ComboBoxCable[0], 0);
   network->SetNodePresent(static_cast<uint8_t>(AddressOf(kCablingLeftKey)), false);
   for (int i = 0; i < 20 && Page(); ++i) Main().Timer_RaceTimer();
   EXPECT_EQ(Page(), nullptr);
@@ -505,7 +595,7 @@ TEST_F(ConnectionsTest, DemoModeSendsNoFrame) {
   TFormWizardConnections* page = Page();
   ASSERT_NE(page, nullptr);
   page->RadioBoxA[0]->click();
-  page->ComboBoxCable[1]->setCurrentIndex(0);
+  Choose(page->ComboBoxCable[1], 0);
   page->RadioBoxSlave->click();
   for (int i = 0; i < 8 && Page(); ++i) page->ButtonNext->click();
   EXPECT_TRUE(network->Frames().empty());
