@@ -163,7 +163,7 @@ int RunQelInApplication(QApplication& app, int argc, char** argv, const MainWind
       start.reset();
       ShowPlainMessage(QStringLiteral("QEL"), QString::fromStdString(e.what()), true);
       SetLinkTransport(nullptr);
-      return 0;
+      return 1;  // the program never ran: the shell must not take it for success
     }
     TFormQELMain& main = *windows->main;
 
