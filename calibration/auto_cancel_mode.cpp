@@ -15,15 +15,10 @@
 #include "engine/number_text.h"
 #include "engine/setup_model.h"
 #include "engine/strings.h"
+#include "engine/units.h"
 #include "shell/control_handlers.h"
 #include "shell/message_boxes.h"
 #include "shell/ui_text.h"
-
-namespace {
-
-constexpr double kMetresPerInch = 0.0254;
-
-}  // namespace
 
 QStringList CancellationToolArguments(const PairChoices& choices) {
   return {QString::number(choices.CancelPairCount), QString::fromStdString(FormatFixed(choices.CancelDistance, 6))};

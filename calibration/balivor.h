@@ -228,6 +228,9 @@ class TFormBalivor : public QWidget, public RoutedPage {
   void ReadNodeIdentity();
   void EvaluateMeasurementLevel();
   void HandleSyncPulseError();
+  // The last recording clipped and the level can still go down: it is taken
+  // again 6 dB lower, and the clip is the cause the user is told.
+  bool ClipMeasuredAgain() const;
   void WriteMeasurementListLine();
   void RewriteMeasurementListLine();
   void FinishMeasurementPass();

@@ -249,6 +249,8 @@ void TFormBalivor::ReadNodeIdentity() {
   }
 }
 
+bool TFormBalivor::ClipMeasuredAgain() const { return signalClipped_ && Slider() > kSliderLowest; }
+
 void TFormBalivor::Recording_TimerTimer() {
   if (Stopped()) return;
   Recording_Timer->Stop();
@@ -267,7 +269,7 @@ void TFormBalivor::Recording_TimerTimer() {
       return;
     }
     // A clipped signal can hide the pulse (too wide, too high): lower the level before asking anything.
-    if (signalClipped_ && Slider() > kSliderLowest) {
+    if (ClipMeasuredAgain()) {
       pulseTooWide_ = false;
       AddMemo(Str(kSignalClippedText));
       SetSlider(Slider() - kSliderStepDown);

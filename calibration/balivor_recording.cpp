@@ -104,8 +104,10 @@ bool TFormBalivor::SaveMeasurementWav() {
   }
   SignalLevel = 0;
   const int32_t status = AnalyseRecording(path);
+  // A clipped signal makes the pulse look too high: when it is measured
+  // again, the clip is the one cause the memo gives.
   if (status == kPulseTooLow) AddMemo(Str(902));
-  else if (status == kPulseTooHigh) AddMemo(Str(903));
+  else if (status == kPulseTooHigh && !ClipMeasuredAgain()) AddMemo(Str(903));
   else if (status == kPulseWidthOut) pulseTooWide_ = true;
   return status != kWavNotRead;
 }

@@ -77,7 +77,7 @@ TForm1::TForm1(Seams seams, QWidget* parent)
           [this] {
             std::string why;
             if (SaveCompanionSettings(SettingsPath().toStdString(), ReadControls(), &why)) return true;
-            seams_.showMessage(SaveFailureText(tessarinFolder_, why));
+            seams_.showError(SaveFailureText(tessarinFolder_, why));
             return false;
           },
           [this] { ToNotificationArea(); },
@@ -399,6 +399,10 @@ int CompanionWinMain(int argc, char** argv) {
   const auto message = [](const QString& text) {
     QMessageBox::information(nullptr, QApplication::applicationName(), text);
   };
+  // A failure gets the box a start that cannot make its folders ends with.
+  const auto error = [](const QString& text) {
+    QMessageBox::critical(nullptr, QApplication::applicationName(), text);
+  };
   std::unique_ptr<X11Hotkeys> grabs;
   if (QGuiApplication::platformName() == QStringLiteral("xcb")) {
     grabs = std::make_unique<X11Hotkeys>();
@@ -417,6 +421,7 @@ int CompanionWinMain(int argc, char** argv) {
   seams.grabber = grabs.get();
   seams.trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
   seams.showMessage = message;
+  seams.showError = error;
   seams.askSave = [] {
     const auto answer =
         QMessageBox::question(nullptr, QApplication::applicationName(),
@@ -440,8 +445,8 @@ int CompanionWinMain(int argc, char** argv) {
                      [&form] { form.States().SessionEnding(); });
     form.show();
     return app.exec();
-  } catch (const std::exception& error) {
-    QMessageBox::critical(nullptr, QApplication::applicationName(), QString::fromUtf8(error.what()));
+  } catch (const std::exception& failure) {
+    error(QString::fromUtf8(failure.what()));
     return 1;
   }
 }

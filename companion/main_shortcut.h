@@ -32,12 +32,14 @@ class TForm1 : public QWidget {
     HotkeyGrabber* grabber = nullptr;  // null where global hotkeys cannot work (not X11)
     bool trayAvailable = false;
     std::function<void(const QString& text)> showMessage;
+    // A failure of the companion's own (a save that did not happen): the error box.
+    std::function<void(const QString& text)> showError;
     std::function<CompanionStates::SaveAnswer()> askSave;
     // The file chosen in the setup folder, or empty.
     std::function<QString(QWidget* parent, const QString& folder)> browse;
     QelCommands::Seams qel;
   };
-  // Throws std::runtime_error with the Part's text when a folder cannot be made.
+  // Throws std::runtime_error with "Cannot create ... directory." when a folder cannot be made.
   explicit TForm1(Seams seams, QWidget* parent = nullptr);
   ~TForm1() override;
 

@@ -8,6 +8,7 @@
 #include "engine/atomic_file.h"
 #include "engine/byte_order.h"
 #include "engine/models.h"
+#include "engine/node_distance.h"
 #include "engine/node_params.h"
 #include "engine/setup_model.h"
 #include "engine/state.h"
@@ -103,7 +104,7 @@ bool ReadLoudspeakerSettings() {
   Take(TryReadNodeDelayAsStored(address, record->delayMs), copy.delayMs, ok);
   Take(TryReadSensitivity(address), copy.level, ok);
   if (const auto distance = TryReadNodeDistance(address)) {
-    record->distanceM = *distance * 0.01f;
+    record->distanceM = RecordDistanceFromNode(address, *distance);
   } else {
     ok = false;
   }
@@ -141,7 +142,7 @@ bool ReadSubwooferSettings() {
   SubwooferEditBuffer& copy = S().editSubwoofer;
   bool ok = true;
   if (const auto distance = TryReadNodeDistance(address)) {
-    copy.distanceM = record->distanceM = *distance * 0.01f;
+    copy.distanceM = record->distanceM = RecordDistanceFromNode(address, *distance);
   } else {
     ok = false;
   }

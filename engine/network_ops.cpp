@@ -116,7 +116,10 @@ bool TakeSubwooferSettings(SubwooferRecord& r, const SubwooferEditBuffer& c) {
   TakeUsable(r.crossoverHz, c.crossoverHz, limited.crossoverHz, usable);
   TakeUsable(r.lfeBandwidthHz, c.lfeBandwidthHz, limited.lfeBandwidthHz, usable);
   TakeUsable(r.rollOff, c.rollOff, limited.rollOff, usable);
-  TakeUsable(r.lfeGainDb, c.lfeGainDb, limited.lfeGainDb, usable);
+  // The node tells only whether its LFE gain is on, by a status flag that
+  // reads 16: no value out of range, but the +10 dB the editor sets. Without
+  // an LFE input the flag is never set, and says nothing of the gain.
+  if (c.bassInputMode != 0) r.lfeGainDb = limited.lfeGainDb;
   r.lfeRedirect = c.lfeRedirect;
   r.bassInputMode = c.bassInputMode;
   r.bassModeCode = c.bassModeCode;

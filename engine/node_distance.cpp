@@ -1,6 +1,7 @@
 #include "engine/node_distance.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/models.h"
 #include "engine/number_text.h"
@@ -28,10 +29,20 @@ float RecordDistance(int32_t address, double standingMetres) {
   return std::max(static_cast<float>(limited), std::min(floor, kDistanceRangeM.high));
 }
 
+float RecordDistanceFromNode(int32_t address, float readValue) {
+  const float held = readValue * 0.01f;
+  const double processingMm = ProcessingDelayDistance(address) * 1000.0;
+  const float restored = held + static_cast<float>((processingMm - std::floor(processingMm)) * 0.001);
+  // The farthest distance a record takes was cut by nothing.
+  return restored <= kDistanceRangeM.high ? restored : held;
+}
+
+std::string DistanceText(double metres) {
+  return FormatFixed(EngineState().header.distanceUnit == 1 ? metres * kInchesPerMetre : metres, 2);
+}
+
 std::string StandingDistanceText(int32_t address, float recordMetres) {
-  double shown = StandingDistance(address, recordMetres);
-  if (EngineState().header.distanceUnit == 1) shown *= kInchesPerMetre;
-  return FormatFixed(shown, 2);
+  return DistanceText(StandingDistance(address, recordMetres));
 }
 
 double TypedDistanceMetres(double typed) {

@@ -26,12 +26,6 @@ SystemSetupState& S() { return EngineState(); }
 constexpr int32_t kSubwooferNotches = 4;
 constexpr int32_t kCrossoverStepKeepingDelay = 20;
 
-std::string DistanceText(float metres) {
-  double shown = metres;
-  if (S().header.distanceUnit == 1) shown *= kInchesPerMetre;
-  return FormatFixed(shown, 2);
-}
-
 template <typename Notches>
 void SendSubwooferSettings(uint8_t address, const Notches& notches, const SubwooferRecord& record) {
   for (int32_t i = 0; i < kSubwooferNotches; ++i)
@@ -110,8 +104,7 @@ std::string SetSubwooferPhase(int32_t step, bool& previewModified, bool& applyEn
 void SetSubwooferCancel(bool on, float distance, bool& previewModified, bool& applyEnabled) {
   const auto sub = SelectedSubwoofer();
   if (!sub) return;
-  double metres = distance;
-  if (S().header.distanceUnit == 1) metres *= kMetresPerInch;
+  const double metres = TypedDistanceMetres(distance);
   const float limited = static_cast<float>(LimitDouble(metres, kDistanceRangeM));
   sub->record.cancelDistanceM = sub->copy.cancelDistanceM = limited;
   sub->record.cancelInverted = sub->copy.cancelInverted = on ? 1 : 0;

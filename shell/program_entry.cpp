@@ -206,7 +206,7 @@ int RunClaimedStart(QApplication& app, const InstanceClaim& claim, int argc, cha
       start.reset();
       ShowPlainMessage(QStringLiteral("QEL"), QString::fromStdString(e.what()), true);
       SetLinkTransport(nullptr);
-      return 0;
+      return 1;  // the program never ran: the shell must not take it for success
     }
     TFormQELMain& main = *windows->main;
 

@@ -38,8 +38,10 @@ std::unique_ptr<StartWindows> CreateStartWindows(const TFormQELMain::Options& op
 // The skin on every window and dialog; yellow tooltips after 10 s.
 void ApplySkin(QApplication& app);
 
-// The whole program; returns 0.
+// The whole program; returns its exit status: 0 after it ran (or handed the
+// start to the instance already running), 1 when it could not start (a data
+// folder that cannot be made, a running instance that does not answer).
 int RunQel(int argc, char** argv, const MainWindowMade& mainMade = {});
 // All of the program after its application object is made, so that a test
-// can make that object itself and run the real start to its end; returns 0.
+// can make that object itself and run the real start to its end; returns as RunQel.
 int RunQelInApplication(QApplication& app, int argc, char** argv, const MainWindowMade& mainMade = {});

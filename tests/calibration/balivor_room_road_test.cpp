@@ -425,7 +425,8 @@ TEST_F(BalivorRoomRoadTest, CalibratingTwiceGivesTheSameLevelsAndDelays) {
 
 // A loud near node measured after a quiet far one starts at the level the
 // quiet one needed: its signal clips and hides the pulse. The level goes
-// down before anything is asked, and the pass ends with the node listed.
+// down before anything is asked, the memo gives the clip as the one cause,
+// and the pass ends with the node listed.
 TEST_F(BalivorRoomRoadTest, AClippedSignalLowersTheLevelBeforeAnyQuestion) {
   SimRoom room;
   room.nodes[kAcuSubKey] = {2.0, 0.0};
@@ -442,6 +443,7 @@ TEST_F(BalivorRoomRoadTest, AClippedSignalLowersTheLevelBeforeAnyQuestion) {
   ASSERT_NE(Window(), nullptr);
   EXPECT_TRUE(dialogs.Ids().empty());
   EXPECT_TRUE(MemoHas(QString::fromStdString(LoadStr(9745)))) << Window()->Memo->toPlainText().toStdString();
+  EXPECT_FALSE(MemoHas(QString::fromStdString(LoadStr(903)))) << "the clip, not the pulse, is the cause";
   EXPECT_EQ(SlidersOf(kLeft + ".wav").back(), 0);
   const std::vector<int> right = SlidersOf(kRight + ".wav");
   ASSERT_GE(right.size(), 3u);

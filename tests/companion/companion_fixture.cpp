@@ -23,6 +23,7 @@ TForm1& CompanionWindowTest::Make(bool withGrabber, bool tray) {
   seams.grabber = withGrabber ? &grabber : nullptr;
   seams.trayAvailable = tray;
   seams.showMessage = [this](const QString& text) { messages.push_back(text); };
+  seams.showError = [this](const QString& text) { errors.push_back(text); };
   seams.askSave = [this] { return answer; };
   seams.browse = [this](QWidget*, const QString&) { return browsed; };
   seams.qel.socketPath = [this] { return socketPath; };

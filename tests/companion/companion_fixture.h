@@ -1,6 +1,6 @@
 #pragma once
 // The companion's window offscreen on a private home folder, with a grabber
-// that records and refuses chosen ids, and message boxes, the save question,
+// that records and refuses chosen ids, and message and error boxes, the save question,
 // the file dialog and QEL's start as recorded seams.
 
 #include <QApplication>
@@ -51,6 +51,7 @@ class CompanionWindowTest : public ::testing::Test {
   TempFolder home;
   FakeGrabber grabber;
   std::vector<QString> messages;
+  std::vector<QString> errors;  // shown in the error box
   std::vector<QString> started;
   CompanionStates::SaveAnswer answer = CompanionStates::SaveAnswer::Yes;
   QString browsed;

@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 #include <QProcess>
-#include <QStandardPaths>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -14,6 +13,7 @@
 #include "engine/clock.h"
 #include "shell/companion_server.h"
 #include "tests/shell/shell_fixture.h"
+#include "tests/support/private_x_server.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/wait.h"
 // Last: Xlib's macros clash with the headers above.
@@ -25,16 +25,10 @@ class CompanionProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
     App();
-    if (QStandardPaths::findExecutable("Xvfb").isEmpty() || QStandardPaths::findExecutable("xdotool").isEmpty()) {
-      GTEST_SKIP() << "Xvfb and xdotool are needed";
-    }
+    if (!HaveXvfbAndXdotool()) GTEST_SKIP() << "Xvfb and xdotool are needed";
     SetEngineClock(&clock);
-    xvfb.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp"});
-    ASSERT_TRUE(xvfb.waitForStarted(kTestWaitMs));
-    QByteArray number;
-    while (!number.contains('\n') && xvfb.waitForReadyRead(kTestWaitMs)) number += xvfb.readAllStandardOutput();
-    ASSERT_TRUE(number.contains('\n'));
-    display = ":" + QString::fromUtf8(number.trimmed());
+    display = StartPrivateXServer(xvfb);
+    ASSERT_FALSE(display.isEmpty()) << "Xvfb gave no display";
     std::filesystem::create_directories(home.Path() / "run");
     chmod((home / "run").c_str(), 0700);
   }

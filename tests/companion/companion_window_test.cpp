@@ -178,7 +178,7 @@ TEST_F(CompanionWindowTest, EditsSurviveOnlyThroughSaveSettings) {
   EXPECT_EQ(form->Edit(4)->text(), "") << "Cancel reloads";
 }
 
-TEST_F(CompanionWindowTest, AFailedSaveSaysSoInASentenceThatNamesTheFolder) {
+TEST_F(CompanionWindowTest, AFailedSaveSaysSoInAnErrorBoxThatNamesTheFolder) {
   // A folder where the file should be: no save can replace it, whoever runs the test.
   std::filesystem::create_directories(IniPath());
   Make();
@@ -187,10 +187,11 @@ TEST_F(CompanionWindowTest, AFailedSaveSaysSoInASentenceThatNamesTheFolder) {
   form->Edit(0)->setText("/a/first.qel");
   answer = CompanionStates::SaveAnswer::Yes;
   form->ButtonSaveClick();
-  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_TRUE(messages.empty()) << "not in the information box";
+  ASSERT_EQ(errors.size(), 1u);
   const QString folder = QString::fromStdString(Home() + "/Korvena/QEL Tessarin");
-  EXPECT_TRUE(messages[0].startsWith("The settings cannot be saved in the folder " + folder + ".\n")) << messages[0].toStdString();
-  EXPECT_TRUE(messages[0].back() == '.' && messages[0].section('\n', 1).front().isUpper()) << messages[0].toStdString();
+  EXPECT_TRUE(errors[0].startsWith("The settings cannot be saved in the folder " + folder + ".\n")) << errors[0].toStdString();
+  EXPECT_TRUE(errors[0].back() == '.' && errors[0].section('\n', 1).front().isUpper()) << errors[0].toStdString();
   EXPECT_EQ(form->States().Current(), State::Open) << "the edits stay for another try";
   EXPECT_EQ(form->Edit(0)->text(), "/a/first.qel");
 }

@@ -6,12 +6,12 @@
 
 #include <QCoreApplication>
 #include <QProcess>
-#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "tests/shell/shell_fixture.h"
+#include "tests/support/private_x_server.h"
 #include "tests/support/wait.h"
 
 // Last: Xlib's macros (None, Bool, Status) would clash with the headers above.
@@ -24,16 +24,9 @@ class X11HotkeysTest : public ::testing::Test {
  protected:
   void SetUp() override {
     App();
-    if (QStandardPaths::findExecutable("Xvfb").isEmpty() || QStandardPaths::findExecutable("xdotool").isEmpty()) {
-      GTEST_SKIP() << "Xvfb and xdotool are needed";
-    }
-    // The server writes its display number when it is ready to take clients.
-    xvfb.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp"});
-    ASSERT_TRUE(xvfb.waitForStarted(kTestWaitMs));
-    QByteArray number;
-    while (!number.contains('\n') && xvfb.waitForReadyRead(kTestWaitMs)) number += xvfb.readAllStandardOutput();
-    ASSERT_TRUE(number.contains('\n')) << "Xvfb gave no display";
-    display = ":" + number.trimmed();
+    if (!HaveXvfbAndXdotool()) GTEST_SKIP() << "Xvfb and xdotool are needed";
+    display = StartPrivateXServer(xvfb).toUtf8();
+    ASSERT_FALSE(display.isEmpty()) << "Xvfb gave no display";
   }
   void TearDown() override {
     if (xvfb.state() != QProcess::NotRunning) {

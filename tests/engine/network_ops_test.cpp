@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "engine/link.h"
+#include "engine/monitoring.h"
+#include "engine/node_distance.h"
 #include "engine/node_params.h"
 #include "sim/sim_node.h"
 #include "tests/engine/fake_transport.h"
@@ -187,6 +189,40 @@ TEST_F(RecallAllTest, SubwoofersAloneGiveNoVideoDelay) {
   EXPECT_EQ(EngineState().subwoofers[0].crossoverHz, 85);
 }
 
+// The node keeps whole millimetres of its distance, processing delay
+// included: every kind standing at 2.00 m reads back as 2.00 m, 78.74 inch,
+// and a three-way whose processing delay is no whole millimetre is no exception.
+TEST_F(RecallAllTest, EveryKindReadsBackWhereItStandsInMetresAndInches) {
+  AddSpeaker(7, kKindTwoWay, Speaker(70, "Mirel"));
+  AddSpeaker(8, kKindThreeWay, Speaker(80, "Hapsu"));
+  AddSub(9, Sub(90, "Tovra"));
+  const double processingMm = ProcessingDelayDistance(8) * 1000.0;
+  ASSERT_GT(processingMm - std::floor(processingMm), 0.05) << "a delay the node's millimetres cut";
+  for (uint8_t address : {7, 8, 9}) ReadOrWriteNodeDistance(address, false, RecordDistance(address, 2.0));
+  float offset = 0;
+  int32_t video = -1;
+  ASSERT_TRUE(RecallAllAcousticSettings(offset, video));
+  for (uint8_t address : {7, 8, 9}) {
+    SetSelectedNode(address);
+    for (const auto& [unit, shown] : {std::pair<uint8_t, const char*>{0, "2.00"}, {1, "78.74"}}) {
+      EngineState().header.distanceUnit = unit;
+      std::string text;
+      ASSERT_TRUE(FormatNodeDistance(text));
+      EXPECT_EQ(text, shown) << "node " << int(address);
+    }
+  }
+  // Written again, the recalled distance is the millimetres the node held.
+  const auto held = network->NodeAt(8)->Parameter(2, 0x80);
+  ReadOrWriteNodeDistance(8, false, EngineState().threeWay[0].distanceM);
+  EXPECT_EQ(network->NodeAt(8)->Parameter(2, 0x80), held);
+  // The farthest a three-way can stand comes back as a distance it can hold.
+  ReadOrWriteNodeDistance(8, false, RecordDistance(8, 100.0));
+  std::vector<int32_t> unusable;
+  ASSERT_TRUE(RecallAllAcousticSettings(offset, video, &unusable));
+  EXPECT_TRUE(unusable.empty());
+  EXPECT_EQ(EngineState().threeWay[0].distanceM, 50.0f);
+}
+
 TEST_F(RecallAllTest, ASilentNodeKeepsItsRecordAndIsLeftOut) {
   Loudspeaker(7, 70, 2000, 720, 0.0);
   Loudspeaker(8, 80, 5440, 240, -6.0);
@@ -261,7 +297,8 @@ TEST_F(NetworkOpsTest, InterfaceModesAndVideoDelay) {
 }
 
 TEST_F(NetworkOpsTest, SessionStartAndEnd) {
-  static int opened = 0, closed = 0;
+  static int opened, closed;  // static: the hooks are plain function pointers
+  opened = closed = 0;
   SetKnobSessionHooks([] { return ++opened > 0; }, [] { ++closed; });
   EngineState().muteAll = 1;
   EngineState().unsupportedModelCount = 3;

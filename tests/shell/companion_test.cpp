@@ -3,6 +3,7 @@
 
 #include "shell/companion_server.h"
 
+#include <QDeadlineTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
@@ -18,6 +19,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -29,6 +31,7 @@
 #include "engine/monitoring.h"
 #include "platform/single_instance.h"
 #include "tests/shell/shell_fixture.h"
+#include "tests/support/private_x_server.h"
 #include "tests/support/wait.h"
 
 namespace fs = std::filesystem;
@@ -524,6 +527,73 @@ TEST(SingleInstanceTest, ASecondStartThatCannotReachTheFirstSaysSo) {
   EXPECT_TRUE(said.contains("does not answer")) << said.toStdString();
   second.kill();  // its error box waits for an answer
   second.waitForFinished(kTestWaitMs);
+}
+
+// Reads the window marks a program writes on fd until a window of the class
+// is exposed; false at the pipe's end or when the wait runs out.
+bool WaitForWindowMark(int fd, const std::string& windowClass) {
+  std::string marks;
+  const QDeadlineTimer deadline(kTestWaitMs);
+  while (marks.find(" " + windowClass + "\n") == std::string::npos) {
+    pollfd wanted{fd, POLLIN, 0};
+    if (poll(&wanted, 1, static_cast<int>(deadline.remainingTime())) <= 0) return false;
+    char bytes[256];
+    const ssize_t n = read(fd, bytes, sizeof bytes);
+    if (n <= 0) return false;
+    marks.append(bytes, static_cast<size_t>(n));
+  }
+  return true;
+}
+
+// A start that cannot make its data folders says why, and once the message
+// is answered ends with a failure status, never with success.
+TEST(ProgramStartTest, DataFoldersThatCannotBeMadeEndTheStartInFailure) {
+  App();
+  if (!HaveXvfbAndXdotool()) GTEST_SKIP() << "Xvfb and xdotool are needed";
+  TempFolder folder;
+  QProcessEnvironment environment = ProgramEnvironment(folder.Path());
+  // A file where the maker's folder goes: no one can make the folders, root neither.
+  WriteFile((folder.Path() / "home" / "Korvena").string(), "x");
+  QProcess xvfb;
+  const QString display = StartPrivateXServer(xvfb);
+  ASSERT_FALSE(display.isEmpty()) << "Xvfb gave no display";
+  environment.insert("DISPLAY", display);
+  environment.insert("QT_QPA_PLATFORM", "xcb");
+  // Under the leak checker: the D-Bus library xcb loads keeps a buffer to the end.
+  environment.insert("LSAN_OPTIONS", "suppressions=" QEL_LSAN_SUPPRESSIONS);
+  // The program tells on fd 3 which windows came on screen.
+  constexpr int kMarkFd = 3;
+  int marks[2];
+  ASSERT_EQ(pipe2(marks, O_CLOEXEC), 0);
+  environment.insert("QEL_WINDOW_MARK_FD", QString::number(kMarkFd));
+
+  QProcess program;
+  program.setProcessEnvironment(environment);
+  program.setChildProcessModifier([&marks] { dup2(marks[1], kMarkFd); });
+  program.start(QStringLiteral(QEL_PROGRAM), {});
+  close(marks[1]);
+  ASSERT_TRUE(program.waitForStarted(kTestWaitMs));
+  const bool messageShown = WaitForWindowMark(marks[0], "MessageBoxWindow");
+  close(marks[0]);
+  ASSERT_TRUE(messageShown) << "no message on screen";
+  // The message is the program's only window left: focus it, then answer it
+  // with Return as typed (a key sent to the window would outlive it).
+  for (const QStringList& step : {QStringList{"search", "--sync", "--onlyvisible", "--name", "^QEL$", "windowfocus",
+                                              "--sync", "%1"},
+                                  QStringList{"key", "Return"}}) {
+    QProcess xdotool;
+    xdotool.setProcessEnvironment(environment);
+    xdotool.start("xdotool", step);
+    ASSERT_TRUE(xdotool.waitForFinished(kTestWaitMs));
+    ASSERT_EQ(xdotool.exitCode(), 0) << step.join(' ').toStdString() << ": "
+                                     << xdotool.readAllStandardError().toStdString();
+  }
+  ASSERT_TRUE(program.waitForFinished(kTestWaitMs));
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+  EXPECT_NE(program.exitCode(), 0);
+  EXPECT_TRUE(fs::is_regular_file(folder.Path() / "home" / "Korvena")) << "nothing made in its place";
+  xvfb.terminate();
+  xvfb.waitForFinished(kTestWaitMs);
 }
 #endif
 

@@ -10,6 +10,7 @@
 
 #include <clocale>
 
+#include "engine/cabling.h"
 #include "engine/filter_coefficients.h"
 #include "engine/link.h"
 #include "engine/monitoring.h"
@@ -19,6 +20,7 @@
 #include "engine/network_ops.h"
 #include "engine/node_params.h"
 #include "engine/password.h"
+#include "engine/value_limits.h"
 #include "shell/setup_menu.h"
 #include "tests/shell/main_window_fixture.h"
 #include "tests/support/comma_locale.h"
@@ -231,6 +233,30 @@ TEST_F(SetupMenuTest, RecallOnAFreshNetworkReportsWhatTheNodesHoldWithoutAWarnin
     EXPECT_EQ(RecallSummaryText(offset, 0),
               "Level sensitivity offset was [  0.0 dB   ] and Video Delay Compensation  [  0 ms   ].")
         << offset;
+  }
+}
+
+// A subwoofer playing an LFE cable with its LFE gain on reports the gain as
+// its on flag: a recall takes that as the +10 dB it was given, no warning.
+// Without an LFE input the node holds no gain: the setup keeps its own.
+TEST_F(SetupMenuTest, RecallTakesASubwoofersLfeGainWithoutAWarning) {
+  const struct {
+    uint8_t input;
+    int8_t gain;
+  } cases[] = {{kBassInputSideA, kLfeGainOnDb}, {kBassInputSideA, 0}, {kBassInputNone, kLfeGainOnDb}};
+  for (const auto& [input, gain] : cases) {
+    SCOPED_TRACE(testing::Message() << "input " << int(input) << ", gain " << int(gain));
+    Restart();
+    OpenNetwork(kExample);
+    const uint8_t address = static_cast<uint8_t>(AddressOf(300401));
+    SubwooferRecord& r = *SubwooferRecordAt(address);
+    r.bassInputMode = input;
+    r.lfeGainDb = gain;
+    SendSubwooferLfeMode(address);
+    ASSERT_TRUE(StoreAcousticSettings(255, false));
+    Trigger("RecallAcousticSettingsfromAllOnlineLoudspeakers1");
+    EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{0});
+    EXPECT_EQ(SubwooferRecordAt(address)->lfeGainDb, gain);
   }
 }
 
