@@ -13,7 +13,7 @@
 #include "engine/clock.h"
 #include "shell/companion_server.h"
 #include "tests/shell/shell_fixture.h"
-#include "tests/support/private_x_server.h"
+#include "tests/support/x_server.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/wait.h"
 // Last: Xlib's macros clash with the headers above.
@@ -27,17 +27,16 @@ class CompanionProgramTest : public ::testing::Test {
     App();
     if (!HaveXvfbAndXdotool()) GTEST_SKIP() << "Xvfb and xdotool are needed";
     SetEngineClock(&clock);
-    display = StartPrivateXServer(xvfb);
+    display = QString::fromStdString(xvfb.Start());
     ASSERT_FALSE(display.isEmpty()) << "Xvfb gave no display";
     std::filesystem::create_directories(home.Path() / "run");
     chmod((home / "run").c_str(), 0700);
   }
   void TearDown() override {
     SetEngineClock(nullptr);
-    for (QProcess* p : {&companion, &xvfb}) {
-      if (p->state() == QProcess::NotRunning) continue;
-      p->terminate();
-      p->waitForFinished(kTestWaitMs);
+    if (companion.state() != QProcess::NotRunning) {
+      companion.terminate();
+      companion.waitForFinished(kTestWaitMs);
     }
   }
   QProcessEnvironment Env() const {
@@ -58,7 +57,7 @@ class CompanionProgramTest : public ::testing::Test {
   }
   VirtualClock clock;
   TempFolder home;
-  QProcess xvfb;
+  XServer xvfb;
   QProcess companion;
   QString display;
   std::vector<QByteArray> texts;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "tests/shell/shell_fixture.h"
-#include "tests/support/private_x_server.h"
+#include "tests/support/x_server.h"
 #include "tests/support/wait.h"
 
 // Last: Xlib's macros (None, Bool, Status) would clash with the headers above.
@@ -25,14 +25,8 @@ class X11HotkeysTest : public ::testing::Test {
   void SetUp() override {
     App();
     if (!HaveXvfbAndXdotool()) GTEST_SKIP() << "Xvfb and xdotool are needed";
-    display = StartPrivateXServer(xvfb).toUtf8();
+    display = QByteArray::fromStdString(xvfb.Start());
     ASSERT_FALSE(display.isEmpty()) << "Xvfb gave no display";
-  }
-  void TearDown() override {
-    if (xvfb.state() != QProcess::NotRunning) {
-      xvfb.terminate();
-      xvfb.waitForFinished(kTestWaitMs);
-    }
   }
   void Key(const char* keys) {
     QProcess xdotool;
@@ -44,7 +38,7 @@ class X11HotkeysTest : public ::testing::Test {
     ASSERT_EQ(xdotool.exitCode(), 0) << keys;
   }
 
-  QProcess xvfb;
+  XServer xvfb;
   QByteArray display;
 };
 

@@ -31,7 +31,7 @@
 #include "engine/monitoring.h"
 #include "platform/single_instance.h"
 #include "tests/shell/shell_fixture.h"
-#include "tests/support/private_x_server.h"
+#include "tests/support/x_server.h"
 #include "tests/support/wait.h"
 
 namespace fs = std::filesystem;
@@ -554,8 +554,8 @@ TEST(ProgramStartTest, DataFoldersThatCannotBeMadeEndTheStartInFailure) {
   QProcessEnvironment environment = ProgramEnvironment(folder.Path());
   // A file where the maker's folder goes: no one can make the folders, root neither.
   WriteFile((folder.Path() / "home" / "Korvena").string(), "x");
-  QProcess xvfb;
-  const QString display = StartPrivateXServer(xvfb);
+  XServer xvfb;
+  const QString display = QString::fromStdString(xvfb.Start());
   ASSERT_FALSE(display.isEmpty()) << "Xvfb gave no display";
   environment.insert("DISPLAY", display);
   environment.insert("QT_QPA_PLATFORM", "xcb");
@@ -592,8 +592,6 @@ TEST(ProgramStartTest, DataFoldersThatCannotBeMadeEndTheStartInFailure) {
   EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
   EXPECT_NE(program.exitCode(), 0);
   EXPECT_TRUE(fs::is_regular_file(folder.Path() / "home" / "Korvena")) << "nothing made in its place";
-  xvfb.terminate();
-  xvfb.waitForFinished(kTestWaitMs);
 }
 #endif
 

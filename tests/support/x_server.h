@@ -8,9 +8,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QStandardPaths>
+#include <QString>
 #include <string>
 
 #include "tests/support/wait_limit.h"
+
+// Tests that drive real windows from outside need both; where either is
+// missing they are skipped (scripts/setup installs them).
+inline bool HaveXvfbAndXdotool() {
+  return !QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() &&
+         !QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty();
+}
 
 class XServer {
  public:
