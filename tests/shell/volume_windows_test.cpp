@@ -15,6 +15,9 @@
 #include "shell/level_controls.h"
 #include "shell/level_scale.h"
 #include "shell/level_window.h"
+#include "shell/message_boxes.h"
+#include "shell/page_routers.h"
+#include "shell/setup_report.h"
 #include "shell/system_setup_window.h"
 #include "shell/volume_window.h"
 #include "shell/window_placement.h"
@@ -255,6 +258,27 @@ TEST_P(EditorPlacement, TheEditorAndTheVolumeWindowOpenWholeOnTheScreen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Edges, EditorPlacement, testing::Values(0, 1));
+
+// On the first opening neither the editor nor the volume window has its frame
+// yet as the volume window docks: it takes the main window's, so that the two
+// frames come out level rather than one title bar apart.
+TEST_F(VolumeWindows, DockedBesideAWindowNotFramedYetTheFramesComeLevel) {
+  // Frameless windows stand for windows the window manager has not framed yet.
+  QWidget editor(nullptr, Qt::FramelessWindowHint);
+  editor.resize(300, 200);
+  editor.move(400, 300);
+  editor.show();
+  Volume().setWindowFlag(Qt::FramelessWindowHint);
+  Volume().show();
+  Settle();
+  ASSERT_FALSE(FrameMargins(Main(), nullptr).isNull()) << "the platform frames its windows";
+  PageRouters::PlaceVolumeBeside(&editor);
+  Settle();
+  const QRect volume = FrameRect(Volume(), &Main());
+  const QRect beside = FrameRect(editor, &Main());
+  EXPECT_EQ(volume.top(), beside.top());
+  EXPECT_EQ(volume.right() + 1, beside.left());
+}
 
 TEST_F(VolumeWindows, SwitchingToTheCompactWindowAndBackLeavesThemInPlace) {
   Main().move(40, 40);
