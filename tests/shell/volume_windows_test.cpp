@@ -330,6 +330,30 @@ TEST_F(VolumeWindows, AboutInDemoModeHasNoIdentification) {
   EXPECT_TRUE(about.LabelLink->isHidden());
 }
 
+// About, the setup report and every message box open in the middle of the
+// screen, wherever the window that asks for them stands.
+TEST_F(VolumeWindows, AboutTheSetupReportAndTheMessageBoxesOpenCentredOnTheScreen) {
+  const QRect area = AvailableArea(Main());
+  Main().move(area.topLeft() + QPoint(10, 10));
+  Settle();
+  TFormQELAbout about(&Main());
+  TFormQELSetupContent report(Main());
+  MessageBoxWindow box(MessageDialogs::Kind::Confirmation, QStringLiteral("QEL"), QStringLiteral("Store?"), &Main());
+  MessageBoxWindow alone(MessageDialogs::Kind::Confirmation, QStringLiteral("QEL"), QStringLiteral("Demo?"));
+  const std::pair<const char*, QWidget*> windows[] = {
+      {"About", &about}, {"report", &report}, {"box", &box}, {"box without a window", &alone}};
+  for (const auto& [name, w] : windows) {
+    w->show();
+    Settle();
+    const QPoint off = w->frameGeometry().center() - area.center();
+    // A window without a window to take a frame from is off by that frame at most.
+    const QMargins margins = FrameMargins(*w, nullptr);
+    EXPECT_LE(std::abs(off.x()), 1 + margins.left()) << name;
+    EXPECT_LE(std::abs(off.y()), 1 + margins.top()) << name;
+    w->hide();
+  }
+}
+
 class AboutOnline : public MainWindowTest {};
 
 TEST_F(AboutOnline, NamesTheInterface) {
