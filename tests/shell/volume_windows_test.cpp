@@ -300,6 +300,9 @@ TEST_F(VolumeWindows, LevelDisplayFollowsTheMainWindow) {
   ASSERT_TRUE(level.isVisible());
   EXPECT_EQ(level.windowTitle(), QStringLiteral("QEL Level"));
   EXPECT_FALSE(level.windowFlags() & (Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint)) << "no border icons";
+  // Window managers go by the kind and the size limits, not by those hints alone.
+  EXPECT_EQ(level.windowType(), Qt::Tool);
+  EXPECT_EQ(level.minimumSize(), level.maximumSize()) << "nothing to maximise";
   EXPECT_EQ(level.StaticText1->text(), QStringLiteral("demo.qel"));
   Main().Slider_Volume->setValue(-50);
   EXPECT_EQ(level.Label3->text(), Main().Edit_Volume->text());
