@@ -9,6 +9,7 @@
 #include "engine/setup_model.h"
 #include "engine/strings.h"
 #include "shell/ui_text.h"
+#include "shell/window_placement.h"
 
 namespace {
 
@@ -61,4 +62,5 @@ TFormQELAbout::TFormQELAbout(QWidget* parent)
   layout->addSpacing(8);
   layout->addLayout(buttons);
   setMinimumWidth(340);
+  CentreOnScreen(*this, parent);
 }

@@ -57,7 +57,8 @@ TFormLevel::TFormLevel(QWidget* parent)
   layout->addLayout(digits);
   layout->addWidget(TrackBar1);
   TrackBar1Change();
-  resize(260, 150);
+  // A tool window of one size: window managers then offer moving it and closing it, no minimise or maximise.
+  setFixedSize(260, 150);
 }
 
 void TFormLevel::TrackBar1Change() { setWindowOpacity(TrackBar1->value() / 255.0); }

@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "shell/ui_text.h"
+#include "shell/window_placement.h"
 
 QString BreakMessageLines(QString text) {
   const qsizetype length = text.size();
@@ -129,6 +130,8 @@ MessageBoxWindow::MessageBoxWindow(MessageDialogs::Kind kind, const QString& cap
     text_->setWordWrap(true);
     text_->setFixedSize(widest, text_->heightForWidth(widest));
   }
+  // Every box opens in the middle of the screen, whichever window asks.
+  CentreOnScreen(*this, parent);
 }
 
 int MessageBoxWindow::TextWidthNeeded() const {

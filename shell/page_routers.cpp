@@ -21,24 +21,46 @@
 #include "shell/volume_window.h"
 #include "shell/window_placement.h"
 
+namespace {
+
+// A window whose frame stands in for one not framed yet: w once it is framed, else the main window (shown
+// first, framed long since); w may be just as new as the volume window beside it.
+const QWidget* FramedLike(const QWidget& w) { return FrameMargins(w, nullptr).isNull() ? FormQELMain.data() : &w; }
+
+}  // namespace
+
 void PageRouters::PlaceVolumeBeside(const QWidget* w) {
   if (!w || !FormQELVolume) return;
-  // Either window may be shown but not framed yet: the main window's frame stands in for w's, w's for the
-  // volume window's while it is shown (a hidden one is placed again as it is shown).
+  // Either window may be shown but not framed yet (a hidden volume window is placed again as it is shown).
   const QRect beside = FrameRect(*w, FormQELMain.data());
-  const QWidget* volumeLike = FormQELVolume->isVisible() ? w : nullptr;
+  const QWidget* volumeLike = FormQELVolume->isVisible() ? FramedLike(*w) : nullptr;
   const QRect volume = FrameRect(*FormQELVolume, volumeLike);
   MoveFrameTo(*FormQELVolume, QPoint(beside.left() - volume.width(), beside.top()), volumeLike);
 }
 
-void PageRouters::KeepEditorPairOnScreen() {
-  if (!FormQELSystemSetup || !FormQELVolume) return;
-  const QRect editor = FrameRect(*FormQELSystemSetup, &main_);
-  const QRect pair = FrameRect(*FormQELVolume, FormQELSystemSetup).united(editor);
+void PageRouters::KeepPairOnScreen(QWidget* w) {
+  if (!w || !FormQELVolume) return;
+  const QRect window = FrameRect(*w, &main_);
+  const QRect pair = FrameRect(*FormQELVolume, FramedLike(*w)).united(window);
   const QPoint shift = ShiftIntoArea(pair, AvailableArea(main_));
   if (shift.isNull()) return;
-  MoveFrameTo(*FormQELSystemSetup, editor.topLeft() + shift, &main_);
-  PlaceVolumeBeside(FormQELSystemSetup);
+  MoveFrameTo(*w, window.topLeft() + shift, &main_);
+  PlaceVolumeBeside(w);
+}
+
+void PageRouters::PlaceAcousticEditor(PageClass page, QWidget& editor) const {
+  const auto place = places_.find(page);
+  if (place != places_.end()) {
+    MoveFrameTo(editor, place->second, &main_);
+  } else if (FormQELSystemSetup) {
+    PlaceOnWindow(editor, *FormQELSystemSetup);
+  }
+}
+
+void PageRouters::Remember(PageClass page) {
+  if (const QWidget* editor = PageVariable(page); editor && editor->isVisible()) {
+    places_[page] = FrameRect(*editor, &main_).topLeft();
+  }
 }
 
 void PageRouters::PlaceRightOfVolume(QWidget* w) {
@@ -412,6 +434,7 @@ void PageRouters::EditorStep(unsigned step, uint64_t call) {
         const auto groups = Create<PageClass::WizardGroups>(r, step);
         groups.Window()->show();
         PlaceRightOfVolume(groups.Window());
+        KeepPairOnScreen(groups.Window());
         // The page's move handler docks the volume window through step 20: the handler's call is counted from here.
         call = calls_;
         if (step == 2) SetCurrentGroup(GetGroupCount());
@@ -426,8 +449,10 @@ void PageRouters::EditorStep(unsigned step, uint64_t call) {
       // The editor edits the selected node.
       const PageClass page = step == 3 ? PageClass::QELMonitorSetup : PageClass::QELSubwooferSetup;
       QWidget* editor = Create(page, r, step, false, GetSelectedNode())->Window();
+      PlaceAcousticEditor(page, *editor);
       editor->show();
       PlaceVolumeBeside(editor);
+      KeepPairOnScreen(editor);
       EditorCurrent();
       HideEditor();
       break;
@@ -459,13 +484,13 @@ void PageRouters::EditorStep(unsigned step, uint64_t call) {
       PageVariable(PageClass::QELSubwooferSetup) = nullptr;
       break;
     case 9:
-      PlaceVolumeBeside(PageVariable(PageClass::QELMonitorSetup));
+    case 10: {
+      const PageClass page = step == 9 ? PageClass::QELMonitorSetup : PageClass::QELSubwooferSetup;
+      Remember(page);
+      PlaceVolumeBeside(PageVariable(page));
       EditorCurrent();
       break;
-    case 10:
-      PlaceVolumeBeside(PageVariable(PageClass::QELSubwooferSetup));
-      EditorCurrent();
-      break;
+    }
     case 11: {
       HideVolume();
       QDialog* report = CreateModal(PageClass::QELSetupContent, step);
@@ -500,7 +525,7 @@ void PageRouters::EditorStep(unsigned step, uint64_t call) {
       // Nudged and docked again: the window manager then repaints it in its place.
       if (FormQELVolume) FormQELVolume->move(FormQELVolume->pos() + QPoint(1, 0));
       PlaceVolumeBeside(FormQELSystemSetup);
-      KeepEditorPairOnScreen();
+      KeepPairOnScreen(FormQELSystemSetup);
       break;
     case 16:
       // The noise is measured as the nodes play normally: no Mute All, no Dim.

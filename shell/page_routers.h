@@ -13,6 +13,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <map>
 
 #include "shell/routed_page.h"
 
@@ -31,9 +32,10 @@ class PageRouters {
   static void PlaceVolumeBeside(const QWidget* w);
   // w to the right of the compact volume window, tops aligned.
   static void PlaceRightOfVolume(QWidget* w);
-  // Shifts the editor and the volume window beside it so that both lie whole
-  // on the main window's screen.
-  void KeepEditorPairOnScreen();
+  // Shifts w and the volume window docked to its left so that both lie whole
+  // on the main window's screen: every window the volume window docks to opens
+  // this way.
+  void KeepPairOnScreen(QWidget* w);
 
   // The handler calls a page did not take: each is also logged.
   unsigned RefusedCalls() const { return refused_; }
@@ -93,10 +95,18 @@ class PageRouters {
   static void HideVolume();
   // Shown, then docked: a hidden window's frame is not yet known.
   static void ShowVolumeBeside(const QWidget* w);
+  // A new acoustic editor window (not yet shown) where the user last left one
+  // of its class, else where the System Setup editor stands; moves of the
+  // shown one are remembered through Remember.
+  void PlaceAcousticEditor(PageClass page, QWidget& editor) const;
+  void Remember(PageClass page);
 
   TFormQELMain& main_;
   uint64_t calls_ = 0;
   // Router calls under way: a page's handler may call a router from within one.
   int depth_ = 0;
   unsigned refused_ = 0;
+  // Frame top-left corners of the loudspeaker and subwoofer editors, kept
+  // from one opening to the next.
+  std::map<PageClass, QPoint> places_;
 };

@@ -25,6 +25,7 @@
 #include "shell/manual_opener.h"
 #include "shell/setup_files_actions.h"
 #include "shell/ui_text.h"
+#include "shell/window_placement.h"
 
 namespace {
 
@@ -278,6 +279,7 @@ TFormQELSetupContent::TFormQELSetupContent(TFormQELMain& main) : QDialog(&main),
   connect(ButtonOk, &QPushButton::clicked, this, &TFormQELSetupContent::ButtonOkClick);
   connect(ButtonPrint, &QPushButton::clicked, this, &TFormQELSetupContent::ButtonPrintClick);
   resize(620, 560);
+  CentreOnScreen(*this, &main);
 }
 
 int TFormQELSetupContent::exec() {

@@ -57,3 +57,14 @@ void PlaceOnWindow(QWidget& w, const QWidget& from) {
   if (area.isValid()) frame.translate(ShiftIntoArea(frame, area));
   MoveFrameTo(w, frame.topLeft(), &from);
 }
+
+void CentreOnScreen(QWidget& w, const QWidget* like) {
+  // Qt would size a window only as it shows it, and centre a dialog on its parent.
+  if (!w.testAttribute(Qt::WA_Resized)) w.adjustSize();
+  const QRect area = like ? AvailableArea(*like) : AvailableArea(w);
+  if (!area.isValid()) return;
+  QRect frame = FrameRect(w, like);
+  frame.moveCenter(area.center());
+  frame.translate(ShiftIntoArea(frame, area));
+  MoveFrameTo(w, frame.topLeft(), like);
+}

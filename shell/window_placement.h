@@ -31,3 +31,8 @@ void MoveFrameTo(QWidget& w, QPoint frameTopLeft, const QWidget* like);
 // Puts w's client area where from's client area is, shifted so that w's
 // frame lies whole in from's screen area.
 void PlaceOnWindow(QWidget& w, const QWidget& from);
+
+// Centres w's frame (with `like`'s margins until it has its own) in the screen
+// area of `like`, or of the primary screen without it. A window not sized yet
+// takes its size hint first.
+void CentreOnScreen(QWidget& w, const QWidget* like);

@@ -15,6 +15,7 @@
 #include "shell/program_end.h"
 #include "shell/system_setup_window.h"
 #include "shell/volume_window.h"
+#include "shell/window_placement.h"
 #include "tests/editors/cabling_fixture.h"
 #include "tests/editors/wizard_cabling_support.h"
 
@@ -450,4 +451,22 @@ TEST_F(GroupsPageTest, MovingThePageOverTheEditorDocksTheVolumeWindowBesideIt) {
   QCoreApplication::processEvents();
   EXPECT_EQ(FormQELVolume->frameGeometry().left() + FormQELVolume->frameGeometry().width(), page->frameGeometry().left());
   EXPECT_EQ(FormQELVolume->frameGeometry().top(), page->frameGeometry().top());
+}
+
+// Opened from an editor near the screen's right edge, the page and the volume
+// window at its left are moved in together.
+TEST_F(GroupsPageTest, OpensWholeOnTheScreenWithTheVolumeWindowDocked) {
+  OpenEditorOnline();
+  const QRect area = AvailableArea(Main());
+  Main().move(area.right() - 60, area.top());
+  QCoreApplication::processEvents();
+  Editor().EditGroup();
+  QCoreApplication::processEvents();
+  TFormWizardGroups* page = Page();
+  ASSERT_NE(page, nullptr);
+  const QRect volume = FormQELVolume->frameGeometry();
+  const QRect frame = page->frameGeometry();
+  EXPECT_TRUE(area.contains(volume.united(frame))) << frame.x() << "," << frame.y();
+  EXPECT_EQ(volume.right() + 1, frame.left());
+  EXPECT_EQ(volume.top(), frame.top());
 }

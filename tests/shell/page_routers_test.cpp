@@ -20,6 +20,7 @@
 #include "shell/routed_page.h"
 #include "shell/system_setup_window.h"
 #include "shell/volume_window.h"
+#include "shell/window_placement.h"
 #include "tests/shell/shell_fixture.h"
 
 namespace {
@@ -380,6 +381,50 @@ TEST_F(PageRoutersTest, TheGroupsPageStandsRightOfTheVolumeWindow) {
     ASSERT_NE(groups, nullptr) << step;
     EXPECT_EQ(groups->frameGeometry().topLeft(), FormQELVolume->frameGeometry().topRight() + QPoint(1, 0)) << step;
     EXPECT_TRUE(FormQELVolume->isVisible()) << step;
+  }
+}
+
+// The acoustic editors open first where the System Setup editor stands, then
+// where the user last left one of their class (the Cancel of one editor does
+// not move the other); the volume window docks to them and the two are moved
+// in where it would leave the screen.
+TEST_F(PageRoutersTest, TheAcousticEditorsOpenWhereLeftWithTheVolumeWindowOnTheScreen) {
+  FormQELVolume->resize(140, 320);
+  const QRect area = AvailableArea(Main());
+  struct Case {
+    unsigned open, moved;
+    PageClass page;
+  } cases[] = {{3, 9, PageClass::QELMonitorSetup}, {4, 10, PageClass::QELSubwooferSetup}};
+  const auto open = [&](const Case& c) {
+    Main().ShowSetupEditorPage(c.open);
+    QWidget* editor = PageVariable(c.page);
+    EXPECT_EQ(FormQELVolume->frameGeometry().topRight() + QPoint(1, 0), editor->frameGeometry().topLeft())
+        << c.open << ": docked";
+    EXPECT_TRUE(area.contains(FormQELVolume->frameGeometry().united(editor->frameGeometry()))) << c.open;
+    return editor;
+  };
+  const auto moveAndClose = [&](const Case& c, QWidget* editor, QPoint to) {
+    editor->move(to);
+    Main().ShowSetupEditorPage(c.moved);  // as the editor's move handler does
+    editor->close();
+  };
+  DeleteAllPages();
+  FromTheEditor();
+  FormQELSystemSetup->move(150, 120);  // room for the volume window at its left, for the page at its right
+  Main().ShowSetupEditorPage(14);
+  for (const Case& c : cases) {
+    QWidget* editor = open(c);
+    EXPECT_EQ(editor->frameGeometry().topLeft(), FormQELSystemSetup->frameGeometry().topLeft()) << c.open;
+    moveAndClose(c, editor, QPoint(150 + static_cast<int>(c.open), 140));
+  }
+  for (const Case& c : cases) {
+    QWidget* editor = open(c);
+    EXPECT_EQ(editor->frameGeometry().topLeft(), QPoint(150 + static_cast<int>(c.open), 140)) << c.open << ": kept";
+    // Left at the screen's corner, it comes back beside the volume window standing there.
+    moveAndClose(c, editor, area.topLeft());
+    editor = open(c);
+    EXPECT_EQ(FormQELVolume->frameGeometry().topLeft(), area.topLeft()) << c.open;
+    editor->close();
   }
 }
 

@@ -15,6 +15,9 @@
 #include "shell/level_controls.h"
 #include "shell/level_scale.h"
 #include "shell/level_window.h"
+#include "shell/message_boxes.h"
+#include "shell/page_routers.h"
+#include "shell/setup_report.h"
 #include "shell/system_setup_window.h"
 #include "shell/volume_window.h"
 #include "shell/window_placement.h"
@@ -256,6 +259,27 @@ TEST_P(EditorPlacement, TheEditorAndTheVolumeWindowOpenWholeOnTheScreen) {
 
 INSTANTIATE_TEST_SUITE_P(Edges, EditorPlacement, testing::Values(0, 1));
 
+// On the first opening neither the editor nor the volume window has its frame
+// yet as the volume window docks: it takes the main window's, so that the two
+// frames come out level rather than one title bar apart.
+TEST_F(VolumeWindows, DockedBesideAWindowNotFramedYetTheFramesComeLevel) {
+  // Frameless windows stand for windows the window manager has not framed yet.
+  QWidget editor(nullptr, Qt::FramelessWindowHint);
+  editor.resize(300, 200);
+  editor.move(400, 300);
+  editor.show();
+  Volume().setWindowFlag(Qt::FramelessWindowHint);
+  Volume().show();
+  Settle();
+  ASSERT_FALSE(FrameMargins(Main(), nullptr).isNull()) << "the platform frames its windows";
+  PageRouters::PlaceVolumeBeside(&editor);
+  Settle();
+  const QRect volume = FrameRect(Volume(), &Main());
+  const QRect beside = FrameRect(editor, &Main());
+  EXPECT_EQ(volume.top(), beside.top());
+  EXPECT_EQ(volume.right() + 1, beside.left());
+}
+
 TEST_F(VolumeWindows, SwitchingToTheCompactWindowAndBackLeavesThemInPlace) {
   Main().move(40, 40);
   Settle();
@@ -276,6 +300,9 @@ TEST_F(VolumeWindows, LevelDisplayFollowsTheMainWindow) {
   ASSERT_TRUE(level.isVisible());
   EXPECT_EQ(level.windowTitle(), QStringLiteral("QEL Level"));
   EXPECT_FALSE(level.windowFlags() & (Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint)) << "no border icons";
+  // Window managers go by the kind and the size limits, not by those hints alone.
+  EXPECT_EQ(level.windowType(), Qt::Tool);
+  EXPECT_EQ(level.minimumSize(), level.maximumSize()) << "nothing to maximise";
   EXPECT_EQ(level.StaticText1->text(), QStringLiteral("demo.qel"));
   Main().Slider_Volume->setValue(-50);
   EXPECT_EQ(level.Label3->text(), Main().Edit_Volume->text());
@@ -304,6 +331,30 @@ TEST_F(VolumeWindows, AboutInDemoModeHasNoIdentification) {
   EXPECT_EQ(about.ButtonClose->text(), QStringLiteral("Close"));
   EXPECT_TRUE(about.Label1->text().isEmpty());
   EXPECT_TRUE(about.LabelLink->isHidden());
+}
+
+// About, the setup report and every message box open in the middle of the
+// screen, wherever the window that asks for them stands.
+TEST_F(VolumeWindows, AboutTheSetupReportAndTheMessageBoxesOpenCentredOnTheScreen) {
+  const QRect area = AvailableArea(Main());
+  Main().move(area.topLeft() + QPoint(10, 10));
+  Settle();
+  TFormQELAbout about(&Main());
+  TFormQELSetupContent report(Main());
+  MessageBoxWindow box(MessageDialogs::Kind::Confirmation, QStringLiteral("QEL"), QStringLiteral("Store?"), &Main());
+  MessageBoxWindow alone(MessageDialogs::Kind::Confirmation, QStringLiteral("QEL"), QStringLiteral("Demo?"));
+  const std::pair<const char*, QWidget*> windows[] = {
+      {"About", &about}, {"report", &report}, {"box", &box}, {"box without a window", &alone}};
+  for (const auto& [name, w] : windows) {
+    w->show();
+    Settle();
+    const QPoint off = w->frameGeometry().center() - area.center();
+    // A window without a window to take a frame from is off by that frame at most.
+    const QMargins margins = FrameMargins(*w, nullptr);
+    EXPECT_LE(std::abs(off.x()), 1 + margins.left()) << name;
+    EXPECT_LE(std::abs(off.y()), 1 + margins.top()) << name;
+    w->hide();
+  }
 }
 
 class AboutOnline : public MainWindowTest {};
