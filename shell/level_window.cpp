@@ -57,7 +57,8 @@ TFormLevel::TFormLevel(QWidget* parent)
   layout->addLayout(digits);
   layout->addWidget(TrackBar1);
   TrackBar1Change();
-  // A tool window of one size: window managers then offer moving it and closing it, no minimise or maximise.
+  // A tool window of one size: window managers then offer no maximise and no resize (whether they still
+  // draw minimise and close is their own choice: openbox does).
   setFixedSize(260, 150);
 }
 
