@@ -51,6 +51,18 @@ void KeepGroups(int32_t count) {
 
 TFormQELSystemSetup* Editor() { return qobject_cast<TFormQELSystemSetup*>(FormQELSystemSetup.data()); }
 
+bool IsMember(const QTreeWidgetItem* node) {
+  const int image = GroupTree::NodeImage(node);
+  return image == ImageList::kOnlineSubwoofer || image == ImageList::kOnlineLoudspeaker;
+}
+
+// A channel's "Ch" is green while any node below plays it in the group, red when none does.
+void ShowChannelMembership(QTreeWidgetItem* channel) {
+  bool anyMember = false;
+  for (int i = 0; i < channel->childCount() && !anyMember; ++i) anyMember = IsMember(channel->child(i));
+  GroupTree::SetNodeImage(channel, anyMember ? ImageList::kChannel : ImageList::kChannelOut);
+}
+
 }  // namespace
 
 TFormWizardGroups::TFormWizardGroups(TFormQELMain& main) : WizardPage(main, PageClass::WizardGroups) {
@@ -211,7 +223,7 @@ void TFormWizardGroups::BuildGroupTree(bool add) {
     }
     if (channel) {
       channel->setExpanded(true);
-      GroupTree::SetNodeImage(channel, ImageList::kChannel);
+      ShowChannelMembership(channel);
     }
   }
   root_->setExpanded(true);
@@ -257,6 +269,7 @@ void TFormWizardGroups::GroupSelect(QTreeWidgetItem* node) {
     if (address == 0) return;
     MarkWizardGroupNamed();
     ToggleGroupMember(address, node);
+    ShowChannelMembership(node->parent());
     return;
   }
   MarkWizardGroupNamed();
@@ -265,9 +278,7 @@ void TFormWizardGroups::GroupSelect(QTreeWidgetItem* node) {
   GroupTree::SetNodeImage(node, takeOut ? ImageList::kChannelOut : ImageList::kChannel);
   for (int i = 0; i < node->childCount(); ++i) {
     QTreeWidgetItem* child = node->child(i);
-    const int image = GroupTree::NodeImage(child);
-    const bool member = image == ImageList::kOnlineSubwoofer || image == ImageList::kOnlineLoudspeaker;
-    if (member != takeOut) continue;
+    if (IsMember(child) != takeOut) continue;
     if (const int32_t address = addressOf(child)) ToggleGroupMember(address, child);
   }
 }
@@ -394,11 +405,12 @@ void TFormWizardGroups::moveEvent(QMoveEvent* event) {
 }
 
 bool TFormWizardGroups::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == TreeView_Groups->viewport() && event->type() == QEvent::MouseButtonPress) {
+  if (watched == TreeView_Groups->viewport() &&
+      (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
     auto* press = static_cast<QMouseEvent*>(event);
+    // Every click acts on the node under the pointer, the first one too; the view then selects it.
     QTreeWidgetItem* hit = TreeView_Groups->itemAt(press->position().toPoint());
-    // The first click on a node only selects it; a click on the selected node acts.
-    if (hit && hit == TreeView_Groups->currentItem() && press->button() == Qt::LeftButton) GroupSelect(hit);
+    if (hit && press->button() == Qt::LeftButton) GroupSelect(hit);
   } else if (watched == TreeView_Groups && event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {

@@ -67,7 +67,6 @@ TEST_F(GroupsLookTest, WizardModeAndAChannelTakenOut) {
   for (int i = 0; i < left->childCount(); ++i) EXPECT_FALSE(left->child(i)->icon(0).isNull());
   ExpectNothingClipped(*page);
 
-  page->TreeView_Groups->setCurrentItem(left);
   const QRect rect = page->TreeView_Groups->visualItemRect(left);
   QTest::mouseClick(page->TreeView_Groups->viewport(), Qt::LeftButton, {}, rect.center());
   Grab(*page, "wizard_groups_channel_out.png");

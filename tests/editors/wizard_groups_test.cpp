@@ -136,19 +136,17 @@ TEST_F(GroupsPageTest, WizardStartsWithEveryNodeInGroupOneAndAddNewGroupDoesTheS
   EXPECT_EQ(FramesTo(kCablingSpareKey, before), 0u);
 }
 
-TEST_F(GroupsPageTest, AChannelClickTakesItsNodesOutAndBackInAndAFirstClickOnlySelects) {
+TEST_F(GroupsPageTest, EveryClickOnAChannelTakesItsNodesOutOrBackInTheFirstToo) {
   TFormWizardGroups* page = OpenWizard();
   ASSERT_NE(page, nullptr);
   QTreeWidgetItem* left = Find(*page, QStringLiteral("Left"));
   ASSERT_NE(left, nullptr);
+  ASSERT_NE(page->TreeView_Groups->currentItem(), left);
   const std::vector<int32_t> masks = AllMasks();
-  Click(*page, left);  // not current yet: only selected
-  EXPECT_EQ(page->TreeView_Groups->currentItem(), left);
-  EXPECT_EQ(GroupTree::NodeImage(left), ImageList::kChannel);
-  EXPECT_EQ(AllMasks(), masks);
 
   const size_t before = network->Frames().size();
   Click(*page, left);
+  EXPECT_EQ(page->TreeView_Groups->currentItem(), left);
   EXPECT_EQ(GroupTree::NodeImage(left), ImageList::kChannelOut);
   EXPECT_EQ(GroupTree::NodeImage(left->child(0)), ImageList::kOutSubwoofer);
   EXPECT_EQ(GroupTree::NodeImage(left->child(1)), ImageList::kOutLoudspeaker);
@@ -164,13 +162,69 @@ TEST_F(GroupsPageTest, AChannelClickTakesItsNodesOutAndBackInAndAFirstClickOnlyS
   EXPECT_EQ(GroupTree::NodeImage(left->child(1)), ImageList::kOnlineLoudspeaker);
   EXPECT_EQ(AllMasks(), masks);
 
+  // A double click is two clicks: out and back in.
+  const QRect rect = page->TreeView_Groups->visualItemRect(left);
+  QTest::mouseDClick(page->TreeView_Groups->viewport(), Qt::LeftButton, {}, rect.center());
+  EXPECT_EQ(GroupTree::NodeImage(left), ImageList::kChannel);
+  EXPECT_EQ(AllMasks(), masks);
+
   // Space acts on the current node: the loudspeaker alone.
   page->TreeView_Groups->setCurrentItem(left->child(1));
   QTest::keyClick(page->TreeView_Groups, Qt::Key_Space);
   EXPECT_EQ(GroupTree::NodeImage(left->child(1)), ImageList::kOutLoudspeaker);
+  EXPECT_EQ(GroupTree::NodeImage(left), ImageList::kChannel) << "the subwoofer still plays Left";
+  // A first click on a node acts as well; with no node left playing the channel its "Ch" turns red.
+  Click(*page, left->child(0));
+  EXPECT_EQ(GroupTree::NodeImage(left->child(0)), ImageList::kOutSubwoofer);
+  EXPECT_EQ(GroupTree::NodeImage(left), ImageList::kChannelOut);
+  Click(*page, left->child(1));
   EXPECT_EQ(GroupTree::NodeImage(left), ImageList::kChannel);
   EXPECT_TRUE(left->isExpanded());
 }
+
+// A channel taken out of a group shows its "Ch" red when the tree is built
+// again, as the wizard's click left it: in the wizard's Back and in the
+// editor's Edit Group after Ok.
+class GroupsChannelOutTest : public GroupsPageTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void ExpectLeftOut(TFormWizardGroups& page) {
+    QTreeWidgetItem* left = Find(page, QStringLiteral("Left"));
+    ASSERT_NE(left, nullptr);
+    EXPECT_EQ(GroupTree::NodeImage(left), ImageList::kChannelOut);
+    ASSERT_EQ(left->childCount(), 2);
+    EXPECT_EQ(GroupTree::NodeImage(left->child(0)), ImageList::kOutSubwoofer);
+    EXPECT_EQ(GroupTree::NodeImage(left->child(1)), ImageList::kOutLoudspeaker);
+    EXPECT_EQ(GroupTree::NodeImage(Find(page, QStringLiteral("Right"))), ImageList::kChannel);
+  }
+};
+
+TEST_P(GroupsChannelOutTest, AChannelThatNoNodePlaysShowsRedWhenTheTreeIsBuiltAgain) {
+  const bool editorPath = GetParam();
+  if (!editorPath) {
+    TFormWizardGroups* page = OpenWizard();
+    ASSERT_NE(page, nullptr);
+    Click(*page, Find(*page, QStringLiteral("Left")));
+    page->AddGroup->click();
+    page->ButtonBack->click();
+    ASSERT_EQ(GetCurrentGroup(), 1);
+    ExpectLeftOut(*page);
+    return;
+  }
+  OpenEditorOnline();
+  TFormQELSystemSetup& editor = Editor();
+  editor.EditGroup();
+  ASSERT_NE(Page(), nullptr);
+  Click(*Page(), Find(*Page(), QStringLiteral("Left")));
+  dialogs.answers.push_back(Answer::Yes);
+  Page()->ButtonFinish->click();
+  DeleteClosedWindows();
+  ASSERT_EQ(Page(), nullptr);
+  editor.EditGroup();
+  ASSERT_NE(Page(), nullptr);
+  ExpectLeftOut(*Page());
+}
+
+INSTANTIATE_TEST_SUITE_P(WizardAndEditor, GroupsChannelOutTest, ::testing::Bool());
 
 TEST_F(GroupsPageTest, ANodeGoneFromTheNetworkIgnoresItsClick) {
   TFormWizardGroups* page = OpenWizard();
@@ -358,9 +412,7 @@ TEST_F(GroupsPageTest, EditThenCancelPutsBackEveryMaskAndTheName) {
   EXPECT_EQ(page->ButtonFinish->text(), QStringLiteral("Ok"));
   EXPECT_FALSE(page->AddGroup->isVisible());
   EXPECT_FALSE(page->ButtonBack->isVisible());
-  QTreeWidgetItem* left = Find(*page, QStringLiteral("Left"));
-  page->TreeView_Groups->setCurrentItem(left);
-  Click(*page, left);
+  Click(*page, Find(*page, QStringLiteral("Left")));
   page->Edit_GroupName->setText(QStringLiteral("Renamed"));
   page->TakeEditName();
   ASSERT_NE(AllMasks(), masks);
