@@ -28,7 +28,12 @@ class EntrySelection final : public QObject {
         if (focusedByClick_ && !edit_->hasSelectedText()) edit_->selectAll();
         focusedByClick_ = false;
         break;
-      case QEvent::FocusOut: focusedByClick_ = false; break;
+      case QEvent::FocusOut:
+        focusedByClick_ = false;
+        // After the field's own handlers, which may set the text again (and the cursor at its end).
+        QMetaObject::invokeMethod(
+            edit_, [edit = edit_] { if (!edit->hasFocus()) edit->setCursorPosition(0); }, Qt::QueuedConnection);
+        break;
       default: break;
     }
     return false;

@@ -20,7 +20,8 @@ char KeyChar(const QKeyEvent& event);
 // Selects the edit's whole text each time it gets the focus: at once for Tab,
 // a shortcut or code, and for a click once the button is up, since the press
 // places the cursor over the selection; a drag that selected part of the text
-// keeps that part.
+// keeps that part. Once the focus has left, a text longer than the field
+// shows its start.
 void SelectAllOnEntry(QLineEdit* edit);
 
 struct TypedFieldOptions {

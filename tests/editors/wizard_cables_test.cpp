@@ -399,6 +399,32 @@ TEST_F(WizardCablesTest, ANameFieldSelectsItsWholeTextOnEntry) {
   }
 }
 
+// A name wider than its field: typed, it shows its end; once Tab has left
+// the field, its start.
+TEST_F(WizardCablesTest, ALongNameShowsItsStartOnceTabLeavesTheField) {
+  Open();
+  TFormWizardCables& page = WizardAtLastCable();
+  page.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&page, 60000));
+  const QString name = QStringLiteral("WIDE") + QString(26, QLatin1Char('W'));
+  for (QLineEdit* edit : {page.EditLeft, page.EditRight}) {
+    const QString typed = name.left(name.size() - 1) + (edit == page.EditLeft ? QLatin1Char('L') : QLatin1Char('R'));
+    ASSERT_GT(edit->fontMetrics().horizontalAdvance(typed), edit->width()) << "wider than the field";
+    edit->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(edit->hasFocus());
+    QTest::keyClicks(edit, typed);
+    QTest::keyClick(edit, Qt::Key_Tab);
+    ASSERT_FALSE(edit->hasFocus());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(edit->text(), typed) << "taken as the channel's name";
+    EXPECT_EQ(edit->cursorPosition(), 0);
+    // What is drawn: the cursor's place, at the start, sits at the field's left edge.
+    edit->grab();
+    EXPECT_LT(edit->cursorRect().left(), edit->fontMetrics().horizontalAdvance(QStringLiteral("WW")));
+  }
+  EXPECT_EQ(NameA(GetCableCount()), name.left(name.size() - 1).toStdString() + "L");
+}
+
 TEST_F(WizardCablesTest, DemoModeSendsNothing) {
   OpenStudioInDemo();
   network->ClearFrames();
