@@ -39,6 +39,9 @@ namespace {
 
 // Where a row keeps its image index (0 for the heading row).
 constexpr int kImageRole = Qt::UserRole + 1;
+// The loudspeaker list's first columns when their texts are short.
+constexpr int kNodeColumnWidth = 300;
+constexpr int kSwitchColumnWidth = 150;
 
 QTreeWidget* MakeList(QWidget* parent, int columns, bool header) {
   auto* list = new QTreeWidget(parent);
@@ -111,8 +114,8 @@ void TFormQELSystemSetup::BuildLayout() {
   ListViewLS->setObjectName(QStringLiteral("ListViewLS"));
   ListViewLS->setHeaderLabels({Str(651), Str(663), Str(652)});
   ListViewLS->header()->setStretchLastSection(true);
-  ListViewLS->setColumnWidth(0, 300);
-  ListViewLS->setColumnWidth(1, 150);
+  ListViewLS->setColumnWidth(0, kNodeColumnWidth);
+  ListViewLS->setColumnWidth(1, kSwitchColumnWidth);
   ButtonEditAcoustic = button(653, "ButtonEditAcoustic");
   ButtonEditInput = button(654, "ButtonEditInput");
   ButtonDisplay = button(655, "ButtonDisplay");
@@ -137,6 +140,12 @@ void TFormQELSystemSetup::BuildLayout() {
   // Says how far the compensation may go when the field or the nodes held it below the value typed.
   LabelDelayLimit = new QLabel(GroupBoxDelay);
   LabelDelayLimit->setObjectName(QStringLiteral("LabelDelayLimit"));
+  // Its room is kept, shown or not: the text comes and goes without moving the frames.
+  LabelDelayLimit->setMinimumWidth(
+      LabelDelayLimit->fontMetrics().horizontalAdvance(DelayLimitText(static_cast<int32_t>(SpinEditDelay->maximum()))));
+  QSizePolicy keepRoom = LabelDelayLimit->sizePolicy();
+  keepRoom.setRetainSizeWhenHidden(true);
+  LabelDelayLimit->setSizePolicy(keepRoom);
   LabelDelayLimit->hide();
   delayEdit->OnBoundTaken([this](int bound) {
     delayTypedBeyond_ = true;
@@ -483,6 +492,8 @@ void TFormQELSystemSetup::RefreshLoudspeakerList() {
     channels.clear();
   }
 
+  // A subwoofer's many channels stand whole: the window widens rather than cut them.
+  FitColumnsToTexts(*ListViewLS, {kNodeColumnWidth, kSwitchColumnWidth});
   RememberedRowText.clear();
   if (ReselectRow < ListViewLS->topLevelItemCount()) SelectRowDetached(ListViewLS, ReselectRow);
   if (!ListViewLS->currentItem()) ButtonDisplay->setEnabled(false);

@@ -129,6 +129,7 @@ class TFormQELSystemSetup : public SystemSetupWindow {
   void SpinEditDelayChange();
   // The limit said beside the delay field; none for a negative limit.
   void ShowDelayLimit(int32_t limitMs);
+  static QString DelayLimitText(int32_t limitMs);
   void ButtonBackClick();
   // Never lets the window close; leaves the editor when it is the current page.
   void FormCloseQuery();

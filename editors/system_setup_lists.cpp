@@ -37,6 +37,8 @@ void TFormQELSystemSetup::RebuildCableList() {
     auto* item = new QTreeWidgetItem(ListViewCable, {QString::fromStdString(text)});
     item->setIcon(0, ImageListIcon(ImageList::kCable));
   }
+  // Two long names with their marks stand whole beside the cable buttons.
+  FitColumnsToTexts(*ListViewCable);
   const int rows = ListViewCable->topLevelItemCount();
   if (kept >= rows) kept = 0;
   SelectRowDetached(ListViewCable, kept);
@@ -251,10 +253,12 @@ void TFormQELSystemSetup::ShowVideoDelayOf(int32_t delayMs) {
   SpinEditDelay->setValue(delayMs);
 }
 
+QString TFormQELSystemSetup::DelayLimitText(int32_t limitMs) {
+  return Str(9211).replace(QStringLiteral("%d"), QString::number(limitMs));
+}
+
 void TFormQELSystemSetup::ShowDelayLimit(int32_t limitMs) {
-  const QString limit = limitMs < 0 ? QString()
-                                    : Str(9211).replace(QStringLiteral("%d"),
-                                                                                    QString::number(limitMs));
+  const QString limit = limitMs < 0 ? QString() : DelayLimitText(limitMs);
   SpinEditDelay->setToolTip(limit);
   LabelDelayLimit->setText(limit);
   LabelDelayLimit->setVisible(!limit.isEmpty());

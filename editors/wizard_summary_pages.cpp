@@ -1,7 +1,5 @@
 #include "editors/wizard_summary_pages.h"
 
-#include <algorithm>
-
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -9,7 +7,6 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -69,9 +66,11 @@ void TFormWizardCableResult::showEvent(QShowEvent* event) {
 void TFormWizardCableResult::ListCablesFromEngine() {
   ListCables->clear();
   std::string text;
-  for (int32_t index = 0; FormatCableChannelNames(text, index); ++index) {
+  // Each cable's channels with their types, as the other cable lists show them.
+  for (int32_t index = 0; CableDescription(text, index); ++index) {
     ListCables->addItem(QString::fromStdString(text));
   }
+  FitColumnsToTexts(*ListCables);
   EnableDelete();
 }
 
@@ -138,17 +137,9 @@ void TFormWizardConnectionResult::showEvent(QShowEvent* event) {
     ButtonNext->setText(Str(116));
   }
   ListConnections();
-  FitColumns();
+  // A channel name of 30 characters with its mark, a node's description: the list, and with it the page, grows.
+  FitColumnsToTexts(*ListViewConnections, {kFirstColumnWidth});
   WizardPage::showEvent(event);
-}
-
-void TFormWizardConnectionResult::FitColumns() {
-  QTreeWidget& list = *ListViewConnections;
-  const QAbstractItemView& view = list;  // the columns' width hints are public there
-  const int first = std::max(kFirstColumnWidth, view.sizeHintForColumn(0));
-  list.setColumnWidth(0, first);
-  const int rows = first + std::max(list.header()->sectionSizeHint(1), view.sizeHintForColumn(1));
-  list.setMinimumWidth(rows + 2 * list.frameWidth() + list.verticalScrollBar()->sizeHint().width());
 }
 
 void TFormWizardConnectionResult::ListConnections() {

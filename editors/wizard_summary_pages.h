@@ -56,7 +56,4 @@ class TFormWizardConnectionResult final : public WizardPage {
   void ListConnections();
   // One row for the channel; each node that plays it fills column 1 and opens a further row.
   void AddChannelRows(const std::string& text, int32_t channel);
-  // Both columns as wide as their texts (a channel name of 30 characters with
-  // its mark, a node's description): the list, and with it the page, grows.
-  void FitColumns();
 };

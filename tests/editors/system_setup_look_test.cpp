@@ -8,12 +8,16 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSpinBox>
+#include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
 #include "editors/system_setup.h"
 #include "engine/state.h"
+#include "engine/text_field.h"
 #include "shell/image_list.h"
 #include "shell/window_registry.h"
 #include "tests/editors/setup_fixture.h"
@@ -114,18 +118,70 @@ TEST_F(SystemSetupLookTest, TheBypassDown) {
   ExpectTextsFit(e);
 }
 
-// A compensation the nodes cannot take: the limit stands beside the field.
+// A compensation the nodes cannot take, typed as a person types it: the limit
+// stands beside the field, in room the frame keeps for it, so neither frame
+// moves or changes its size.
 TEST_F(SystemSetupLookTest, TheVideoDelayLimitSaid) {
   OpenStudioOnline();
   ASSERT_FALSE(HasFatalFailure());
   TFormQELSystemSetup& e = ShownEditor();
-  EngineState().delayLimitMs = 5.0f;
-  e.SpinEditDelay->setValue(40);
-  EXPECT_EQ(e.SpinEditDelay->value(), 5);
-  EXPECT_TRUE(e.LabelDelayLimit->isVisible());
-  EXPECT_EQ(e.LabelDelayLimit->text(), QStringLiteral("Maximum VDC 5ms"));
+  e.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
+  const QRect delayFrame = e.GroupBoxDelay->geometry();
+  const QRect bypassFrame = e.GroupBoxBypass->geometry();
+  EXPECT_FALSE(e.LabelDelayLimit->isVisible());
+  struct Case {
+    float limitMs;
+    const char* typed;
+    const char* said;
+  };
+  for (const Case& c : {Case{5.0f, "40", "Maximum VDC 5ms"}, Case{90.0f, "95", "Maximum VDC 90ms"}}) {
+    EngineState().delayLimitMs = c.limitMs;
+    e.SpinEditDelay->setFocus();
+    e.SpinEditDelay->selectAll();
+    QTest::keyClicks(e.SpinEditDelay, QString::fromLatin1(c.typed));
+    QTest::keyClick(e.SpinEditDelay, Qt::Key_Enter);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(e.LabelDelayLimit->isVisible()) << c.typed;
+    EXPECT_EQ(e.LabelDelayLimit->text(), QString::fromLatin1(c.said));
+    EXPECT_GE(e.LabelDelayLimit->width(), e.LabelDelayLimit->sizeHint().width()) << "the text whole";
+    EXPECT_EQ(e.GroupBoxDelay->geometry(), delayFrame) << c.typed;
+    EXPECT_EQ(e.GroupBoxBypass->geometry(), bypassFrame) << c.typed;
+  }
   Grab(e, "system_setup_editor_vdc_limit.png");
   ExpectNothingClipped(e);
+}
+
+// Long channel names: a single-wire cable of two surround channels with their
+// marks in the cable list, and the subwoofer that plays them with the others
+// in the loudspeaker list, stand whole; the window stays on the screen.
+TEST_F(SystemSetupLookTest, LongChannelNamesStandWhole) {
+  OpenStudioOnline();
+  ASSERT_FALSE(HasFatalFailure());
+  SetFieldText(EngineState().header.channelNamesA[0], "Left Surround");
+  SetFieldText(EngineState().header.channelNamesB[0], "Right Surround");
+  TFormQELSystemSetup& e = ShownEditor();
+  QCoreApplication::processEvents();
+  Grab(e, "system_setup_editor_long_names.png");
+  ExpectNothingClipped(e);
+  ExpectTextsFit(e);
+  ASSERT_GE(e.ListViewCable->topLevelItemCount(), 1);
+  EXPECT_TRUE(e.ListViewCable->topLevelItem(0)->text(0).startsWith(QStringLiteral("Left Surround, Right Surround [")));
+  for (QTreeWidget* list : {e.ListViewCable, e.ListViewLS}) {
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible()) << list->objectName().toStdString();
+    for (int r = 0; r < list->topLevelItemCount(); ++r) {
+      QTreeWidgetItem* item = list->topLevelItem(r);
+      for (int c = 0; c < list->columnCount(); ++c) {
+        const int icon = item->icon(c).isNull() ? 0 : list->iconSize().width() + 4;
+        const int edge = c + 1 < list->columnCount() ? list->columnViewportPosition(c) + list->columnWidth(c)
+                                                     : list->viewport()->width();
+        EXPECT_LE(list->columnViewportPosition(c) + icon + list->fontMetrics().horizontalAdvance(item->text(c)), edge)
+            << list->objectName().toStdString() << " '" << item->text(c).toStdString() << "'";
+      }
+    }
+  }
+  const QRect screen = e.screen()->availableGeometry();
+  EXPECT_LE(e.frameGeometry().width(), screen.width());
 }
 
 }  // namespace

@@ -76,15 +76,26 @@ TEST_F(SetupLookTest, AesMode) {
   ExpectTextsFit(page);
 }
 
+// Each cable with its channels' types; two long names with their marks stand whole.
 TEST_F(SetupLookTest, CableSummary) {
   OpenStudioOnline();
   ASSERT_FALSE(HasFatalFailure());
+  SetFieldText(EngineState().header.channelNamesA[0], "Left Surround Speaker Array");
+  SetFieldText(EngineState().header.channelNamesB[0], "Right Surround Speaker Array");
   Main().ShowSetupWizardPage(13);
   auto& page = Shown<TFormWizardCableResult>(PageClass::WizardCableResult);
   page.ListCables->setCurrentRow(0);
   Grab(page, "wizard_cable_summary.png");
   EXPECT_EQ(page.windowTitle(), QStringLiteral("Korvena Ambrevalint Virelan - System Cabling Summary"));
-  EXPECT_EQ(page.ListCables->count(), 2);
+  ASSERT_EQ(page.ListCables->count(), 2);
+  EXPECT_EQ(page.ListCables->item(0)->text(), QStringLiteral("Left Surround Speaker Array, Right Surround Speaker Array [BM, BM]"));
+  EXPECT_EQ(page.ListCables->item(1)->text(), QStringLiteral("Centre, LFE [BM, LFE]"));
+  for (int r = 0; r < page.ListCables->count(); ++r) {
+    const QRect row = page.ListCables->visualItemRect(page.ListCables->item(r));
+    EXPECT_LE(row.left() + page.ListCables->fontMetrics().horizontalAdvance(page.ListCables->item(r)->text()),
+              page.ListCables->viewport()->width())
+        << page.ListCables->item(r)->text().toStdString();
+  }
   EXPECT_EQ(page.Gauge->text(), QStringLiteral("Wizard Progress (4/7)"));
   EXPECT_TRUE(page.ButtonDeleteCable->isEnabled());
   ExpectNothingClipped(page);
