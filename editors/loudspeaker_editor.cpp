@@ -275,16 +275,26 @@ void TFormQELMonitorSetup::SetTexts() {
   RadioBoxTop->setText(Str(715));
   for (int32_t id = 378; id <= 381; ++id) ComboBoxMonitorLocation->addItem(Str(id));
 
-  // The placement line, the list and the box as wide as their texts; the
-  // label breaks into two lines to leave them room.
-  labelPlacement_->setWordWrap(true);
-  labelPlacement_->setGeometry(8, 18, 112, 34);
-  int x = labelPlacement_->x() + labelPlacement_->width() + 6;
+  // The placement line: the label on one line and the list beside it, each as
+  // wide as its text; the box beside them when the frame holds all three,
+  // else below the list at the frame's right edge, clear of the filter rows'
+  // headings, which end before the frame's middle.
   ComboBoxMonitorLocation->adjustSize();
-  ComboBoxMonitorLocation->move(x, 22);
-  x += ComboBoxMonitorLocation->width() + 10;
   RadioBoxTop->adjustSize();
-  RadioBoxTop->move(x, 22 + (ComboBoxMonitorLocation->height() - RadioBoxTop->height()) / 2);
+  labelPlacement_->setWordWrap(false);
+  labelPlacement_->adjustSize();
+  constexpr int kLineTop = 20;
+  const int lineHeight = ComboBoxMonitorLocation->height();
+  labelPlacement_->move(8, kLineTop + (lineHeight - labelPlacement_->height()) / 2);
+  int x = labelPlacement_->x() + labelPlacement_->width() + 6;
+  ComboBoxMonitorLocation->move(x, kLineTop);
+  x += ComboBoxMonitorLocation->width() + 10;
+  const int right = GroupBoxRoom->width() - 8;
+  if (x + RadioBoxTop->width() <= right) {
+    RadioBoxTop->move(x, kLineTop + (lineHeight - RadioBoxTop->height()) / 2);
+  } else {
+    RadioBoxTop->move(right - RadioBoxTop->width(), kLineTop + lineHeight + 2);
+  }
 }
 
 // --- show --------------------------------------------------------------------------------------

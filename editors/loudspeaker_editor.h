@@ -19,7 +19,8 @@
 //     with "Q-value" above. Handles, ImageFilter1_1 and Image_Q are children
 //     of the client widget, raised above the plot.
 //   - Below the plot (from y 300), GroupBoxRoom "Room Response Controls":
-//     the placement list and "Desktop Compensation" on its first line, then
+//     the placement label and list on its first line, "Desktop Compensation"
+//     beside them or, where the frame is too narrow, below at its right, then
 //     the filter rows built by BuildGraphControls: "Shelve Filters:" with
 //     four rows (button, F field, G field) and "Notch Filters:" with up to
 //     six rows (button, F, G, Q), column labels "Freq", "Gain", "Q-value".

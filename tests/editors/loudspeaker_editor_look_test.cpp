@@ -22,6 +22,31 @@
 
 namespace {
 
+// "Placement of the Loudspeaker:" stands on one line, and no control of the
+// room frame lies over another.
+void ExpectPlacementLineWhole(TFormQELMonitorSetup& editor) {
+  QLabel* label = nullptr;
+  for (QLabel* l : editor.GroupBoxRoom->findChildren<QLabel*>()) {
+    if (l->text() == QStringLiteral("Placement of the Loudspeaker:")) label = l;
+  }
+  ASSERT_NE(label, nullptr);
+  EXPECT_FALSE(label->wordWrap());
+  EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()));
+  EXPECT_LT(label->height(), 2 * label->fontMetrics().lineSpacing()) << "one line";
+  std::vector<QWidget*> shown;
+  for (QWidget* w : editor.GroupBoxRoom->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (w->isVisible()) shown.push_back(w);
+  }
+  for (size_t i = 0; i < shown.size(); ++i) {
+    for (size_t j = i + 1; j < shown.size(); ++j) {
+      EXPECT_FALSE(shown[i]->geometry().intersects(shown[j]->geometry()))
+          << shown[i]->metaObject()->className() << " '" << shown[i]->property("text").toString().toStdString()
+          << "' over " << shown[j]->metaObject()->className() << " '"
+          << shown[j]->property("text").toString().toStdString() << "'";
+    }
+  }
+}
+
 TEST_F(EditorLookTest, HapsuMirelAndMulekAsOpened) {
   OpenInDemo(EditorsSetup());
   const struct {
@@ -36,6 +61,7 @@ TEST_F(EditorLookTest, HapsuMirelAndMulekAsOpened) {
     ASSERT_NE(editor, nullptr);
     Grab(*editor, c.file);
     ExpectNothingClipped(*editor->Client);
+    ExpectPlacementLineWhole(*editor);
     editor->close();
     DeleteClosedWindows();
   }
