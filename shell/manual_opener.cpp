@@ -1,18 +1,78 @@
 #include "shell/manual_opener.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDesktopServices>
+#include <QLabel>
+#include <QPointer>
 #include <QProcess>
+#include <QScreen>
 #include <QStandardPaths>
+#include <QTimer>
 #include <cstring>
 #include <filesystem>
 
 #include "engine/setup_file.h"
 #include "shell/message_boxes.h"
+#include "shell/ui_text.h"
 
 namespace {
 
+// A viewer that the opener starts may keep the opener running as long as it
+// is open: the note goes at the latest after this.
+constexpr int kOpeningNoteLimitMs = 15000;
+
+QPointer<QLabel> openingNote;
+bool busyPointer = false;
+
+void EndOpeningNote() {
+  if (openingNote) {
+    openingNote->hide();
+    openingNote->deleteLater();
+  }
+  openingNote = nullptr;
+  if (busyPointer) {
+    busyPointer = false;
+    QApplication::restoreOverrideCursor();
+  }
+}
+
+// The desktop's opener may look for seconds before it finds a viewer or
+// none: the note and a busy pointer say at once that the manual is on its way.
+void ShowOpeningNote(QProcess& opener) {
+  EndOpeningNote();
+  // Over the window that asked, which owns it and keeps the focus.
+  QWidget* asker = QApplication::activeWindow();
+  auto* note = new QLabel(Str(9950), asker, Qt::ToolTip | Qt::FramelessWindowHint);
+  openingNote = note;
+  note->setObjectName(QStringLiteral("ManualOpeningNote"));
+  note->setAttribute(Qt::WA_ShowWithoutActivating);
+  note->setFrameShape(QFrame::Box);
+  note->setMargin(12);
+  note->adjustSize();
+  QRect over = asker ? asker->frameGeometry() : QRect();
+  if (over.isEmpty()) {
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) over = screen->availableGeometry();
+  }
+  QRect place = note->rect();
+  place.moveCenter(over.center());
+  note->move(place.topLeft());
+  note->show();
+  note->raise();
+  busyPointer = true;
+  QApplication::setOverrideCursor(Qt::BusyCursor);
+  const auto end = [note = QPointer<QLabel>(note)] {
+    if (note && note == openingNote) EndOpeningNote();
+  };
+  QObject::connect(&opener, &QProcess::finished, note, end);
+  QTimer::singleShot(kOpeningNoteLimitMs, note, end);
+  // A viewer that takes the focus has come.
+  QObject::connect(qApp, &QGuiApplication::applicationStateChanged, note, [end](Qt::ApplicationState state) {
+    if (state != Qt::ApplicationActive) end();
+  });
+}
+
 void SayNoViewer() {
+  EndOpeningNote();
   ShowPlainMessage(QStringLiteral("DdeOpen - Error"), QStringLiteral("No PDF Viewer installed. Aborting..."), true);
 }
 
@@ -26,7 +86,8 @@ class DesktopLauncher final : public ManualLauncher {
   bool OpenUrl(const QUrl& url) override {
     const QString opener = FindProgram(QStringLiteral("xdg-open"));
     if (opener.isEmpty() || !url.isLocalFile()) return QDesktopServices::openUrl(url);
-    return StartWatchedOpener(opener, url.toLocalFile()) != nullptr;
+    StartWatchedOpener(opener, url.toLocalFile());
+    return true;
   }
 };
 
@@ -103,12 +164,14 @@ QProcess* StartWatchedOpener(const QString& opener, const QString& file) {
     process->deleteLater();
     if (status != QProcess::NormalExit || code != 0) SayNoViewer();
   });
+  // An opener that cannot start ends in no finish of its own.
+  QObject::connect(process, &QProcess::errorOccurred, process, [process](QProcess::ProcessError error) {
+    if (error != QProcess::FailedToStart) return;
+    process->deleteLater();
+    SayNoViewer();
+  });
+  ShowOpeningNote(*process);
   process->start(opener, {file});
-  if (!process->waitForStarted(5000)) {
-    process->disconnect();
-    delete process;
-    return nullptr;
-  }
   return process;
 }
 

@@ -22,11 +22,11 @@ class ManualLauncher {
 void SetManualLauncher(ManualLauncher* launcher);
 
 class QProcess;
-// Starts opener (the desktop's xdg-open) on file without waiting for it. The
-// opener fails when nothing on the desktop can show a PDF: its end is watched,
-// and a failed end says "No PDF Viewer installed". Null when it cannot start
-// (nothing is said then: the caller decides); the process deletes itself once
-// it has ended.
+// Starts opener (the desktop's xdg-open) on file and returns at once. The
+// opener fails when nothing on the desktop can show a PDF, which it may take
+// seconds to find: while it runs a note and a busy pointer say that the
+// manual is being opened, and an opener that fails or cannot start says "No
+// PDF Viewer installed". The process deletes itself once it has ended.
 QProcess* StartWatchedOpener(const QString& opener, const QString& file);
 
 // engine: the engine pointer every call carries; not used.

@@ -1,14 +1,22 @@
 #include "shell/manual_opener.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QLabel>
 #include <QProcess>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "tests/shell/shell_fixture.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -29,6 +37,16 @@ class FakeLauncher final : public ManualLauncher {
   bool startWorks = true;
   bool openWorks = true;
 };
+
+// The note that says the manual is being opened, when it shows.
+QLabel* OpeningNote() {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->objectName() == QStringLiteral("ManualOpeningNote") && w->isVisible()) return qobject_cast<QLabel*>(w);
+  }
+  return nullptr;
+}
+
+bool PointerBusy() { return QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::BusyCursor; }
 
 class ManualOpenerTest : public ShellTest {
  protected:
@@ -85,17 +103,22 @@ TEST_F(ManualOpenerTest, OtherwiseTheDesktopOpensTheManualOrSaysThereIsNoViewer)
   }
 }
 
-// The desktop's opener starts, finds nothing that shows a PDF and fails: that is said.
+// The desktop's opener starts, finds nothing that shows a PDF and fails: that
+// is said. From its start to its end a note and a busy pointer show.
 TEST_F(ManualOpenerTest, AnOpenerThatFailsSaysThereIsNoViewer) {
   struct Case {
     const char* opener;
     bool error;
-  } cases[] = {{"/bin/true", false}, {"/bin/false", true}};
+  } cases[] = {{"/bin/true", false}, {"/bin/false", true}, {"/nonexistent/xdg-open", true}};
   for (const Case& c : cases) {
     dialogs.shown.clear();
     QProcess* process = StartWatchedOpener(QString::fromLatin1(c.opener), QString::fromStdString(manual));
     ASSERT_NE(process, nullptr) << c.opener;
-    ASSERT_TRUE(process->waitForFinished(30000)) << c.opener;  // its end runs the watcher
+    ASSERT_NE(OpeningNote(), nullptr) << c.opener;
+    EXPECT_TRUE(PointerBusy()) << c.opener;
+    // Its end (or its failed start) runs the watcher.
+    ASSERT_TRUE(RunEventsUntil([] { return OpeningNote() == nullptr; })) << c.opener;
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << c.opener;
     if (c.error) {
       ASSERT_EQ(dialogs.shown.size(), 1u) << c.opener;
       EXPECT_EQ(dialogs.shown[0].caption, QStringLiteral("DdeOpen - Error"));
@@ -104,7 +127,52 @@ TEST_F(ManualOpenerTest, AnOpenerThatFailsSaysThereIsNoViewer) {
       EXPECT_TRUE(dialogs.shown.empty()) << c.opener;
     }
   }
-  EXPECT_EQ(StartWatchedOpener(QStringLiteral("/nonexistent/xdg-open"), QString::fromStdString(manual)), nullptr);
+}
+
+// An opener that looks long for a viewer: the note shows at once, over the
+// window that asked, and the window goes on working until the opener ends.
+TEST_F(ManualOpenerTest, TheNoteShowsWhileASlowOpenerLooksAndTheWindowGoesOn) {
+  // The opener waits on a pipe that the test writes once it has looked.
+  const std::string pipe = folder / "viewer_search";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const std::string opener = folder / "opener";
+  std::ofstream(opener) << "#!/bin/sh\nread found < \"$1\"\nexit 4\n";
+  std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+  Main().show();
+  Main().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&Main(), kTestWaitMs));
+
+  QPointer<QProcess> process = StartWatchedOpener(QString::fromStdString(opener), QString::fromStdString(pipe));
+  ASSERT_FALSE(process.isNull());
+  QLabel* note = OpeningNote();
+  ASSERT_NE(note, nullptr);
+  EXPECT_EQ(note->text(), QStringLiteral("Opening the manual..."));
+  EXPECT_TRUE(Main().frameGeometry().contains(note->geometry().center()));
+  EXPECT_TRUE(PointerBusy());
+
+  // The window goes on while the opener looks: its events and timers run.
+  bool ticked = false;
+  QTimer::singleShot(0, &Main(), [&ticked] { ticked = true; });
+  ASSERT_TRUE(RunEventsUntil([&] { return ticked && process && process->state() == QProcess::Running; }));
+  EXPECT_EQ(QApplication::activeWindow(), &Main()) << "the note takes no focus";
+  EXPECT_TRUE(dialogs.shown.empty());
+  ASSERT_NE(OpeningNote(), nullptr);
+
+  // The opener has opened the pipe and ends after one line; the write never meets a closed pipe.
+  std::signal(SIGPIPE, SIG_IGN);
+  int written = -1;
+  ASSERT_TRUE(RunEventsUntil([&] {
+    const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd < 0) return false;  // the opener has not opened it yet
+    written = static_cast<int>(::write(fd, "none\n", 5));
+    ::close(fd);
+    return true;
+  }));
+  EXPECT_EQ(written, 5);
+  ASSERT_TRUE(RunEventsUntil([&] { return !dialogs.shown.empty(); }));
+  EXPECT_EQ(dialogs.shown[0].text, QStringLiteral("No PDF Viewer installed. Aborting..."));
+  EXPECT_EQ(OpeningNote(), nullptr);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(ManualOpenerTest, WithoutTheManualNoViewerIsLookedFor) {

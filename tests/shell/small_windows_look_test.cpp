@@ -1,10 +1,12 @@
-// What a person sees of the compact fader, the level display, the About box
-// and the knob settings window on the demo setup, in the program's skin. The
+// What a person sees of the compact fader, the level display, the About box,
+// the knob settings window and the note of a manual being opened on the demo
+// setup, in the program's skin. The
 // grabs go to the screenshots folder of the build.
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QStyleFactory>
 #include <gtest/gtest.h>
@@ -13,9 +15,11 @@
 
 #include "shell/about_window.h"
 #include "shell/level_window.h"
+#include "shell/manual_opener.h"
 #include "shell/powermate_config_window.h"
 #include "shell/volume_window.h"
 #include "tests/shell/main_window_fixture.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -82,6 +86,22 @@ TEST_F(SmallWindowsLook, KnobSettings) {
   knob.show();
   Grab(knob, "knob_settings.png");
   ExpectNothingClipped(knob);
+}
+
+// An opener that takes its time: the note stands over the main window.
+TEST_F(SmallWindowsLook, ManualOpeningNote) {
+  Main().show();
+  QPointer<QProcess> opener = StartWatchedOpener(QStringLiteral("/bin/sleep"), QStringLiteral("600"));
+  ASSERT_FALSE(opener.isNull());
+  QLabel* note = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->objectName() == QStringLiteral("ManualOpeningNote")) note = qobject_cast<QLabel*>(w);
+  }
+  ASSERT_NE(note, nullptr);
+  Grab(*note, "manual_opening_note.png");
+  EXPECT_GE(note->width(), note->sizeHint().width());
+  opener->kill();
+  ASSERT_TRUE(RunEventsUntil([note = QPointer<QLabel>(note)] { return !note || !note->isVisible(); }));
 }
 
 }  // namespace
