@@ -405,10 +405,10 @@ void TFormWizardGroups::moveEvent(QMoveEvent* event) {
 }
 
 bool TFormWizardGroups::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == TreeView_Groups->viewport() &&
-      (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
+  if (watched == TreeView_Groups->viewport() && event->type() == QEvent::MouseButtonPress) {
     auto* press = static_cast<QMouseEvent*>(event);
     // Every click acts on the node under the pointer, the first one too; the view then selects it.
+    // A double click's second press comes as a press too, before its double-click event.
     QTreeWidgetItem* hit = TreeView_Groups->itemAt(press->position().toPoint());
     if (hit && press->button() == Qt::LeftButton) GroupSelect(hit);
   } else if (watched == TreeView_Groups && event->type() == QEvent::KeyPress) {

@@ -46,8 +46,9 @@ void ShowOpeningNote(QProcess& opener) {
   openingNote = note;
   note->setObjectName(QStringLiteral("ManualOpeningNote"));
   note->setAttribute(Qt::WA_ShowWithoutActivating);
+  // Its colours and border come from the skin; without one, a plain box.
   note->setFrameShape(QFrame::Box);
-  note->setMargin(12);
+  note->setMargin(6);
   note->adjustSize();
   QRect over = asker ? asker->frameGeometry() : QRect();
   if (over.isEmpty()) {

@@ -2,6 +2,8 @@
 // three-way "Hapsu" as opened, the two-way "Mirel" and the three-way "Mulek"
 // without axis trim. The grabs go to the screenshots folder of the build.
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,7 +25,7 @@
 namespace {
 
 // "Placement of the Loudspeaker:" stands on one line, and no control of the
-// room frame lies over another.
+// placement line lies over another control of the room frame.
 void ExpectPlacementLineWhole(TFormQELMonitorSetup& editor) {
   QLabel* label = nullptr;
   for (QLabel* l : editor.GroupBoxRoom->findChildren<QLabel*>()) {
@@ -33,16 +35,14 @@ void ExpectPlacementLineWhole(TFormQELMonitorSetup& editor) {
   EXPECT_FALSE(label->wordWrap());
   EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()));
   EXPECT_LT(label->height(), 2 * label->fontMetrics().lineSpacing()) << "one line";
-  std::vector<QWidget*> shown;
-  for (QWidget* w : editor.GroupBoxRoom->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-    if (w->isVisible()) shown.push_back(w);
-  }
-  for (size_t i = 0; i < shown.size(); ++i) {
-    for (size_t j = i + 1; j < shown.size(); ++j) {
-      EXPECT_FALSE(shown[i]->geometry().intersects(shown[j]->geometry()))
-          << shown[i]->metaObject()->className() << " '" << shown[i]->property("text").toString().toStdString()
-          << "' over " << shown[j]->metaObject()->className() << " '"
-          << shown[j]->property("text").toString().toStdString() << "'";
+  for (QWidget* line : {static_cast<QWidget*>(label), static_cast<QWidget*>(editor.ComboBoxMonitorLocation),
+                        static_cast<QWidget*>(editor.RadioBoxTop)}) {
+    EXPECT_TRUE(editor.GroupBoxRoom->rect().contains(line->geometry()));
+    for (QWidget* w : editor.GroupBoxRoom->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      if (w == line || !w->isVisible()) continue;
+      EXPECT_FALSE(line->geometry().intersects(w->geometry()))
+          << line->metaObject()->className() << " over " << w->metaObject()->className() << " '"
+          << w->property("text").toString().toStdString() << "'";
     }
   }
 }

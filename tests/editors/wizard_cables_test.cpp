@@ -420,7 +420,8 @@ TEST_F(WizardCablesTest, ALongNameShowsItsStartOnceTabLeavesTheField) {
     EXPECT_EQ(edit->cursorPosition(), 0);
     // What is drawn: the cursor's place, at the start, sits at the field's left edge.
     edit->grab();
-    EXPECT_LT(edit->cursorRect().left(), edit->fontMetrics().horizontalAdvance(QStringLiteral("WW")));
+    EXPECT_LT(edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().left(),
+              edit->fontMetrics().horizontalAdvance(QStringLiteral("WW")));
   }
   EXPECT_EQ(NameA(GetCableCount()), name.left(name.size() - 1).toStdString() + "L");
 }

@@ -89,7 +89,7 @@ TEST_F(SetupLookTest, CableSummary) {
   EXPECT_EQ(page.windowTitle(), QStringLiteral("Korvena Ambrevalint Virelan - System Cabling Summary"));
   ASSERT_EQ(page.ListCables->count(), 2);
   EXPECT_EQ(page.ListCables->item(0)->text(), QStringLiteral("Left Surround Speaker Array, Right Surround Speaker Array [BM, BM]"));
-  EXPECT_EQ(page.ListCables->item(1)->text(), QStringLiteral("Centre, LFE [BM, LFE]"));
+  EXPECT_EQ(page.ListCables->item(1)->text(), QStringLiteral("Centre, LFE [x, LFE]"));
   for (int r = 0; r < page.ListCables->count(); ++r) {
     const QRect row = page.ListCables->visualItemRect(page.ListCables->item(r));
     EXPECT_LE(row.left() + page.ListCables->fontMetrics().horizontalAdvance(page.ListCables->item(r)->text()),

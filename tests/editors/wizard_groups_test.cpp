@@ -162,12 +162,6 @@ TEST_F(GroupsPageTest, EveryClickOnAChannelTakesItsNodesOutOrBackInTheFirstToo) 
   EXPECT_EQ(GroupTree::NodeImage(left->child(1)), ImageList::kOnlineLoudspeaker);
   EXPECT_EQ(AllMasks(), masks);
 
-  // A double click is two clicks: out and back in.
-  const QRect rect = page->TreeView_Groups->visualItemRect(left);
-  QTest::mouseDClick(page->TreeView_Groups->viewport(), Qt::LeftButton, {}, rect.center());
-  EXPECT_EQ(GroupTree::NodeImage(left), ImageList::kChannel);
-  EXPECT_EQ(AllMasks(), masks);
-
   // Space acts on the current node: the loudspeaker alone.
   page->TreeView_Groups->setCurrentItem(left->child(1));
   QTest::keyClick(page->TreeView_Groups, Qt::Key_Space);

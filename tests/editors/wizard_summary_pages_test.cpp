@@ -59,7 +59,7 @@ TEST_F(WizardSummaryPagesTest, CableInUseIsRefused) {
   const std::string bytes = ReadBytes(GetSetupFilePath());
   Main().ShowSetupWizardPage(13);
   TFormWizardCableResult& page = *CablePage();
-  EXPECT_EQ(Rows(*page.ListCables), (QStringList{"Left, Right", "Centre, LFE"}));
+  EXPECT_EQ(Rows(*page.ListCables), (QStringList{"Left, Right [BM, BM]", "Centre, LFE [x, LFE]"}));
   EXPECT_EQ(page.Gauge->format(), QStringLiteral("Wizard Progress (4/7)"));
   EXPECT_EQ(page.Gauge->value(), 4);
   ASSERT_TRUE(page.ButtonDeleteCable->isEnabled());
@@ -91,7 +91,7 @@ TEST_F(WizardSummaryPagesTest, UnusedCableIsDeletedAfterTheQuestion) {
   TypeHash(*page.ListCables);
   EXPECT_EQ(dialogs.Ids(), (std::vector<int32_t>{4101, 4101}));
   EXPECT_EQ(GetCableCount(), 2);
-  EXPECT_EQ(Rows(*page.ListCables), (QStringList{"Left, Right", "Centre, LFE"}));
+  EXPECT_EQ(Rows(*page.ListCables), (QStringList{"Left, Right [BM, BM]", "Centre, LFE [x, LFE]"}));
   EXPECT_TRUE(page.ButtonDeleteCable->isEnabled());
   EXPECT_EQ(ReadBytes(GetSetupFilePath()), bytes);  // nothing saved
   EXPECT_TRUE(IsCurrent(PageClass::WizardCableResult));
