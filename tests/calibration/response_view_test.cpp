@@ -100,14 +100,15 @@ TEST_F(ResponseViewTest, CurvesStandAboutZeroDbAtTheImportedLevel) {
     WriteLevels(c.key, c.level, c.level + 0.0001f);
     WriteFlat(c.key, 0.0);
     AcousticEditorWindow* opened = nullptr;
+    QPushButton* cancel = nullptr;
     if (c.key == kSubKey) {
       TFormQELSubwooferSetup* sub = OpenSubwooferEditor(c.key);
       ASSERT_NE(sub, nullptr);
       sub->OpenInteractiveEditor();
-      opened = sub;
+      opened = sub, cancel = sub->ButtonCancel;
     } else {
       ASSERT_NE(OpenView(c.key), nullptr);
-      opened = editor;
+      opened = editor, cancel = editor->ButtonCancel;
     }
     TFormQELRealResponse* view = View();
     ASSERT_NE(view, nullptr);
@@ -128,8 +129,7 @@ TEST_F(ResponseViewTest, CurvesStandAboutZeroDbAtTheImportedLevel) {
     EXPECT_GE(green.front(), 86 - 18);
     EXPECT_LE(green.back(), 88 - 18);
     EXPECT_EQ(RowsOf(view->Picture(), x, kRed), std::vector<int>{87}) << "red stays";
-    view->close();
-    opened->close();
+    cancel->click();
     editor = nullptr;
     DeleteClosedWindows();
   }
@@ -159,6 +159,7 @@ TEST_F(ResponseViewTest, ANodeWithoutAUsableResultShowsNoMeasuredCurves) {
     SCOPED_TRACE(c.what);
     dialogs.shown.clear();
     WriteFlat(kHapsuKey, 0.0);
+    WriteFlat(kHapsuKey, 0.0, ".grr");
     if (c.text) {
       WriteResult(kHapsuKey, &*c.text);
     } else {
