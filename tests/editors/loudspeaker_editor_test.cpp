@@ -370,6 +370,7 @@ TEST_F(LoudspeakerEditorTest, AStoreAndReadRoundTripShowsWhatWasStored) {
       for (const LoudspeakerRecord& r : *records) farthest = std::max(farthest, r.distanceM);
     for (const SubwooferRecord& r : EngineState().subwoofers) farthest = std::max(farthest, r.distanceM);
     RecordOf(key).distanceM = farthest - 0.5f;
+    AlignNodeDelaysByDistance();  // as a typed distance does: the editor shows the delay as it stands
     TFormQELMonitorSetup* e = OpenEditor(key);
     ASSERT_NE(e, nullptr);
     const auto fields = [e] {
