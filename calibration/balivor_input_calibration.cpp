@@ -93,22 +93,36 @@ void TFormBalivor::LoadLastMicrophone() {
 }
 
 void TFormBalivor::LoadMicrophoneCalibration(int key) {
+  // A box takes the keyboard; whoever was typing in the field gets it back.
+  const bool typing = focusWidget() == EditMic;
+  const auto boxClosed = [this, typing] {
+    if (typing) EditMic->setFocus(Qt::OtherFocusReason);
+  };
+  const auto fileOf = [](int serial) {
+    return serial == 0 ? std::string("KorvenaVesmi000000.txt") : "KorvenaVesmi" + std::to_string(serial) + ".txt";
+  };
+  const fs::path copies = measurementFolder_ / "Microphones";
+  std::error_code ec;
+  // The serial the field goes back to keeps the start as its file allows.
+  const auto restorePrevious = [&] {
+    EditMic->setText(QString::number(microphoneSerial_));
+    ButtonPrimary->setEnabled(fs::is_regular_file(copies / fileOf(microphoneSerial_), ec));
+  };
   const std::optional<int> parsed = SerialNumber(EditMic->text());
   if (!parsed) {
     // A serial names a file only as decimal digits.
     Dialogs().Show(MessageDialogs::Kind::Error, 909, Str(880), Str(909));
-    EditMic->setText(QString::number(microphoneSerial_));
-    ButtonPrimary->setEnabled(false);
+    boxClosed();
+    restorePrevious();
     return;
   }
   const int n = *parsed;
   EditMic->setText(n == 0 ? QStringLiteral("0") : QString::number(n));
   const bool isDefault = n == 0;
-  const std::string file = isDefault ? "KorvenaVesmi000000.txt" : "KorvenaVesmi" + std::to_string(n) + ".txt";
+  const std::string file = fileOf(n);
   const fs::path source = fs::path(InstallDataFolder()) / kMeasurementFolderName / "Microphones" / file;
-  const fs::path target = measurementFolder_ / "Microphones" / file;
-  std::error_code ec;
-  fs::create_directories(target.parent_path(), ec);
+  const fs::path target = copies / file;
+  fs::create_directories(copies, ec);
   fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec);
   const bool exists = fs::is_regular_file(target, ec);
   if (exists) {
@@ -116,14 +130,20 @@ void TFormBalivor::LoadMicrophoneCalibration(int key) {
     microphoneSerial_ = n;
     if (isDefault) {
       EditMic->selectAll();
-      if (isVisible()) MessageBoxes::ShowInfoMessage(5129);
+      if (isVisible()) {
+        MessageBoxes::ShowInfoMessage(5129);
+        boxClosed();
+      }
     }
+    ButtonPrimary->setEnabled(true);
   } else {
-    if (!isDefault || key == 13) MessageBoxes::ShowErrorMessage(5130);
-    EditMic->setText(QString::number(microphoneSerial_));
+    if (!isDefault || key == 13) {
+      MessageBoxes::ShowErrorMessage(5130);
+      boxClosed();
+    }
+    restorePrevious();
     if (isDefault) EditMic->selectAll();
   }
-  ButtonPrimary->setEnabled(exists);
   Stopped();
 }
 
@@ -132,6 +152,10 @@ void TFormBalivor::EditMicKeyDown(int key) {
 }
 
 void TFormBalivor::EditMicKeyUp(int key) {
+  // Only a change of the text acts: a modifier or a move of the cursor leaves it
+  // alone (what the program writes into the field is no change either).
+  if (!EditMic->isModified()) return;
+  EditMic->setModified(false);
   const QString text = EditMic->text();
   if (text.size() > 5 || key == 13) {
     if (text.size() == 6) LoadMicrophoneCalibration(0);

@@ -21,6 +21,7 @@
 #include "engine/atomic_file.h"
 #include "engine/calibration_import.h"
 #include "engine/eq_response.h"
+#include "engine/result_files.h"
 #include "engine/setup_file.h"
 #include "engine/setup_model.h"
 #include "engine/strings.h"
@@ -48,6 +49,7 @@ constexpr float kBandsFactor = 4;  // with a third of an octave: 12 bands per oc
 constexpr int32_t kCaption = 1024;
 constexpr int32_t kScale5 = 9420, kScale10 = 9421, kThird = 9422, kAccu = 9423, kMulti = 9424, kSingle = 9425,
                   kClose = 9426;
+constexpr int32_t kResultUnusable = 9935;
 // The graph's scale, shared with the calibration window's result graph.
 constexpr int32_t kFirstAxisLabel = 912, kHz = 917, kDb = 918;  // 912..916: the decades
 constexpr int32_t kScale10Labels[8] = {9434, 9435, 9436, 9437, 9438, 9439, 9440, 9441};
@@ -73,6 +75,20 @@ float OnLine(int32_t fa, float la, int32_t fb, float lb, int32_t e) {
 }
 
 int32_t TruncatedHz(float f) { return static_cast<int32_t>(std::clamp(std::trunc(f), -1.0e9f, 1.0e9f)); }
+
+// Whether the node's result file in the result folder is one the import
+// takes for the node's kind; a node not on the network may be any kind.
+bool ResultFileUsable(const std::filesystem::path& path, int32_t key) {
+  std::vector<uint8_t> bytes;
+  if (!ReadRegularFile(path.string(), kMaxResultFileBytes, bytes)) return false;
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  const int32_t kind = RecordKindAt(FindAddressOfKey(key));
+  for (const ResultFileKind k : {ResultFileKind::TwoWay, ResultFileKind::ThreeWay, ResultFileKind::Subwoofer}) {
+    if (kind != 0 && k != ResultFileKindOfRecord(kind)) continue;
+    if (ResultFileFitsKind(text, k) && ParseResultFile(text, k)) return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -216,16 +232,21 @@ void TFormQELRealResponse::BuildControls() {
   connect(ButtonClose, &QPushButton::clicked, this, [this] { CloseClick(); });
 }
 
+std::filesystem::path TFormQELRealResponse::ResultFolder() const {
+  return std::filesystem::path(dataFolder_) / "Setup Files" / (GetSetupFileBaseName() + "_Balivor");
+}
+
 std::string TFormQELRealResponse::ResponseFilePath(int32_t key) const {
   const char* extension = RadioBoxThird->isChecked() ? ".gra" : ".grr";
-  return (std::filesystem::path(dataFolder_) / "Setup Files" / (GetSetupFileBaseName() + "_Balivor") /
-          (std::to_string(key) + extension))
-      .string();
+  return (ResultFolder() / (std::to_string(key) + extension)).string();
 }
 
 void TFormQELRealResponse::LoadMeasuredResponse(int32_t key) {
   if (closed_) return;
-  if (currentKey_ == 0) ReadBalivorLevels(key, savedLevel_, savedMeasured_);
+  if (currentKey_ == 0) {
+    float measured = 0;  // the curves stand about 0 dB as the files give them
+    ReadBalivorLevels(key, savedLevel_, measured);
+  }
   currentKey_ = static_cast<uint32_t>(key);
   const std::string path = ResponseFilePath(key);
   std::vector<uint8_t> bytes;
@@ -236,6 +257,19 @@ void TFormQELRealResponse::LoadMeasuredResponse(int32_t key) {
   }
   responseFileMissing_ = 0;
   redPrepared_ = 0;
+  if (!resultChecked_) {
+    // A node whose result the import could not take kept its old filters and
+    // level: its measurement belongs to no setting it has, so it is not drawn.
+    resultChecked_ = true;
+    const std::filesystem::path result = ResultFolder() / ResultFileName(key);
+    resultUnusable_ = !ResultFileUsable(result, key);
+    if (resultUnusable_) {
+      ShowPlainMessage(QStringLiteral("QEL"),
+                       Str(kResultUnusable) + QStringLiteral(" (") + QString::fromStdString(result.string()) +
+                           QStringLiteral(")."),
+                       true);
+    }
+  }
 
   // The rows: frequency, MultiPoint and SinglePoint level.
   std::vector<float> frequency, multi, single;
@@ -336,9 +370,8 @@ void TFormQELRealResponse::DrawFilterResponse(QPainter& painter) {
 }
 
 void TFormQELRealResponse::DrawMeasuredResponse(QPainter& painter) {
-  if (responseFileMissing_) return;
+  if (responseFileMissing_ || resultUnusable_) return;
   const bool subwoofer = IsSelectedSubwoofer();
-  const float shift = savedMeasured_ - savedLevel_;
   if (!redPrepared_) {
     if (!KeepFilterResponse) {
       if (RadioBoxThird->isChecked()) {
@@ -346,14 +379,14 @@ void TFormQELRealResponse::DrawMeasuredResponse(QPainter& painter) {
         std::fill(redLevel_.begin(), redLevel_.end(), 0.0f);
         for (int32_t k = 0; k < pointCount_ - 1; ++k) {
           redFrequency_[k] = pointFrequency_[k];
-          redLevel_[k] = pointLevel_[k] + shift;
+          redLevel_[k] = pointLevel_[k];
         }
         redCount_ = static_cast<int32_t>(kBandsFactor);
         Smooth(redFrequency_, redLevel_, smoothingFraction_, redCount_, pointCount_);
       } else {
         for (int32_t b = 1; b < kBins; ++b) {
           redFrequency_[b] = static_cast<float>(b * kBinWidth);
-          redLevel_[b] = savedMeasured_ + gridLevels_[subwoofer ? b + 1 : b - 1] - savedLevel_;
+          redLevel_[b] = gridLevels_[subwoofer ? b + 1 : b - 1];
         }
         redCount_ = kBins;
       }
@@ -365,9 +398,8 @@ void TFormQELRealResponse::DrawMeasuredResponse(QPainter& painter) {
 }
 
 void TFormQELRealResponse::DrawOptimizedResponse(QPainter& painter) {
-  if (responseFileMissing_) return;
+  if (responseFileMissing_ || resultUnusable_) return;
   const bool subwoofer = IsSelectedSubwoofer();
-  const float shift = savedMeasured_ - savedLevel_;
   if (!KeepFilterResponse) {
     if (RadioBoxThird->isChecked()) {
       std::fill(greenFrequency_.begin(), greenFrequency_.end(), 0.0f);
@@ -381,7 +413,7 @@ void TFormQELRealResponse::DrawOptimizedResponse(QPainter& painter) {
         int64_t c = static_cast<int64_t>(std::clamp(std::trunc(f * 12 * 4.75 / kBinWidth + 100), -1.0, 1.0e9));
         if (c > pointCount_ / 2 || c <= 0) c = 2;
         if (subwoofer && filterMagnitude_[c] > 0) db = 20 * std::log10(filterMagnitude_[c]);
-        greenLevel_[i] = static_cast<float>(pointLevel_[i] + db + shift);
+        greenLevel_[i] = static_cast<float>(pointLevel_[i] + db);
       }
       greenCount_ = static_cast<int32_t>(kBandsFactor);
       Smooth(greenFrequency_, greenLevel_, smoothingFraction_, greenCount_, pointCount_);
@@ -397,14 +429,16 @@ void TFormQELRealResponse::DrawOptimizedResponse(QPainter& painter) {
           if (c < 0 || c > 16000) c = 1;
           if (filterMagnitude_[c] > 0) db = 20 * std::log10(filterMagnitude_[c]);
         }
-        greenLevel_[b] = static_cast<float>(gridLevels_[subwoofer ? b + 1 : b - 1] + db + shift);
+        greenLevel_[b] = static_cast<float>(gridLevels_[subwoofer ? b + 1 : b - 1] + db);
       }
       greenCount_ = kBins;
     }
   }
   CurvePen pen(painter, QColor(0, 128, 0), 2);
+  // The measurement and the filters stand about the 0 dB row as the node was
+  // calibrated; green moves by what the editor's level changed since the import.
   // Where red ends at 20 kHz, so does green.
-  PlotPoints(pen, greenCount_, greenFrequency_, greenLevel_, SensitivityOffset, true);
+  PlotPoints(pen, greenCount_, greenFrequency_, greenLevel_, SensitivityOffset - savedLevel_, true);
 }
 
 void TFormQELRealResponse::PlotPoints(CurvePen& pen, int32_t count, std::span<const float> freq,

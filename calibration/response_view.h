@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QWidget>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <span>
 #include <string>
@@ -30,7 +31,8 @@ class TFormQELRealResponse : public QWidget, public RoutedPage {
   // 1: only the sensitivity changed: the filter response and the prepared
   // red and green points are drawn again as they are.
   int32_t KeepFilterResponse = 0;
-  // The editor's level in dB, added to the green curve.
+  // The editor's level in dB: green moves by its difference to the level
+  // the calibration's import gave the node.
   double SensitivityOffset = 0;
   // Reads the node's measured-response file and redraws.
   void LoadMeasuredResponse(int32_t key);
@@ -65,6 +67,8 @@ class TFormQELRealResponse : public QWidget, public RoutedPage {
   double PixelsPerDb() const { return pixelsPerDb_; }
   int ZeroDbRow() const { return zeroDbRow_; }
   bool ResponseFileMissing() const { return responseFileMissing_ != 0; }
+  // The node's calibration result could not be taken: no red or green curve.
+  bool ResultUnusable() const { return resultUnusable_; }
 
   // The filter response and the smoothing the view runs; tests count them.
   using ResponseComputer = bool (*)(std::span<float> out, int32_t n);
@@ -94,6 +98,7 @@ class TFormQELRealResponse : public QWidget, public RoutedPage {
   void PlotPoints(CurvePen& pen, int32_t count, std::span<const float> freq, std::span<const float> level,
                   double offset, bool startAtFirst);
   void FormClose();
+  std::filesystem::path ResultFolder() const;
   std::string ResponseFilePath(int32_t key) const;
 
   static constexpr int32_t kWorkSize = 65536;
@@ -106,7 +111,8 @@ class TFormQELRealResponse : public QWidget, public RoutedPage {
   int32_t pointCount_ = 0, redCount_ = 0, greenCount_ = 0;
   uint8_t responseFileMissing_ = 0;
   uint8_t redPrepared_ = 0;
-  float savedLevel_ = 0, savedMeasured_ = 0;
+  float savedLevel_ = 0;  // the level the import gave the node
+  bool resultChecked_ = false, resultUnusable_ = false;
   uint32_t currentKey_ = 0;
   double pixelsPerDecade_ = 0, pixelsPerDb_ = 0;
   int zeroDbRow_ = 0;

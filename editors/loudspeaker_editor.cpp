@@ -321,7 +321,9 @@ void TFormQELMonitorSetup::FormShow() {
   if (!SetPositionAndRun(*TrackBar_Sensitivity, sensitivityStep, [this] { InputSensitivityChange(true); })) {
     InputSensitivityChange(false);
   }
-  RefreshDistanceTexts();
+  // Shown as they stand: realigning here would put every node's delay to its distance.
+  EditDistance->setText(QText(FormatLoudspeakerDistance()));
+  LabelDelay->setText(QText(FormatLoudspeakerDelay()) + QStringLiteral(" ms"));
   ShowFilterHandles();
   int32_t unit = 0;
   GetOrSetDistanceUnit(false, unit);

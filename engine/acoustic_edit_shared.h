@@ -46,6 +46,10 @@ int32_t TruncateTenths(float tenths);
 // distance back puts the node's back too.
 void SendSelectedDistance(float metres);
 
+// The delays and video offset KeepNodeDelays took back into the records;
+// a node gets its delay sent only when it differs from what it had.
+void RestoreNodeDelays();
+
 // A float that is exactly zero becomes +0, so that it shows as "0.0".
 float PositiveZero(float value);
 

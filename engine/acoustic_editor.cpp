@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <optional>
+#include <vector>
 
 #include "engine/acoustic_edit_shared.h"
 #include "engine/monitoring.h"
@@ -57,6 +59,73 @@ int32_t TruncateTenths(float tenths) {
 void SendSelectedDistance(float metres) {
   const uint8_t address = SelectedAddress();
   if (!IsOffline() && address != 0) ReadOrWriteNodeDistance(address, false, metres);
+}
+
+namespace {
+
+struct KeptDelays {
+  bool taken = false;
+  int8_t videoOffsetMs = 0;
+  std::vector<float> subwoofers, twoWay, threeWay;
+};
+KeptDelays& Kept() {
+  static KeptDelays kept;
+  return kept;
+}
+
+template <class Records>
+std::vector<float> DelaysOf(const Records& records) {
+  std::vector<float> delays;
+  for (const auto& r : records) delays.push_back(r.delayMs);
+  return delays;
+}
+
+}  // namespace
+
+}  // namespace acoustic_edit
+
+void KeepNodeDelays() {
+  using namespace acoustic_edit;
+  KeptDelays& k = Kept();
+  k.taken = true;
+  k.videoOffsetMs = S().header.systemDelayOffsetMs;
+  k.subwoofers = DelaysOf(S().subwoofers);
+  k.twoWay = DelaysOf(S().twoWay);
+  k.threeWay = DelaysOf(S().threeWay);
+}
+
+namespace acoustic_edit {
+
+void RestoreNodeDelays() {
+  KeptDelays& k = Kept();
+  // Records added or removed since: nothing to put back by position.
+  if (!k.taken || k.subwoofers.size() != S().subwoofers.size() || k.twoWay.size() != S().twoWay.size() ||
+      k.threeWay.size() != S().threeWay.size()) {
+    AlignNodeDelaysByDistance();
+    return;
+  }
+  const bool offsetChanged = S().header.systemDelayOffsetMs != k.videoOffsetMs;
+  S().header.systemDelayOffsetMs = k.videoOffsetMs;
+  std::vector<const void*> changed;
+  const auto restore = [&changed](auto& records, const std::vector<float>& delays) {
+    for (size_t i = 0; i < records.size(); ++i) {
+      // Bitwise: a NaN put back is no change either.
+      if (std::memcmp(&records[i].delayMs, &delays[i], sizeof(float)) == 0) continue;
+      records[i].delayMs = delays[i];
+      changed.push_back(&records[i]);
+    }
+  };
+  restore(S().subwoofers, k.subwoofers);
+  restore(S().twoWay, k.twoWay);
+  restore(S().threeWay, k.threeWay);
+  if (IsOffline()) return;
+  for (int a = kFirstNodeAddress; a <= kLastNodeAddress; ++a) {
+    if (S().NodeKey[a] == 0) continue;
+    const void* record = SubwooferRecordAt(a);
+    if (!record) record = LoudspeakerRecordAt(a);
+    if (offsetChanged || std::find(changed.begin(), changed.end(), record) != changed.end())
+      SendNodeDelay(static_cast<uint8_t>(a), false);
+  }
 }
 
 // A float that is exactly zero becomes +0, so that it shows as "0.0".

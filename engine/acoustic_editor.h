@@ -40,6 +40,11 @@ bool IsSettingsLoading();
 void MarkSettingsModified();
 void ClearSettingsModified();
 bool AreSettingsModified();
+// Every node's delay and the video offset as an editor finds them (it takes
+// them when it opens and when it stores): after a room calibration the
+// delays follow the arrivals, not the distances, so Cancel puts these back
+// rather than deriving delays from the distances again.
+void KeepNodeDelays();
 
 // --- loudspeaker working copy --------------------------------------------------------
 // Filter sections: 0, 1 HF shelves, 2, 3 LF shelves, 4..9 notches 1..6; a
@@ -54,7 +59,8 @@ bool LoadEditBuffer(int32_t recordIndex, int32_t& sensitivityStep, int32_t& axis
 void StoreTwoWayEditBuffer();
 void StoreThreeWayEditBuffer();
 // The record's settings (the stored state) to the node, the record's
-// distance back to its value at the last load or store, delays realigned.
+// distance back to its value at the last load or store, every delay back as
+// KeepNodeDelays took it.
 void SendAllAcousticSettings();
 // The working copy's settings to the node, its distance into the record,
 // delays realigned.
@@ -100,6 +106,9 @@ float GetNodeLevel();
 int32_t GetNodeLevelStep();
 int32_t GetLoudspeakerInputMode();
 std::string FormatLoudspeakerDelay();  // "%.2f" ms of the working copy
+// The working copy's distance as the editor shows it (the model's own delay
+// distance off, in the setup's unit); nothing realigned or sent.
+std::string FormatLoudspeakerDistance();
 
 // --- subwoofer ------------------------------------------------------------------------
 // Fills the saved values (for a Cancel) and the working copy from a subwoofer

@@ -9,6 +9,7 @@
 #include "engine/acoustic_edit_shared.h"
 #include "engine/discovery.h"
 #include "engine/models.h"
+#include "engine/node_distance.h"
 #include "engine/node_params.h"
 #include "engine/number_text.h"
 #include "engine/setup_model.h"
@@ -99,6 +100,7 @@ bool LoadEditBuffer(int32_t recordIndex, int32_t& sensitivityStep, int32_t& axis
   std::copy(std::begin(r->notchQ), std::end(r->notchQ), c.notchQ);
   if (l->threeWay) c.extraGainDb = r->extraGainDb;
   S().SavedLoudspeakerDistance = r->distanceM;
+  KeepNodeDelays();
   // The stored level lies 0.001 dB below its step; this brings it back up.
   sensitivityStep = TruncateTenths(c.level * 10.0f - 0.0001f);
   axisStep = c.acousticAxis / 2;
@@ -131,6 +133,7 @@ void StoreEditBuffer(bool threeWay) {
   r.acousticAxis = c.acousticAxis;
   if (threeWay) r.extraGainDb = c.extraGainDb;
   S().SavedLoudspeakerDistance = r.distanceM;
+  KeepNodeDelays();
   // The record changed: the setup file must take it.
   S().SetupModifiedFlag = 1;
 }
@@ -146,7 +149,7 @@ void SendAllAcousticSettings() {
   SendLoudspeakerSettings(*l, l->record);
   l->record.distanceM = S().SavedLoudspeakerDistance;
   SendSelectedDistance(l->record.distanceM);
-  AlignNodeDelaysByDistance();
+  RestoreNodeDelays();
 }
 
 void SendModifiedAcousticSettings() {
@@ -234,4 +237,9 @@ int32_t GetLoudspeakerInputMode() {
 std::string FormatLoudspeakerDelay() {
   const auto l = SelectedLoudspeaker();
   return l ? FormatFixed(l->copy.delayMs, 2) : "";
+}
+
+std::string FormatLoudspeakerDistance() {
+  const auto l = SelectedLoudspeaker();
+  return l ? StandingDistanceText(S().SelectedNode, l->copy.distanceM) : "";
 }

@@ -83,6 +83,7 @@ bool SnapshotSubwooferSettings(int32_t recordIndex) {
   }
   if (!r) return false;
   CopySubwooferValues(S().subwooferSaved, *r);
+  KeepNodeDelays();
   SubwooferEditBuffer& c = S().editSubwoofer;
   std::memcpy(c.model, r->model, sizeof c.model);
   std::memcpy(c.versions, r->versions, sizeof c.versions);
@@ -220,6 +221,7 @@ void StoreSubwooferEditBuffer() {
   sub->record.level = sub->copy.level;
   sub->record.rollOff = sub->copy.rollOff;
   S().SetupModifiedFlag = 1;
+  KeepNodeDelays();
 }
 
 void ApplySubwooferEditBuffer() {
@@ -229,6 +231,7 @@ void ApplySubwooferEditBuffer() {
   CopyNotches(sub->record, c);
   S().SetupModifiedFlag = 1;
   CopySubwooferValues(S().subwooferSaved, c);
+  KeepNodeDelays();
 }
 
 void SendModifiedSubwooferSettings() {
@@ -264,7 +267,7 @@ void SendAllSubwooferSettings(std::string_view listText) {
   r->lfeRedirect = saved.lfeRedirect;
   r->rollOff = saved.rollOff;
   if (selectedHasRecord) SendSelectedDistance(r->distanceM);
-  AlignNodeDelaysByDistance();
+  RestoreNodeDelays();
   const uint8_t address = SelectedAddress();
   if (IsOffline() || !selectedHasRecord || address == 0) return;
   SendSubwooferSettings(address, *r, *r);

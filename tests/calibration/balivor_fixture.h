@@ -114,6 +114,7 @@ class BalivorFixture : public AcousticFixture<Base> {
   }
   void EnterSerial(const QString& text) {
     Window()->EditMic->setText(text);
+    Window()->EditMic->setModified(true);  // as typing or pasting leaves it
     Window()->EditMicKeyUp(text.isEmpty() ? 0 : text.back().unicode());
   }
   // Runs the event loop until done() or the window is gone; false when the wait's limit passed first.

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include "calibration/tool_runner.h"
 #include "tests/calibration/balivor_fixture.h"
@@ -67,7 +68,7 @@ TEST_F(BalivorTest, TheSerialEditLoadsTheCorrectionFileOrRefusesTheText) {
       {"00", true, "0", 0, {5129}},
       {"012345", true, "12345", 12345, {}},
       {"000000", true, "0", 0, {5129}},
-      {"123456", false, "0", 0, {5130}},  // no such file: the previous serial stays
+      {"123456", true, "0", 0, {5130}},  // no such file: the previous serial stays, and its file
   };
   for (const Case& c : cases) {
     dialogs.shown.clear();
@@ -82,11 +83,73 @@ TEST_F(BalivorTest, TheSerialEditLoadsTheCorrectionFileOrRefusesTheText) {
   EXPECT_EQ(ReadBytes((Measurement() / "Last_Mic.txt").string()), "0");
   // Only digits name a file.
   dialogs.shown.clear();
-  w.EditMic->setText("1a/..x");
-  w.EditMicKeyUp('x');
-  EXPECT_FALSE(w.ButtonPrimary->isEnabled());
+  EnterSerial("1a/..x");
   EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{909});
   EXPECT_EQ(w.MicrophoneSerial(), 0);
+  EXPECT_EQ(w.EditMic->text(), "0");
+  EXPECT_TRUE(w.ButtonPrimary->isEnabled()) << "the default correction is in place";
+  // Back to a serial without its file in place: the start waits for another.
+  EnterSerial("012345");
+  ASSERT_EQ(w.MicrophoneSerial(), 12345);
+  fs::remove(mics / "KorvenaVesmi12345.txt");
+  fs::remove(Install() / "DSP Frequency Response Measurement" / "Microphones" / "KorvenaVesmi12345.txt");
+  EnterSerial("123456");
+  EXPECT_EQ(w.EditMic->text(), "12345");
+  EXPECT_FALSE(w.ButtonPrimary->isEnabled());
+}
+
+// The field as the keyboard drives it: a key that changes nothing (Ctrl of
+// Ctrl+A, Shift) does nothing; a box that opens gives the keyboard back to
+// the field; a serial without its file brings the previous one back with
+// the start enabled as that one allows.
+TEST_F(BalivorTest, TheSerialFieldActsOnChangesAndKeepsTheKeyboard) {
+  OpenWindow();
+  ASSERT_FALSE(HasFatalFailure());
+  TFormBalivor& w = *Window();
+  ASSERT_TRUE(w.isVisible());
+  ASSERT_EQ(w.EditMic->text(), "0");
+  w.EditMic->setFocus(Qt::OtherFocusReason);
+  // A box takes the keyboard while it is open.
+  dialogs.during = [&w] { w.ButtonCancel->setFocus(Qt::OtherFocusReason); };
+  dialogs.shown.clear();
+  const auto selectAll = [&w] {
+    QTest::keyPress(w.EditMic, Qt::Key_Control);
+    QTest::keyClick(w.EditMic, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyRelease(w.EditMic, Qt::Key_Control);
+  };
+  selectAll();
+  QTest::keyClick(w.EditMic, Qt::Key_Shift);
+  QTest::keyClick(w.EditMic, Qt::Key_End);
+  EXPECT_TRUE(dialogs.shown.empty()) << "nothing changed";
+  EXPECT_EQ(w.focusWidget(), w.EditMic);
+
+  selectAll();
+  QTest::keyClicks(w.EditMic, "0");
+  EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{5129});
+  EXPECT_EQ(w.focusWidget(), w.EditMic) << "the next digits go into the field";
+  EXPECT_TRUE(w.ButtonPrimary->isEnabled());
+  selectAll();
+  EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{5129}) << "once: the zero stays as it was";
+
+  dialogs.shown.clear();
+  QTest::keyClicks(w.EditMic, "1234");
+  EXPECT_TRUE(dialogs.shown.empty());
+  EXPECT_FALSE(w.ButtonPrimary->isEnabled()) << "an incomplete serial";
+  QTest::keyClicks(w.EditMic, "56");
+  EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{5130});
+  EXPECT_EQ(w.focusWidget(), w.EditMic);
+  EXPECT_EQ(w.EditMic->text(), "0");
+  EXPECT_TRUE(w.ButtonPrimary->isEnabled()) << "the default correction is in place";
+
+  dialogs.shown.clear();
+  selectAll();
+  QTest::keyClicks(w.EditMic, "12345");
+  EXPECT_EQ(w.MicrophoneSerial(), 0) << "five digits: not yet a serial";
+  QTest::keyClick(w.EditMic, Qt::Key_Return);
+  EXPECT_EQ(w.MicrophoneSerial(), 12345);
+  EXPECT_TRUE(w.ButtonPrimary->isEnabled());
+  EXPECT_TRUE(dialogs.shown.empty());
+  EXPECT_EQ(w.focusWidget(), w.EditMic);
 }
 
 TEST_F(BalivorTest, TheLastMicrophoneIsLoadedAtOpening) {

@@ -1,8 +1,9 @@
 #pragma once
 // The response view over the editors' setup ("editors.qel"): the shipped
 // grid picture in the install, measured-response files written into the
-// setup's result folder, the view opened through the loudspeaker editor, and
-// counting stand-ins for the filter response and the smoothing.
+// setup's result folder beside the node's result file as the import took it,
+// the view opened through the loudspeaker editor, and counting stand-ins for
+// the filter response and the smoothing.
 
 #include <gtest/gtest.h>
 
@@ -16,8 +17,11 @@
 
 #include "calibration/response_view.h"
 #include "calibration/smoothing.h"
+#include "engine/calibration_import.h"
 #include "engine/eq_response.h"
+#include "engine/result_files.h"
 #include "engine/setup_file.h"
+#include "engine/setup_model.h"
 #include "tests/editors/editor_fixture.h"
 
 namespace response_view_test {
@@ -90,11 +94,19 @@ class ResponseViewFixture : public Base {
       text += line;
     }
     std::ofstream(ResultFolder() / (std::to_string(key) + extension), std::ios::binary) << text;
+    if (!std::filesystem::exists(ResultFolder() / ResultFileName(key))) WriteResult(key);
+  }
+  // The node's result file, whole, for its kind: text replaces it.
+  void WriteResult(int32_t key, const std::string* text = nullptr) {
+    std::filesystem::create_directories(ResultFolder());
+    const ResultFileKind kind = ResultFileKindOfRecord(RecordKindAt(FindAddressOfKey(key)));
+    std::ofstream(ResultFolder() / ResultFileName(key), std::ios::binary)
+        << (text ? *text : FormatResultFile(NodeResult{}, kind));
   }
   void WriteFlat(int32_t key, double db, const char* extension = ".gra") {
     WriteResponse(key, extension, [db](double) { return db; }, [db](double) { return db; });
   }
-  // The node's line of the saved levels file: measured - level shifts the curves.
+  // The node's line of the saved levels file: the level the import gave it.
   void WriteLevels(int32_t key, float level, float measured) {
     std::filesystem::create_directories(ResultFolder());
     std::ofstream(ResultFolder() / (GetSetupFileBaseName() + "_balivor_levels.txt"))

@@ -83,4 +83,37 @@ TEST_F(ResponseViewLookTest, NotchOverARoomMode) {
   EXPECT_EQ(view->Label[0]->text(), QStringLiteral("+15"));
 }
 
+// A subwoofer the calibration trimmed to -18 dB, its room mode at 40 Hz
+// under its notch: at 5 dB/div the curves stand about the 0 dB row, the
+// optimised one flattened, as the calibration window's result graph shows
+// them.
+TEST_F(ResponseViewLookTest, TrimmedSubwooferAboutZeroDb) {
+  Start();
+  for (SubwooferRecord& sub : EngineState().subwoofers)
+    if (sub.key == kSubKey) sub.level = -18.0f;
+  WriteLevels(kSubKey, -18.0f, -18.0f);
+  WriteResponse(
+      kSubKey, ".gra",
+      [](double f) { return f > 0 ? 6.0 * std::exp(-0.5 * std::pow(std::log2(f / 40.0) / 0.15, 2)) : 0.0; },
+      [](double) { return 0.0; });
+  TFormQELSubwooferSetup* sub = OpenSubwooferEditor(kSubKey);
+  ASSERT_NE(sub, nullptr);
+  sub->OpenInteractiveEditor();
+  TFormQELRealResponse* view = View();
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(dialogs.shown.empty());
+  EXPECT_DOUBLE_EQ(view->SensitivityOffset, -18.0);
+  view->RadioBox5dB->click();
+  Grab(*view, "response_view_subwoofer_trim.png");
+  const QImage picture = view->Picture();
+  const int at40 = ColumnOf(*view, 40.0), at80 = ColumnOf(*view, 80.0);
+  const int red = RowOf(picture, at40, kRed), green = RowOf(picture, at40, kGreen);
+  ASSERT_GT(red, 0);
+  ASSERT_GT(green, 0);
+  const double perDb = view->PixelsPerDb();
+  EXPECT_LT(red, 87 - 3 * perDb) << "the mode's bump, smoothed";
+  EXPECT_LT(std::abs(green - 87), std::abs(red - 87)) << "green flatter than red";
+  EXPECT_NEAR(RowOf(picture, at80, kGreen), 87, 1.5 * perDb) << "on the 0 dB row, not 18 dB below it";
+}
+
 }  // namespace

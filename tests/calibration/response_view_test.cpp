@@ -1,11 +1,13 @@
 // The response view opened from the loudspeaker editor, offscreen: the
 // curves' rows on the shipped grid, the scales, the choice of SinglePoint
 // for one-position files, what a sensitivity change skips, a missing file,
-// damaged files, and closing.
+// damaged files, a node the import could not take, and closing.
 
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QLabel>
+#include <QSlider>
+#include <optional>
 
 #include "shell/manual_opener.h"
 #include "tests/calibration/response_view_fixture.h"
@@ -67,12 +69,133 @@ TEST_F(ResponseViewTest, FiveDbScaleDoublesTheDistanceFromZero) {
 TEST_F(ResponseViewTest, LevelsBelowMinus200AreDrawnAtMinus200) {
   Start();
   rv::flatFilters = true;
-  // Measured 200 dB above the level: -200 dB in the file comes out on the 0 dB row.
-  WriteLevels(kHapsuKey, -100.0f, 100.0f);
+  // The editor's level 200 dB above the imported one: -200 dB in the file comes out on the 0 dB row.
+  WriteLevels(kHapsuKey, -200.0f, -200.0f);
   WriteFlat(kHapsuKey, -250.0);
   TFormQELRealResponse* view = OpenView(kHapsuKey);
   ASSERT_NE(view, nullptr);
-  EXPECT_EQ(RowsOf(view->Picture(), ColumnOf(*view, 1000.0), kRed), std::vector<int>{87});
+  view->SensitivityOffset = 0;
+  view->RedrawResponseGraph(0);
+  const std::vector<int> green = RowsOf(view->Picture(), ColumnOf(*view, 1000.0), kGreen);
+  ASSERT_FALSE(green.empty());
+  EXPECT_GE(green.front(), 86);
+  EXPECT_LE(green.back(), 88);
+}
+
+// After the import each node's editor stands at the level the import gave
+// it: the curves lie about the 0 dB row whatever that level, as the
+// calibration window's result graph draws them, and green follows only the
+// level's change since.
+TEST_F(ResponseViewTest, CurvesStandAboutZeroDbAtTheImportedLevel) {
+  Start();
+  rv::flatFilters = true;
+  struct Case {
+    const char* what;
+    int32_t key;
+    float level;  // the record's, the editor's start
+  } cases[] = {{"loudspeaker", kHapsuKey, -10.0f}, {"subwoofer", kSubKey, -5.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The levels line as the import writes it: level and measured alike but for the normalising step.
+    WriteLevels(c.key, c.level, c.level + 0.0001f);
+    WriteFlat(c.key, 0.0);
+    AcousticEditorWindow* opened = nullptr;
+    QPushButton* cancel = nullptr;
+    if (c.key == kSubKey) {
+      TFormQELSubwooferSetup* sub = OpenSubwooferEditor(c.key);
+      ASSERT_NE(sub, nullptr);
+      sub->OpenInteractiveEditor();
+      opened = sub, cancel = sub->ButtonCancel;
+    } else {
+      ASSERT_NE(OpenView(c.key), nullptr);
+      opened = editor, cancel = editor->ButtonCancel;
+    }
+    TFormQELRealResponse* view = View();
+    ASSERT_NE(view, nullptr);
+    QSlider* slider = opened->TrackBar_Sensitivity;
+    ASSERT_TRUE(dialogs.shown.empty());
+    EXPECT_DOUBLE_EQ(view->SensitivityOffset, c.level);
+    view->RadioBox5dB->click();
+    const int x = ColumnOf(*view, 80.0);
+    EXPECT_EQ(RowsOf(view->Picture(), x, kRed), std::vector<int>{}) << "green covers red";
+    std::vector<int> green = RowsOf(view->Picture(), x, kGreen);
+    ASSERT_FALSE(green.empty());
+    EXPECT_GE(green.front(), 86);
+    EXPECT_LE(green.back(), 88);
+    // +3 dB on the editor's slider (steps of 0.1 dB): 18 px at 6 px per dB.
+    slider->setValue(slider->value() + 30);
+    green = RowsOf(view->Picture(), x, kGreen);
+    ASSERT_FALSE(green.empty());
+    EXPECT_GE(green.front(), 86 - 18);
+    EXPECT_LE(green.back(), 88 - 18);
+    EXPECT_EQ(RowsOf(view->Picture(), x, kRed), std::vector<int>{87}) << "red stays";
+    cancel->click();
+    editor = nullptr;
+    DeleteClosedWindows();
+  }
+}
+
+// A node whose result the import could not take keeps its old filters and
+// level: its measurement is drawn for no setting it has, so the view says
+// so and draws only the filters.
+TEST_F(ResponseViewTest, ANodeWithoutAUsableResultShowsNoMeasuredCurves) {
+  Start();
+  rv::flatFilters = true;
+  WriteLevels(kHapsuKey, -10.0f, 0.0f);  // as the import leaves a skipped node's line
+  const std::string whole = FormatResultFile(NodeResult{}, ResultFileKind::ThreeWay);
+  struct Case {
+    const char* what;
+    std::optional<std::string> text;  // none: no result file
+  } cases[] = {
+      {"none", std::nullopt},
+      {"empty", std::string()},
+      {"cut short", whole.substr(0, whole.size() / 2)},
+      {"not a number", std::string(whole).replace(whole.find("Measured ") + 9, 1, "x")},
+      {"a subwoofer's", FormatResultFile(NodeResult{}, ResultFileKind::Subwoofer)},
+  };
+  editor = OpenEditor(kHapsuKey);
+  ASSERT_NE(editor, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dialogs.shown.clear();
+    WriteFlat(kHapsuKey, 0.0);
+    WriteFlat(kHapsuKey, 0.0, ".grr");
+    if (c.text) {
+      WriteResult(kHapsuKey, &*c.text);
+    } else {
+      std::filesystem::remove(ResultFolder() / ResultFileName(kHapsuKey));
+    }
+    editor->OpenInteractiveEditor();
+    TFormQELRealResponse* view = View();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->ResultUnusable());
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    const std::string path = (ResultFolder() / ResultFileName(kHapsuKey)).string();
+    EXPECT_NE(dialogs.shown[0].text.toStdString().find("(" + path + ")."), std::string::npos);
+    view->RadioBoxAccu->click();
+    view->RadioBox5dB->click();
+    EXPECT_EQ(dialogs.shown.size(), 1u) << "said once";
+    bool blue = false;
+    const QImage& picture = view->Picture();
+    for (int x = 0; x < picture.width(); ++x) {
+      for (int y = 0; y < picture.height(); ++y) {
+        ASSERT_NE(picture.pixel(x, y), kRed);
+        ASSERT_NE(picture.pixel(x, y), kGreen);
+        blue |= picture.pixel(x, y) == kBlue;
+      }
+    }
+    EXPECT_TRUE(blue) << "the filters are the node's own";
+    view->close();
+    DeleteClosedWindows();
+  }
+  // Whole again: drawn without a word.
+  dialogs.shown.clear();
+  WriteResult(kHapsuKey);
+  editor->OpenInteractiveEditor();
+  ASSERT_NE(View(), nullptr);
+  EXPECT_FALSE(View()->ResultUnusable());
+  EXPECT_TRUE(dialogs.shown.empty());
+  EXPECT_FALSE(RowsOf(View()->Picture(), ColumnOf(*View(), 1000.0), kGreen).empty());
 }
 
 TEST_F(ResponseViewTest, OnePositionFilesShowSinglePoint) {
@@ -179,7 +302,7 @@ TEST_F(ResponseViewTest, DamagedFilesAreReadUpToTheDamage) {
       {"falling", "20000 0 0\n1000 5 5\n10 0 0\n"},
       {"binary", std::string("\0\xff\x01 12 \x80", 8)},
   };
-  std::filesystem::create_directories(ResultFolder());
+  WriteResult(kHapsuKey);
   editor = OpenEditor(kHapsuKey);
   ASSERT_NE(editor, nullptr);
   for (const char* extension : {".gra", ".grr"}) {

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <new>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -369,6 +370,7 @@ TEST_F(LoudspeakerEditorTest, AStoreAndReadRoundTripShowsWhatWasStored) {
       for (const LoudspeakerRecord& r : *records) farthest = std::max(farthest, r.distanceM);
     for (const SubwooferRecord& r : EngineState().subwoofers) farthest = std::max(farthest, r.distanceM);
     RecordOf(key).distanceM = farthest - 0.5f;
+    AlignNodeDelaysByDistance();  // as a typed distance does: the editor shows the delay as it stands
     TFormQELMonitorSetup* e = OpenEditor(key);
     ASSERT_NE(e, nullptr);
     const auto fields = [e] {
@@ -718,4 +720,87 @@ TEST_F(EditorTest, BothEditorsOpenOnTheExampleNetwork) {
   };
   levelReachesTheNode(OpenEditor(100201), 100201, QStringLiteral("Hapsu, 100201"));
   levelReachesTheNode(OpenSubwooferEditor(300401), 300401, QStringLiteral("Tovra, 300401"));
+}
+
+// After a room calibration the delays follow the arrivals, not the
+// distances: the subwoofer has none of its own (the phase alignment gives
+// it one), the loudspeakers wait for the latest. Each editor opened and left
+// with Cancel keeps every node as it was, in the records and on the nodes,
+// also after a distance typed in between had realigned them all.
+TEST_F(EditorTest, CancelKeepsTheDelaysOfARoomCalibration) {
+  const NetworkFileResult file = LoadNetworkFile(std::string(QEL_SOURCE_DIR) + "/sim/networks/example.txt");
+  ASSERT_TRUE(file.ok) << file.error;
+  for (const SimNodeSpec& node : file.spec.nodes) network->PlaceNode(0, node);
+  StartOnline();
+  ASSERT_FALSE(HasFatalFailure());
+  // As the import leaves them: no delay follows from the distances.
+  struct Placed {
+    int32_t key;
+    float distanceM, delayMs;
+  };
+  const Placed placed[] = {{100201, 3.1f, 0.9f}, {100202, 3.4f, 0.0f}, {100203, 3.0f, 1.2f},
+                           {200301, 2.2f, 3.5f}, {200302, 2.5f, 2.6f}, {300401, 1.2f, 0.0f}};
+  std::vector<int> addresses;
+  for (const Placed& p : placed) {
+    const int address = AddressOf(p.key);
+    ASSERT_NE(address, 0) << p.key;
+    addresses.push_back(address);
+    float* distance = nullptr;
+    float* delay = nullptr;
+    if (SubwooferRecord* s = SubwooferRecordAt(address)) distance = &s->distanceM, delay = &s->delayMs;
+    if (LoudspeakerRecord* l = LoudspeakerRecordAt(address)) distance = &l->distanceM, delay = &l->delayMs;
+    ASSERT_NE(delay, nullptr) << p.key;
+    *distance = p.distanceM;
+    *delay = p.delayMs;
+    ASSERT_TRUE(SendNodeDelay(static_cast<uint8_t>(address), false));
+  }
+  const auto recordDelays = [&addresses] {
+    std::vector<std::pair<float, float>> values;
+    for (int a : addresses) {
+      if (const SubwooferRecord* s = SubwooferRecordAt(a)) values.emplace_back(s->delayMs, s->distanceM);
+      if (const LoudspeakerRecord* l = LoudspeakerRecordAt(a)) values.emplace_back(l->delayMs, l->distanceM);
+    }
+    return values;
+  };
+  const auto nodeDelays = [this, &addresses] {
+    std::vector<std::optional<std::vector<uint8_t>>> values;
+    for (int a : addresses) values.push_back(network->NodeAt(static_cast<uint8_t>(a))->Parameters().Written({2, 0x00}));
+    return values;
+  };
+  const auto before = recordDelays();
+  const auto sent = nodeDelays();
+  const int8_t videoOffset = EngineState().header.systemDelayOffsetMs;
+
+  struct Case {
+    const char* what;
+    int32_t key;
+    bool typeDistance;
+  } cases[] = {{"subwoofer", 300401, false},  {"subwoofer, distance typed", 300401, true},
+               {"three-way", 100201, false},  {"three-way, distance typed", 100201, true},
+               {"two-way", 200301, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AcousticEditorWindow* e = nullptr;
+    QPushButton* cancel = nullptr;
+    if (c.key == 300401) {
+      TFormQELSubwooferSetup* sub = OpenSubwooferEditor(c.key);
+      ASSERT_NE(sub, nullptr);
+      e = sub, cancel = sub->ButtonCancel;
+    } else {
+      TFormQELMonitorSetup* speaker = OpenEditor(c.key);
+      ASSERT_NE(speaker, nullptr);
+      e = speaker, cancel = speaker->ButtonCancel;
+    }
+    EXPECT_EQ(recordDelays(), before) << "opening changes no delay";
+    EXPECT_EQ(nodeDelays(), sent);
+    if (c.typeDistance) {
+      Type(e->EditDistance, "0.5");
+      ASSERT_NE(nodeDelays(), sent) << "a typed distance realigns every node at once";
+    }
+    cancel->click();
+    DeleteClosedWindows();
+    EXPECT_EQ(recordDelays(), before);
+    EXPECT_EQ(nodeDelays(), sent);
+    EXPECT_EQ(EngineState().header.systemDelayOffsetMs, videoOffset);
+  }
 }
