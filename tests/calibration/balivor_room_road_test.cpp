@@ -75,8 +75,8 @@ class BalivorRoomRoadTest : public BalivorLookTest {
   void SetUp() override {
     lfeSubwoofer = false;
     BalivorLookTest::SetUp();
-    // The default room puts a node at -10 dB at about half the pulse: the
-    // subwoofer is 9 dB louder (over the pulse), the left one 12 dB quieter.
+    // The default room puts a loudspeaker at -10 dB at about half the pulse:
+    // the subwoofer is 9 dB louder in its band, the left one 12 dB quieter.
     room.nodes[kAcuSubKey] = {2.0, 9.0};
     room.nodes[kAcuLeftKey] = {3.5, -12.0};
     room.nodes[kAcuRightKey] = {3.5, 0.0};
@@ -167,13 +167,14 @@ TEST_F(BalivorRoomRoadTest, SearchLoopbackAndADigitalPassWriteTheListThenAValidC
   EXPECT_TRUE(w.Memo->toPlainText().contains("Background noise: Peak  -"));
   ASSERT_FALSE(saves.empty());
   EXPECT_EQ(saves.front().first, kSub + ".wav");
-  // Too loud at -10 dB: 12 steps down; the first loudspeaker starts again at
-  // -10 dB and, too quiet, is raised as far as 0 dB.
-  EXPECT_EQ(SlidersOf(kSub + ".wav"), (std::vector<int>{-20, -32}));
+  // 9 dB louder in its band, it still peaks within reach at -10 dB, its
+  // signal holding no high frequencies; the first loudspeaker, too quiet
+  // there, is raised as far as 0 dB.
+  EXPECT_EQ(SlidersOf(kSub + ".wav"), (std::vector<int>{-20}));
   EXPECT_EQ(SlidersOf(kLeft + ".wav"), (std::vector<int>{-20, 0}));
   // The next node starts at the level the last one ended at: too loud at 0 dB.
   EXPECT_EQ(SlidersOf(kRight + ".wav"), (std::vector<int>{0, -12}));
-  const std::string list = LineOf(kAcuSubKey, kSub, "-6") + LineOf(kAcuLeftKey, kLeft, "10") +
+  const std::string list = LineOf(kAcuSubKey, kSub, "0") + LineOf(kAcuLeftKey, kLeft, "10") +
                            LineOf(kAcuRightKey, kRight, "4") + LineOf(kAcuCentreKey, kCentre, "4");
   const std::string plot = kSub + "\n" + kLeft + "\n" + kRight + "\n" + kCentre + "\n";
   EXPECT_EQ(File("vimbra.txt"), list);
