@@ -152,10 +152,12 @@ void NormaliseLevels(const std::vector<ImportedNode>& nodes) {
 void AlignDelays(const std::vector<ImportedNode>& nodes) {
   float latest = 0.0f;
   for (const ImportedNode& n : nodes) latest = std::max(latest, n.delayMs);
-  // Where each node stands follows from its arrival; the record adds its processing delay.
+  // The arrival less the latency already holds the processing delay (the
+  // node plays that much late), so as distance it is the record's distance:
+  // where the node stands plus its processing delay, as the editors keep it.
   for (const ImportedNode& n : nodes) {
     const float delay = (n.subwoofer || n.delayMs == latest) ? 0.0f : latest - n.delayMs;
-    SetDelayAndDistance(n.address, delay, RecordDistance(n.address, DelayAsDistance(latest - delay)));
+    SetDelayAndDistance(n.address, delay, static_cast<float>(DelayAsDistance(latest - delay)));
   }
 }
 

@@ -72,9 +72,13 @@ float GetModelLatency(uint8_t address) {
   }
   if (kind != kKindThreeWay) return 0.0f;
   const std::string model = ModelOf(*LoudspeakerRecordAt(address));
-  if (model == "Hulmof" || model == "Mulen") return 0.0001f;
+  if (In(kOlderThreeWay, model)) return ThreeWayModelLatency(model, 0.0);
   if (IsOffline() || !HasNodeAt(address)) return 0.0f;
-  return static_cast<float>(ReportedMicroseconds(address).value_or(0.0));
+  return ThreeWayModelLatency(model, ReportedMicroseconds(address).value_or(0.0));
+}
+
+float ThreeWayModelLatency(std::string_view model, double reportedSeconds) {
+  return In(kOlderThreeWay, model) ? 0.0001f : static_cast<float>(reportedSeconds);
 }
 
 float ThreeWayModelDelay(std::string_view model, double reportedSeconds) {

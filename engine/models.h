@@ -23,6 +23,9 @@ bool SetupHasNewGenerationModel();
 bool LacksAxisTrim(uint8_t address);
 bool SetupHasOldModel();
 float GetModelLatency(uint8_t address);  // seconds
+// A three-way model's latency, seconds, given the latency its node reports:
+// the older models' is fixed, the new generation's is the reported one.
+float ThreeWayModelLatency(std::string_view model, double reportedSeconds);
 // How early an older two-way's sound leaves it, in seconds (a negative latency), else 0.
 float TwoWayModelLatency(std::string_view model);
 float GetModelDelay(uint8_t address);    // seconds

@@ -83,6 +83,7 @@ class SimNetwork {
   // The present or absent node with that identifier, addressed or not.
   SimNode* NodeWithIdentifier(uint32_t identifier);
   std::vector<SimNode>& Nodes() { return nodes_; }
+  const std::vector<SimNode>& Nodes() const { return nodes_; }
   void SetNodePresent(uint8_t address, bool present);
   char InterfaceKind() const { return interfaceKind_; }
   // The kind the interface reports from now on (its identity text).

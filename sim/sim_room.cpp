@@ -110,7 +110,7 @@ double SignedFraction24(const std::vector<uint8_t>& bytes) {
 struct NodeSound {
   double masterGain = 1.0;
   double levelGain = 1.0;
-  double latencySeconds = 0;
+  RoomNodeTiming timing;
 };
 
 NodeSound SoundOf(const SimNode& node) {
@@ -118,13 +118,7 @@ NodeSound SoundOf(const SimNode& node) {
   if (const auto gain = node.lastPayload.find(kMasterGain); gain != node.lastPayload.end())
     sound.masterGain = std::min(1.0, Fraction24(gain->second));
   sound.levelGain = SignedFraction24(node.Parameters().Read({1, 0x00}));
-  if (node.spec.kind == SimNodeKind::ThreeWay) {
-    const std::vector<uint8_t> latency = node.Parameters().Read({2, 0x84});
-    if (latency.size() >= 3) sound.latencySeconds = Get24(latency.data()) * 0.000001;
-  } else if (node.spec.kind == SimNodeKind::TwoWay) {
-    // An older two-way sounds early, as the engine's model of it expects.
-    sound.latencySeconds = TwoWayModelLatency(node.spec.model);
-  }
+  sound.timing = RoomTimingOf(node);
   return sound;
 }
 
@@ -171,9 +165,7 @@ SimRoomTone ToneOf(const SimNode& node, double frequencyHz) {
   tone.frequencyHz = frequencyHz;
   tone.masterGain = sound.masterGain;
   tone.levelGain = sound.levelGain;
-  const std::vector<uint8_t> delay = node.Parameters().Read({2, 0x00});
-  const double delaySamples = delay.size() >= 3 ? Get24(delay.data()) : 0.0;
-  tone.delaySeconds = delaySamples / kRoomSampleRate + sound.latencySeconds;
+  tone.delaySeconds = RoomPlaybackLagSeconds(node);
   return tone;
 }
 
@@ -272,13 +264,13 @@ NodeChain SectionsOf(const SimSignalStart& start) {
 // The node's response as the room at `position` colours its signal: its own
 // response, its sections, modes, reflection and the microphone.
 std::complex<double> Response(const SimRoom& room, const SimSignalStart& start, const NodeChain& sections,
-                              const std::vector<RoomModeAt>& modes, double frequencyHz) {
+                              const std::vector<RoomModeAt>& modes, double frequencyHz, bool microphone = true) {
   std::complex<double> response =
       NodeOwnResponse(start.kind, CrossoverOf(start), frequencyHz) * ChainResponse(sections, frequencyHz);
   for (const RoomModeAt& mode : modes) response *= ModeResponse(mode, frequencyHz);
   const SimRoomReflection reflection = room.ReflectionFor(start.key);
   if (reflection.gain != 0) response *= ReflectionResponse(reflection.extraPathM, reflection.gain, frequencyHz);
-  if (!room.microphone.points.empty())
+  if (microphone && !room.microphone.points.empty())
     response *= std::pow(10.0, MicrophoneGainDb(room.microphone.points, frequencyHz) / 20.0);
   return response;
 }
@@ -306,17 +298,36 @@ std::vector<double> HeardPeriod(const SimRoom& room, const SimSignalStart& start
   return period;
 }
 
-// The largest sample of one period as the node plays it in a plain room: its
-// own response alone. Each kind then peaks where the signal did before it had
-// a spectrum, so that the recording level search finds the same levels.
-double PlainPeak(const SimSignalStart& start) {
-  SimSignalStart plain;
-  plain.kind = start.kind;
-  if (const auto crossover = start.filters.find({3, 0x00}); crossover != start.filters.end())
-    plain.filters[crossover->first] = crossover->second;
-  double largest = 0;
-  for (const double v : HeardPeriod(SimRoom{}, plain, 0)) largest = std::max(largest, std::abs(v));
-  return largest > 0 ? largest : 1.0;
+// The mean power of the node's own response (its kind, a subwoofer's
+// crossover) over its level band, on the signal's bins.
+double OwnBandPower(const SimSignalStart& start) {
+  const PlayedSignal& played = Played();
+  const bool subwoofer = start.kind == SimNodeKind::Subwoofer;
+  const double low = subwoofer ? kRoomSubwooferLevelBandHz[0] : kRoomLoudspeakerLevelBandHz[0];
+  const double high = subwoofer ? kRoomSubwooferLevelBandHz[1] : kRoomLoudspeakerLevelBandHz[1];
+  double power = 0;
+  int count = 0;
+  for (int32_t k = 1; k < played.signal.period / 2; ++k) {
+    const double hz = MeasurementSignalBinHz(played.signal, k);
+    if (hz < low || hz > high || played.spectrum[static_cast<size_t>(k)] == 0.0) continue;
+    power += std::norm(NodeOwnResponse(start.kind, CrossoverOf(start), hz));
+    ++count;
+  }
+  return count > 0 && power > 0 ? power / count : 1.0;
+}
+
+// What a node's heard period is divided by: every kind plays its level band
+// at its sensitivity, where a two-way loudspeaker of 0 dB plays it when its
+// signal peaks at kRoomSignalReference through its own response alone.
+double KindDivisor(const SimSignalStart& start) {
+  static const double loudspeakerPeakPerBand = [] {
+    SimSignalStart plain;
+    plain.kind = SimNodeKind::TwoWay;
+    double largest = 0;
+    for (const double v : HeardPeriod(SimRoom{}, plain, 0)) largest = std::max(largest, std::abs(v));
+    return (largest > 0 ? largest : 1.0) / std::sqrt(OwnBandPower(plain));
+  }();
+  return loudspeakerPeakPerBand * std::sqrt(OwnBandPower(start));
 }
 
 }  // namespace
@@ -427,6 +438,7 @@ SimRoomFileResult ParseRoomText(const std::string& text, const std::string& file
           !(error = ParseMicrophoneText(text, file.string(), result.room.microphone.points)).empty())
         return "microphone file " + error;
       result.room.microphone.serial = tokens[1];
+      result.room.microphone.file = file.string();
     } else {
       return "unknown word " + QuotedWord(word) +
              " (pulse, noise, seed, node, phase, mode, reflection, position, input or microphone)";
@@ -466,14 +478,10 @@ void SimRoomListener::Take(SimNetwork& network, uint64_t timeMs, uint8_t address
   if (address >= kFirstNodeAddress && address <= kLastNodeAddress) {
     for (const SimNode& node : network.Nodes()) {
       if (node.address != address || !node.present) continue;
-      start.key = node.spec.identifier;
+      start = RoomNodeState(node);
+      start.timeMs = timeMs;
+      start.attenuationOn = network.InterfaceAttenuationOn();
       start.playsSignal = payload.size() >= 4 && payload[3] != 0;
-      const NodeSound sound = SoundOf(node);
-      start.masterGain = sound.masterGain;
-      start.levelGain = sound.levelGain;
-      start.latencySeconds = sound.latencySeconds;
-      start.kind = node.spec.kind;
-      start.filters = FiltersOf(node);
       break;
     }
   }
@@ -511,6 +519,37 @@ std::vector<SimSignalStart> SimRoomListener::StartsBetween(uint64_t fromMs, uint
   return found;
 }
 
+RoomNodeTiming RoomTimingOf(const SimNode& node) {
+  RoomNodeTiming timing;
+  if (node.spec.kind == SimNodeKind::ThreeWay) {
+    const std::vector<uint8_t> reported = node.Parameters().Read({2, 0x84});
+    const double reportedSeconds = reported.size() >= 3 ? Get24(reported.data()) * 0.000001 : 0.0;
+    timing.latencySeconds = ThreeWayModelLatency(node.spec.model, reportedSeconds);
+    timing.processingDelaySeconds = ThreeWayModelDelay(node.spec.model, reportedSeconds);
+  } else if (node.spec.kind == SimNodeKind::TwoWay) {
+    timing.latencySeconds = TwoWayModelLatency(node.spec.model);
+  }
+  return timing;
+}
+
+double RoomPlaybackLagSeconds(const SimNode& node) {
+  const std::vector<uint8_t> delay = node.Parameters().Read({2, 0x00});
+  const double delaySamples = delay.size() >= 3 ? Get24(delay.data()) : 0.0;
+  return delaySamples / kRoomSampleRate + RoomTimingOf(node).processingDelaySeconds;
+}
+
+SimSignalStart RoomNodeState(const SimNode& node) {
+  SimSignalStart start;
+  const NodeSound sound = SoundOf(node);
+  start.key = node.spec.identifier;
+  start.masterGain = sound.masterGain;
+  start.levelGain = sound.levelGain;
+  start.signalLagSeconds = sound.timing.SignalLagSeconds();
+  start.kind = node.spec.kind;
+  start.filters = FiltersOf(node);
+  return start;
+}
+
 double RecordingLevelGain(uint32_t percent) {
   const double p = std::min<uint32_t>(percent, 100);
   return std::pow(10.0, -0.3 * (100.0 - p) / 20.0);
@@ -525,11 +564,21 @@ std::complex<double> RoomSignalResponse(const SimRoom& room, const SimSignalStar
   return Response(room, start, SectionsOf(start), room.ModesAt(start.key, position), frequencyHz);
 }
 
-double RoomKindGainDb(const SimSignalStart& start) { return -20.0 * std::log10(PlainPeak(start)); }
+std::complex<double> RoomNodeResponse(const SimRoom& room, const SimSignalStart& start, int32_t position,
+                                      double frequencyHz) {
+  return Response(room, start, SectionsOf(start), room.ModesAt(start.key, position), frequencyHz, false);
+}
+
+double RoomSignalGain(const SimRoom& room, const SimSignalStart& start) {
+  return kRoomSignalReference * std::pow(10.0, room.NodeFor(start.key).sensitivityDb / 20.0) * start.masterGain *
+         start.levelGain / KindDivisor(start);
+}
+
+double RoomKindGainDb(const SimSignalStart& start) { return -20.0 * std::log10(KindDivisor(start)); }
 
 int64_t RoomSignalDelayFrames(const SimRoom& room, const SimSignalStart& start) {
   const double seconds =
-      kRoomPulseToSignalSeconds + start.latencySeconds + room.NodeFor(start.key).distanceM / kRoomSpeedOfSound;
+      kRoomPulseToSignalSeconds + start.signalLagSeconds + room.NodeFor(start.key).distanceM / kRoomSpeedOfSound;
   return std::llround(seconds * kRoomSampleRate);
 }
 
@@ -563,15 +612,11 @@ std::vector<int16_t> BuildRoomRecording(const SimRoom& room, std::span<const Sim
       mix[static_cast<size_t>(at) * 2] += pulse * shape * shape;
     }
     if (!start.playsSignal) continue;
-    const SimRoomNode node = room.NodeFor(start.key);
-    const double amplitude = kRoomSignalReference * std::pow(10.0, node.sensitivityDb / 20.0) * start.masterGain *
-                             start.levelGain * recordingGain * full;
+    const double amplitude = RoomSignalGain(room, start) * recordingGain * full;
     const int64_t onset = peak + RoomSignalDelayFrames(room, start);
     if (onset >= frames) continue;
     const MeasurementSignal& signal = Played().signal;
     std::vector<double> heard = HeardPeriod(room, start, position);
-    const double plainPeak = PlainPeak(start);
-    for (double& v : heard) v /= plainPeak;
     const auto period = static_cast<int64_t>(heard.size());
     const int64_t soft = std::llround(signal.softStartSeconds * kRoomSampleRate);
     for (int64_t at = std::max<int64_t>(onset, 0); at < frames; ++at) {

@@ -84,6 +84,7 @@ struct SimRoomReflection {
 
 struct SimRoomMicrophone {
   std::string serial;                             // "" when the room names none
+  std::string file;                               // its correction file as the room file names it, from its folder
   std::vector<std::pair<double, double>> points;  // (Hz, dB), empty: flat
 };
 
@@ -126,7 +127,7 @@ struct SimSignalStart {
   bool playsSignal = false;   // the last of the four bytes is not 0
   double masterGain = 1.0;    // last 0x1F, fraction of full scale (1 before any)
   double levelGain = 1.0;     // its level parameter (class 1, 0x00), magnitude
-  double latencySeconds = 0;  // a three-way node's reported latency, an older two-way's lead (negative), else 0
+  double signalLagSeconds = 0;  // RoomNodeTiming::SignalLagSeconds of the node then
   bool attenuationOn = false; // the interface's attenuation (0x2D 17)
   SimNodeKind kind = SimNodeKind::TwoWay;
   // The filter and crossover parameters written to it (classes 3, 5, 6, 7
@@ -141,7 +142,7 @@ struct SimRoomTone {
   double frequencyHz = 0;
   double masterGain = 1.0;   // as in SimSignalStart, of the playing node
   double levelGain = 1.0;
-  double delaySeconds = 0;   // its delay parameter (class 2, 0x00) and a three-way node's latency
+  double delaySeconds = 0;   // RoomPlaybackLagSeconds of the playing node
   bool operator==(const SimRoomTone&) const = default;
 };
 
@@ -150,6 +151,26 @@ struct SimToneState {
   uint64_t timeMs = 0;
   std::vector<SimRoomTone> tones;
 };
+
+// When a node's sound leaves it, as the engine's model of its kind and model
+// has it (engine/models.h): its latency L (an older two-way's negative, a
+// three-way's fixed or reported one, else 0) and its processing delay D (a
+// three-way's, else 0). Its audio plays D late, which the distances the
+// editors keep account for (where the node stands plus D as distance); its
+// measurement signal leaves it L + D after it is due, so that the arrival
+// less L, which the import takes, is that same distance as time.
+struct RoomNodeTiming {
+  double latencySeconds = 0;
+  double processingDelaySeconds = 0;
+  double SignalLagSeconds() const { return latencySeconds + processingDelaySeconds; }
+};
+RoomNodeTiming RoomTimingOf(const SimNode& node);
+// From the audio at the node's input to its sound: its delay parameter
+// (class 2, 0x00, in samples) and its processing delay.
+double RoomPlaybackLagSeconds(const SimNode& node);
+// The signal start the node would make now, with what it holds (its gains,
+// timing and filters), whether or not it was told to start.
+SimSignalStart RoomNodeState(const SimNode& node);
 
 // Keeps the most recent signal starts and tone states the network saw.
 // Attach it once; it holds no reference to the network after a frame was
@@ -182,12 +203,17 @@ class SimRoomListener {
 // at 100, 0.3 dB less per percent below it.
 double RecordingLevelGain(uint32_t percent);
 
-// The amplitude of a node's signal at recording level 100 %, master gain 1,
-// level 0 dB and sensitivity 0 dB (fraction of full scale): the largest
-// sample of the measurement signal as the node plays it through its own
-// response alone (its kind and a subwoofer's crossover), before its filters
-// and the room.
+// The amplitude of a two-way loudspeaker's signal at recording level 100 %,
+// master gain 1, level 0 dB and sensitivity 0 dB (fraction of full scale):
+// the largest sample of the measurement signal as it plays it through its own
+// response alone, before its filters and the room. Every kind is scaled so
+// that its level band (the mean power of its own response over it) stands
+// where such a loudspeaker's does: a node's sensitivity is its level in its
+// own level band at the same master level, whatever its kind.
 inline constexpr double kRoomSignalReference = 3.2;
+// The level bands, Hz: a loudspeaker's and a subwoofer's.
+inline constexpr double kRoomLoudspeakerLevelBandHz[2] = {500.0, 2000.0};
+inline constexpr double kRoomSubwooferLevelBandHz[2] = {30.0, 60.0};
 // The interface's attenuation of its sync pulse, as a factor.
 inline constexpr double kRoomAttenuation = 0.25;
 
@@ -198,9 +224,17 @@ int64_t RoomPulseFrame(uint64_t startMs, uint64_t timeMs);
 // response, its filters, modes, reflection and the microphone.
 std::complex<double> RoomSignalResponse(const SimRoom& room, const SimSignalStart& start, int32_t position,
                                         double frequencyHz);
-// How far above the sensitivity line a node of the start's kind plays in its
-// band, in dB: each kind's signal is scaled so that it peaks at its
-// sensitivity through its own response alone.
+// The node's response as the room at `position` carries it to the listener:
+// its own response, its filters, modes and reflection; no microphone.
+std::complex<double> RoomNodeResponse(const SimRoom& room, const SimSignalStart& start, int32_t position,
+                                      double frequencyHz);
+// What the node's heard period is scaled by at recording level 100 %
+// (fraction of full scale per unit of the played signal's spectrum): its
+// sensitivity, master gain, level and its kind's scale.
+double RoomSignalGain(const SimRoom& room, const SimSignalStart& start);
+// How far above the sensitivity line a node of the start's kind plays, in
+// dB: the gain its kind's signal is scaled by, less the mean power of its own
+// response over its level band, is the same for every kind.
 double RoomKindGainDb(const SimSignalStart& start);
 // The frames from the pulse's peak to the first sample of the node's signal.
 int64_t RoomSignalDelayFrames(const SimRoom& room, const SimSignalStart& start);

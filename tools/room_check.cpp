@@ -42,10 +42,13 @@
 #include "platform/wav_file.h"
 #include "sim/network_file.h"
 #include "sim/sim_hid.h"
+#include "sim/room_timing.h"
 #include "sim/sim_network.h"
 #include "sim/sim_room.h"
+#include "tools/golden_rows.h"
 #include "tools/node_results.h"
 #include "tools/room_fit.h"
+#include "tools/room_truth.h"
 #include "tools/tool_support.h"
 
 namespace {
@@ -53,31 +56,45 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char kHelp[] =
-    "Usage: room_check [--check] [--tools DIR] [--keep DIR] NETWORK ROOM [POSITIONS]\n"
+    "Usage: room_check [--check] [--tools DIR] [--keep DIR] [--golden FILE] NETWORK ROOM [POSITIONS]\n"
     "\n"
     "Runs the room calibration on the simulated NETWORK (sim/networks) in the\n"
     "simulated ROOM (sim/rooms): measures every node at POSITIONS positions\n"
     "(the primary and POSITIONS - 1 secondary ones; default 2), runs merovantus\n"
     "and vimbra from DIR (default: beside this program, else the build's tools),\n"
-    "imports the results into the nodes and measures again. One row per node:\n"
-    "key, kind, the room's distance and sensitivity against the imported distance\n"
-    "and level, the third-octave MultiPoint deviation from the node's flat target\n"
-    "over its band before and after (RMS, RMS of the excess, largest excess, dB)\n"
-    "and the imported filters (Hz/dB/Q). --keep leaves the measurement folder in\n"
-    "DIR (the first pass's in DIR/before). Exit 0 when the chain ran, 2 when a\n"
-    "step failed; with --check, 1 when a node misses an acceptance criterion: an\n"
-    "excess RMS above 1 dB at least halved, the RMS deviation not grown by more\n"
-    "than 0.1 dB, no filter gain above 0 dB, every filter within the node's\n"
-    "limits, a loudspeaker's imported distance within 0.15 m of the room's and a\n"
-    "subwoofer's within 0.15 m of the farthest loudspeaker's (a subwoofer takes\n"
-    "the distance of the latest arrival and no delay of its own); no\n"
-    "excess above the target larger than 2 dB left after the import where one\n"
-    "of the node's notches that reaches its frequency does not cut; and a\n"
-    "second calibration (every node measured again with its filters, trims and\n"
-    "delay bypassed, as the calibration window measures, then vimbra and the\n"
-    "import) changing no filter gain by more than 0.5 dB and no level by more\n"
-    "than 0.1 dB. The row's last figures: the largest filter gain and level\n"
-    "change of that second calibration (dB).\n";
+    "imports the results into the nodes and measures again. A room with a\n"
+    "microphone has its sheet installed as the program's microphone file\n"
+    "(Microphones/KorvenaVesmi<serial>.txt) and its serial given, as a careful\n"
+    "user does. One row per node: key, kind, the room's distance and\n"
+    "sensitivity against the imported distance and level; then, from the\n"
+    "room's own model: the RMS error of the measured third-octave MultiPoint\n"
+    "curve against the room's true one over the node's band (dB), the node's\n"
+    "level-band level after the import as a listener hears it (delays, levels\n"
+    "and filters active) less the level the calibration aims for (the quietest\n"
+    "node's, which the import leaves at 0 dB; dB), and its arrival at the\n"
+    "primary position after the latest loudspeaker's (ms; a subwoofer is\n"
+    "aligned by the phase alignment, not by time); then the third-octave\n"
+    "MultiPoint deviation from a flat target at the node's level-band level\n"
+    "before and after the import (RMS, RMS of the excess, largest excess, dB),\n"
+    "the second calibration's changes and the imported filters (Hz/dB/Q).\n"
+    "--keep leaves the measurement folders in DIR/before, DIR/after and\n"
+    "DIR/repeat. --golden compares the rows with FILE, figure by figure within\n"
+    "set tolerances; a difference is an exit status of 1. Exit 0 when the\n"
+    "chain ran, 2 when a step failed; with --check, 1 when a node misses an\n"
+    "acceptance criterion: the measured curve within 0.5 dB RMS of the room's;\n"
+    "the level after the import within 0.2 dB of the aimed level; every\n"
+    "loudspeaker's arrival within 0.05 ms of the others'; an excess RMS above\n"
+    "1 dB at least halved, the RMS deviation not grown by more than 0.1 dB, no\n"
+    "filter gain above 0 dB, every filter within the node's limits, a\n"
+    "loudspeaker's imported distance within 0.15 m of the room's and a\n"
+    "subwoofer's within 0.15 m of the latest arrival's (the farthest\n"
+    "loudspeaker's distance and processing delay as distance; a subwoofer\n"
+    "takes it and no delay of its own); no excess above the target larger than\n"
+    "2 dB left after the import where one of the node's notches that reaches\n"
+    "its frequency does not cut; and a second calibration (every node measured\n"
+    "again with its filters, trims and delay bypassed, as the calibration\n"
+    "window measures, then vimbra and the import) changing no filter gain by\n"
+    "more than 0.5 dB and no level by more than 0.1 dB.\n";
 
 constexpr int64_t kMeasureFrames = 4 * kRoomSampleRate;  // the window's 4-s recording
 // How far a loudspeaker's imported distance may lie from the room's: the onset
@@ -86,12 +103,14 @@ constexpr double kDistanceToleranceM = 0.15;
 // What a second calibration may change, and the excess a free notch must not leave.
 constexpr double kRecalibratedGainDb = 0.5, kRecalibratedLevelDb = 0.1;
 constexpr double kLeftPeakDb = 2.0;
+// How near the room's truth the measurement and the import must come.
+constexpr double kMeasuredErrorDb = 0.5, kAimedLevelDb = 0.2, kArrivalSpreadMs = 0.05;
 constexpr int64_t kSyncFrames = 2 * kRoomSampleRate;
 constexpr uint64_t kSignalAskedMs = 200;  // the window asks for the pulse this long into a recording
 constexpr int kSliderStart = -20, kSliderLowest = -140, kSliderStepDown = 12;
 constexpr int kMaxLevelSteps = 12;
 constexpr double kPulseTarget = 0.8;  // the input calibration's aim for the pulse, fraction of full scale
-constexpr char kMicrophoneSerial[] = "000000";
+constexpr char kFlatMicrophoneSerial[] = "000000";
 
 struct Failure {
   std::string what;
@@ -136,6 +155,7 @@ struct Node {
   int32_t recordKind = 0;
   std::string model, version, name;
   int slider = kSliderStart;
+  SimSignalStart measuredAs;  // what it held when last recorded at the primary position
 };
 
 const char* KindWord(int32_t recordKind) {
@@ -197,7 +217,15 @@ class Check {
     fs::copy_file(tools_ / kMeasurementSignalFileName, measurement_ / kMeasurementSignalFileName,
                   fs::copy_options::overwrite_existing, ec);
     if (ec) throw Failure{"cannot copy " + (tools_ / kMeasurementSignalFileName).string() + ": " + ec.message()};
-    Write(measurement_ / "Microphones" / (std::string("KorvenaVesmi") + kMicrophoneSerial + ".txt"), "20 0\n20000 0\n");
+    // The room's microphone sheet where the program looks for it, its serial typed.
+    const fs::path sheet = measurement_ / "Microphones" / ("KorvenaVesmi" + serial_ + ".txt");
+    if (room_.microphone.serial.empty()) {
+      Write(sheet, "20 0\n20000 0\n");
+    } else {
+      std::error_code copied;
+      fs::copy_file(room_.microphone.file, sheet, fs::copy_options::overwrite_existing, copied);
+      if (copied) throw Failure{"cannot copy " + room_.microphone.file + ": " + copied.message()};
+    }
     // The input calibration: the pulse alone, and the loopback tool on it.
     const uint64_t start = clock_.NowMs();
     clock_.AdvanceTo(start + kSignalAskedMs);
@@ -261,6 +289,13 @@ class Check {
   }
 
   const std::vector<Node>& Nodes() const { return nodes_; }
+  // The simulated node behind a key: what it holds now.
+  const SimNode& SimNodeOf(int32_t key) const {
+    for (const SimNode& node : network_.Nodes())
+      if (node.spec.identifier == static_cast<uint32_t>(key)) return node;
+    throw Failure{"node " + std::to_string(key) + " is not on the simulated network"};
+  }
+  int Positions() const { return positions_; }
   const SimRoom& Room() const { return room_; }
   const fs::path& Folder() const { return measurement_; }
 
@@ -283,7 +318,7 @@ class Check {
     line.recording = Base(node, position) + ".wav";
     line.model = node.model;
     line.version = node.version;
-    line.microphone = kMicrophoneSerial;
+    line.microphone = serial_;
     line.graphFile = Base(node, position) + ".gtd";
     line.levelOffset = FormatLevelOffset(static_cast<float>((node.slider + 20) * 0.5));
     line.name = node.name;
@@ -328,6 +363,8 @@ class Check {
         AnalyzeSyncPulseFile(analyzer, (measurement_ / name).string(), v, p, width, GainWriteBack::Off);
     if (status == kWavNotRead) throw Failure{"cannot read " + name};
     if (position != 0) return true;
+    for (const SimSignalStart& played : listener_->StartsBetween(start, clock_.NowMs() + 1))
+      if (played.key == static_cast<uint32_t>(node.key) && played.playsSignal) node.measuredAs = played;
     const int s = node.slider;
     if (analyzer.signalClipped && s > kSliderLowest) {
       node.slider = s - kSliderStepDown;
@@ -354,6 +391,7 @@ class Check {
   SimRoom room_;
   fs::path tools_, data_, measurement_;
   int positions_;
+  std::string serial_ = room_.microphone.serial.empty() ? kFlatMicrophoneSerial : room_.microphone.serial;
   SimNetwork network_;
   SimHidBus bus_;
   std::shared_ptr<SimRoomListener> listener_;
@@ -435,32 +473,94 @@ std::vector<std::pair<double, double>> FreeNotchRanges(const Node& node) {
   return ranges;
 }
 
+// How far a third-octave curve lies from a flat target at the node's
+// level-band level (the curve's 0 dB) over the node's band: RMS both ways,
+// RMS of the excess, the largest excess, and the excess's peaks above
+// kLeftPeakDb.
+struct Deviation {
+  double rmsDb = 0, excessDb = 0, peakDb = 0;
+  std::vector<ExcessPeak> peaks;
+};
+Deviation DeviationFromLevel(const std::vector<double>& hz, const std::vector<double>& db, double lowHz,
+                             double highHz) {
+  Deviation d;
+  std::vector<std::pair<double, double>> band;
+  for (size_t i = 0; i < hz.size() && i < db.size(); ++i)
+    if (hz[i] >= lowHz && hz[i] <= highHz) band.emplace_back(hz[i], db[i]);
+  if (band.empty()) return d;
+  double rms = 0, excess = 0;
+  for (size_t i = 0; i < band.size(); ++i) {
+    const double e = band[i].second;
+    rms += e * e;
+    excess += std::pow(std::max(e, 0.0), 2);
+    d.peakDb = std::max(d.peakDb, e);
+    const bool rises = i == 0 || e > band[i - 1].second;
+    const bool falls = i + 1 == band.size() || e >= band[i + 1].second;
+    if (rises && falls && e > kLeftPeakDb) d.peaks.push_back({band[i].first, e});
+  }
+  d.rmsDb = std::sqrt(rms / band.size());
+  d.excessDb = std::sqrt(excess / band.size());
+  return d;
+}
+
+// The RMS difference of two curves over lowHz..highHz.
+double RmsDifference(const std::vector<double>& hz, const std::vector<double>& a, const std::vector<double>& b,
+                     double lowHz, double highHz) {
+  double sum = 0;
+  int count = 0;
+  for (size_t i = 0; i < hz.size() && i < a.size() && i < b.size(); ++i) {
+    if (hz[i] < lowHz || hz[i] > highHz) continue;
+    sum += (a[i] - b[i]) * (a[i] - b[i]);
+    ++count;
+  }
+  return count > 0 ? std::sqrt(sum / count) : 0.0;
+}
+
 struct Row {
-  RoomFitFigures before, after;
+  Deviation before, after;
   std::vector<Filter> filters;
   double distanceM = 0, levelDb = 0;  // imported
-  std::vector<ExcessPeak> peaksAfter;  // above kLeftPeakDb
   std::vector<std::pair<double, double>> freeNotches;
   double gainChangeDb = 0, levelChangeDb = 0;  // by the second calibration
+  // From the room's model: the measured curve's error, the level heard after
+  // the import (dB, before the aimed level is taken off) and the arrival (s).
+  double measuredErrorDb = 0, heardLevelDb = 0, arrivalS = 0;
   std::vector<std::string> failures;
 };
 
 std::string Fixed(double value, int decimals) {
   char text[32];
   std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  // No "-0.00": reruns and golden files compare the text.
+  if (std::string(text).find_first_not_of("-0.") == std::string::npos && text[0] == '-') return text + 1;
   return text;
+}
+
+// The rows' tolerances, word by word: key, kind, the room's distance, the
+// imported distance, sensitivity, level, "|", measured error, heard level,
+// arrival, "|", before, "|", after, "|", the second calibration, "|", then
+// every filter (Hz/dB/Q).
+const GoldenTolerances kRowTolerances = {{}, {}, {}, {0.02}, {}, {0.05}, {},        {0.02}, {0.02},
+                                         {0.005}, {}, {0.02, 0.02, 0.05}, {}, {0.02, 0.02, 0.05}, {},
+                                         {0.05, 0.02}, {}, {1, 0.1, 0.05}};
+
+void KeepFolder(const fs::path& from, const fs::path& to) {
+  std::error_code ec;
+  fs::remove_all(to, ec);
+  fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+  if (ec) throw Failure{"cannot keep " + to.string() + ": " + ec.message()};
 }
 
 int Run(int argc, char** argv) {
   bool check = false;
-  std::string toolsOption, keep;
+  std::string toolsOption, keep, golden;
   std::vector<std::string> words;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--check") {
       check = true;
-    } else if ((a == "--tools" || a == "--keep") && i + 1 < argc) {
-      (a == "--tools" ? toolsOption : keep) = argv[++i];
+    } else if ((a == "--tools" || a == "--keep" || a == "--golden") && i + 1 < argc) {
+      (a == "--tools" ? toolsOption : a == "--keep" ? keep : golden) = argv[++i];
     } else if (a == "--help") {
       std::fputs(kHelp, stdout);
       return 0;
@@ -491,6 +591,12 @@ int Run(int argc, char** argv) {
     std::fprintf(stderr, "room_check: %s\n", room.error.c_str());
     return 2;
   }
+  std::string goldenRows;
+  if (!golden.empty() && !fs::is_regular_file(golden)) {
+    std::fprintf(stderr, "room_check: no golden file %s\n", golden.c_str());
+    return 2;
+  }
+  if (!golden.empty()) goldenRows = ReadAll(golden);
   fs::path tools = toolsOption;
   if (tools.empty()) {
     std::error_code ec;
@@ -520,30 +626,59 @@ int Run(int argc, char** argv) {
   std::map<int32_t, Row> rows;
   std::vector<Node> nodes;
   SimRoom simRoom;
+  double aimedLevelDb = 0, latestArrivalS = 0, latestDistanceM = 0;
   try {
     Check run(network.spec, room.room, tools, data, positions);
     run.Discover();
     run.PrepareFolder();
     run.Measure();
     const auto before = run.Responses();
-    if (!keep.empty()) {
-      // The first pass's files beside the second's, to look into.
-      std::error_code ec;
-      fs::copy(run.Folder(), data / "before", fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
-    }
-    run.Import();
-    run.Measure();
-    const auto after = run.Responses();
-    nodes = run.Nodes();
+    if (!keep.empty()) KeepFolder(run.Folder(), data / "before");
     simRoom = run.Room();
+    nodes = run.Nodes();
+    // The room's true MultiPoint curves, as the nodes played in that pass.
     for (const Node& node : nodes) {
       Row& row = rows[node.key];
       const ResultFileKind kind = ResultFileKindOfRecord(node.recordKind);
       const NodeGraphs& b = before.at(node.key);
+      const RoomFitFigures band = RoomDeviation(b.hz, b.multiThirdDb, kind);
+      const RoomPowerSpectrum truth = TrueRoomPower(simRoom, node.measuredAs, run.Positions());
+      const std::vector<double> trueDb =
+          TrueThirdOctaveDb(truth, b.hz, TrueBandLevelDb(truth, TrueLevelBand(node.measuredAs.kind)));
+      row.measuredErrorDb = RmsDifference(b.hz, b.multiThirdDb, trueDb, band.bandLowHz, band.bandHighHz);
+      row.before = DeviationFromLevel(b.hz, b.multiThirdDb, band.bandLowHz, band.bandHighHz);
+    }
+    run.Import();
+    // What a listener hears now, every node at one master level.
+    int32_t reference = 0;
+    float referenceTrim = -1e9f;
+    for (const Node& node : nodes) {
+      Row& row = rows[node.key];
+      const SimNode& held = run.SimNodeOf(node.key);
+      SimSignalStart now = RoomNodeState(held);
+      now.masterGain = 1.0;
+      row.heardLevelDb = TrueBandLevelDb(TrueRoomPower(simRoom, now, run.Positions()), TrueLevelBand(now.kind));
+      row.arrivalS = TrueArrivalSeconds(simRoom, held);
+      const float* trim = nullptr;
+      if (const LoudspeakerRecord* l = LoudspeakerRecordAt(node.address)) trim = &l->level;
+      if (const SubwooferRecord* sub = SubwooferRecordAt(node.address)) trim = &sub->level;
+      if (trim && *trim > referenceTrim) reference = node.key, referenceTrim = *trim;
+      if (node.recordKind != kKindSubwoofer) {
+        latestArrivalS = std::max(latestArrivalS, row.arrivalS);
+        latestDistanceM = std::max(latestDistanceM, simRoom.NodeFor(static_cast<uint32_t>(node.key)).distanceM +
+                                                        RoomTimingOf(held).processingDelaySeconds * kRoomSpeedOfSound);
+      }
+    }
+    aimedLevelDb = rows[reference].heardLevelDb;
+    run.Measure();
+    const auto after = run.Responses();
+    if (!keep.empty()) KeepFolder(run.Folder(), data / "after");
+    for (const Node& node : nodes) {
+      Row& row = rows[node.key];
       const NodeGraphs& a = after.at(node.key);
-      row.before = RoomDeviation(b.hz, b.multiThirdDb, kind);
-      row.after = RoomDeviation(a.hz, a.multiThirdDb, kind);
-      row.peaksAfter = ExcessPeaks(a.hz, a.multiThirdDb, kind, kLeftPeakDb);
+      const RoomFitFigures band = RoomDeviation(before.at(node.key).hz, before.at(node.key).multiThirdDb,
+                                                ResultFileKindOfRecord(node.recordKind));
+      row.after = DeviationFromLevel(a.hz, a.multiThirdDb, band.bandLowHz, band.bandHighHz);
       row.freeNotches = FreeNotchRanges(node);
       row.filters = RecordFilters(node);
       // Where the node stands as the editors show it: the processing delay is read from the node.
@@ -558,6 +693,7 @@ int Run(int argc, char** argv) {
     std::map<int32_t, Settings> first;
     for (const Node& node : nodes) first[node.key] = RecordSettings(node);
     run.Recalibrate();
+    if (!keep.empty()) KeepFolder(run.Folder(), data / "repeat");
     for (const Node& node : nodes) {
       Row& row = rows[node.key];
       const Settings second = RecordSettings(node);
@@ -571,28 +707,35 @@ int Run(int argc, char** argv) {
     return 2;
   }
 
-  std::printf("%-7s %-9s %5s %5s %6s %6s | %-23s | %-23s | %-11s | filters Hz/dB/Q\n", "key", "kind", "dist", "imp",
-              "sens", "level", "before rms/excess/peak", "after rms/excess/peak", "again gain/level");
+  char header[256];
+  std::snprintf(header, sizeof header, "%-8s %-9s %5s %5s %6s %6s | %5s %5s %6s | %-17s | %-17s | %-9s | %s\n", "key",
+                "kind", "dist", "imp", "sens", "level", "err", "lvl", "arr", "before rms/exc/pk", "after rms/exc/pk",
+                "again", "filters Hz/dB/Q");
+  std::string out = header;
   bool failed = false;
-  // A subwoofer takes the latest arrival's distance: the farthest loudspeaker's.
-  double farthestM = 0;
-  for (const Node& node : nodes)
-    if (node.recordKind != kKindSubwoofer)
-      farthestM = std::max(farthestM, simRoom.NodeFor(static_cast<uint32_t>(node.key)).distanceM);
   for (const Node& node : nodes) {
     Row& row = rows[node.key];
     const SimRoomNode placed = simRoom.NodeFor(static_cast<uint32_t>(node.key));
-    const double expectedM = node.recordKind == kKindSubwoofer ? farthestM : placed.distanceM;
-    if (row.before.excessBeforeDb > 1.0 && row.after.excessBeforeDb > row.before.excessBeforeDb / 2)
+    const bool subwoofer = node.recordKind == kKindSubwoofer;
+    const double expectedM = subwoofer ? latestDistanceM : placed.distanceM;
+    const double levelOffDb = row.heardLevelDb - aimedLevelDb;
+    const double lateMs = (row.arrivalS - latestArrivalS) * 1000.0;
+    if (row.measuredErrorDb > kMeasuredErrorDb)
+      row.failures.push_back("the measured curve lies " + Fixed(row.measuredErrorDb, 2) + " dB RMS from the room's");
+    if (std::fabs(levelOffDb) > kAimedLevelDb)
+      row.failures.push_back("after the import it plays " + Fixed(levelOffDb, 2) + " dB from the aimed level");
+    if (!subwoofer && -lateMs > kArrivalSpreadMs)
+      row.failures.push_back("it arrives " + Fixed(-lateMs, 3) + " ms before the latest loudspeaker");
+    if (row.before.excessDb > 1.0 && row.after.excessDb > row.before.excessDb / 2)
       row.failures.push_back("excess not halved");
-    if (row.after.rmsBeforeDb > row.before.rmsBeforeDb + 0.1) row.failures.push_back("RMS deviation grew");
+    if (row.after.rmsDb > row.before.rmsDb + 0.1) row.failures.push_back("RMS deviation grew");
     if (std::fabs(row.distanceM - expectedM) > kDistanceToleranceM)
       row.failures.push_back("imported distance off by more than " + Fixed(kDistanceToleranceM, 2) + " m");
     for (const Filter& f : row.filters) {
       if (f.gainDb > 0) row.failures.push_back("gain above 0 dB at " + Fixed(f.hz, 0) + " Hz");
       if (!f.withinLimits) row.failures.push_back("filter outside the limits at " + Fixed(f.hz, 0) + " Hz");
     }
-    for (const ExcessPeak& peak : row.peaksAfter) {
+    for (const ExcessPeak& peak : row.after.peaks) {
       const bool reachable = std::any_of(row.freeNotches.begin(), row.freeNotches.end(),
                                          [&peak](const auto& r) { return peak.hz >= r.first && peak.hz <= r.second; });
       if (reachable)
@@ -606,21 +749,35 @@ int Run(int argc, char** argv) {
     std::string filters;
     for (const Filter& f : row.filters)
       filters += " " + Fixed(f.hz, 0) + "/" + Fixed(f.gainDb, 1) + (f.q > 0 ? "/" + Fixed(f.q, 2) : "");
-    const auto figures = [](const RoomFitFigures& g) {
-      return Fixed(g.rmsBeforeDb, 2) + "/" + Fixed(g.excessBeforeDb, 2) + "/" + Fixed(g.peakAfterDb, 2);
+    const auto figures = [](const Deviation& d) {
+      return Fixed(d.rmsDb, 2) + "/" + Fixed(d.excessDb, 2) + "/" + Fixed(d.peakDb, 2);
     };
     const std::string again = Fixed(row.gainChangeDb, 2) + "/" + Fixed(row.levelChangeDb, 2);
-    std::printf("%-7d %-9s %5.2f %5.2f %6.1f %6.1f | %-23s | %-23s | %-11s |%s\n", node.key, KindWord(node.recordKind),
-                placed.distanceM, row.distanceM, placed.sensitivityDb, row.levelDb, figures(row.before).c_str(),
-                figures(row.after).c_str(), again.c_str(), filters.empty() ? " flat" : filters.c_str());
-    for (const std::string& why : row.failures) std::printf("        %d fails: %s\n", node.key, why.c_str());
+    char line[512];
+    std::snprintf(line, sizeof line, "%-8d %-9s %5s %5s %6s %6s | %5s %5s %6s | %-17s | %-17s | %-9s |%s\n", node.key,
+                  KindWord(node.recordKind), Fixed(placed.distanceM, 2).c_str(), Fixed(row.distanceM, 2).c_str(),
+                  Fixed(placed.sensitivityDb, 1).c_str(), Fixed(row.levelDb, 2).c_str(),
+                  Fixed(row.measuredErrorDb, 2).c_str(), Fixed(levelOffDb, 2).c_str(), Fixed(lateMs, 3).c_str(),
+                  figures(row.before).c_str(), figures(row.after).c_str(), again.c_str(),
+                  filters.empty() ? " flat" : filters.c_str());
+    out += line;
+    for (const std::string& why : row.failures) out += "        " + std::to_string(node.key) + " fails: " + why + "\n";
     failed = failed || !row.failures.empty();
+  }
+  std::fputs(out.c_str(), stdout);
+  int status = 0;
+  if (!golden.empty()) {
+    const std::string differences = CompareGoldenRows(goldenRows, out, kRowTolerances);
+    if (!differences.empty()) {
+      std::fprintf(stderr, "room_check: the rows differ from %s:\n%s", golden.c_str(), differences.c_str());
+      status = 1;
+    }
   }
   if (check && failed) {
     std::fprintf(stderr, "room_check: an acceptance criterion failed\n");
-    return 1;
+    status = 1;
   }
-  return 0;
+  return status;
 }
 
 }  // namespace

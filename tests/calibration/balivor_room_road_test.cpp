@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <complex>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -35,9 +34,7 @@
 #include "engine/setup_model.h"
 #include "engine/strings.h"
 #include "engine/state.h"
-#include "engine/measurement_signal.h"
 #include "sim/sim_room.h"
-#include "tools/node_response.h"
 #include "tests/calibration/balivor_fixture.h"
 
 namespace {
@@ -72,33 +69,14 @@ class NotingCapture final : public CaptureApi {
   std::function<void(const std::string&)> saved_;
 };
 
-// Where a node of `kind` plays its level band against its sensitivity in a
-// room without acoustics, in dB: its kind's gain and the mean power of its own
-// response over the band the optimiser measures its level in.
-double KindBandDb(SimNodeKind kind) {
-  SimSignalStart start;
-  start.kind = kind;
-  const LevelBand& band = kind == SimNodeKind::Subwoofer ? kSubwooferLevelBand : kLoudspeakerLevelBand;
-  const MeasurementSignal signal;
-  double power = 0;
-  int count = 0;
-  for (int64_t k = 1; k < signal.period / 2; ++k) {
-    const double hz = MeasurementSignalBinHz(signal, k);
-    if (hz < band.lowHz || hz > band.highHz) continue;
-    power += std::norm(RoomSignalResponse(SimRoom{}, start, 0, hz));
-    ++count;
-  }
-  return RoomKindGainDb(start) + 10 * std::log10(power / std::max(count, 1));
-}
-
 // In the program's skin, for the shot of the results.
 class BalivorRoomRoadTest : public BalivorLookTest {
  protected:
   void SetUp() override {
     lfeSubwoofer = false;
     BalivorLookTest::SetUp();
-    // The default room puts a node at -10 dB at about half the pulse: the
-    // subwoofer is 9 dB louder (over the pulse), the left one 12 dB quieter.
+    // The default room puts a loudspeaker at -10 dB at about half the pulse:
+    // the subwoofer is 9 dB louder in its band, the left one 12 dB quieter.
     room.nodes[kAcuSubKey] = {2.0, 9.0};
     room.nodes[kAcuLeftKey] = {3.5, -12.0};
     room.nodes[kAcuRightKey] = {3.5, 0.0};
@@ -189,13 +167,14 @@ TEST_F(BalivorRoomRoadTest, SearchLoopbackAndADigitalPassWriteTheListThenAValidC
   EXPECT_TRUE(w.Memo->toPlainText().contains("Background noise: Peak  -"));
   ASSERT_FALSE(saves.empty());
   EXPECT_EQ(saves.front().first, kSub + ".wav");
-  // Too loud at -10 dB: 12 steps down; the first loudspeaker starts again at
-  // -10 dB and, too quiet, is raised as far as 0 dB.
-  EXPECT_EQ(SlidersOf(kSub + ".wav"), (std::vector<int>{-20, -32}));
+  // 9 dB louder in its band, it still peaks within reach at -10 dB, its
+  // signal holding no high frequencies; the first loudspeaker, too quiet
+  // there, is raised as far as 0 dB.
+  EXPECT_EQ(SlidersOf(kSub + ".wav"), (std::vector<int>{-20}));
   EXPECT_EQ(SlidersOf(kLeft + ".wav"), (std::vector<int>{-20, 0}));
   // The next node starts at the level the last one ended at: too loud at 0 dB.
   EXPECT_EQ(SlidersOf(kRight + ".wav"), (std::vector<int>{0, -12}));
-  const std::string list = LineOf(kAcuSubKey, kSub, "-6") + LineOf(kAcuLeftKey, kLeft, "10") +
+  const std::string list = LineOf(kAcuSubKey, kSub, "0") + LineOf(kAcuLeftKey, kLeft, "10") +
                            LineOf(kAcuRightKey, kRight, "4") + LineOf(kAcuCentreKey, kCentre, "4");
   const std::string plot = kSub + "\n" + kLeft + "\n" + kRight + "\n" + kCentre + "\n";
   EXPECT_EQ(File("vimbra.txt"), list);
@@ -292,17 +271,19 @@ TEST_F(BalivorRoomRoadTest, CalculateAndFinishTakeTheRoomIntoTheSavedSetup) {
   ASSERT_EQ(Window(), nullptr);
   EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{4353});
 
-  // Every loudspeaker is delayed to the latest arrival (3.5 m); the subwoofer stands there.
-  // The older two-ways sound 0.3 ms early in the room as the engine expects, so
+  // The new-generation centre plays its processing delay late: at 3 m it
+  // arrives as one at 3 m + 6.44 ms x 344 m/s, the latest, which every other
+  // loudspeaker is delayed to and where the subwoofer stands. The older
+  // two-ways' signals leave them 0.3 ms early as the engine expects, so
   // their distances come out as the room's.
-  const double latest = 3.5;
+  const double latest = 3.0 + ThreeWayModelDelay("Hapsu", 0.010) * 0.344 * 1000;
   const struct {
     int32_t key;
     double delayMs, distanceM, levelDb;
   } expected[] = {
-      {kAcuLeftKey, 0.0, latest, 0.0},
-      {kAcuRightKey, 0.0, latest, -12.0},
-      {kAcuCentreKey, 0.5 / 0.344, 3.0, -12.0},
+      {kAcuLeftKey, (latest - 3.5) / 0.344, 3.5, 0.0},
+      {kAcuRightKey, (latest - 3.5) / 0.344, 3.5, -12.0},
+      {kAcuCentreKey, 0.0, 3.0, -12.0},
       {kAcuSubKey, 0.0, latest, -21.0},
   };
   for (const auto& e : expected) {
@@ -322,13 +303,10 @@ TEST_F(BalivorRoomRoadTest, CalculateAndFinishTakeTheRoomIntoTheSavedSetup) {
     EXPECT_NEAR(delay, e.delayMs, 0.2);
     // Within 1 cm, the centimetre itself included (a float's last bit beyond it).
     EXPECT_NEAR(distance, e.distanceM, 0.01 + 1e-5) << "the room's distance";
-    // The room plays each kind's level band off its sensitivity line by the
-    // kind's own gain and response; the left two-way is the quietest, the one
-    // the others are matched to.
-    const SimNodeKind kind = e.key == kAcuSubKey      ? SimNodeKind::Subwoofer
-                             : e.key == kAcuCentreKey ? SimNodeKind::ThreeWay
-                                                      : SimNodeKind::TwoWay;
-    EXPECT_NEAR(level, e.levelDb - (KindBandDb(kind) - KindBandDb(SimNodeKind::TwoWay)), 0.5);
+    // A sensitivity is the node's level in its own level band, whatever its
+    // kind: the levels follow the sensitivities, matched to the left two-way,
+    // the quietest.
+    EXPECT_NEAR(level, e.levelDb, 0.2);
   }
 
   // Saved, with its copy and the run's files beside it.

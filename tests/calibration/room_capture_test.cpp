@@ -277,12 +277,16 @@ class RoomOverLinkTest : public NodeTest {
 };
 
 TEST_F(RoomOverLinkTest, ANodeAtMinusTenDecibelsLandsWithinTheLevelDecisionsReach) {
-  for (const uint8_t address : {uint8_t{7}, uint8_t{9}}) {
-    const room_tests::Analysis a = RecordNode(address, -20);
-    EXPECT_EQ(a.status, kPulseAccepted) << int{address};
-    EXPECT_GT(a.signal, a.pulse / 4) << int{address};
-    EXPECT_LT(a.signal, a.pulse) << int{address};
-  }
+  const room_tests::Analysis a = RecordNode(7, -20);
+  EXPECT_EQ(a.status, kPulseAccepted);
+  EXPECT_GT(a.signal, a.pulse / 4);
+  EXPECT_LT(a.signal, a.pulse);
+  // A subwoofer of the same sensitivity plays its band as loud, and peaks
+  // lower without the high frequencies: the search raises it, 10 dB at most.
+  const room_tests::Analysis sub = RecordNode(9, -20);
+  EXPECT_EQ(sub.status, kPulseAccepted);
+  EXPECT_LT(sub.signal, a.signal);
+  EXPECT_GT(sub.signal * std::pow(10.0, 10.0 / 20), sub.pulse / 4);
 }
 
 TEST_F(RoomOverLinkTest, SignalFollowsTheMasterLevelAndTheAttenuationThePulse) {
@@ -371,10 +375,9 @@ TEST_F(RoomPhaseSweepTest, TheQuietestStepIsWhereSubwooferAndLoudspeakerCancel) 
   room.nodes[kSpeakerKey] = {2.2, 0.0};
   const auto phasor = [&room](int32_t key) {
     const SimRoomNode node = room.NodeFor(key);
-    // The loudspeaker is an older two-way, which sounds early.
-    const double lead = key == kSpeakerKey ? TwoWayModelLatency("Mirel") : 0.0;
+    // Neither the subwoofer nor the older two-way has a processing delay.
     return std::polar(std::pow(10.0, node.sensitivityDb / 20),
-                      -2 * M_PI * kCrossoverHz * (node.distanceM / kRoomSpeedOfSound + lead));
+                      -2 * M_PI * kCrossoverHz * (node.distanceM / kRoomSpeedOfSound));
   };
   const std::complex<double> sub = phasor(kSubKey), speaker = phasor(kSpeakerKey);
   for (const double offset : {0.0, 37.0, 90.0, -135.0, 180.0}) {

@@ -45,11 +45,11 @@ class TornevaleRoomTest : public TornevaleTest {
     return delay && delay->size() >= 3 ? Get24(delay->data()) / 48000.0 : 0.0;
   }
   // Where a node's sine stands at the microphone, degrees, before the room's turn
-  // (an older two-way sounds early by its model's latency).
+  // (a node plays its model's processing delay late).
   double ArrivalDegrees(const SimRoom& room, int32_t address, double hz) {
     const uint32_t key = static_cast<uint32_t>(EngineState().NodeKey[address]);
-    const double lead = RecordKindAt(address) == kKindTwoWay ? GetModelLatency(static_cast<uint8_t>(address)) : 0.0;
-    return -360.0 * hz * (DelaySeconds(address) + room.NodeFor(key).distanceM / kRoomSpeedOfSound + lead) +
+    const double late = GetModelDelay(static_cast<uint8_t>(address));
+    return -360.0 * hz * (DelaySeconds(address) + room.NodeFor(key).distanceM / kRoomSpeedOfSound + late) +
            room.PhaseFor(key);
   }
 };

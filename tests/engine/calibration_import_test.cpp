@@ -116,11 +116,12 @@ TEST_F(CalibrationImportTest, LevelsAreNormalisedAndDelaysAlignedToTheLatestArri
   // P = 5 ms (the two-way node), Q = 1.72 m; the subwoofer's file delay of 9 ms is not used.
   EXPECT_FLOAT_EQ(TwoWay(0).delayMs, 0.0f);
   EXPECT_NEAR(TwoWay(0).distanceM, 1.72f, 1e-5);
-  // 3.1 ms less the reported 1.1 ms latency arrives at 2 ms: 3 ms later, standing at 0.688 m;
-  // its record adds the model's processing delay (20 - 1.1 - 3.56 ms) as distance.
+  // 3.1 ms less the reported 1.1 ms latency arrives at 2 ms: 3 ms later. Those
+  // 2 ms hold the node's processing delay (20 - 1.1 - 3.56 ms is more: shown
+  // as standing at 0), so its record's distance is 0.688 m as it arrived.
   EXPECT_NEAR(ThreeWay(0).delayMs, 3.0f, 1e-4);
-  EXPECT_NEAR(ThreeWay(0).distanceM, 0.688f + 0.01534f * 344.0f, 1e-4);
-  EXPECT_NEAR(StandingDistance(4, ThreeWay(0).distanceM), 0.688, 1e-4);
+  EXPECT_NEAR(ThreeWay(0).distanceM, 0.688f, 1e-4);
+  EXPECT_EQ(StandingDistance(4, ThreeWay(0).distanceM), 0.0);
   EXPECT_FLOAT_EQ(Subwoofer(0).delayMs, 0.0f);
   EXPECT_NEAR(Subwoofer(0).distanceM, 1.72f, 1e-5);
 }

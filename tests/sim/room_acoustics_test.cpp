@@ -27,9 +27,9 @@ double Db(double magnitude) { return 20.0 * std::log10(magnitude); }
 // measurement signal's own magnitudes at the amplitude the node plays.
 class HeardResponse {
  public:
-  // kind and crossoverHz: the node's own response, whose largest sample the amplitude is.
-  HeardResponse(const std::vector<int16_t>& samples, int64_t onset, double amplitude, SimNodeKind kind,
-                double crossoverHz) {
+  // amplitude: what the room scales the node's signal by, per unit of the
+  // period's largest sample.
+  HeardResponse(const std::vector<int16_t>& samples, int64_t onset, double amplitude) {
     const std::vector<double> period = MeasurementSignalPeriod(signal_);
     const int64_t n = signal_.period;
     // The signal's magnitudes, bin by bin: one period's DFT, as the description promises.
@@ -42,18 +42,8 @@ class HeardResponse {
     std::vector<double> data(static_cast<size_t>(2 * n), 0.0);
     for (int64_t i = 0; i < n; ++i) data[2 * i] = samples[static_cast<size_t>(first + i) * 2];
     ComplexFft(data, static_cast<int32_t>(n), -1);
-    std::vector<double> played(own);
-    for (int64_t k = 0; k < n; ++k) {
-      const double hz = MeasurementSignalBinHz(signal_, k <= n / 2 ? k : n - k);
-      std::complex<double> h = k == 0 || k == n / 2 ? 0.0 : NodeOwnResponse(kind, crossoverHz, hz);
-      if (k > n / 2) h = std::conj(h);
-      const std::complex<double> v = std::complex<double>(own[2 * k], own[2 * k + 1]) * h;
-      played[2 * k] = v.real();
-      played[2 * k + 1] = v.imag();
-    }
-    ComplexFft(played, static_cast<int32_t>(n), +1);
     double largest = 0;
-    for (int64_t i = 0; i < n; ++i) largest = std::max(largest, std::abs(played[2 * i]) / n);
+    for (const double v : period) largest = std::max(largest, std::abs(v));
     const double scale = amplitude * 32767.0 / largest;
     for (int64_t k = 0; k <= n / 2; ++k) {
       const double expected = (std::hypot(own[2 * k], own[2 * k + 1]) > 1e-9 * n ? std::hypot(own[2 * k], own[2 * k + 1]) : 0.0) * scale;
@@ -89,7 +79,7 @@ class RoomAcousticsTest : public RoomTest {
   // The node at `address` plays its signal 200 ms into a recording made at `position`.
   HeardResponse Hear(const SimRoom& room, uint8_t address, int32_t position = 0) {
     const std::vector<int16_t> samples = Record(room, address, position);
-    return HeardResponse(samples, onset_, amplitude_, KindAt(address), crossoverHz_);
+    return HeardResponse(samples, onset_, amplitude_);
   }
   std::vector<int16_t> Record(const SimRoom& room, uint8_t address, int32_t position = 0) {
     const auto listener = SimRoomListener::Attach(network);
@@ -98,7 +88,7 @@ class RoomAcousticsTest : public RoomTest {
     const auto starts = listener->StartsBetween(kStartMs, kStartMs + 4000);
     EXPECT_EQ(starts.size(), 1u);
     onset_ = 200 * 48 + RoomSignalDelayFrames(room, starts.at(0));
-    amplitude_ = kRoomSignalReference * kGain * std::pow(10.0, room.NodeFor(starts[0].key).sensitivityDb / 20.0);
+    amplitude_ = kGain * RoomSignalGain(room, starts.at(0));
     return BuildRoomRecording(room, starts, kStartMs, kFourSeconds, kGain, {}, position);
   }
   // The node's own response in dB at a bin's frequency.
@@ -112,7 +102,6 @@ class RoomAcousticsTest : public RoomTest {
 
   int64_t onset_ = 0;
   double amplitude_ = 0;
-  double crossoverHz_ = 0;  // the one last written to the subwoofer
 };
 
 struct OwnCase {
@@ -128,7 +117,6 @@ class NodeOwnResponseTest : public RoomAcousticsTest, public ::testing::WithPara
 TEST_P(NodeOwnResponseTest, EachKindPlaysItsBandDownAtItsCorner) {
   const OwnCase c = GetParam();
   if (c.crossoverHz) Send(c.address, 0x10, {0x03, 0x00, 0, 0, static_cast<uint8_t>(c.crossoverHz)});
-  crossoverHz_ = c.crossoverHz;
   const HeardResponse heard = Hear(Room(""), c.address);
   const int64_t corner = heard.Bin(c.cornerHz);
   EXPECT_NEAR(heard.DbAt(corner), c.cornerDb, 0.5);
@@ -192,7 +180,7 @@ TEST_F(RoomAcousticsTest, PositionsDifferExactlyWhereTheRoomSays) {
   const std::vector<int16_t> primary = Record(room, kTwoWay, 0);
   EXPECT_EQ(Record(room, kTwoWay, 1), primary) << "position 1 hears what the primary does";
   EXPECT_EQ(Record(room, kTwoWay, 3), primary);
-  const HeardResponse first(primary, onset_, amplitude_, SimNodeKind::TwoWay, 0);
+  const HeardResponse first(primary, onset_, amplitude_);
   const HeardResponse second = Hear(room, kTwoWay, 2);
   EXPECT_NEAR(second.DbAt(second.Bin(100)) - first.DbAt(first.Bin(100)), -9.0, 0.1);
   EXPECT_NEAR(second.DbAt(second.Bin(300)) - first.DbAt(first.Bin(300)), 0.0, 0.1) << "the 300 Hz mode is alike";
@@ -279,7 +267,7 @@ class RoomFilterTest : public NodeTest, public ::testing::WithParamInterface<Fil
     EXPECT_FALSE(starts.empty());
     const SimSignalStart start = starts.back();
     const auto samples = BuildRoomRecording(room_, std::span(&start, 1), start.timeMs - 200, 4 * kRoomSampleRate, kGain);
-    return HeardResponse(samples, 200 * 48 + RoomSignalDelayFrames(room_, start), 1.0, start.kind, 120);
+    return HeardResponse(samples, 200 * 48 + RoomSignalDelayFrames(room_, start), 1.0);  // differences only
   }
 
   std::shared_ptr<SimRoomListener> listener_;

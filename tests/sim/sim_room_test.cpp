@@ -42,9 +42,10 @@ class SimRoomTest : public RoomTest {
   SimRoom room;
 };
 
-TEST_F(SimRoomTest, PulseSitsAtTheFrameTimeAndTheSignalAfterKLatencyAndTravel) {
+TEST_F(SimRoomTest, PulseSitsAtTheFrameTimeAndTheSignalAfterItsLagAndTravel) {
   room.noiseDbfs = -60;
-  room.nodes[1001] = {3.44, 0.0};  // 10 ms away; a three-way node reports 10 ms latency
+  // 10 ms away; the three-way node reports 10 ms latency and processes 6.44 ms.
+  room.nodes[1001] = {3.44, 0.0};
   SendMasterGain(0.5);
   const auto samples = Record(kThreeWay, kLoudspeakerSignal, 0.4);
 
@@ -58,7 +59,8 @@ TEST_F(SimRoomTest, PulseSitsAtTheFrameTimeAndTheSignalAfterKLatencyAndTravel) {
   for (int64_t f = 0; f < kRoomSampleRate * 45 / 100; ++f)
     if (std::abs(samples[f * 2]) > std::abs(samples[loudest * 2])) loudest = f;
   EXPECT_EQ(loudest, peak);
-  const int64_t delay = std::llround((kRoomPulseToSignalSeconds + 0.010 + 0.010) * kRoomSampleRate);
+  ASSERT_NEAR(ThreeWayModelDelay("Hapsu", 0.010), 0.00644, 1e-6);
+  const int64_t delay = std::llround((kRoomPulseToSignalSeconds + 0.010 + 0.00644 + 0.010) * kRoomSampleRate);
   // The signal's first sample is the period's first, well above the noise.
   EXPECT_EQ(FirstAbove(samples, peak + 100, 0.01), peak + delay);
   // The signal's largest sample, shaped a little by the node's own response.
@@ -197,9 +199,9 @@ class SimRoomToneTest : public SimRoomTest {
   // A tone's complex amplitude at kGain, master gain 1 and level 0 dB.
   std::complex<double> Phasor(uint32_t key, double delaySeconds = 0) const {
     const SimRoomNode node = room.NodeFor(key);
-    // The fixture's two-way is an older model, which sounds early.
-    const double lead = key == 1002 ? TwoWayModelLatency("Mirel") : 0.0;
-    const double late = node.distanceM / kRoomSpeedOfSound + delaySeconds + lead;
+    // The fixture's two-way and subwoofer have no processing delay: only the
+    // measurement signal of the older two-way leaves it early.
+    const double late = node.distanceM / kRoomSpeedOfSound + delaySeconds;
     const double turn = room.PhaseFor(key) * M_PI / 180 - 2 * M_PI * kHz * late;
     return std::polar(kRoomSignalReference * kGain * std::pow(10.0, node.sensitivityDb / 20), turn);
   }

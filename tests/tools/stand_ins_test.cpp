@@ -15,6 +15,7 @@
 #include "calibration/measurement_list.h"
 #include "engine/calibration_import.h"
 #include "engine/measurement_signal.h"
+#include "engine/models.h"
 #include "engine/node_distance.h"
 #include "engine/result_files.h"
 #include "engine/setup_file.h"
@@ -50,7 +51,7 @@ struct RoomNode {
   const char* key;
   const char* model;
   double distanceM;
-  double latencyS;   // the model's
+  double lagS;       // its signal's lag: the model's latency and processing delay
   double amplitude;  // of its noise burst, full scale 1
   float offsetDb;    // field 7
 };
@@ -71,7 +72,7 @@ StereoFrames Recording(const RoomNode& node, double amplitude) {
   wav.Pulse(1, kPulseAt, 96, kPulse08);
   const int64_t onset =
       kPulseAt +
-      std::llround((kRoomPulseToSignalSeconds + node.latencyS + node.distanceM / kRoomSpeedOfSound) * kRate);
+      std::llround((kRoomPulseToSignalSeconds + node.lagS + node.distanceM / kRoomSpeedOfSound) * kRate);
   const MeasurementSignal signal;
   static const std::vector<double> period = MeasurementSignalPeriod(signal);
   const auto soft = std::llround(signal.softStartSeconds * kRate);
@@ -105,7 +106,7 @@ std::string ListLine(const RoomNode& node, int position) {
 }
 
 const RoomNode kTwoWay{"301", "Mirel", 2.0, -0.0003, 0.30, -2.5f};
-const RoomNode kThreeWay{"302", "Mulen", 3.1, 0.0001, 0.20, 0.0f};
+const RoomNode kThreeWay{"302", "Mulen", 3.1, 0.0001 + 0.00097, 0.20, 0.0f};
 const RoomNode kSubwoofer{"303", "Tovra", 4.0, 0.0, 0.40, 1.5f};
 const RoomNode kSecondSub{"304", "Tovik", 1.0, 0.0, 0.10, 0.0f};
 
@@ -166,7 +167,7 @@ TEST_F(StandInsTest, VimbraMeasuresEachNodesArrivalAndLevelAndWritesFlatResults)
     const std::optional<NodeResult> r = Result(node);
     ASSERT_TRUE(r.has_value());
     // What the import takes off again: the model's latency, then distance / c.
-    EXPECT_NEAR(r->delayS, node.latencyS + node.distanceM / kRoomSpeedOfSound, 0.0001);
+    EXPECT_NEAR(r->delayS, node.lagS + node.distanceM / kRoomSpeedOfSound, 0.0001);
     for (const ResultShelf& shelf : r->hfShelves) EXPECT_EQ(shelf.gainDb, 0.0);
     for (const ResultNotch& notch : r->notches) EXPECT_EQ(notch.gainDb, 0.0);
     EXPECT_EQ(r->rollOffDb, 0.0);
@@ -483,15 +484,17 @@ TEST_F(StandInImportTest, ImportedDelaysDistancesAndLevelsAreTheRooms) {
   const LoudspeakerRecord& twoWay = EngineState().twoWay[0];
   const LoudspeakerRecord& threeWay = EngineState().threeWay[0];
   const SubwooferRecord& sub = EngineState().subwoofers[0];
-  // The three-way at 3.1 m arrives last among the loudspeakers; the
-  // subwoofer's 4 m does not count, only its latency.
-  const double latestMs = kThreeWay.distanceM / kRoomSpeedOfSound * 1000;
+  // The three-way at 3.1 m, playing its processing delay late, arrives last
+  // among the loudspeakers; the subwoofer's 4 m does not count, only its
+  // latency. It takes the latest arrival as distance.
+  const double processingM = ThreeWayModelDelay("Mulen", 0.0) * kRoomSpeedOfSound;
+  const double latestMs = (kThreeWay.distanceM + processingM) / kRoomSpeedOfSound * 1000;
   EXPECT_NEAR(threeWay.delayMs, 0.0, 0.2);
   EXPECT_NEAR(StandingDistance(4, threeWay.distanceM), kThreeWay.distanceM, 0.07) << "where it stands, as shown";
   EXPECT_NEAR(twoWay.delayMs, latestMs - kTwoWay.distanceM / kRoomSpeedOfSound * 1000, 0.2);
   EXPECT_NEAR(StandingDistance(3, twoWay.distanceM), kTwoWay.distanceM, 0.07);
   EXPECT_EQ(sub.delayMs, 0.0f);
-  EXPECT_NEAR(sub.distanceM, kThreeWay.distanceM, 0.07);
+  EXPECT_NEAR(sub.distanceM, kThreeWay.distanceM + processingM, 0.07);
 
   // b - m per node; the quietest at 0 dB, the others their difference to it.
   const auto loudness = [](const RoomNode& n) { return BurstDbfs(n.amplitude) - n.offsetDb; };
