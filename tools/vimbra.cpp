@@ -15,6 +15,7 @@
 
 #include "calibration/syncpulse.h"
 #include "engine/measurement_signal.h"
+#include "engine/node_filters.h"
 #include "tools/input_response.h"
 #include "tools/node_response.h"
 #include "tools/node_results.h"
@@ -363,19 +364,43 @@ std::string AnalysisText(const Node& node, double delayS, double levelDb) {
 // The import sets a node's level to the quietest node's b - m less its own,
 // and the response view draws each graph shifted by m less that level: with
 // b the quietest node's level and m the node's own less it, the shift is nil
-// and the graphs, about the node's own level, stand on the 0 dB row.
+// and the graphs, about the node's own level, stand on the 0 dB row. The
+// node's own level is the one it will play at: through its filters.
 struct MatchedLevel {
   double referenceDb = 0, measuredDb = 0;
 };
-std::vector<MatchedLevel> MatchLevels(const std::vector<Node>& nodes, const std::vector<NodeResponse>& responses) {
+std::vector<MatchedLevel> MatchLevels(const std::vector<Node>& nodes, const std::vector<double>& filteredLevelsDb) {
   // A node's level at the wizard's starting gain: what it played less the list's offset.
   std::vector<double> played;
-  for (size_t i = 0; i < nodes.size(); ++i) played.push_back(responses[i].levelDb - nodes[i].levelOffsetDb);
+  for (size_t i = 0; i < nodes.size(); ++i) played.push_back(filteredLevelsDb[i] - nodes[i].levelOffsetDb);
   const double quietest = *std::min_element(played.begin(), played.end());
   std::vector<MatchedLevel> levels;
   for (double db : played) levels.push_back({quietest, quietest - db});
   return levels;
 }
+
+// The level-band level of the corrected bins as the node plays them through its filters.
+double LevelThroughFiltersDb(const PowerSpectrum& spectrum, const LevelBand& band, const NodeResult& filters,
+                             ResultFileKind kind) {
+  const std::optional<NodeChain> chain = ResultChain(filters, kind);
+  if (!chain) return BandLevelDb(spectrum, band.lowHz, band.highHz);
+  PowerSpectrum filtered = spectrum;
+  std::vector<double> hz;
+  std::vector<size_t> bins;
+  for (size_t i = 0; i < spectrum.power.size(); ++i) {
+    const double f = spectrum.HzOf(i);
+    if (f >= band.lowHz && f <= band.highHz) hz.push_back(f), bins.push_back(i);
+  }
+  const std::vector<double> db = ChainResponseDb(*chain, hz);
+  for (size_t j = 0; j < bins.size(); ++j) filtered.power[bins[j]] *= std::pow(10.0, db[j] / 10.0);
+  return BandLevelDb(filtered, band.lowHz, band.highHz);
+}
+
+// What the fit gives a node: its filters and the level it will play at.
+struct NodeFit {
+  RoomFit fit;
+  double levelDb = 0;  // through the filters, before the list's offset
+};
 
 int Run(int argc, char** argv) {
   if (argc != 3) throw ToolFailure{2, "bad_arguments"};
@@ -412,32 +437,49 @@ int Run(int argc, char** argv) {
     for (const Recording& r : node.recordings) spectra.push_back(r.spectrum);
     responses.push_back(SummariseNodeResponse(spectra, LevelBandOf(node)));
   }
-  const std::vector<MatchedLevel> levels = MatchLevels(nodes, responses);
+  std::vector<NodeFit> fits;
   for (size_t i = 0; i < nodes.size(); ++i) {
     StopWhenTerminated();
     const Node& node = nodes[i];
     NodeResponse& response = responses[i];
-    // Every graph stands about the node's own level, as the result graph and
-    // the response view draw it.
     for (auto* column : {&response.multiThirdDb, &response.singleThirdDb, &response.multiFineDb, &response.singleFineDb,
                          &response.multiThirdLinearDb, &response.singleThirdLinearDb})
       for (double& db : *column) db -= response.levelDb;
-    NodeResult result = FlatNodeResult();
-    const RoomFit fit = FitRoom(response.hz, response.multiThirdDb, node.kind, result);
+    NodeFit nodeFit{FitRoom(response.hz, response.multiThirdDb, node.kind, FlatNodeResult()), 0};
+    nodeFit.levelDb = LevelThroughFiltersDb(response.multi, LevelBandOf(node), nodeFit.fit.filters, node.kind);
+    // Every graph stands about the level the node will play at, as the result
+    // graph and the response view draw it: the excess left is measured
+    // against the level after the cuts.
+    const double shift = nodeFit.levelDb - response.levelDb;
+    for (auto* column : {&response.multiThirdDb, &response.singleThirdDb, &response.multiFineDb, &response.singleFineDb,
+                         &response.multiThirdLinearDb, &response.singleThirdLinearDb})
+      for (double& db : *column) db -= shift;
+    nodeFit.fit.figures.targetDb -= shift;
+    const std::vector<double> optimised = OptimisedDb(response.multiFineDb, nodeFit.fit.filterDb);
+    if (!ShowKeyInProgress(node.key, GraphRows(response.hz, {&response.multiFineDb, &nodeFit.fit.filterDb, &optimised})))
+      throw ToolFailure{2, "write_failed"};
+    fits.push_back(std::move(nodeFit));
+  }
+  std::vector<double> filteredLevels;
+  for (const NodeFit& f : fits) filteredLevels.push_back(f.levelDb);
+  const std::vector<MatchedLevel> levels = MatchLevels(nodes, filteredLevels);
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    StopWhenTerminated();
+    const Node& node = nodes[i];
+    const NodeResponse& response = responses[i];
+    const RoomFit& fit = fits[i].fit;
     const std::vector<double> optimised = OptimisedDb(response.multiFineDb, fit.filterDb);
-    const std::string resultRows = GraphRows(response.hz, {&response.multiFineDb, &fit.filterDb, &optimised});
-    if (!ShowKeyInProgress(node.key, resultRows)) throw ToolFailure{2, "write_failed"};
     const Recording& primary = node.recordings.front();
     const double delayS =
         static_cast<double>(primary.onset - primary.pulse) / primary.rate - measuring.pulseToSignalS;
 
-    result = fit.filters;
+    NodeResult result = fit.filters;
     StoreFitFigures(fit.figures, result);
     result.delayS = delayS;
     result.levelDb = levels[i].referenceDb;
     result.measuredDb = levels[i].measuredDb;
     WriteToolOutputOrFail(node.key + ".txt", FormatResultFile(result, node.kind));
-    WriteToolOutputOrFail(node.key + ".tt", resultRows);
+    WriteToolOutputOrFail(node.key + ".tt", GraphRows(response.hz, {&response.multiFineDb, &fit.filterDb, &optimised}));
     WriteToolOutputOrFail(node.key + ".gra", GraphRows(response.linearHz, {&response.multiThirdLinearDb,
                                                                           &response.singleThirdLinearDb}));
     WriteToolOutputOrFail(node.key + ".grr", GraphRows(response.hz, {&response.multiFineDb, &response.singleFineDb}));
