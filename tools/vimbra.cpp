@@ -60,15 +60,16 @@ constexpr char kHelp[] =
     "         power average), then the microphone's and the sound card's tables\n"
     "         taken off. MultiPoint: the power average over the node's\n"
     "         positions; SinglePoint: the primary position.\n"
-    "  level  the node's own: the MultiPoint response's mean power over 500 Hz\n"
-    "         to 2 kHz (a subwoofer: 30 to 60 Hz), dB (full scale 1 for the\n"
-    "         signal's RMS), less field 7 of its primary line (the level offset\n"
-    "         it was measured at). In <key>.txt, level b: the quietest node's\n"
+    "  level  the node's own as it will play: the MultiPoint response's mean\n"
+    "         power over 500 Hz to 2 kHz (a subwoofer: 30 to 60 Hz) through its\n"
+    "         fitted filters, dB (full scale 1 for the signal's RMS), less field\n"
+    "         7 of its primary line (the level offset it was measured at). In <key>.txt, level b: the quietest node's\n"
     "         own level (one reference for all); measured level m: b less\n"
     "         the node's own level (at most 0), the level the import gives it\n"
     "  filters  the room fit on the third-octave MultiPoint response: cuts only,\n"
-    "         toward a flat target at the mean level of 500 Hz to 2 kHz (a\n"
-    "         subwoofer: its median level from 20 to 120 Hz) over the node's band\n"
+    "         toward a flat target at the level the node will have after its\n"
+    "         own cuts (its level band's mean power; filters and target chosen\n"
+    "         together) over the node's band\n"
     "         (a loudspeaker from its low corner, where it lies 10 dB below the\n"
     "         target, to 20 kHz; a subwoofer 20 to 120 Hz, and roll-off steps for\n"
     "         an excess below it). Largest excess first, each peak given the notch\n"
@@ -86,8 +87,8 @@ constexpr char kHelp[] =
     "\n"
     "Each graph level is the mean power of the bins within the smoothing's\n"
     "width around the row's frequency (the nearest bin of the signal's band\n"
-    "beyond it), in dB about the mean power of the node's level band (0 dB\n"
-    "there). <key>.gra's rows lie on the response view's linear grid, row i at\n"
+    "beyond it), in dB about the node's level as it will play, through its\n"
+    "filters (0 dB there), so that an excess shows against that level. <key>.gra's rows lie on the response view's linear grid, row i at\n"
     "i x 24000/32768 Hz (i = 0..32767), so that each row meets the filter\n"
     "response the view computes at its frequency; the other graphs' rows lie on\n"
     "48 points an octave from 20 Hz to 20 kHz (within the signal's band), the\n"
@@ -118,6 +119,10 @@ constexpr int64_t kSmoothingFrames = 16;
 // its RMS: both marks sit low enough for the soft start's first frames.
 constexpr double kNoiseMarginFactor = 3.16;  // 10 dB
 constexpr double kPeakFraction = 0.03;
+// The split of noise and signal is looked for at most 10 ms before the marks,
+// with 20 ms of the signal after them.
+constexpr int64_t kLongestRiseFrames = 480;
+constexpr int64_t kRiseAfterFrames = 960;
 // Below one step of the 16-bit recording nothing was heard: a filter's tail is no signal.
 constexpr double kLeastSignal = 1.0 / 32768;
 // The noise is measured over the second half of the fixed time to the
@@ -172,6 +177,32 @@ double Rms(const std::vector<double>& s, int64_t first, int64_t end) {
   return std::sqrt(sum / static_cast<double>(end - first));
 }
 
+// Where the recording's power changes from the noise's to the signal's,
+// searched before `marked` (where the marks found the signal): the split that
+// best explains the frames from noiseFirst to a little past `marked` as two
+// stretches of steady power (the maximum likelihood split of two Gaussian
+// stretches). In loud noise the marks sit well above the signal's first
+// frames and find it late; the power's change does not depend on them.
+int64_t RiseOutOfNoise(const std::vector<double>& s, int64_t noiseFirst, int64_t noiseEnd, int64_t marked) {
+  const auto n = static_cast<int64_t>(s.size());
+  const int64_t end = std::min(n, marked + kRiseAfterFrames);
+  const int64_t from = std::max(noiseEnd, marked - kLongestRiseFrames);
+  if (from >= marked || end - marked < kSmoothingFrames || from - noiseFirst < kSmoothingFrames) return marked;
+  std::vector<double> sum(static_cast<size_t>(end - noiseFirst + 1), 0.0);
+  for (int64_t i = noiseFirst; i < end; ++i) sum[i - noiseFirst + 1] = sum[i - noiseFirst] + s[i] * s[i];
+  const double total = sum.back();
+  const auto logPower = [](double power, double frames) { return std::log(std::max(power / frames, 1e-30)); };
+  int64_t best = marked;
+  double bestCost = INFINITY;
+  for (int64_t t = from; t <= marked; ++t) {
+    const double before = static_cast<double>(t - noiseFirst), after = static_cast<double>(end - t);
+    const double cut = sum[t - noiseFirst];
+    const double cost = before * logPower(cut, before) + after * logPower(total - cut, after);
+    if (cost < bestCost) bestCost = cost, best = t;
+  }
+  return best;
+}
+
 // Where the signal starts and ends after noiseFirst: above the noise (its
 // RMS over noiseFirst..noiseEnd) and a share of the signal's peak.
 struct SignalSpan {
@@ -205,6 +236,7 @@ std::optional<SignalSpan> FindSignal(const std::vector<double>& s, int64_t noise
       break;
     }
   }
+  onset = std::min(onset, RiseOutOfNoise(s, noiseFirst, noiseEnd, onset));
   int64_t last = n - 1;
   while (last > onset && std::fabs(s[last]) <= threshold) --last;
   return SignalSpan{onset, last + 1};
