@@ -102,6 +102,31 @@ std::vector<Slot> NodeSlots(ResultFileKind kind) {
 
 // The fit's working data: the grid, the measured response against the
 // target (a dip, held at it, is not the fit's to fill), the level band.
+// Each row's share of the level-band level: the level is the mean power of
+// the measurement's bins, evenly spaced in Hz, so a row stands for the bins
+// nearer to it than to its neighbours (on log rows, in proportion to its
+// frequency).
+std::vector<double> LevelWeights(std::span<const double> hz, const LevelBand& band) {
+  std::vector<double> w(hz.size(), 0.0);
+  for (size_t i = 0; i < hz.size(); ++i) {
+    if (hz[i] < band.lowHz || hz[i] > band.highHz) continue;
+    const double below = i > 0 ? hz[i - 1] : hz[i], above = i + 1 < hz.size() ? hz[i + 1] : hz[i];
+    w[i] = std::max(above - below, 1e-9) / 2;
+  }
+  return w;
+}
+
+// How far filters move the level band's mean power, dB.
+double LevelShiftDb(std::span<const double> weights, std::span<const double> db, std::span<const double> filterDb) {
+  double before = 0, after = 0;
+  for (size_t i = 0; i < weights.size(); ++i) {
+    if (weights[i] == 0) continue;
+    before += weights[i] * std::pow(10.0, db[i] / 10);
+    after += weights[i] * std::pow(10.0, (db[i] + filterDb[i]) / 10);
+  }
+  return before > 0 ? 10 * std::log10(after / before) : 0.0;
+}
+
 // The target is the level the node will have in its level band after its
 // own cuts: a cut there lowers the target with it, so that the rest of the
 // band is not left standing above the level the node is matched at.
@@ -116,13 +141,7 @@ struct Problem {
 
 // How far the filters lower the node's level band (dB, at most 0 for cuts).
 double TargetShift(const Problem& p, const std::vector<double>& filterDb) {
-  double before = 0, after = 0;
-  for (size_t i = 0; i < p.grid.size(); ++i) {
-    if (p.levelWeight[i] == 0) continue;
-    before += p.levelWeight[i] * std::pow(10.0, p.error[i] / 10);
-    after += p.levelWeight[i] * std::pow(10.0, (p.error[i] + filterDb[i]) / 10);
-  }
-  return before > 0 ? 10 * std::log10(after / before) : 0.0;
+  return LevelShiftDb(p.levelWeight, p.error, filterDb);
 }
 
 // The error after the filters against the target after them, a dip held at
@@ -290,19 +309,12 @@ const LevelBand& LevelBandOf(ResultFileKind kind) {
   return kind == ResultFileKind::Subwoofer ? kSubwooferLevelBand : kLoudspeakerLevelBand;
 }
 
-// A row's share of the level-band level: the level is the mean power of the
-// measurement's bins, evenly spaced in Hz, and the rows lie evenly in log
-// frequency, so each row stands for bins in proportion to its frequency.
-double LevelWeight(const LevelBand& band, double hz) { return hz >= band.lowHz && hz <= band.highHz ? hz : 0.0; }
-
 // The level it is matched at: the mean power of its level band.
 Band NodeBand(std::span<const double> hz, std::span<const double> db, ResultFileKind kind) {
   const LevelBand& levelBand = LevelBandOf(kind);
+  const std::vector<double> w = LevelWeights(hz, levelBand);
   double power = 0, weights = 0;
-  for (size_t i = 0; i < hz.size(); ++i) {
-    power += LevelWeight(levelBand, hz[i]) * std::pow(10.0, db[i] / 10);
-    weights += LevelWeight(levelBand, hz[i]);
-  }
+  for (size_t i = 0; i < hz.size(); ++i) power += w[i] * std::pow(10.0, db[i] / 10), weights += w[i];
   const double target = weights > 0 ? 10 * std::log10(power / weights) : Median({db.begin(), db.end()});
   if (kind == ResultFileKind::Subwoofer) return {kSubwooferBandLowHz, kSubwooferBandHighHz, target, levelBand};
   // From the level band down to where the node has rolled off.
@@ -341,20 +353,15 @@ int RollOffSteps(std::span<const double> hz, std::span<const double> db, const B
   const NodeSection step = RollOffSection(kRollOff);
   int best = 0;
   double bestCost = 0;
+  // The target after the notches: the steps are for what lies below the
+  // band, and the level they take off is measured through them afterwards.
+  const double shift = LevelShiftDb(LevelWeights(hz, band.level), db, notchDbOnInput);
   for (int steps = 0; steps <= kMaxRollOffSections; ++steps) {
-    std::vector<double> filterDb(hz.size());
-    double before = 0, after = 0;
-    for (size_t i = 0; i < hz.size(); ++i) {
-      filterDb[i] = notchDbOnInput[i] + steps * 20.0 * std::log10(std::abs(SectionResponse(step, hz[i])));
-      before += LevelWeight(band.level, hz[i]) * std::pow(10.0, db[i] / 10);
-      after += LevelWeight(band.level, hz[i]) * std::pow(10.0, (db[i] + filterDb[i]) / 10);
-    }
-    const double shift = before > 0 ? 10 * std::log10(after / before) : 0.0;
     double cost = 0;
     for (size_t i = 0; i < hz.size(); ++i) {
       if (hz[i] < kLowestFitHz || hz[i] > band.highHz) continue;
       const double e = db[i] - band.targetDb - shift;
-      const double f = filterDb[i];
+      const double f = notchDbOnInput[i] + steps * 20.0 * std::log10(std::abs(SectionResponse(step, hz[i])));
       // Below the band only an excess counts; in it a dip is held at the target, as in the fit.
       cost += hz[i] < band.lowHz ? std::pow(std::max(e + f, 0.0), 2) : std::pow(std::max(e, 0.0) + f, 2);
     }
@@ -409,9 +416,9 @@ void SetUpGrid(const std::vector<double>& hz, const std::vector<double>& db, Res
     if (f > hz.back() || f < hz.front()) continue;
     p.grid.push_back(f);
     p.error.push_back(Interpolate(hz, db, f) - band.targetDb);
-    p.levelWeight.push_back(LevelWeight(band.level, f));
     p.delays.push_back(UnitDelay(f, kind == ResultFileKind::Subwoofer ? kSubwooferFilterRate : kNodeSampleRate));
   }
+  p.levelWeight = LevelWeights(p.grid, band.level);
 }
 
 RoomFit Fit(std::span<const double> frequenciesHz, std::span<const double> measuredDb, ResultFileKind kind,

@@ -165,7 +165,7 @@ TEST_F(BalivorPassTest, TheLevelDecisionRaisesLowersAcceptsOrAsks) {
       const auto& keys = Window()->MeasuredKeys;
       EXPECT_EQ(std::find(keys.begin(), keys.end(), kLeft), keys.end());
       EXPECT_EQ(Window()->MeasuredLoudspeakerCount, static_cast<int>(keys.size()));
-      EXPECT_TRUE(MemoHas(Str(9916) + "Left (" + QString::fromStdString(kLeft) + ")"));
+      EXPECT_TRUE(MemoHas(QString::fromStdString("Left out, too quiet to measure: Left (" + kLeft + ")")));
       EXPECT_TRUE(dialogs.shown.back().text.endsWith(QString::fromStdString("Left (" + kLeft + ")")));
     }
     if (std::string(c.what) == "too wide") {

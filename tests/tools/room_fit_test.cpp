@@ -76,8 +76,10 @@ const std::vector<DefectCase>& Defects() {
        Expect::Flat, 0, 0},
       {"flat", ResultFileKind::ThreeWay,
        [](double f) { return Loudspeaker(f) + 0.5 * std::sin(std::log(f) * 3.0); }, Expect::Flat, 0, 0},
-      {"subwoofer_mode", ResultFileKind::Subwoofer, [](double f) { return Subwoofer(f) + Resonance(f, 45, 10, 5); },
-       Expect::Notch, 45, -10},
+      // Above the subwoofer's level band (30-60 Hz): a mode inside it raises
+      // the level the node is matched at, which the level-band case covers.
+      {"subwoofer_mode", ResultFileKind::Subwoofer, [](double f) { return Subwoofer(f) + Resonance(f, 75, 10, 5); },
+       Expect::Notch, 75, -10},
       {"subwoofer_flat", ResultFileKind::Subwoofer, [](double f) { return Subwoofer(f); }, Expect::Flat, 0, 0},
       {"subwoofer_infrasonic_excess", ResultFileKind::Subwoofer,
        [](double f) { return Subwoofer(f, 8) + 10.0 * std::log10((1.0 + std::pow(10.0, 1.0) * std::pow(16.0 / f, 4)) /
