@@ -48,7 +48,8 @@ constexpr int32_t kNodeLeftOutText = 9916;
 
 // The text without its last line: a node's line taken back from a list.
 std::string WithoutLastLine(const std::string& text) {
-  const size_t end = text.empty() ? 0 : text.rfind('\n', text.size() - 2);
+  if (text.size() < 2) return {};
+  const size_t end = text.rfind('\n', text.size() - 2);
   return end == std::string::npos ? std::string() : text.substr(0, end + 1);
 }
 
