@@ -233,6 +233,7 @@ class TFormBalivor : public QWidget, public RoutedPage {
   bool ClipMeasuredAgain() const;
   void WriteMeasurementListLine();
   void RewriteMeasurementListLine();
+  void LeaveOutNode();
   void FinishMeasurementPass();
 
   // The tool chain (balivor_tool_runs.cpp): each start clears the status files; the end of each run decides the next.

@@ -42,6 +42,16 @@ constexpr int kSliderLowest = -140;
 constexpr int kSliderStepDown = 12;  // 6 dB
 // Texts of the pass.
 constexpr int32_t kSignalClippedText = 9745;
+// A node heard too quietly at the highest level while its pulse came through.
+constexpr int32_t kNodeTooQuietText = 9915;
+constexpr int32_t kNodeLeftOutText = 9916;
+
+// The text without its last line: a node's line taken back from a list.
+std::string WithoutLastLine(const std::string& text) {
+  if (text.size() < 2) return {};
+  const size_t end = text.rfind('\n', text.size() - 2);
+  return end == std::string::npos ? std::string() : text.substr(0, end + 1);
+}
 
 // Written as "Mulen" in the measurement list: the tools know them by that family.
 constexpr std::string_view kMulenModels[] = {
@@ -357,7 +367,19 @@ void TFormBalivor::HandleSyncPulseError() {
       return;
     }
   } else {
-    again = MessageBoxes::AskConfirmation(4118);
+    // The pulse came through and the node did not, even at the highest
+    // level: it is the node, not the interface. Name it, and let the user
+    // measure it again or go on without it, keeping the others.
+    const std::string node = nodeName_ + " (" + nodeKey_ + ")";
+    again = MessageBoxes::AskConfirmation(kNodeTooQuietText, node);
+    if (Stopped()) return;
+    if (!again) {
+      AddMemo(Str(kNodeLeftOutText) + QString::fromStdString(node));
+      LeaveOutNode();
+      if (secondaryPass_) ButtonSecClick(nullptr);
+      else ButtonStartClick(nullptr);
+      return;
+    }
   }
   if (Stopped()) return;
   if (again) {
@@ -366,6 +388,23 @@ void TFormBalivor::HandleSyncPulseError() {
   } else {
     close();
   }
+}
+
+// A node left out of the primary pass: taken back from the node lists and the
+// count, so that the tools and the import see only the nodes measured. A
+// secondary recording of it is never listed.
+void TFormBalivor::LeaveOutNode() {
+  const bool counted = (!secondaryPass_ && Label_P->isHidden()) || CheckBoxSingle->isChecked();
+  if (secondaryPass_ || !counted || MeasuredLoudspeakerCount < 1) return;
+  if (!measurementDemo_) {
+    for (const char* file : {kNodeListFile, kNodeKindsFileName}) {
+      const std::optional<std::string> text = ReadText(measurementFolder_ / file, kListFileMax);
+      if (text) WriteText(measurementFolder_ / file, WithoutLastLine(*text));
+    }
+  }
+  --MeasuredLoudspeakerCount;
+  MeasuredKeys.resize(static_cast<size_t>(MeasuredLoudspeakerCount));
+  MeasuredNames.resize(static_cast<size_t>(MeasuredLoudspeakerCount));
 }
 
 void TFormBalivor::WriteMeasurementListLine() {

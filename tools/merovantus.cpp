@@ -37,7 +37,8 @@ constexpr char kHelp[] =
     "                       \"frequency gain_dB\" and rows \"frequency gain_dB\"\n"
     "                       at the third-octave centres from 10 Hz to 20 kHz\n"
     "  soundcardLF.txt      the header and rows at 12 points an octave from\n"
-    "                       10 Hz, and at 200 Hz: the table vimbra takes off\n"
+    "                       10 Hz, and at 20 kHz: the table vimbra takes off\n"
+    "                       (a corner up to 200 Hz still lowers the band above)\n"
     "then \"done.txt\". \"done.txt\" and \"error.txt\" are deleted at the start.\n"
     "\n"
     "Exit status: 0 done; 1 no valid pulse, or a recording that is not 16-bit\n"
@@ -56,7 +57,9 @@ constexpr std::array<double, 34> kThirdOctaves = {10,   12.5, 16,   20,   25,   
                                                80,   100,  125,  160,  200,  250,  315,   400,   500,
                                                630,  800,  1000, 1250, 1600, 2000, 2500,  3150,  4000,
                                                5000, 6300, 8000, 10000, 12500, 16000, 20000};
-constexpr double kLowFrequencyEnd = 200;
+// The whole band a correction takes the input off: a high corner still
+// lowers the octaves above it, and vimbra holds a table's last row beyond it.
+constexpr double kLowFrequencyEnd = 20000;
 constexpr int kLowFrequencyPointsPerOctave = 12;
 // The part of the time to the node's signal that belongs to the pulse.
 constexpr double kPulseWindowShare = 0.8;

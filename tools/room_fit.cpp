@@ -12,10 +12,10 @@
 #include "engine/filter_coefficients.h"
 #include "engine/node_filters.h"
 #include "engine/value_limits.h"
+#include "tools/node_response.h"
 
 namespace {
 
-constexpr double kLevelBandLowHz = 500, kLevelBandHighHz = 2000;
 constexpr double kLoudspeakerTopHz = 20000;
 constexpr double kSubwooferBandLowHz = 20, kSubwooferBandHighHz = 120;  // the crossover it is measured at
 constexpr double kLowestFitHz = 10;
@@ -100,23 +100,62 @@ std::vector<Slot> NodeSlots(ResultFileKind kind) {
   return slots;
 }
 
-// The fit's working data: the grid, the measured response held at least at
-// the target (a dip is not the fit's to fill), the band.
+// The fit's working data: the grid, the measured response against the
+// target (a dip, held at it, is not the fit's to fill), the level band.
+// Each row's share of the level-band level: the level is the mean power of
+// the measurement's bins, evenly spaced in Hz, so a row stands for the bins
+// nearer to it than to its neighbours (on log rows, in proportion to its
+// frequency).
+std::vector<double> LevelWeights(std::span<const double> hz, const LevelBand& band) {
+  std::vector<double> w(hz.size(), 0.0);
+  for (size_t i = 0; i < hz.size(); ++i) {
+    if (hz[i] < band.lowHz || hz[i] > band.highHz) continue;
+    const double below = i > 0 ? hz[i - 1] : hz[i], above = i + 1 < hz.size() ? hz[i + 1] : hz[i];
+    w[i] = std::max(above - below, 1e-9) / 2;
+  }
+  return w;
+}
+
+// How far filters move the level band's mean power, dB.
+double LevelShiftDb(std::span<const double> weights, std::span<const double> db, std::span<const double> filterDb) {
+  double before = 0, after = 0;
+  for (size_t i = 0; i < weights.size(); ++i) {
+    if (weights[i] == 0) continue;
+    before += weights[i] * std::pow(10.0, db[i] / 10);
+    after += weights[i] * std::pow(10.0, (db[i] + filterDb[i]) / 10);
+  }
+  return before > 0 ? 10 * std::log10(after / before) : 0.0;
+}
+
+// The target is the level the node will have in its level band after its
+// own cuts: a cut there lowers the target with it, so that the rest of the
+// band is not left standing above the level the node is matched at.
 struct Problem {
   std::vector<double> grid;
   std::vector<std::complex<double>> delays;  // z^-1 on the grid at the slots' rate
-  std::vector<double> held;  // max(measured, target) - target
-  std::vector<double> error;  // measured - target
+  std::vector<double> error;  // measured - the target before the cuts
+  std::vector<double> levelWeight;  // a level-band row's share of the node's level, 0 elsewhere
   std::vector<Slot> slots;
   int evaluations = 0;
 };
 
+// How far the filters lower the node's level band (dB, at most 0 for cuts).
+double TargetShift(const Problem& p, const std::vector<double>& filterDb) {
+  return LevelShiftDb(p.levelWeight, p.error, filterDb);
+}
+
+// The error after the filters against the target after them, a dip held at
+// the target: no cut can fill it, and a cut in it deepens it.
+std::vector<double> Residual(const Problem& p, const std::vector<double>& filterDb) {
+  const double shift = TargetShift(p, filterDb);
+  std::vector<double> r(p.grid.size());
+  for (size_t i = 0; i < r.size(); ++i) r[i] = std::max(p.error[i] - shift, 0.0) + filterDb[i];
+  return r;
+}
+
 double Cost(const Problem& p, const std::vector<double>& filterDb) {
   double sum = 0;
-  for (size_t i = 0; i < p.grid.size(); ++i) {
-    const double r = p.held[i] + filterDb[i];
-    sum += r * r;
-  }
+  for (double r : Residual(p, filterDb)) sum += r * r;
   return sum;
 }
 
@@ -229,8 +268,7 @@ void Seed(Problem& p) {
   int failed = 0;
   for (size_t round = 0; round < p.slots.size() + n; ++round) {
     const std::vector<double> filter = FilterOnGrid(p);
-    std::vector<double> residual(n);
-    for (size_t i = 0; i < n; ++i) residual[i] = p.held[i] + filter[i];
+    const std::vector<double> residual = Residual(p, filter);
     size_t peak = n;
     for (size_t i = 0; i < n; ++i)
       if (!unreachable[i] && (peak == n || residual[i] > residual[peak])) peak = i;
@@ -263,37 +301,41 @@ void Seed(Problem& p) {
 }
 
 struct Band {
-  double lowHz, highHz, targetDb;
+  double lowHz, highHz, targetDb;  // the target before the cuts
+  LevelBand level;
 };
 
+const LevelBand& LevelBandOf(ResultFileKind kind) {
+  return kind == ResultFileKind::Subwoofer ? kSubwooferLevelBand : kLoudspeakerLevelBand;
+}
+
+// The level it is matched at: the mean power of its level band.
 Band NodeBand(std::span<const double> hz, std::span<const double> db, ResultFileKind kind) {
-  std::vector<double> level;
-  if (kind == ResultFileKind::Subwoofer) {
-    for (size_t i = 0; i < hz.size(); ++i)
-      if (hz[i] >= kSubwooferBandLowHz && hz[i] <= kSubwooferBandHighHz) level.push_back(db[i]);
-    return {kSubwooferBandLowHz, kSubwooferBandHighHz, Median(level)};
-  }
-  for (size_t i = 0; i < hz.size(); ++i)
-    if (hz[i] >= kLevelBandLowHz && hz[i] <= kLevelBandHighHz) level.push_back(db[i]);
-  const double target = level.empty() ? Median({db.begin(), db.end()})
-                                      : std::accumulate(level.begin(), level.end(), 0.0) / level.size();
+  const LevelBand& levelBand = LevelBandOf(kind);
+  const std::vector<double> w = LevelWeights(hz, levelBand);
+  double power = 0, weights = 0;
+  for (size_t i = 0; i < hz.size(); ++i) power += w[i] * std::pow(10.0, db[i] / 10), weights += w[i];
+  const double target = weights > 0 ? 10 * std::log10(power / weights) : Median({db.begin(), db.end()});
+  if (kind == ResultFileKind::Subwoofer) return {kSubwooferBandLowHz, kSubwooferBandHighHz, target, levelBand};
   // From the level band down to where the node has rolled off.
   double low = std::max(kLowestFitHz * 2, hz.front());
   for (size_t i = hz.size(); i-- > 0;) {
-    if (hz[i] > kLevelBandLowHz || hz[i] < kLowestFitHz) continue;
+    if (hz[i] > levelBand.lowHz || hz[i] < kLowestFitHz) continue;
     if (db[i] < target - kCornerDropDb) {
       low = i + 1 < hz.size() ? hz[i + 1] : hz[i];
       break;
     }
     low = hz[i];
   }
-  return {std::max(low, kLowestFitHz * 2), kLoudspeakerTopHz, target};
+  return {std::max(low, kLowestFitHz * 2), kLoudspeakerTopHz, target, levelBand};
 }
 
+// Before against the target before the cuts, after against the target after them.
 void Figures(const Problem& p, const std::vector<double>& filterDb, RoomFitFigures& f) {
   double excessBefore = 0, excessAfter = 0, rmsBefore = 0, rmsAfter = 0, peak = 0;
+  const double shift = TargetShift(p, filterDb);
   for (size_t i = 0; i < p.grid.size(); ++i) {
-    const double before = p.error[i], after = p.error[i] + filterDb[i];
+    const double before = p.error[i], after = p.error[i] + filterDb[i] - shift;
     excessBefore += std::pow(std::max(before, 0.0), 2), excessAfter += std::pow(std::max(after, 0.0), 2);
     rmsBefore += before * before, rmsAfter += after * after;
     peak = std::max(peak, after);
@@ -302,6 +344,7 @@ void Figures(const Problem& p, const std::vector<double>& filterDb, RoomFitFigur
   f.excessBeforeDb = std::sqrt(excessBefore / n), f.excessAfterDb = std::sqrt(excessAfter / n);
   f.rmsBeforeDb = std::sqrt(rmsBefore / n), f.rmsAfterDb = std::sqrt(rmsAfter / n);
   f.peakAfterDb = peak;
+  f.targetShiftDb = shift;
 }
 
 // The roll-off steps (2 dB each) that leave the least excess below the band and error in it.
@@ -310,11 +353,14 @@ int RollOffSteps(std::span<const double> hz, std::span<const double> db, const B
   const NodeSection step = RollOffSection(kRollOff);
   int best = 0;
   double bestCost = 0;
+  // The target after the notches: the steps are for what lies below the
+  // band, and the level they take off is measured through them afterwards.
+  const double shift = LevelShiftDb(LevelWeights(hz, band.level), db, notchDbOnInput);
   for (int steps = 0; steps <= kMaxRollOffSections; ++steps) {
     double cost = 0;
     for (size_t i = 0; i < hz.size(); ++i) {
       if (hz[i] < kLowestFitHz || hz[i] > band.highHz) continue;
-      const double e = db[i] - band.targetDb;
+      const double e = db[i] - band.targetDb - shift;
       const double f = notchDbOnInput[i] + steps * 20.0 * std::log10(std::abs(SectionResponse(step, hz[i])));
       // Below the band only an excess counts; in it a dip is held at the target, as in the fit.
       cost += hz[i] < band.lowHz ? std::pow(std::max(e + f, 0.0), 2) : std::pow(std::max(e, 0.0) + f, 2);
@@ -368,12 +414,11 @@ void SetUpGrid(const std::vector<double>& hz, const std::vector<double>& db, Res
   for (int i = 0; i < points; ++i) {
     const double f = band.lowHz * std::pow(2.0, octaves * i / (points - 1));
     if (f > hz.back() || f < hz.front()) continue;
-    const double e = Interpolate(hz, db, f) - band.targetDb;
     p.grid.push_back(f);
-    p.error.push_back(e);
-    p.held.push_back(std::max(e, 0.0));
+    p.error.push_back(Interpolate(hz, db, f) - band.targetDb);
     p.delays.push_back(UnitDelay(f, kind == ResultFileKind::Subwoofer ? kSubwooferFilterRate : kNodeSampleRate));
   }
+  p.levelWeight = LevelWeights(p.grid, band.level);
 }
 
 RoomFit Fit(std::span<const double> frequenciesHz, std::span<const double> measuredDb, ResultFileKind kind,
@@ -421,7 +466,7 @@ RoomFit Fit(std::span<const double> frequenciesHz, std::span<const double> measu
   auto chain = ResultChain(fit.filters, kind);
   if (kind == ResultFileKind::Subwoofer && chain && !hz.empty()) {
     const std::vector<double> notchDb = ChainResponseDb(*chain, hz);
-    const Band band{fit.figures.bandLowHz, fit.figures.bandHighHz, fit.figures.targetDb};
+    const Band band{fit.figures.bandLowHz, fit.figures.bandHighHz, fit.figures.targetDb, LevelBandOf(kind)};
     fit.filters.rollOffDb = -2.0 * RollOffSteps(hz, db, band, notchDb);
     chain = ResultChain(fit.filters, kind);
   }
@@ -429,6 +474,7 @@ RoomFit Fit(std::span<const double> frequenciesHz, std::span<const double> measu
   const bool flat = fit.figures.sections == 0 && fit.filters.rollOffDb == 0;
   fit.filterDb = chain && !flat ? ChainResponseDb(*chain, input) : std::vector<double>(input.size(), 0.0);
   if (chain) Figures(p, ChainResponseDb(*chain, p.grid), fit.figures);
+  fit.figures.targetDb += fit.figures.targetShiftDb;
   fit.figures.evaluations = p.evaluations;
   return fit;
 }

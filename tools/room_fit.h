@@ -3,11 +3,12 @@
 // target over its band, within the node's filter limits, predicted through
 // the node's own filter model (engine/node_filters.h).
 //
-// Target: flat at the level the node plays in its level band (500 Hz - 2 kHz
-// for a loudspeaker, its band's median for a subwoofer), over the band from
-// the loudspeaker's low corner to 20 kHz, or 20 Hz to 120 Hz for a
-// subwoofer. Only cuts: a measured dip is held at the target, so no section
-// is spent on it and no cut may deepen it. Largest excess first, each seed
+// Target: flat at the level the node will play in its level band (500 Hz -
+// 2 kHz for a loudspeaker, 30-60 Hz for a subwoofer) after its own cuts, the
+// level the import matches it at, over the band from the loudspeaker's low
+// corner to 20 kHz, or 20 Hz to 120 Hz for a subwoofer: the cuts and the
+// target are chosen together. Only cuts: a measured dip is held at the
+// target, so no section is spent on it and no cut may deepen it. Largest excess first, each seed
 // then refined by one bounded least-squares fit of every section together
 // (NLopt BOBYQA) on the dB error over the band; frequencies whole Hz.
 
@@ -18,7 +19,8 @@
 #include "engine/result_files.h"
 
 struct RoomFitFigures {
-  double targetDb = 0;
+  double targetDb = 0;       // the level-band level after the cuts (before them in RoomDeviation)
+  double targetShiftDb = 0;  // how far the cuts lower the level band
   double bandLowHz = 0, bandHighHz = 0;
   double excessBeforeDb = 0, excessAfterDb = 0;  // RMS of the positive error over the band
   double rmsBeforeDb = 0, rmsAfterDb = 0;        // RMS of the error both ways

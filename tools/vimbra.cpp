@@ -15,6 +15,7 @@
 
 #include "calibration/syncpulse.h"
 #include "engine/measurement_signal.h"
+#include "engine/node_filters.h"
 #include "tools/input_response.h"
 #include "tools/node_response.h"
 #include "tools/node_results.h"
@@ -48,6 +49,10 @@ constexpr char kHelp[] =
     "         half to 0.9 of that time (past the tail a sound card's high-pass\n"
     "         draws out of the pulse), less the interface's fixed time from its pulse to\n"
     "         the node's signal (MEASUREMENT_PULSE_TO_SIGNAL, seconds, default 0.05).\n"
+    "         In loud noise that frame comes late: the onset is then the frame,\n"
+    "         up to 10 ms before it, where the recording's power changes from\n"
+    "         the noise's to the signal's (the likeliest split of the frames\n"
+    "         from the noise's start to 20 ms past it into two steady stretches).\n"
     "         A loudspeaker's onset is the earlier of that frame in the recording\n"
     "         and in a copy high-passed at 200 Hz (second-order Butterworth), so\n"
     "         that its low-frequency roll-off and modes do not make it late.\n"
@@ -59,15 +64,16 @@ constexpr char kHelp[] =
     "         power average), then the microphone's and the sound card's tables\n"
     "         taken off. MultiPoint: the power average over the node's\n"
     "         positions; SinglePoint: the primary position.\n"
-    "  level  the node's own: the MultiPoint response's mean power over 500 Hz\n"
-    "         to 2 kHz (a subwoofer: 30 to 60 Hz), dB (full scale 1 for the\n"
-    "         signal's RMS), less field 7 of its primary line (the level offset\n"
-    "         it was measured at). In <key>.txt, level b: the quietest node's\n"
+    "  level  the node's own as it will play: the MultiPoint response's mean\n"
+    "         power over 500 Hz to 2 kHz (a subwoofer: 30 to 60 Hz) through its\n"
+    "         fitted filters, dB (full scale 1 for the signal's RMS), less field\n"
+    "         7 of its primary line (the level offset it was measured at). In <key>.txt, level b: the quietest node's\n"
     "         own level (one reference for all); measured level m: b less\n"
     "         the node's own level (at most 0), the level the import gives it\n"
     "  filters  the room fit on the third-octave MultiPoint response: cuts only,\n"
-    "         toward a flat target at the mean level of 500 Hz to 2 kHz (a\n"
-    "         subwoofer: its median level from 20 to 120 Hz) over the node's band\n"
+    "         toward a flat target at the level the node will have after its\n"
+    "         own cuts (its level band's mean power; filters and target chosen\n"
+    "         together) over the node's band\n"
     "         (a loudspeaker from its low corner, where it lies 10 dB below the\n"
     "         target, to 20 kHz; a subwoofer 20 to 120 Hz, and roll-off steps for\n"
     "         an excess below it). Largest excess first, each peak given the notch\n"
@@ -85,8 +91,8 @@ constexpr char kHelp[] =
     "\n"
     "Each graph level is the mean power of the bins within the smoothing's\n"
     "width around the row's frequency (the nearest bin of the signal's band\n"
-    "beyond it), in dB about the mean power of the node's level band (0 dB\n"
-    "there). <key>.gra's rows lie on the response view's linear grid, row i at\n"
+    "beyond it), in dB about the node's level as it will play, through its\n"
+    "filters (0 dB there), so that an excess shows against that level. <key>.gra's rows lie on the response view's linear grid, row i at\n"
     "i x 24000/32768 Hz (i = 0..32767), so that each row meets the filter\n"
     "response the view computes at its frequency; the other graphs' rows lie on\n"
     "48 points an octave from 20 Hz to 20 kHz (within the signal's band), the\n"
@@ -117,6 +123,10 @@ constexpr int64_t kSmoothingFrames = 16;
 // its RMS: both marks sit low enough for the soft start's first frames.
 constexpr double kNoiseMarginFactor = 3.16;  // 10 dB
 constexpr double kPeakFraction = 0.03;
+// The split of noise and signal is looked for at most 10 ms before the marks,
+// with 20 ms of the signal after them.
+constexpr int64_t kLongestRiseFrames = 480;
+constexpr int64_t kRiseAfterFrames = 960;
 // Below one step of the 16-bit recording nothing was heard: a filter's tail is no signal.
 constexpr double kLeastSignal = 1.0 / 32768;
 // The noise is measured over the second half of the fixed time to the
@@ -171,6 +181,32 @@ double Rms(const std::vector<double>& s, int64_t first, int64_t end) {
   return std::sqrt(sum / static_cast<double>(end - first));
 }
 
+// Where the recording's power changes from the noise's to the signal's,
+// searched before `marked` (where the marks found the signal): the split that
+// best explains the frames from noiseFirst to a little past `marked` as two
+// stretches of steady power (the maximum likelihood split of two Gaussian
+// stretches). In loud noise the marks sit well above the signal's first
+// frames and find it late; the power's change does not depend on them.
+int64_t RiseOutOfNoise(const std::vector<double>& s, int64_t noiseFirst, int64_t noiseEnd, int64_t marked) {
+  const auto n = static_cast<int64_t>(s.size());
+  const int64_t end = std::min(n, marked + kRiseAfterFrames);
+  const int64_t from = std::max(noiseEnd, marked - kLongestRiseFrames);
+  if (from >= marked || end - marked < kSmoothingFrames || from - noiseFirst < kSmoothingFrames) return marked;
+  std::vector<double> sum(static_cast<size_t>(end - noiseFirst + 1), 0.0);
+  for (int64_t i = noiseFirst; i < end; ++i) sum[i - noiseFirst + 1] = sum[i - noiseFirst] + s[i] * s[i];
+  const double total = sum.back();
+  const auto logPower = [](double power, double frames) { return std::log(std::max(power / frames, 1e-30)); };
+  int64_t best = marked;
+  double bestCost = INFINITY;
+  for (int64_t t = from; t <= marked; ++t) {
+    const double before = static_cast<double>(t - noiseFirst), after = static_cast<double>(end - t);
+    const double cut = sum[t - noiseFirst];
+    const double cost = before * logPower(cut, before) + after * logPower(total - cut, after);
+    if (cost < bestCost) bestCost = cost, best = t;
+  }
+  return best;
+}
+
 // Where the signal starts and ends after noiseFirst: above the noise (its
 // RMS over noiseFirst..noiseEnd) and a share of the signal's peak.
 struct SignalSpan {
@@ -204,6 +240,7 @@ std::optional<SignalSpan> FindSignal(const std::vector<double>& s, int64_t noise
       break;
     }
   }
+  onset = std::min(onset, RiseOutOfNoise(s, noiseFirst, noiseEnd, onset));
   int64_t last = n - 1;
   while (last > onset && std::fabs(s[last]) <= threshold) --last;
   return SignalSpan{onset, last + 1};
@@ -363,19 +400,43 @@ std::string AnalysisText(const Node& node, double delayS, double levelDb) {
 // The import sets a node's level to the quietest node's b - m less its own,
 // and the response view draws each graph shifted by m less that level: with
 // b the quietest node's level and m the node's own less it, the shift is nil
-// and the graphs, about the node's own level, stand on the 0 dB row.
+// and the graphs, about the node's own level, stand on the 0 dB row. The
+// node's own level is the one it will play at: through its filters.
 struct MatchedLevel {
   double referenceDb = 0, measuredDb = 0;
 };
-std::vector<MatchedLevel> MatchLevels(const std::vector<Node>& nodes, const std::vector<NodeResponse>& responses) {
+std::vector<MatchedLevel> MatchLevels(const std::vector<Node>& nodes, const std::vector<double>& filteredLevelsDb) {
   // A node's level at the wizard's starting gain: what it played less the list's offset.
   std::vector<double> played;
-  for (size_t i = 0; i < nodes.size(); ++i) played.push_back(responses[i].levelDb - nodes[i].levelOffsetDb);
+  for (size_t i = 0; i < nodes.size(); ++i) played.push_back(filteredLevelsDb[i] - nodes[i].levelOffsetDb);
   const double quietest = *std::min_element(played.begin(), played.end());
   std::vector<MatchedLevel> levels;
   for (double db : played) levels.push_back({quietest, quietest - db});
   return levels;
 }
+
+// The level-band level of the corrected bins as the node plays them through its filters.
+double LevelThroughFiltersDb(const PowerSpectrum& spectrum, const LevelBand& band, const NodeResult& filters,
+                             ResultFileKind kind) {
+  const std::optional<NodeChain> chain = ResultChain(filters, kind);
+  if (!chain) return BandLevelDb(spectrum, band.lowHz, band.highHz);
+  PowerSpectrum filtered = spectrum;
+  std::vector<double> hz;
+  std::vector<size_t> bins;
+  for (size_t i = 0; i < spectrum.power.size(); ++i) {
+    const double f = spectrum.HzOf(i);
+    if (f >= band.lowHz && f <= band.highHz) hz.push_back(f), bins.push_back(i);
+  }
+  const std::vector<double> db = ChainResponseDb(*chain, hz);
+  for (size_t j = 0; j < bins.size(); ++j) filtered.power[bins[j]] *= std::pow(10.0, db[j] / 10.0);
+  return BandLevelDb(filtered, band.lowHz, band.highHz);
+}
+
+// What the fit gives a node: its filters and the level it will play at.
+struct NodeFit {
+  RoomFit fit;
+  double levelDb = 0;  // through the filters, before the list's offset
+};
 
 int Run(int argc, char** argv) {
   if (argc != 3) throw ToolFailure{2, "bad_arguments"};
@@ -412,32 +473,49 @@ int Run(int argc, char** argv) {
     for (const Recording& r : node.recordings) spectra.push_back(r.spectrum);
     responses.push_back(SummariseNodeResponse(spectra, LevelBandOf(node)));
   }
-  const std::vector<MatchedLevel> levels = MatchLevels(nodes, responses);
+  std::vector<NodeFit> fits;
   for (size_t i = 0; i < nodes.size(); ++i) {
     StopWhenTerminated();
     const Node& node = nodes[i];
     NodeResponse& response = responses[i];
-    // Every graph stands about the node's own level, as the result graph and
-    // the response view draw it.
     for (auto* column : {&response.multiThirdDb, &response.singleThirdDb, &response.multiFineDb, &response.singleFineDb,
                          &response.multiThirdLinearDb, &response.singleThirdLinearDb})
       for (double& db : *column) db -= response.levelDb;
-    NodeResult result = FlatNodeResult();
-    const RoomFit fit = FitRoom(response.hz, response.multiThirdDb, node.kind, result);
+    NodeFit nodeFit{FitRoom(response.hz, response.multiThirdDb, node.kind, FlatNodeResult()), 0};
+    nodeFit.levelDb = LevelThroughFiltersDb(response.multi, LevelBandOf(node), nodeFit.fit.filters, node.kind);
+    // Every graph stands about the level the node will play at, as the result
+    // graph and the response view draw it: the excess left is measured
+    // against the level after the cuts.
+    const double shift = nodeFit.levelDb - response.levelDb;
+    for (auto* column : {&response.multiThirdDb, &response.singleThirdDb, &response.multiFineDb, &response.singleFineDb,
+                         &response.multiThirdLinearDb, &response.singleThirdLinearDb})
+      for (double& db : *column) db -= shift;
+    nodeFit.fit.figures.targetDb -= shift;
+    const std::vector<double> optimised = OptimisedDb(response.multiFineDb, nodeFit.fit.filterDb);
+    if (!ShowKeyInProgress(node.key, GraphRows(response.hz, {&response.multiFineDb, &nodeFit.fit.filterDb, &optimised})))
+      throw ToolFailure{2, "write_failed"};
+    fits.push_back(std::move(nodeFit));
+  }
+  std::vector<double> filteredLevels;
+  for (const NodeFit& f : fits) filteredLevels.push_back(f.levelDb);
+  const std::vector<MatchedLevel> levels = MatchLevels(nodes, filteredLevels);
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    StopWhenTerminated();
+    const Node& node = nodes[i];
+    const NodeResponse& response = responses[i];
+    const RoomFit& fit = fits[i].fit;
     const std::vector<double> optimised = OptimisedDb(response.multiFineDb, fit.filterDb);
-    const std::string resultRows = GraphRows(response.hz, {&response.multiFineDb, &fit.filterDb, &optimised});
-    if (!ShowKeyInProgress(node.key, resultRows)) throw ToolFailure{2, "write_failed"};
     const Recording& primary = node.recordings.front();
     const double delayS =
         static_cast<double>(primary.onset - primary.pulse) / primary.rate - measuring.pulseToSignalS;
 
-    result = fit.filters;
+    NodeResult result = fit.filters;
     StoreFitFigures(fit.figures, result);
     result.delayS = delayS;
     result.levelDb = levels[i].referenceDb;
     result.measuredDb = levels[i].measuredDb;
     WriteToolOutputOrFail(node.key + ".txt", FormatResultFile(result, node.kind));
-    WriteToolOutputOrFail(node.key + ".tt", resultRows);
+    WriteToolOutputOrFail(node.key + ".tt", GraphRows(response.hz, {&response.multiFineDb, &fit.filterDb, &optimised}));
     WriteToolOutputOrFail(node.key + ".gra", GraphRows(response.linearHz, {&response.multiThirdLinearDb,
                                                                           &response.singleThirdLinearDb}));
     WriteToolOutputOrFail(node.key + ".grr", GraphRows(response.hz, {&response.multiFineDb, &response.singleFineDb}));

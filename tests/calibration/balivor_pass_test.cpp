@@ -8,6 +8,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <algorithm>
+
 #include "calibration/measurement_list.h"
 #include "engine/discovery.h"
 #include "engine/link.h"
@@ -126,7 +128,9 @@ TEST_F(BalivorPassTest, TheLevelDecisionRaisesLowersAcceptsOrAsks) {
       {"no pulse, again", 0.03, 1.0, 48, {A::Yes, A::No}, {4119, 4119}, {-20, -20}, "absent", false},
       {"clipped, recalibrate", 1.0, 0.5, 48, {A::No, A::Yes}, {4126, 4127}, {-20}, "absent", true},
       {"clipped, no", 1.0, 0.5, 48, {A::No, A::No}, {4126, 4127}, {-20}, "absent", false},
-      {"too low at 0 dB", 0.8, 0.01, 48, {A::No}, {4118}, {-20, 0}, "absent", false},
+      // The pulse comes through, the node does not: it is named, and left out on No.
+      {"too quiet at 0 dB, left out", 0.8, 0.01, 48, {A::No}, {9915}, {-20, 0}, "absent", true},
+      {"too quiet at 0 dB, again", 0.8, 0.01, 48, {A::Yes, A::No}, {9915, 9915}, {-20, 0, 0}, "absent", true},
       {"too wide", 0.8, 1.0, 500, {A::No}, {4123}, {-20}, "absent", true},
   };
   for (const Case& c : cases) {
@@ -150,6 +154,19 @@ TEST_F(BalivorPassTest, TheLevelDecisionRaisesLowersAcceptsOrAsks) {
       EXPECT_TRUE(MemoHas("Press the P button to start measurement. The input will be calibrated."));
       EXPECT_FALSE(fs::exists(Measurement() / "Loopback.txt"));
       EXPECT_TRUE(Window()->ButtonPrimary->isEnabled());
+    }
+    if (std::string(c.what).starts_with("too quiet")) {
+      // The others are measured and listed as before; the node is in no list.
+      EXPECT_EQ(OffsetOf(kRight), "4");
+      EXPECT_EQ(OffsetOf(kCentre), "4");
+      const std::string nodes = ReadBytes((Measurement() / "plot_nodes.txt").string());
+      EXPECT_EQ(nodes.find(kLeft), std::string::npos) << nodes;
+      EXPECT_EQ(ReadBytes((Measurement() / kNodeKindsFileName).string()).find(kLeft), std::string::npos);
+      const auto& keys = Window()->MeasuredKeys;
+      EXPECT_EQ(std::find(keys.begin(), keys.end(), kLeft), keys.end());
+      EXPECT_EQ(Window()->MeasuredLoudspeakerCount, static_cast<int>(keys.size()));
+      EXPECT_TRUE(MemoHas(QString::fromStdString("Left out, too quiet to measure: Left (" + kLeft + ")")));
+      EXPECT_TRUE(dialogs.shown.back().text.endsWith(QString::fromStdString("Left (" + kLeft + ")")));
     }
     if (std::string(c.what) == "too wide") {
       EXPECT_TRUE(MemoHas("Measurement canceled."));

@@ -95,10 +95,12 @@ TEST_F(MerovantusTest, TheInputsCornerIsFoundFromThePulsesShapeWithinTenPercent)
     ASSERT_EQ(mat.rows.size(), 34u);
     EXPECT_EQ(mat.rows.front().first, 10);
     EXPECT_EQ(mat.rows.back().first, 20000);
-    // The low-frequency table is the same response, 12 points an octave to 200 Hz.
+    // The sound card's table is the same response, 12 points an octave over
+    // the whole band a correction needs: held beyond its end, it must be flat there.
     const Loopback low = ParseLoopback(ReadText(folder_.Path() / "soundcardLF.txt"));
-    ASSERT_EQ(low.rows.size(), 53u);
-    EXPECT_EQ(low.rows.back().first, 200);
+    ASSERT_EQ(low.rows.size(), 133u);
+    EXPECT_EQ(low.rows.back().first, 20000);
+    EXPECT_NEAR(low.rows.back().second, 0.0, 0.001);
     for (const auto& [hz, db] : low.rows) {
       const double expected = -10 * std::log10(1 + std::pow(c.cornerHz / hz, 2 * c.order));
       EXPECT_NEAR(db, expected, 1.0) << hz << " Hz";

@@ -76,8 +76,10 @@ const std::vector<DefectCase>& Defects() {
        Expect::Flat, 0, 0},
       {"flat", ResultFileKind::ThreeWay,
        [](double f) { return Loudspeaker(f) + 0.5 * std::sin(std::log(f) * 3.0); }, Expect::Flat, 0, 0},
-      {"subwoofer_mode", ResultFileKind::Subwoofer, [](double f) { return Subwoofer(f) + Resonance(f, 45, 10, 5); },
-       Expect::Notch, 45, -10},
+      // Above the subwoofer's level band (30-60 Hz): a mode inside it raises
+      // the level the node is matched at, which the level-band case covers.
+      {"subwoofer_mode", ResultFileKind::Subwoofer, [](double f) { return Subwoofer(f) + Resonance(f, 75, 10, 5); },
+       Expect::Notch, 75, -10},
       {"subwoofer_flat", ResultFileKind::Subwoofer, [](double f) { return Subwoofer(f); }, Expect::Flat, 0, 0},
       {"subwoofer_infrasonic_excess", ResultFileKind::Subwoofer,
        [](double f) { return Subwoofer(f, 8) + 10.0 * std::log10((1.0 + std::pow(10.0, 1.0) * std::pow(16.0 / f, 4)) /
@@ -244,6 +246,48 @@ TEST(RoomFit, SameInputSameFilters) {
   const RoomFit a = FitRoom(hz, db, ResultFileKind::TwoWay, Base());
   const RoomFit b = FitRoom(hz, db, ResultFileKind::TwoWay, Base());
   EXPECT_EQ(FormatResultFile(a.filters, ResultFileKind::TwoWay), FormatResultFile(b.filters, ResultFileKind::TwoWay));
+}
+
+// A resonance inside the level band: the node is matched at its level-band
+// level after its own cuts, so the fit aims there. Worked out here from the
+// response and the node's chain for the written filters, on the
+// measurement's evenly spaced bins: the level band's mean power before and
+// after, and the excess over the band against each.
+TEST(RoomFit, TargetsTheLevelTheNodeHasAfterItsCuts) {
+  const std::vector<double> hz = Grid();
+  std::vector<double> db;
+  for (double f : hz) db.push_back(Loudspeaker(f) + Resonance(f, 1000, 6, 4) + Resonance(f, 80, 8, 6));
+  const RoomFit fit = FitRoom(hz, db, ResultFileKind::TwoWay, Base());
+  const auto chain = ResultChain(fit.filters, ResultFileKind::TwoWay);
+  ASSERT_TRUE(chain);
+  const std::vector<double> filter = ChainResponseDb(*chain, hz);
+  const auto levelBandDb = [&](bool filtered) {
+    double power = 0;
+    int bins = 0;
+    for (size_t i = 0; i < hz.size(); ++i)
+      if (hz[i] >= 500 && hz[i] <= 2000) power += std::pow(10.0, (db[i] + (filtered ? filter[i] : 0)) / 10), ++bins;
+    return 10 * std::log10(power / bins);
+  };
+  const double before = levelBandDb(false), after = levelBandDb(true);
+  EXPECT_LT(after, before - 0.3);  // the cut at 1 kHz lowers the level band
+  EXPECT_NEAR(fit.figures.targetDb, after, 0.1);
+  EXPECT_NEAR(fit.figures.targetDb - fit.figures.targetShiftDb, before, 0.1);
+  EXPECT_NEAR(RoomDeviation(hz, db, ResultFileKind::TwoWay).targetDb, before, 0.1);
+  // The excess (RMS above the level, from 100 Hz up) against that level is at least halved.
+  const auto excessDb = [&](double levelDb, bool filtered) {
+    double sum = 0;
+    int rows = 0;
+    for (double f = 100; f <= 20000; f *= std::exp2(1.0 / 24), ++rows) {
+      const size_t i = static_cast<size_t>(std::lround(f * 32768 / 24000)) - 1;
+      sum += std::pow(std::max(db[i] + (filtered ? filter[i] : 0) - levelDb, 0.0), 2);
+    }
+    return std::sqrt(sum / rows);
+  };
+  EXPECT_LT(excessDb(after, true), excessDb(before, false) / 2);
+  double cutAt1k = 0;
+  for (const ResultNotch& n : fit.filters.notches)
+    if (n.frequencyHz > 900 && n.frequencyHz < 1100) cutAt1k = std::min(cutAt1k, n.gainDb);
+  EXPECT_LT(cutAt1k, -3.0);
 }
 
 // The peaks above the target that an acceptance counts: each mode higher
