@@ -227,7 +227,9 @@ TEST_F(VolumeWindows, TheFirstShowingMakesTheVolumeWindowAndTheEditorWithTheMain
     EXPECT_TRUE(v.ButtonMute->isChecked());
     EXPECT_EQ(v.ButtonMute->text(), QStringLiteral("Muted"));
     EXPECT_EQ(bool(FormQELSystemSetup), c.editor);
-    if (c.editor) EXPECT_TRUE(FormQELSystemSetup->isVisible());
+    if (c.editor) {
+      EXPECT_TRUE(FormQELSystemSetup->isVisible());
+    }
     Main().ButtonMute->setChecked(false);
     Main().Button_Mute_Click();
     EXPECT_EQ(VolumeWindowMade(), &v) << "made once";
