@@ -54,13 +54,15 @@ struct StartTimes {
 
 // The setup of the network's nodes as a start-up scan finds them, saved to
 // `path`: opened at start, it takes QEL to its main window with no question.
-bool SaveNetworkSetup(const std::string& path) {
+// The save's recent list goes to `scratch`, not to the current folder.
+bool SaveNetworkSetup(const std::string& path, const fs::path& scratch) {
   VirtualClock clock;
   const NetworkChoice network = ChooseNetworkTransport(QEL_EXAMPLE_NETWORK, clock);
   if (!network.transport) return false;
   SetEngineClock(&clock);
   SetLinkTransport(network.transport.get());
   ResetEngineState();
+  SetSystemFolder((scratch / "").string());
   EngineState().startupScan = 1;
   QueryInterfaceVersion();
   QueryInterfaceVersion();
@@ -82,7 +84,8 @@ class StartWorld {
     folder_ = fs::temp_directory_path() / ("qel_start_bench_" + std::to_string(getpid()));
     fs::create_directories(folder_ / "run");
     fs::permissions(folder_ / "run", fs::perms::owner_all, fs::perm_options::replace);
-    setupSaved_ = SaveNetworkSetup(Setup());
+    fs::create_directories(folder_ / "scratch");
+    setupSaved_ = SaveNetworkSetup(Setup(), folder_ / "scratch");
   }
   ~StartWorld() {
     std::error_code ec;
