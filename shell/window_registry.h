@@ -60,8 +60,8 @@ enum class PageClass {
   AcuXO,
   AcuPhase,
   AcuResult,
-  // setup editor router (the editor itself is the instance made at start); the
-  // knob settings page is a new instance each time, apart from the one made at start
+  // setup editor router (the editor itself is the one instance its first showing makes); the
+  // knob settings page is a new instance each time
   QELMonitorSetup,
   QELSubwooferSetup,
   QELSetupContent,
