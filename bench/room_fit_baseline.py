@@ -1,14 +1,24 @@
 #!/usr/bin/env python3
-"""The baseline of the room fit benchmark: the same least squares in
-scipy.optimize.least_squares (bounded, trust-region reflective) on the same
-problem, from the same start, as BM_RoomFitLeastSquares: the target at the
+"""The baseline of the room fit benchmark: the same least squares as
+BM_RoomFitLeastSquares on the same problem, from the same start: the target at the
 mean level of 500 Hz - 2 kHz, the band from the loudspeaker's low corner
 (10 dB below the target) to 20 kHz on 24 points an octave, dips held at the
 target, the node's shelves and notches (first-order and second-order
 lattice allpass sections at 48 kHz), frequencies on a log scale, gains
--15..0 dB, Q on a log scale with its floor 2 pi F / 24000. Reads the dump
-BM_RoomFitLeastSquares wrote (QEL_ROOM_FIT_DUMP); prints the median time in
-microseconds and the RMS error it reached.
+-15..0 dB, Q on a log scale with its floor 2 pi F / 24000.
+
+Two solvers run it. nlopt's BOBYQA with our parameter order, initial steps,
+tolerances (a thousandth of the log, a hundredth of a dB, relative cost
+1e-6) and evaluation cap is the same work as ours, only the residuals are
+numpy's: its time is the one to set against ours. scipy's least_squares
+(trust-region reflective, Jacobian by differences) is a different algorithm,
+here stopped as loosely as ours (ftol 1e-6, xtol 1e-3): its error is the
+check that ours ends near a true minimum; its time is printed as it is, for
+no ratio.
+
+Reads the dump BM_RoomFitLeastSquares wrote (QEL_ROOM_FIT_DUMP); prints each
+solver's median time in microseconds, the RMS error it reached and its
+evaluations.
 
     room_fit_baseline.py <dump>
 """
@@ -16,6 +26,7 @@ import math
 import sys
 import timeit
 
+import nlopt
 import numpy as np
 from scipy.optimize import least_squares
 
@@ -30,11 +41,13 @@ def read_dump(path):
     ours_rms = float(words[i + 1])
     rows = np.array(words[i + 2:], dtype=float).reshape(-1, 2)
     sections = []
+    # Our order of the parameters: high shelves, low shelves, notches.
+    for k in (1, 2):
+        if float(values[f"HFShelfGain{k}"]) < 0:
+            sections.append(("hf", float(values[f"HFShelfFreq{k}"]), float(values[f"HFShelfGain{k}"]), 0.0, (100, 15000)))
     for k in (1, 2):
         if float(values[f"LFShelfGain{k}"]) < 0:
             sections.append(("lf", float(values[f"LFShelfFreq{k}"]), float(values[f"LFShelfGain{k}"]), 0.0, (20, 6000)))
-        if float(values[f"HFShelfGain{k}"]) < 0:
-            sections.append(("hf", float(values[f"HFShelfFreq{k}"]), float(values[f"HFShelfGain{k}"]), 0.0, (100, 15000)))
     for k in range(1, 5):
         if float(values[f"NotchGain{k}"]) < 0:
             sections.append(("notch", float(values[f"NotchFreq{k}"]), float(values[f"NotchGain{k}"]),
@@ -80,40 +93,84 @@ def response_db(kind, f, gain, q, v):
     return 20 * np.log10(np.abs(h))
 
 
-def fit(grid, held, sections):
-    v = np.exp(-2j * np.pi * grid / RATE)
-    x0, lo, hi = [], [], []
-    for kind, f, g, q, (fmin, fmax) in sections:
-        x0 += [math.log(f), g]
-        lo += [math.log(max(fmin, f / 2)), -15.0]
-        hi += [math.log(min(fmax, f * 2)), 0.0]
-        if kind == "notch":
-            x0.append(math.log(q))
-            lo.append(math.log(0.5))
-            hi.append(math.log(13.0))
-    x0 = np.clip(np.array(x0), lo, hi)
+class Problem:
+    """The bounded parameters from the start and the residuals at a point."""
 
-    def residuals(x):
-        total = held.copy()
+    def __init__(self, grid, held, sections):
+        self.held, self.sections = held, sections
+        self.v = np.exp(-2j * np.pi * grid / RATE)
+        x0, lo, hi, step, tol = [], [], [], [], []
+        for kind, f, g, q, (fmin, fmax) in sections:
+            x0 += [math.log(f), g]
+            lo += [math.log(max(fmin, f / 2)), -15.0]
+            hi += [math.log(min(fmax, f * 2)), 0.0]
+            step += [0.1, 1.0]
+            tol += [1e-3, 1e-2]
+            if kind == "notch":
+                x0.append(math.log(q))
+                lo.append(math.log(0.5))
+                hi.append(math.log(13.0))
+                step.append(0.2)
+                tol.append(1e-3)
+        self.lo, self.hi, self.step, self.tol = np.array(lo), np.array(hi), np.array(step), np.array(tol)
+        self.x0 = np.clip(np.array(x0), self.lo, self.hi)
+
+    def residuals(self, x):
+        total = self.held.copy()
         j = 0
-        for kind, *_ in sections:
+        for kind, *_ in self.sections:
             f, g = math.exp(x[j]), x[j + 1]
             q = math.exp(x[j + 2]) if kind == "notch" else 0.0
             j += 3 if kind == "notch" else 2
-            total += response_db(kind, f, g, q, v)
+            total += response_db(kind, f, g, q, self.v)
         return total
 
-    return least_squares(residuals, x0, bounds=(lo, hi), method="trf", xtol=1e-6, ftol=1e-8)
+
+def fit_bobyqa(p):
+    """Ours: the summed squares by BOBYQA; (residuals at the end, evaluations)."""
+    evaluations = [0]
+
+    def cost(x, _grad):
+        evaluations[0] += 1
+        r = p.residuals(x)
+        return float(r @ r)
+
+    opt = nlopt.opt(nlopt.LN_BOBYQA, p.x0.size)
+    opt.set_lower_bounds(p.lo)
+    opt.set_upper_bounds(p.hi)
+    opt.set_min_objective(cost)
+    opt.set_initial_step(p.step)
+    opt.set_xtol_abs(p.tol)
+    opt.set_ftol_rel(1e-6)
+    opt.set_maxeval(3000)
+    x = opt.optimize(p.x0)
+    return p.residuals(x), evaluations[0]
+
+
+def fit_trf(p):
+    """scipy's; its evaluations count the Jacobian's differences too."""
+    evaluations = [0]
+
+    def residuals(x):
+        evaluations[0] += 1
+        return p.residuals(x)
+
+    result = least_squares(residuals, p.x0, bounds=(p.lo, p.hi), method="trf", xtol=1e-3, ftol=1e-6)
+    return result.fun, evaluations[0]
 
 
 def main():
     hz, db, sections, ours_rms = read_dump(sys.argv[1])
     grid, held, error = problem(hz, db)
-    result = fit(grid, held, sections)
-    rms = math.sqrt(np.mean((error + (result.fun - held)) ** 2))
-    runs = timeit.repeat(lambda: fit(grid, held, sections), number=1, repeat=5)
-    print(f"least_squares_us {sorted(runs)[2] * 1e6:.1f} rms_after_db {rms:.4f} ours_rms_after_db {ours_rms:.4f} "
-          f"evaluations {result.nfev}")
+    p = Problem(grid, held, sections)
+    words = [f"ours_rms_after_db {ours_rms:.4f}"]
+    for name, solver in (("bobyqa", fit_bobyqa), ("trf", fit_trf)):
+        residuals, evaluations = solver(p)
+        rms = math.sqrt(np.mean((error + (residuals - held)) ** 2))
+        runs = timeit.repeat(lambda: solver(p), number=1, repeat=5)
+        words.append(f"{name}_us {sorted(runs)[2] * 1e6:.1f} {name}_rms_after_db {rms:.4f} "
+                     f"{name}_evaluations {evaluations}")
+    print(" ".join(words))
 
 
 if __name__ == "__main__":

@@ -1,28 +1,41 @@
 #!/bin/sh
-# The room fit's least squares against scipy.optimize.least_squares on the
-# same problem from the same start (room_fit_baseline.py): prints both times,
-# the ratio ours / scipy and the RMS error each reached; fails when ours
-# ends more than 0.05 dB worse.
+# The room fit's least squares against the same work in Python
+# (room_fit_baseline.py): nlopt's BOBYQA with our parameters, steps,
+# tolerances and cap on the same problem from the same start, the residuals
+# in numpy; prints both times and the ratio ours / theirs, each side's RMS
+# error and evaluations. scipy.optimize.least_squares (a different algorithm,
+# stopped as loosely) is printed apart, with no ratio: its error is the
+# check; this fails when ours ends more than 0.05 dB worse than it.
 #
 #   bench/room_fit_compare.sh [path to qel_bench]   (default: build/bench/qel_bench)
 #
-# Skips, successfully, where Debian's python3-scipy is not installed.
+# Skips, successfully, where Debian's python3-scipy or python3-nlopt is not installed.
 set -eu
 
-compare_name=room_fit_compare compare_modules='scipy.optimize' compare_package=python3-scipy
+compare_name=room_fit_compare compare_modules='scipy.optimize, nlopt' compare_package='python3-scipy or python3-nlopt'
 . "$(dirname "$0")/compare_setup.sh"
 
 compare_on_dump 'BM_RoomFitLeastSquares' QEL_ROOM_FIT_DUMP room_fit_baseline.py <<'PY'
+import json
 import sys
 
 from compare_results import ours_and_baseline
 
 mine, values = ours_and_baseline("BM_RoomFitLeastSquares")
-scipy_us = float(values["least_squares_us"])
-theirs_rms, ours_rms = float(values["rms_after_db"]), float(values["ours_rms_after_db"])
-print(f"{'benchmark':24} {'ours us':>9} {'scipy us':>9} {'ratio':>7} {'ours dB':>8} {'scipy dB':>9}")
-print(f"{'BM_RoomFitLeastSquares':24} {mine:9.1f} {scipy_us:9.1f} {mine / scipy_us:7.3f} {ours_rms:8.4f} {theirs_rms:9.4f}")
-if ours_rms > theirs_rms + 0.05:
+ours_evaluations = next(b["evaluations"] for b in json.load(open(sys.argv[1]))["benchmarks"]
+                        if b.get("aggregate_name") == "median")
+ours_rms = float(values["ours_rms_after_db"])
+bobyqa_us, trf_us = float(values["bobyqa_us"]), float(values["trf_us"])
+bobyqa_rms, trf_rms = float(values["bobyqa_rms_after_db"]), float(values["trf_rms_after_db"])
+print("times: the median of 5 runs each side")
+print(f"{'least squares':32} {'us':>9} {'ratio':>7} {'RMS dB':>7} {'evaluations':>11}")
+print(f"{'ours (C++, BOBYQA)':32} {mine:9.1f} {'':>7} {ours_rms:7.4f} {ours_evaluations:11.0f}")
+print(f"{'same work (numpy, BOBYQA)':32} {bobyqa_us:9.1f} {mine / bobyqa_us:7.3f} {bobyqa_rms:7.4f} "
+      f"{float(values['bobyqa_evaluations']):11.0f}")
+print(f"{'other algorithm (scipy, TRF)':32} {trf_us:9.1f} {'-':>7} {trf_rms:7.4f} "
+      f"{float(values['trf_evaluations']):11.0f}")
+print("ratio: ours / the same work; scipy's TRF takes other steps (a Jacobian by differences), so its time is no like for like")
+if ours_rms > trf_rms + 0.05:
     print("room_fit_compare: our least squares ends more than 0.05 dB worse than scipy's", file=sys.stderr)
     sys.exit(1)
 PY

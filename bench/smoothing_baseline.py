@@ -7,6 +7,13 @@ spectrum as bench/smoothing_input.h. Prints the median time in microseconds;
 given the bands our benchmark wrote (QEL_SMOOTHING_DUMP), also the largest
 difference in dB.
 
+The work is ours: the amplitudes by exp, as ours takes them, into arrays
+made once, as ours reuses its heap (a fresh 256 kB array on every call
+would cost numpy page faults that ours does not pay). One step differs:
+numpy takes each band's sum from a running sum over all points (one pass),
+where ours adds each band's points alone (about four passes, the bands
+overlapping), which keeps quiet bands after loud ones exact.
+
     smoothing_baseline.py [our bands file]
 """
 import sys
@@ -17,6 +24,7 @@ import numpy as np
 POINTS = 32768
 FRACTION = np.float32(1.0 / 3.0)
 FACTOR = 4  # bands per octave = FACTOR / FRACTION
+DB_TO_LN = 0.05 * 2.302585092994045684  # 10^(x / 20) = exp(x * DB_TO_LN)
 
 
 def spectrum():
@@ -37,10 +45,23 @@ def nearest(freq, edges):
     return np.where(d_below <= d_above, run, top)
 
 
-def smooth(freq, level):
+class Workspace:
+    """The per-point arrays, made once and reused by every call."""
+
+    def __init__(self):
+        self.f = np.empty(POINTS)
+        self.amplitude = np.empty(POINTS)
+        self.sums = np.empty(POINTS + 1)
+
+
+def smooth(freq, level, work):
     first = int(np.argmax(freq > 9.0))
-    f = freq[first:].astype(np.float64)
-    amplitude = 10.0 ** (level[first:].astype(np.float64) * 0.05)
+    used = freq.size - first
+    f = work.f[:used]
+    np.copyto(f, freq[first:])
+    amplitude = work.amplitude[:used]
+    np.multiply(level[first:], DB_TO_LN, out=amplitude, dtype=np.float64)
+    np.exp(amplitude, out=amplitude)
     fmin, fmax = f[0], f[-2]
     bands = int(np.trunc(np.log10(fmax / fmin) * (FACTOR / np.float64(FRACTION)) / np.log10(2.0) + 1.0))
     low = np.log2(fmin)
@@ -48,7 +69,9 @@ def smooth(freq, level):
     half = np.float64(FRACTION) / 2.0
     lower = nearest(f, centre * 2.0 ** -half)
     upper = nearest(f, centre * 2.0 ** half)
-    sums = np.concatenate(([0.0], np.cumsum(amplitude)))
+    sums = work.sums[:used + 1]
+    sums[0] = 0.0
+    np.cumsum(amplitude, out=sums[1:])
     total = sums[upper] - sums[lower]
     count = upper - lower
     mean = np.where(total != 0, total / np.maximum(count, 1), (amplitude[lower] + amplitude[upper]) / 2.0)
@@ -57,8 +80,9 @@ def smooth(freq, level):
 
 def main():
     freq, level = spectrum()
-    centre, db = smooth(freq, level)
-    timer = timeit.Timer(lambda: smooth(freq, level))
+    work = Workspace()
+    centre, db = smooth(freq, level, work)
+    timer = timeit.Timer(lambda: smooth(freq, level, work))
     runs = [t / 20 for t in timer.repeat(repeat=7, number=20)]
     print("smoothing_us %.1f" % (sorted(runs)[len(runs) // 2] * 1e6))
     if len(sys.argv) > 1:

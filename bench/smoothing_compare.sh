@@ -1,7 +1,8 @@
 #!/bin/sh
 # The smoothing benchmark against its numpy baseline (smoothing_baseline.py:
-# the same algorithm, vectorised, on the same spectrum): checks the bands
-# agree within 1e-4 dB and prints both times and the ratio ours / numpy.
+# the same work, vectorised, on the same spectrum, its arrays made once as
+# ours are): checks the bands agree within 1e-4 dB and prints both times,
+# the ratio ours / numpy and the one step the two do differently.
 #
 #   bench/smoothing_compare.sh [path to qel_bench]   (default: build/bench/qel_bench)
 #
@@ -22,6 +23,7 @@ difference = float(values.get("max_db_difference", "inf"))
 print("times: the median of 5 runs (ours), of 7 (numpy)")
 print(f"{'benchmark':22} {'ours us':>9} {'numpy us':>9} {'ratio':>7} {'max dB diff':>12}")
 print(f"{'BM_SmoothThirdOctave':22} {mine:9.1f} {numpy_us:9.1f} {mine / numpy_us:7.3f} {difference:12.3g}")
+print("differs: numpy sums the bands from one running sum; ours adds each band's points alone (about 4x the adds)")
 if not difference <= 1e-4:
     print("smoothing_compare: the bands differ from the baseline by more than 1e-4 dB", file=sys.stderr)
     sys.exit(1)

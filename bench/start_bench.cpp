@@ -1,8 +1,10 @@
 // QEL's start on the simulated network against a Qt Widgets program that
 // shows one empty window, both offscreen: the wall time from the spawn to the
-// first window exposed, and the process CPU time at that point. Starts
-// alternate between the two programs so that a change in the machine's load
-// falls on both; the counters are the medians of the starts on each side.
+// first window exposed (QEL's start window), and the process CPU time used
+// up to the main window exposed (for the empty program, its one window).
+// Starts alternate between the two programs so that a change in the
+// machine's load falls on both; the counters are the medians of the starts
+// on each side.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -16,9 +18,17 @@
 #include <charconv>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/wall_time.h"
+#include "engine/clock.h"
+#include "engine/discovery.h"
+#include "engine/link.h"
+#include "engine/node_params.h"
+#include "engine/setup_file.h"
+#include "engine/state.h"
+#include "shell/network_choice.h"
 
 extern char** environ;
 
@@ -32,19 +42,50 @@ constexpr int kMarkFd = 3;
 // window by then counts as failed.
 constexpr int kWindowTimeoutMs = 60000;
 
+// The window whose exposure ends a start: QEL's main window; the empty
+// program's one window is its main window too.
+constexpr std::string_view kMainWindowClass = "TFormQELMain";
+
 struct StartTimes {
-  double windowMs = 0;  // spawn to the first window's line
-  double cpuMs = 0;     // the program's CPU time when its first window was exposed
+  double windowMs = 0;   // spawn to the first window's line
+  double mainMs = 0;     // spawn to the main window's line
+  double cpuMs = 0;      // the program's CPU time when its main window was exposed
 };
 
+// The setup of the network's nodes as a start-up scan finds them, saved to
+// `path`: opened at start, it takes QEL to its main window with no question.
+// The save's recent list goes to `scratch`, not to the current folder.
+bool SaveNetworkSetup(const std::string& path, const fs::path& scratch) {
+  VirtualClock clock;
+  const NetworkChoice network = ChooseNetworkTransport(QEL_EXAMPLE_NETWORK, clock);
+  if (!network.transport) return false;
+  SetEngineClock(&clock);
+  SetLinkTransport(network.transport.get());
+  ResetEngineState();
+  SetSystemFolder((scratch / "").string());
+  EngineState().startupScan = 1;
+  QueryInterfaceVersion();
+  QueryInterfaceVersion();
+  PollNewNodes();
+  EndStartupScan();
+  const bool saved = SaveSetupFile(path);
+  SetLinkTransport(nullptr);
+  SetEngineClock(nullptr);
+  ResetEngineState();
+  return saved;
+}
+
 // A home and a runtime folder of the benchmark's own, so that no QEL of the
-// user's answers the start and nothing is written outside.
+// user's answers the start and nothing is written outside, and the setup
+// QEL opens.
 class StartWorld {
  public:
   StartWorld() {
     folder_ = fs::temp_directory_path() / ("qel_start_bench_" + std::to_string(getpid()));
     fs::create_directories(folder_ / "run");
     fs::permissions(folder_ / "run", fs::perms::owner_all, fs::perm_options::replace);
+    fs::create_directories(folder_ / "scratch");
+    setupSaved_ = SaveNetworkSetup(Setup(), folder_ / "scratch");
   }
   ~StartWorld() {
     std::error_code ec;
@@ -52,6 +93,9 @@ class StartWorld {
   }
   StartWorld(const StartWorld&) = delete;
   StartWorld& operator=(const StartWorld&) = delete;
+
+  bool SetupSaved() const { return setupSaved_; }
+  std::string Setup() const { return (folder_ / "example.qel").string(); }
 
   std::vector<std::string> Environment() const {
     const std::vector<std::string> ours = {
@@ -75,34 +119,55 @@ class StartWorld {
 
  private:
   fs::path folder_;
+  bool setupSaved_ = false;
 };
 
-// Reads up to the first line's end; false on a time-out or an early end.
-bool ReadFirstLine(int fd, std::string& line) {
-  line.clear();
-  const auto start = WallClock::now();
-  while (line.find('\n') == std::string::npos) {
+// Reads lines into `pending` until one is whole and takes it out; false on
+// a time-out (counted from `start`) or an early end.
+bool ReadLine(int fd, WallClock::time_point start, std::string& pending, std::string& line) {
+  while (pending.find('\n') == std::string::npos) {
     const int left = kWindowTimeoutMs - static_cast<int>(MsSince(start));
     pollfd wanted{fd, POLLIN, 0};
     if (left <= 0 || poll(&wanted, 1, left) <= 0) return false;
     char bytes[256];
     const ssize_t n = read(fd, bytes, sizeof bytes);
     if (n <= 0) return false;
-    line.append(bytes, static_cast<size_t>(n));
+    pending.append(bytes, static_cast<size_t>(n));
   }
-  line.resize(line.find('\n'));
+  const size_t end = pending.find('\n');
+  line = pending.substr(0, end);
+  pending.erase(0, end + 1);
   return true;
 }
 
-// Starts the program, waits for its first window and kills it.
-bool TimeStart(const char* program, const StartWorld& world, StartTimes& times) {
+// Follows the window lines ("<cpu ms> <class>") to the main window's; for a
+// program whose first window is not of the main window's class, the first
+// window counts as main only when it is the program's single one (the
+// empty window), told by `singleWindow`.
+bool FollowWindows(int fd, WallClock::time_point start, bool singleWindow, StartTimes& times) {
+  std::string pending, line;
+  for (bool first = true;; first = false) {
+    if (!ReadLine(fd, start, pending, line)) return false;
+    if (first) times.windowMs = MsSince(start);
+    const size_t space = line.find(' ');
+    const std::string_view windowClass = space == std::string::npos ? std::string_view{} : std::string_view(line).substr(space + 1);
+    if (!singleWindow && windowClass != kMainWindowClass) continue;
+    times.mainMs = MsSince(start);
+    return std::from_chars(line.data(), line.data() + space, times.cpuMs).ec == std::errc();
+  }
+}
+
+// Starts the program, waits for its main window and kills it.
+bool TimeStart(const char* program, bool singleWindow, const StartWorld& world, StartTimes& times) {
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) return false;
   std::vector<std::string> environment = world.Environment();
   std::vector<char*> envp;
   for (std::string& e : environment) envp.push_back(e.data());
   envp.push_back(nullptr);
-  char* argv[] = {const_cast<char*>(program), nullptr};
+  // QEL opens the setup; the empty window ignores it.
+  std::string setup = world.Setup();
+  char* argv[] = {const_cast<char*>(program), setup.data(), nullptr};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -113,34 +178,37 @@ bool TimeStart(const char* program, const StartWorld& world, StartTimes& times) 
   const int spawned = posix_spawn(&pid, program, &actions, nullptr, argv, envp.data());
   posix_spawn_file_actions_destroy(&actions);
   close(ends[1]);
-  std::string line;
-  const bool shown = spawned == 0 && ReadFirstLine(ends[0], line);
-  times.windowMs = MsSince(start);
+  const bool shown = spawned == 0 && FollowWindows(ends[0], start, singleWindow, times);
   close(ends[0]);
   if (spawned != 0) return false;
   kill(pid, SIGKILL);
   int status = 0;
   waitpid(pid, &status, 0);
-  return shown && std::from_chars(line.data(), line.data() + line.size(), times.cpuMs).ec == std::errc();
+  return shown;
 }
 
 void BM_StartAgainstEmptyWindow(benchmark::State& state) {
   const StartWorld world;
+  if (!world.SetupSaved()) {
+    state.SkipWithError("the example network's setup could not be saved");
+    return;
+  }
   StartTimes qel, empty;
   // One start each first: QEL fills its new home, and both programs' files
   // come into the page cache.
-  if (!TimeStart(QEL_PROGRAM, world, qel) || !TimeStart(QEL_EMPTY_WINDOW, world, empty)) {
+  if (!TimeStart(QEL_PROGRAM, false, world, qel) || !TimeStart(QEL_EMPTY_WINDOW, true, world, empty)) {
     state.SkipWithError("a program showed no window");
     return;
   }
-  std::vector<double> qelMs, emptyMs, qelCpu, emptyCpu;
+  std::vector<double> qelMs, qelMainMs, emptyMs, qelCpu, emptyCpu;
   for (auto _ : state) {
-    if (!TimeStart(QEL_PROGRAM, world, qel) || !TimeStart(QEL_EMPTY_WINDOW, world, empty)) {
+    if (!TimeStart(QEL_PROGRAM, false, world, qel) || !TimeStart(QEL_EMPTY_WINDOW, true, world, empty)) {
       state.SkipWithError("a program showed no window");
       return;
     }
     state.SetIterationTime(qel.windowMs / 1e3);
     qelMs.push_back(qel.windowMs);
+    qelMainMs.push_back(qel.mainMs);
     emptyMs.push_back(empty.windowMs);
     qelCpu.push_back(qel.cpuMs);
     emptyCpu.push_back(empty.cpuMs);
@@ -150,9 +218,11 @@ void BM_StartAgainstEmptyWindow(benchmark::State& state) {
   state.counters["empty_window_ms"] = Median(emptyMs);
   state.counters["window_ratio"] = Median(qelMs) / Median(emptyMs);
   state.counters["target_ratio"] = 1.5;
-  state.counters["qel_cpu_ms"] = Median(qelCpu);
+  state.counters["qel_main_window_ms"] = Median(qelMainMs);
+  state.counters["qel_cpu_to_main_ms"] = Median(qelCpu);
   state.counters["empty_cpu_ms"] = Median(emptyCpu);
-  state.counters["cpu_ratio"] = Median(qelCpu) / Median(emptyCpu);
+  state.counters["cpu_to_main_ratio"] = Median(qelCpu) / Median(emptyCpu);
+  state.counters["cpu_target_ratio"] = 2.0;
 }
 BENCHMARK(BM_StartAgainstEmptyWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
 

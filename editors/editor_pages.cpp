@@ -90,7 +90,7 @@ void RegisterEditorPages(TFormQELMain& main) {
   // New starts the wizard as the recent-setups page does, without a page.
   main.Windows.RunSetupWizard = [] { TFormQELLoadList::RunWizard(); };
 
-  // The System Setup editor: the one instance the start makes, and the list the polling loop refreshes.
+  // The System Setup editor: the one instance its first showing makes, and the list the polling loop refreshes.
   SetSystemSetupWindowFactory([&main]() -> SystemSetupWindow* { return new TFormQELSystemSetup(main); });
   main.Hooks.RefreshLoudspeakerList = [] {
     if (FormQELSystemSetup) FormQELSystemSetup->RefreshLoudspeakerList();

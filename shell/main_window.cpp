@@ -783,10 +783,11 @@ void TFormQELMain::ShowVideoDelay() {
 }
 
 void TFormQELMain::ButtonFaderClick() {
-  if (!FormQELVolume) return;
-  FormQELVolume->EnterFaderOnly(*this);
-  CurrentForm = FormQELVolume.data();
-  FormQELVolume->show();
+  TFormQELVolume* volume = VolumeWindowMade();
+  if (!volume) return;
+  volume->EnterFaderOnly(*this);
+  CurrentForm = volume;
+  volume->show();
   hide();
 }
 

@@ -133,7 +133,7 @@ void PageRouters::ShowMain() {
 void PageRouters::EditorCurrent() { main_.CurrentForm = FormQELSystemSetup.data(); }
 
 void PageRouters::ShowEditor() {
-  if (FormQELSystemSetup) FormQELSystemSetup->show();
+  if (SystemSetupWindow* editor = SystemSetupEditorMade()) editor->show();
 }
 
 void PageRouters::HideEditor() {
@@ -141,7 +141,7 @@ void PageRouters::HideEditor() {
 }
 
 void PageRouters::ShowVolume() {
-  if (FormQELVolume) FormQELVolume->show();
+  if (TFormQELVolume* volume = VolumeWindowMade()) volume->show();
 }
 
 void PageRouters::HideVolume() {
@@ -517,7 +517,7 @@ void PageRouters::EditorStep(unsigned step, uint64_t call) {
       break;
     case 15:
       main_.ResetSoloMuteClick();
-      if (FormQELSystemSetup) PlaceOnWindow(*FormQELSystemSetup, main_);
+      if (SystemSetupWindow* editor = SystemSetupEditorMade()) PlaceOnWindow(*editor, main_);
       ShowEditor();
       main_.hide();
       ShowVolumeBeside(FormQELSystemSetup);

@@ -88,7 +88,7 @@ class PageRouters {
   static void RunModal(QDialog* dialog);
   void ShowMain();
   void EditorCurrent();
-  // The System Setup editor made at start, and the compact volume window.
+  // The System Setup editor and the compact volume window, made on their first showing.
   static void ShowEditor();
   static void HideEditor();
   static void ShowVolume();

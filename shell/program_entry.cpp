@@ -24,7 +24,6 @@
 #include "shell/level_window.h"
 #include "shell/message_boxes.h"
 #include "shell/network_choice.h"
-#include "shell/powermate_config_window.h"
 #include "shell/start_window.h"
 #include "platform/session_end.h"
 #include "platform/single_instance.h"
@@ -74,7 +73,7 @@ std::unique_ptr<TFormQELStart> ShowStartWindowEarly() {
 }  // namespace
 
 StartWindows::~StartWindows() {
-  powermateConfig.reset();
+  SetWindowMakers({});
   level.reset();
   systemSetup.reset();
   volume.reset();
@@ -88,14 +87,19 @@ std::unique_ptr<StartWindows> CreateStartWindows(const TFormQELMain::Options& op
   FormQELMain = windows->main.get();
   if (mainMade) mainMade(*windows->main);
   windows->main->FormCreate();
-  windows->volume = std::make_unique<TFormQELVolume>();
-  FormQELVolume = windows->volume.get();
-  windows->systemSetup.reset(CreateSystemSetupWindow());
-  FormQELSystemSetup = windows->systemSetup.get();
+  StartWindows* owner = windows.get();
+  SetWindowMakers({[owner] {
+                     owner->systemSetup.reset(CreateSystemSetupWindow());
+                     return owner->systemSetup.get();
+                   },
+                   [owner] {
+                     owner->volume = std::make_unique<TFormQELVolume>();
+                     // Hidden until now, it missed the level's changes; its showing takes the rest.
+                     owner->volume->CopyLevelFromMain();
+                     return owner->volume.get();
+                   }});
   windows->level = std::make_unique<TFormLevel>();
   FormLevel = windows->level.get();
-  windows->powermateConfig = std::make_unique<TFormPowermateConfig>();
-  FormPowermateConfig = windows->powermateConfig.get();
   return windows;
 }
 

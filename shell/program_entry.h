@@ -15,15 +15,16 @@ class SystemSetupWindow;
 class TFormLevel;
 class TFormPowermateConfig;
 
-// The five windows made at start, hidden, in this order; the main window's
-// creation handler runs before the other four are made. Deleting it deletes
-// them in reverse order and clears their window variables.
+// The main window and the level display, made at start, hidden, and the
+// owner of the volume window and the System Setup editor once their first
+// showing makes them (SystemSetupEditorMade, VolumeWindowMade); the main
+// window's creation handler runs before any other is made. Deleting it
+// deletes them in reverse order and clears their window variables.
 struct StartWindows {
   std::unique_ptr<TFormQELMain> main;
   std::unique_ptr<TFormQELVolume> volume;
   std::unique_ptr<SystemSetupWindow> systemSetup;
   std::unique_ptr<TFormLevel> level;
-  std::unique_ptr<TFormPowermateConfig> powermateConfig;
   ~StartWindows();
 };
 // What the libraries above the shell add to the main window (their pages'

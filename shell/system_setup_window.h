@@ -1,6 +1,7 @@
 #pragma once
-// The System Setup editor as the shell sees it: made hidden at start, shown,
-// hidden and moved by the routers, and destroyed only at the end. The editors
+// The System Setup editor as the shell sees it: made on its first showing
+// (SystemSetupEditorMade), shown, hidden and moved by the routers, and
+// destroyed only at the end. The editors
 // library registers the real window; without it an empty window stands in,
 // which is what the shell's own tests drive.
 
@@ -28,5 +29,5 @@ class SystemSetupWindow : public QWidget {
 using SystemSetupWindowFactory = std::function<SystemSetupWindow*()>;
 // Replaces the factory the start uses; an empty one restores the stand-in.
 void SetSystemSetupWindowFactory(SystemSetupWindowFactory factory);
-// The window the start makes, hidden.
+// The window the first showing makes, hidden.
 SystemSetupWindow* CreateSystemSetupWindow();

@@ -6,7 +6,6 @@
 
 #include "shell/level_window.h"
 #include "shell/main_window.h"
-#include "shell/powermate_config_window.h"
 #include "shell/start_window.h"
 #include "shell/system_setup_window.h"
 #include "shell/volume_window.h"
@@ -15,8 +14,26 @@ QPointer<TFormQELMain> FormQELMain;
 QPointer<TFormQELVolume> FormQELVolume;
 QPointer<SystemSetupWindow> FormQELSystemSetup;
 QPointer<TFormLevel> FormLevel;
-QPointer<TFormPowermateConfig> FormPowermateConfig;
 QPointer<TFormQELStart> FormQELStart;
+
+namespace {
+
+WindowMakers& Makers() {
+  static WindowMakers makers;
+  return makers;
+}
+
+template <class Window>
+Window* MadeOnce(QPointer<Window>& variable, const std::function<Window*()>& make) {
+  if (!variable && make) variable = make();
+  return variable.data();
+}
+
+}  // namespace
+
+void SetWindowMakers(WindowMakers makers) { Makers() = std::move(makers); }
+SystemSetupWindow* SystemSetupEditorMade() { return MadeOnce(FormQELSystemSetup, Makers().systemSetup); }
+TFormQELVolume* VolumeWindowMade() { return MadeOnce(FormQELVolume, Makers().volume); }
 
 namespace {
 

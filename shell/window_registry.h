@@ -1,25 +1,38 @@
 #pragma once
 // Every window class has one variable holding its current instance, null when
-// there is none. The five windows made at start, and the start window, have
-// typed variables. The pages the routers open are listed by class.
+// there is none. The main window, the windows made on their first showing, the
+// level display and the start window have typed variables. The pages the
+// routers open are listed by class.
 
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 class TFormQELMain;
 class TFormQELVolume;
 class SystemSetupWindow;
 class TFormLevel;
-class TFormPowermateConfig;
 class TFormQELStart;
 
 extern QPointer<TFormQELMain> FormQELMain;
 extern QPointer<TFormQELVolume> FormQELVolume;
 extern QPointer<SystemSetupWindow> FormQELSystemSetup;
 extern QPointer<TFormLevel> FormLevel;
-extern QPointer<TFormPowermateConfig> FormPowermateConfig;
 extern QPointer<TFormQELStart> FormQELStart;
+
+// The System Setup editor and the compact volume window are made the first
+// time they are shown, not at start: a start builds only what it shows. Until
+// then their variables are null, which reads as hidden. These return the
+// window, made first if need be; null while no start has said how to make it.
+SystemSetupWindow* SystemSetupEditorMade();
+TFormQELVolume* VolumeWindowMade();
+struct WindowMakers {
+  std::function<SystemSetupWindow*()> systemSetup;
+  std::function<TFormQELVolume*()> volume;
+};
+// The start's makers; empty ones make nothing more.
+void SetWindowMakers(WindowMakers makers);
 
 // The window classes the three page routers show.
 enum class PageClass {
@@ -47,8 +60,8 @@ enum class PageClass {
   AcuXO,
   AcuPhase,
   AcuResult,
-  // setup editor router (the editor itself is the instance made at start); the
-  // knob settings page is a new instance each time, apart from the one made at start
+  // setup editor router (the editor itself is the one instance its first showing makes); the
+  // knob settings page is a new instance each time
   QELMonitorSetup,
   QELSubwooferSetup,
   QELSetupContent,

@@ -1,5 +1,5 @@
 #pragma once
-// The System Setup editor as the start makes it (the registered window in
+// The System Setup editor as its first showing makes it (the registered window in
 // FormQELSystemSetup), shown the way the main window shows it.
 
 #include <QTreeWidget>

@@ -125,8 +125,12 @@ class ShellTest : public SimLinkTest {
   TFormQELMain::Options Options(std::vector<std::string> arguments = {}) const {
     return {Home().string(), Install().string(), std::move(arguments)};
   }
+  // The start's windows, and the two a start makes on their first showing:
+  // the tests drive those as made.
   TFormQELMain& CreateWindows(std::vector<std::string> arguments = {}) {
     windows = CreateStartWindows(Options(std::move(arguments)));
+    SystemSetupEditorMade();
+    VolumeWindowMade();
     return *windows->main;
   }
   TFormQELMain& Main() { return *windows->main; }

@@ -10,6 +10,8 @@
 #include <QSlider>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/monitoring.h"
 #include "shell/about_window.h"
 #include "shell/level_controls.h"
@@ -189,6 +191,49 @@ TEST_F(VolumeWindows, BesideTheEditorCloseDoesNothingAndAMoveDocksTheEditor) {
   Settle();
   const QRect frame = v.frameGeometry();
   EXPECT_EQ(FormQELSystemSetup->pos(), QPoint(frame.left() + frame.width(), frame.top()));
+}
+
+// A start makes neither window; the first showing of each makes it, with the
+// main window's level and buttons, and later showings find the same one.
+TEST_F(VolumeWindows, TheFirstShowingMakesTheVolumeWindowAndTheEditorWithTheMainWindowsState) {
+  struct Case {
+    const char* name;
+    std::function<void(TFormQELMain&)> show;
+    bool editor;
+  } cases[] = {
+      {"Setup", [](TFormQELMain& m) { m.ButtonSetupClick(); }, true},
+      {"Fader Only", [](TFormQELMain& m) { m.ButtonFaderClick(); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The main window current again, neither window made.
+    Main().show();
+    Main().CurrentForm = &Main();
+    windows->volume.reset();
+    windows->systemSetup.reset();
+    ASSERT_FALSE(FormQELVolume);
+    ASSERT_FALSE(FormQELSystemSetup);
+    Main().Slider_Volume->setValue(-50);
+    Main().ButtonMute->setChecked(true);
+    Main().Button_Mute_Click();
+    EXPECT_FALSE(FormQELVolume) << "a window not shown yet is not made to follow the main window";
+    c.show(Main());
+    Settle();
+    ASSERT_TRUE(FormQELVolume);
+    TFormQELVolume& v = Volume();
+    EXPECT_TRUE(v.isVisible());
+    EXPECT_EQ(v.Slider_Volume->value(), -50);
+    EXPECT_EQ(v.Edit_Volume->text(), Main().Edit_Volume->text());
+    EXPECT_TRUE(v.ButtonMute->isChecked());
+    EXPECT_EQ(v.ButtonMute->text(), QStringLiteral("Muted"));
+    EXPECT_EQ(bool(FormQELSystemSetup), c.editor);
+    if (c.editor) {
+      EXPECT_TRUE(FormQELSystemSetup->isVisible());
+    }
+    Main().ButtonMute->setChecked(false);
+    Main().Button_Mute_Click();
+    EXPECT_EQ(VolumeWindowMade(), &v) << "made once";
+  }
 }
 
 TEST(WindowPlacement, FramesAreShiftedWholeIntoTheArea) {
