@@ -124,7 +124,7 @@ void TFormBalivor::LoadMicrophoneCalibration(int key) {
     if (isDefault) EditMic->selectAll();
   }
   ButtonPrimary->setEnabled(exists);
-  Stopped();
+  StopIfAborted();
 }
 
 void TFormBalivor::EditMicKeyDown(int key) {
@@ -148,7 +148,7 @@ void TFormBalivor::EditMicKeyUp(int key) {
 // ---------------------------------------------------------------------------
 // Sound card and input level
 
-void TFormBalivor::SetLevel(uint32_t percent) {
+void TFormBalivor::SetInputLevel(uint32_t percent) {
   if (!noLevelControl_) SetRecordingLevel(percent, mixerId_, recordingLineName_);
 }
 
@@ -246,7 +246,7 @@ void TFormBalivor::LoadInputCalibration() {
     uint8_t found = 0, error = 0;
     FindMeasurementInput(name, line, found, false, mixerId_, noLevelControl_, error);
     if (found) recordingLineName_ = line;
-    SetLevel(RecordingLevel);
+    SetInputLevel(RecordingLevel);
     captureDeviceIndex_ = 0;
     card = Capture().GetCaptureDeviceName(1, channels);
   }
@@ -290,7 +290,7 @@ void TFormBalivor::StartInputCalibration() {
   LevelSearchValue = 0;
   LevelSearchStep = 100;
   RecordingLevel = 0;
-  SetLevel(0);
+  SetInputLevel(0);
   InputCalibrationStep();
 }
 
@@ -306,7 +306,7 @@ void TFormBalivor::InputCalibrationStep() {
   const auto record = [this](int level) {
     calibrationRecording_ = true;
     RecordingLevel = static_cast<uint32_t>(level);
-    SetLevel(RecordingLevel);
+    SetInputLevel(RecordingLevel);
     searchLevels_.push_back(level);
     StartRecording([this] { Recording_Timer->Start(recordingIntervalMs_, [this] { Recording_TimerTimer(); }); });
   };
@@ -332,7 +332,7 @@ void TFormBalivor::InputCalibrationStep() {
     LevelSearchValue = l;
     InputCalibrationFailed(l == 0 ? 5132 : 5131);
   }
-  Stopped();
+  StopIfAborted();
 }
 
 void TFormBalivor::InputCalibrationFailed(int32_t stringId) {
@@ -353,7 +353,7 @@ void TFormBalivor::EnableStartControls() {
 void TFormBalivor::EvaluateInputCalibration() {
   StopRecording([this](bool recorded) {
     calibrationRecording_ = false;
-    if (Stopped()) return;
+    if (StopIfAborted()) return;
     // A recording that failed counts as one without a pulse.
     if (!recorded) PulseLevel = 0;
     if ((PulseLevel < 0.7 || PulseLevel > 0.9) && CalibrationRounds < 30) {

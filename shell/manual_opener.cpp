@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QKeyEvent>
 #include <QProcess>
 #include <QStandardPaths>
 #include <cstring>
@@ -149,4 +150,11 @@ void ShowHelpForWindow(const char* windowClass) {
     return;
   }
   DdeOpen(nullptr, destination);
+}
+
+bool OpenHelpOnF1(QKeyEvent& event, const char* windowClass) {
+  if (event.key() != Qt::Key_F1) return false;
+  ShowHelpForWindow(windowClass);
+  event.accept();
+  return true;
 }

@@ -55,8 +55,8 @@ TEST_F(SystemSetupLookTest, TheStudioSetupAsShown) {
   OpenStudioOnline();
   ASSERT_FALSE(HasFatalFailure());
   TFormQELSystemSetup& e = ShownEditor();
-  Grab(e, "system_setup_editor.png");
-  ExpectNothingClipped(e);
+  GrabScreenshot(e, "system_setup_editor.png");
+  ExpectChildrenInsideParents(e);
   ExpectTextsFit(e);
 
   EXPECT_EQ(e.windowTitle(), QStringLiteral("Korvena Ambrevalint Virelan - System Setup Editor"));
@@ -110,7 +110,7 @@ TEST_F(SystemSetupLookTest, TheBypassDown) {
   TFormQELSystemSetup& e = ShownEditor();
   e.BypassEq->click();
   EXPECT_EQ(e.BypassEq->text(), QStringLiteral("Bypassed"));
-  Grab(e, "system_setup_editor_bypassed.png");
+  GrabScreenshot(e, "system_setup_editor_bypassed.png");
   ExpectTextsFit(e);
 }
 
@@ -124,8 +124,8 @@ TEST_F(SystemSetupLookTest, TheVideoDelayLimitSaid) {
   EXPECT_EQ(e.SpinEditDelay->value(), 5);
   EXPECT_TRUE(e.LabelDelayLimit->isVisible());
   EXPECT_EQ(e.LabelDelayLimit->text(), QStringLiteral("Maximum VDC 5ms"));
-  Grab(e, "system_setup_editor_vdc_limit.png");
-  ExpectNothingClipped(e);
+  GrabScreenshot(e, "system_setup_editor_vdc_limit.png");
+  ExpectChildrenInsideParents(e);
 }
 
 }  // namespace
