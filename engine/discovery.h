@@ -38,8 +38,8 @@ bool ScanNode(uint8_t address);
 void ScanNetwork();
 bool PollNewNodes();
 bool ForgetVanishedNodes(int32_t& forgottenSelected);
-// One call a tick: opens the interface when it is closed (answering 0), else
-// pings it (reopening it when the ping fails) and asks its kind once.
+// Opens the interface when it is closed (answering 0), else pings it
+// (reopening it when the ping fails) and asks its kind once: a ping a call.
 char QueryInterfaceVersion();
 // What the last QueryInterfaceVersion answered, without a ping: a second
 // look within the same tick.
