@@ -2,6 +2,7 @@
 // The editors in the program's skin; the grabs and the checks that nothing
 // is cut come from the shell's look checks.
 
+#include <QGroupBox>
 #include <QImage>
 #include <QLabel>
 #include <gtest/gtest.h>
