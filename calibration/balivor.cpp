@@ -337,11 +337,11 @@ void TFormBalivor::showEvent(QShowEvent* event) {
 }
 
 void TFormBalivor::FormShow() {
-  if (Stopped()) return;
+  if (StopIfAborted()) return;
   DetectSoundCard();
   if (closing_) return;
   ShowAvailableOptions();
-  Stopped();
+  StopIfAborted();
 }
 
 void TFormBalivor::ShowAvailableOptions() {
@@ -362,12 +362,7 @@ void TFormBalivor::ShowAvailableOptions() {
 }
 
 void TFormBalivor::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_F1) {
-    ShowHelpForWindow("TFormBalivor");
-    event->accept();
-    return;
-  }
-  QWidget::keyPressEvent(event);
+  if (!OpenHelpOnF1(*event, "TFormBalivor")) QWidget::keyPressEvent(event);
 }
 
 bool TFormBalivor::eventFilter(QObject* watched, QEvent* event) {
@@ -436,7 +431,7 @@ void TFormBalivor::FormClose() {
   if (QueryInterfaceVersion() == '4') SetInterfaceMode2(false);
 }
 
-bool TFormBalivor::Stopped() {
+bool TFormBalivor::StopIfAborted() {
   if (closing_) return true;
   if (CalibrationAborted) {
     AbortOnConnectionLost();

@@ -187,8 +187,9 @@ class TFormBalivor : public QWidget, public RoutedPage {
   void AddMemo(const QString& line);
   void StepProgress();
 
-  // The abort and the close: true when the procedure must not go on.
-  bool Stopped();
+  // True when the procedure must not go on: the window is closing, or the
+  // calibration was aborted (the connection lost), which this then carries out.
+  bool StopIfAborted();
   void AbortOnConnectionLost();
   void FormClose();
 
@@ -196,7 +197,8 @@ class TFormBalivor : public QWidget, public RoutedPage {
   void LoadLastMicrophone();
   void LoadMicrophoneCalibration(int key);
   void DetectSoundCard();
-  void SetLevel(uint32_t percent);
+  // The sound card's recording level in percent, where the card has a mixer control.
+  void SetInputLevel(uint32_t percent);
   void TestRecording();
   void LoadInputCalibration();
   void RunLoopbackTool();

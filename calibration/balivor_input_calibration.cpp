@@ -144,7 +144,7 @@ void TFormBalivor::LoadMicrophoneCalibration(int key) {
     restorePrevious();
     if (isDefault) EditMic->selectAll();
   }
-  Stopped();
+  StopIfAborted();
 }
 
 void TFormBalivor::EditMicKeyDown(int key) {
@@ -172,7 +172,7 @@ void TFormBalivor::EditMicKeyUp(int key) {
 // ---------------------------------------------------------------------------
 // Sound card and input level
 
-void TFormBalivor::SetLevel(uint32_t percent) {
+void TFormBalivor::SetInputLevel(uint32_t percent) {
   if (!noLevelControl_) SetRecordingLevel(percent, mixerId_, recordingLineName_);
 }
 
@@ -270,7 +270,7 @@ void TFormBalivor::LoadInputCalibration() {
     uint8_t found = 0, error = 0;
     FindMeasurementInput(name, line, found, false, mixerId_, noLevelControl_, error);
     if (found) recordingLineName_ = line;
-    SetLevel(RecordingLevel);
+    SetInputLevel(RecordingLevel);
     captureDeviceIndex_ = 0;
     card = Capture().GetCaptureDeviceName(1, channels);
   }
@@ -314,7 +314,7 @@ void TFormBalivor::StartInputCalibration() {
   LevelSearchValue = 0;
   LevelSearchStep = 100;
   RecordingLevel = 0;
-  SetLevel(0);
+  SetInputLevel(0);
   InputCalibrationStep();
 }
 
@@ -330,7 +330,7 @@ void TFormBalivor::InputCalibrationStep() {
   const auto record = [this](int level) {
     calibrationRecording_ = true;
     RecordingLevel = static_cast<uint32_t>(level);
-    SetLevel(RecordingLevel);
+    SetInputLevel(RecordingLevel);
     searchLevels_.push_back(level);
     StartRecording([this] { Recording_Timer->Start(recordingIntervalMs_, [this] { Recording_TimerTimer(); }); });
   };
@@ -356,7 +356,7 @@ void TFormBalivor::InputCalibrationStep() {
     LevelSearchValue = l;
     InputCalibrationFailed(l == 0 ? 5132 : 5131);
   }
-  Stopped();
+  StopIfAborted();
 }
 
 void TFormBalivor::InputCalibrationFailed(int32_t stringId) {
@@ -377,7 +377,7 @@ void TFormBalivor::EnableStartControls() {
 void TFormBalivor::EvaluateInputCalibration() {
   StopRecording([this](bool recorded) {
     calibrationRecording_ = false;
-    if (Stopped()) return;
+    if (StopIfAborted()) return;
     // A recording that failed counts as one without a pulse.
     if (!recorded) PulseLevel = 0;
     if ((PulseLevel < 0.7 || PulseLevel > 0.9) && CalibrationRounds < 30) {

@@ -63,7 +63,7 @@ constexpr std::string_view kMulenModels[] = {
 
 void TFormBalivor::ButtonStartClick(QObject* sender) {
   pulseTooWide_ = false;
-  if (Stopped()) return;
+  if (StopIfAborted()) return;
   // Every recording goes into the measurement folder: a run that cannot write there never starts.
   if (sender && !measurementDemo_ && !MeasurementFolderWritable()) return;
   for (QWidget* w : std::initializer_list<QWidget*>{ButtonPrimary, Finish, CheckBoxMulti, CheckBoxSingle, Tornevale})
@@ -89,7 +89,7 @@ void TFormBalivor::ButtonStartClick(QObject* sender) {
         noiseTooHigh = true;
         if (!CheckBackgroundNoise(noiseTooHigh)) return;
       }
-      if (Stopped()) return;
+      if (StopIfAborted()) return;
       if (noiseTooHigh) {
         ButtonPrimary->setEnabled(true);
         return;
@@ -138,7 +138,7 @@ void TFormBalivor::RunStartCountdown(int second, std::function<void()> then) {
   if (second == 5) Memo->clear();
   AddMemo(QStringLiteral("%1 sec until start of measurement").arg(second));
   wait_->Start(1000, [this, second, then = std::move(then)]() mutable {
-    if (Stopped()) return;
+    if (StopIfAborted()) return;
     if (second > 1) RunStartCountdown(second - 1, std::move(then));
     else then();
   });
@@ -146,7 +146,7 @@ void TFormBalivor::RunStartCountdown(int second, std::function<void()> then) {
 
 bool TFormBalivor::CheckBackgroundNoise(bool& noiseTooHigh) {
   AddMemo(QStringLiteral("Checking the background noise in the room..."));
-  SetLevel(RecordingLevel);
+  SetInputLevel(RecordingLevel);
   if (Capture().StartCapture(static_cast<int32_t>(captureDeviceIndex_), 0.5) != 0) {
     AddMemo(Str(899));
     noiseTooHigh = true;
@@ -156,7 +156,7 @@ bool TFormBalivor::CheckBackgroundNoise(bool& noiseTooHigh) {
   const bool stopped = Capture().StopCapture() == 0;
   const bool saved = stopped && Capture().SaveCaptureWav(path) == 0;
   Capture().FreeCapture();
-  if (Stopped()) return false;
+  if (StopIfAborted()) return false;
   WavAnalyzer analyzer;
   InitWavAnalyzer(analyzer, 0.0, 0.0, DigitalGain);
   float rms = 0, peak = 0;
@@ -262,7 +262,7 @@ void TFormBalivor::ReadNodeIdentity() {
 bool TFormBalivor::ClipMeasuredAgain() const { return signalClipped_ && Slider() > kSliderLowest; }
 
 void TFormBalivor::Recording_TimerTimer() {
-  if (Stopped()) return;
+  if (StopIfAborted()) return;
   Recording_Timer->Stop();
   StepProgress();
   if (calibrationRecording_) {
@@ -270,7 +270,7 @@ void TFormBalivor::Recording_TimerTimer() {
     return;
   }
   StopRecording([this](bool recorded) {
-    if (Stopped()) return;
+    if (StopIfAborted()) return;
     // Nothing usable came back: as a recording without a pulse, never the previous node's levels.
     if (!recorded) {
       PulseLevel = 0;
@@ -294,7 +294,7 @@ void TFormBalivor::Recording_TimerTimer() {
     pulseTooWide_ = false;
     SetNodeMode(kBroadcastAddress, false, false, false);
     const bool again = MessageBoxes::AskConfirmation(4123);
-    if (Stopped()) return;
+    if (StopIfAborted()) return;
     if (again) {
       StartLoudspeakerMeasurement(false);
     } else {
@@ -349,7 +349,7 @@ void TFormBalivor::HandleSyncPulseError() {
   } else if (p > 0.9) {
     again = MessageBoxes::AskConfirmation(4126);
     if (!again && MessageBoxes::AskConfirmation(4127)) {
-      if (Stopped()) return;
+      if (StopIfAborted()) return;
       SetInterfaceMode1(false);
       AttenuationOn = false;
       DetectSoundCard();
@@ -372,7 +372,7 @@ void TFormBalivor::HandleSyncPulseError() {
     // measure it again or go on without it, keeping the others.
     const std::string node = nodeName_ + " (" + nodeKey_ + ")";
     again = MessageBoxes::AskConfirmation(kNodeTooQuietText, node);
-    if (Stopped()) return;
+    if (StopIfAborted()) return;
     if (!again) {
       AddMemo(Str(kNodeLeftOutText) + QString::fromStdString(node));
       LeaveOutNode();
@@ -381,7 +381,7 @@ void TFormBalivor::HandleSyncPulseError() {
       return;
     }
   }
-  if (Stopped()) return;
+  if (StopIfAborted()) return;
   if (again) {
     AddMemo(QStringLiteral("Measuring..."));
     StartLoudspeakerMeasurement(false);

@@ -40,7 +40,7 @@ std::string FolderWriteProblem(const fs::path& folder) {
 void TFormBalivor::StartRecording(std::function<void()> then) {
   const double seconds = calibrationRecording_ ? 2.0 : 4.0;
   const bool started = Capture().StartCapture(static_cast<int32_t>(captureDeviceIndex_), seconds) == 0;
-  SetLevel(RecordingLevel);
+  SetInputLevel(RecordingLevel);
   recording_ = started;
   if (!started) {
     AddMemo(Str(899));
@@ -51,7 +51,7 @@ void TFormBalivor::StartRecording(std::function<void()> then) {
   if (!calibration) ResetSelectedNodeRouting();
   pulseAskedFrame_ = -1;
   wait_->Start(200, [this, calibration, then = std::move(then)] {
-    if (Stopped()) return;
+    if (StopIfAborted()) return;
     // On a busy machine this comes late: the analysis looks for the pulse from here.
     pulseAskedFrame_ = Capture().FramesRecorded();
     PrepareMeasurementSignal(calibration);
@@ -74,7 +74,7 @@ void TFormBalivor::StopRecording(std::function<void(bool recorded)> then) {
       Capture().FreeCapture();
       // The pause after the save, then the analysis of what was saved.
       wait_->Start(500, [this, saved, then = std::move(then)] {
-        if (Stopped()) return;
+        if (StopIfAborted()) return;
         bool ok = saved;
         if (saved) ok = AnalyseRecording(MeasurementPath("sync.wav")) != kWavNotRead;
         then(ok);

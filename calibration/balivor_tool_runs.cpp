@@ -35,7 +35,7 @@ bool IsVirtualClock() { return dynamic_cast<VirtualClock*>(&GetEngineClock()) !=
 }  // namespace
 
 void TFormBalivor::Process_TimerTimer() {
-  if (Stopped()) return;
+  if (StopIfAborted()) return;
   const ToolState state = runner_->Poll();
   if (state == ToolState::Running) ToolStarted = false;
   if (state == ToolState::Starting || state == ToolState::Running) {
@@ -58,7 +58,7 @@ void TFormBalivor::Process_TimerTimer() {
 void TFormBalivor::ButtonCalculateClick() {
   StereoRunning = false;
   CancelRunning = false;
-  if (Stopped()) return;
+  if (StopIfAborted()) return;
   bool stereoOk = true, cancelOk = true;
   Pairs.StereoEqRequested = false;
   int32_t twoWay = 0, threeWay = 0, subwoofers = 0;
@@ -69,14 +69,14 @@ void TFormBalivor::ButtonCalculateClick() {
     delete dialog;
     stereoOk = Pairs.StereoEqRequested;
   }
-  if (Stopped()) return;
+  if (StopIfAborted()) return;
   if (subwoofers > 1 && RadioBoxCancelEq->isChecked()) {
     auto* dialog = new TAutoCancelMode(Pairs, measurementFolder_, MeasuredLoudspeakerCount, this);
     dialog->exec();
     delete dialog;
     cancelOk = Pairs.CancelEqRequested;
   }
-  if (Stopped()) return;
+  if (StopIfAborted()) return;
   if (stereoOk && cancelOk) {
     // A new run's list and graph start empty, fed by the poll again.
     RemoveSpecialListRows();
@@ -92,7 +92,7 @@ void TFormBalivor::ButtonCalculateClick() {
       w->setEnabled(false);
     for (QPushButton* b : ButtonS) b->setEnabled(false);
   }
-  Stopped();
+  StopIfAborted();
 }
 
 void TFormBalivor::StartTool(MeasurementTool tool, const QStringList& arguments) {
@@ -171,26 +171,26 @@ void TFormBalivor::ToolEnded() {
 }
 
 void TFormBalivor::TornevaleClick() {
-  if (Stopped()) return;
+  if (StopIfAborted()) return;
   if (!Panel2->isHidden()) {
     ImportResults();
   } else if (!MessageBoxes::AskConfirmation(4120)) {
     return;
   }
-  if (Stopped()) return;
+  if (StopIfAborted()) return;
   int32_t twoWay = 0, threeWay = 0, subwoofers = 0;
   GetNodeCounts(twoWay, threeWay, subwoofers);
   if (subwoofers > 0 && Label_P->isHidden()) {
     // No pass in this window: the recording level and gain of the last input calibration.
     if (ReadLoopbackFile()) {
-      SetLevel(RecordingLevel);
+      SetInputLevel(RecordingLevel);
       SetInterfaceMode1(AttenuationOn);
     } else {
       ShowPlainMessage(Str(880), QStringLiteral("Error in reading LoopBack.txt"), true);
       DigitalGain = 1.0f;
     }
   }
-  if (Stopped()) return;
+  if (StopIfAborted()) return;
   // The phase is aligned with the settings the nodes keep.
   if (nodesBypassed_) BypassAllEq(false);
   nodesBypassed_ = false;
@@ -203,5 +203,5 @@ void TFormBalivor::TornevaleClick() {
   delete dialog;
   if (closing_) return;
   if (result == 1) AddMemo(Str(920));
-  Stopped();
+  StopIfAborted();
 }

@@ -513,12 +513,7 @@ bool TFormQELRealResponse::eventFilter(QObject* watched, QEvent* event) {
 void TFormQELRealResponse::CloseClick() { close(); }
 
 void TFormQELRealResponse::keyPressEvent(QKeyEvent* event) {
-  if (event->key() != Qt::Key_F1) {
-    QWidget::keyPressEvent(event);
-    return;
-  }
-  ShowHelpForWindow("TFormQELRealResponse");
-  event->accept();
+  if (!OpenHelpOnF1(*event, "TFormQELRealResponse")) QWidget::keyPressEvent(event);
 }
 
 void TFormQELRealResponse::closeEvent(QCloseEvent* event) {

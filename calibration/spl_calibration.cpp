@@ -236,8 +236,7 @@ void TFormQELSPLCalibration::closeEvent(QCloseEvent* event) {
 }
 
 void TFormQELSPLCalibration::FormClose() {
-  if (closed_) return;
-  closed_ = true;
+  if (!closing_.Start()) return;
   ClearPageVariable(PageClass::QELSPLCalibration, this);
   NextSplCalibrationNode(false);
   LoadOrSaveRecentFiles(false);
@@ -247,9 +246,7 @@ void TFormQELSPLCalibration::FormClose() {
 }
 
 bool TFormQELSPLCalibration::FormKeyDown(QKeyEvent& event) {
-  if (event.key() != Qt::Key_F1) return false;
-  ShowHelpForWindow("TFormQELSPLCalibration");
-  return true;
+  return OpenHelpOnF1(event, "TFormQELSPLCalibration");
 }
 
 void TFormQELSPLCalibration::keyPressEvent(QKeyEvent* event) {

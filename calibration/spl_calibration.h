@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "shell/routed_page.h"
+#include "shell/close_once.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -83,7 +84,7 @@ class TFormQELSPLCalibration final : public QDialog, public RoutedPage {
   static bool SelectedIsOnlineLoudspeaker();
 
   TFormQELMain& main_;
-  bool closed_ = false;
+  CloseOnce closing_;
 };
 
 // The dialog's factory for the editor router's step 16. Called once at start.

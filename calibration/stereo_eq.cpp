@@ -147,10 +147,5 @@ void TFormStereoEq::OkClick() {
 void TFormStereoEq::Cancel() { reject(); }
 
 void TFormStereoEq::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_F1) {
-    ShowHelpForWindow("TFormStereoEq");
-    event->accept();
-    return;
-  }
-  QDialog::keyPressEvent(event);
+  if (!OpenHelpOnF1(*event, "TFormStereoEq")) QDialog::keyPressEvent(event);
 }

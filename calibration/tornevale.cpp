@@ -311,11 +311,7 @@ void TQELTornevale::FinishClick() {
 }
 
 void TQELTornevale::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_F1) {
-    ShowHelpForWindow("TQELTornevale");
-    event->accept();
-    return;
-  }
+  if (OpenHelpOnF1(*event, "TQELTornevale")) return;
   if (event->key() == Qt::Key_Escape) {
     ButtonCancelClick();
     event->accept();

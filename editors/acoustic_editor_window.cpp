@@ -84,12 +84,7 @@ void AcousticEditorWindow::moveEvent(QMoveEvent* event) {
 }
 
 void AcousticEditorWindow::keyPressEvent(QKeyEvent* event) {
-  if (event->key() != Qt::Key_F1) {
-    QMainWindow::keyPressEvent(event);
-    return;
-  }
-  ShowHelpForWindow(windowClass_);
-  event->accept();
+  if (!OpenHelpOnF1(*event, windowClass_)) QMainWindow::keyPressEvent(event);
 }
 
 void AcousticEditorWindow::RunSetter(bool bySender, const std::function<void(bool&, bool&)>& setter) {

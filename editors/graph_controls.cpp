@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPushButton>
+#include <QButtonGroup>
 #include <QWidget>
 #include <QAbstractButton>
 #include <exception>
@@ -114,6 +116,52 @@ QLineEdit* AddFilterField(QWidget* parent, TypedField::Handler onKey, std::funct
   TypedField::Attach(edit, std::move(onKey));
   OnFocusIn(edit, [edit, onEnter = std::move(onEnter)] { onEnter(edit); });
   return edit;
+}
+
+FilterRow AddFilterRow(QWidget* client, QWidget* rows, const GraphLayout& g, QButtonGroup& buttons, int index,
+                       HandleKind kind, const QString& caption, bool withQ, const FilterRowActions& actions) {
+  FilterRow row;
+  row.handle = new DragHandle(client, g, kind);
+  row.handle->Tag = index;
+  row.handle->onPress = [onPress = actions.onHandlePress, index] { onPress(index); };
+  row.handle->onRelease = actions.onHandleRelease;
+
+  row.button = new QPushButton(caption, rows);
+  row.button->setCheckable(true);
+  buttons.addButton(row.button, index);
+  QObject::connect(row.button, &QPushButton::clicked, row.button,
+                   [onButton = actions.onButton, index] { onButton(index); });
+
+  const auto field = [&](FilterColumn column) {
+    return AddFilterField(
+        rows, [onKey = actions.onKey, index, column](char& key) { return onKey(index, column, key); },
+        actions.onEnter);
+  };
+  row.fields[static_cast<int>(FilterColumn::Frequency)] = field(FilterColumn::Frequency);
+  row.fields[static_cast<int>(FilterColumn::Gain)] = field(FilterColumn::Gain);
+  if (withQ) row.fields[static_cast<int>(FilterColumn::Q)] = field(FilterColumn::Q);
+  return row;
+}
+
+void AddFilterRowHeader(QWidget* rows, const FilterRowColumns& c, int top, int kindWidth, const QString& kind,
+                        const QString& frequency, const QString& gain, const QString& q) {
+  AddGraphLabel(rows, kind, QRect(c.buttonLeft, top, kindWidth, 18));
+  AddGraphLabel(rows, frequency, QRect(c.frequencyLeft, top, c.frequencyWidth, 18));
+  AddGraphLabel(rows, gain, QRect(c.gainLeft, top, c.gainWidth, 18));
+  if (!q.isEmpty()) AddGraphLabel(rows, q, QRect(c.qLeft, top, c.qWidth + 20, 18));
+}
+
+void PlaceFilterRow(const FilterRow& row, const FilterRowColumns& c, int top, QWidget*& previousField) {
+  row.button->setGeometry(c.buttonLeft, top, c.buttonWidth, c.rowHeight);
+  const int lefts[] = {c.frequencyLeft, c.gainLeft, c.qLeft}, widths[] = {c.frequencyWidth, c.gainWidth, c.qWidth};
+  for (int column = 0; column < 3; ++column) {
+    if (row.fields[column]) row.fields[column]->setGeometry(lefts[column], top, widths[column], c.rowHeight);
+  }
+  for (QLineEdit* f : row.fields) {
+    if (!f) continue;
+    if (previousField) QWidget::setTabOrder(previousField, f);
+    previousField = f;
+  }
 }
 
 void OnFocusIn(QWidget* widget, std::function<void()> onFocusIn) {

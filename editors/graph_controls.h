@@ -19,11 +19,14 @@
 
 class DragHandle;
 class QAbstractButton;
+class QButtonGroup;
 class QFont;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QWidget;
 class TFormQELRealResponse;
+enum class HandleKind;
 
 // A label showing text as given (never as rich text) in box.
 QLabel* AddGraphLabel(QWidget* parent, const QString& text, QRect box,
@@ -74,6 +77,44 @@ QImage RebuildReference(ReferencePicture& reference, std::span<const double> sto
 
 // A filter's typed fields.
 enum class FilterColumn { Frequency, Gain, Q };
+
+// One filter's controls: its drag handle on the plot, its checkable button,
+// and its typed fields by FilterColumn (a filter without a Q has no Q field).
+struct FilterRow {
+  DragHandle* handle = nullptr;
+  QPushButton* button = nullptr;
+  QLineEdit* fields[3] = {};
+};
+
+// What the controls of a filter do; each is told the filter's index.
+struct FilterRowActions {
+  std::function<void(int index)> onHandlePress;
+  std::function<void()> onHandleRelease;
+  std::function<void(int index)> onButton;
+  // A key typed into one of the filter's fields (TypedField's handler).
+  std::function<int(int index, FilterColumn column, char& key)> onKey;
+  // The keyboard came into a field.
+  std::function<void(QLineEdit*)> onEnter;
+};
+
+// Filter index's controls: its handle (tagged with index) on client, and in
+// rows its captioned button (in buttons, under index) and its fields.
+FilterRow AddFilterRow(QWidget* client, QWidget* rows, const GraphLayout& g, QButtonGroup& buttons, int index,
+                       HandleKind kind, const QString& caption, bool withQ, const FilterRowActions& actions);
+
+// Where the filter rows' controls stand in their group, left to right.
+struct FilterRowColumns {
+  int buttonLeft, buttonWidth, frequencyLeft, frequencyWidth, gainLeft, gainWidth, qLeft, qWidth, rowHeight;
+};
+
+// The captions over the columns at top: the filters' kind (kindWidth wide),
+// frequency, gain and, unless q is empty, Q.
+void AddFilterRowHeader(QWidget* rows, const FilterRowColumns& c, int top, int kindWidth, const QString& kind,
+                        const QString& frequency, const QString& gain, const QString& q);
+
+// The row's controls at top, its fields next in Tab's order after
+// previousField, which then names the row's last field.
+void PlaceFilterRow(const FilterRow& row, const FilterRowColumns& c, int top, QWidget*& previousField);
 
 // The handles follow a typed value as the engine kept it (hz, db, q): a
 // frequency moves the handle and the marker column (and qHandle, when given,

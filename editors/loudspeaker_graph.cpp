@@ -105,36 +105,28 @@ void TFormQELMonitorSetup::BuildGraphControls() {
   buttons->setExclusive(true);
   int32_t hz = 0;
   double db = 0, q = 0;
+  const FilterRowActions actions{
+      [this](int s) { ImageLoShelve1MouseDown(s); }, [this] { ImageLoShelve2MouseUp(); },
+      [this](int s) { Button_Hi1Click(s); },
+      [this](int s, Column column, char& key) {
+        FocusedSection = s;  // the field's own filter, as its focus made it
+        switch (column) {
+          case Column::Frequency: return EditF1KeyPress(key);
+          case Column::Gain: return EditG1KeyPress(key);
+          case Column::Q: return EditQ5KeyPress(key);
+        }
+        return 0;
+      },
+      [this](QLineEdit* edit) { SelectText(edit); }};
+  FilterRow rows[kLoudspeakerSections];
   for (int s = 0; s < kLoudspeakerSections; ++s) {
-    auto* handle = new DragHandle(Client, g, KindOf(s));
-    handle->Tag = s;
-    handle->onPress = [this, s] { ImageLoShelve1MouseDown(s); };
-    handle->onRelease = [this] { ImageLoShelve2MouseUp(); };
-    Handles[s] = handle;
-
-    auto* button = new QPushButton(QString::fromLatin1(kFilterCaptions[s]), GroupBoxRoom);
-    button->setCheckable(true);
-    buttons->addButton(button, s);
-    connect(button, &QPushButton::clicked, this, [this, s] { Button_Hi1Click(s); });
-    FilterButtons[s] = button;
-
-    const auto field = [this, s](Column column) {
-      return AddFilterField(
-          GroupBoxRoom,
-          [this, s, column](char& key) {
-            FocusedSection = s;  // the field's own filter, as its focus made it
-            switch (column) {
-              case Column::Frequency: return EditF1KeyPress(key);
-              case Column::Gain: return EditG1KeyPress(key);
-              case Column::Q: return EditQ5KeyPress(key);
-            }
-            return 0;
-          },
-          [this](QLineEdit* edit) { SelectText(edit); });
-    };
-    EditF[s] = field(Column::Frequency);
-    EditG[s] = field(Column::Gain);
-    if (IsNotch(s)) EditQ[s] = field(Column::Q);
+    rows[s] = AddFilterRow(Client, GroupBoxRoom, g, *buttons, s, KindOf(s), QString::fromLatin1(kFilterCaptions[s]),
+                           IsNotch(s), actions);
+    Handles[s] = rows[s].handle;
+    FilterButtons[s] = rows[s].button;
+    EditF[s] = rows[s].fields[static_cast<int>(Column::Frequency)];
+    EditG[s] = rows[s].fields[static_cast<int>(Column::Gain)];
+    EditQ[s] = rows[s].fields[static_cast<int>(Column::Q)];
   }
   Image_Q = AddQHandle(Client, g, [this] { Image_QMouseDown(); }, [this] { Image_QMouseUp(); });
   Image_Q->hide();
@@ -145,38 +137,16 @@ void TFormQELMonitorSetup::BuildGraphControls() {
   Image_Q->raise();
 
   // The rows: shelves, then notches; a filter the node lacks is hidden and its row given away.
-  constexpr int kButtonLeft = 10, kButtonWidth = 90, kFieldLeft = 108, kFieldWidth = 56, kGainLeft = 170,
-                kGainWidth = 48, kQLeft = 224, kQWidth = 48, kRowHeight = 21, kRowStep = 23;
-  const auto header = [this](int top, int textId, bool withQ) {
-    AddGraphLabel(GroupBoxRoom, Str(textId), QRect(kButtonLeft, top, kButtonWidth + 8, 18));
-    AddGraphLabel(GroupBoxRoom, Str(685), QRect(kFieldLeft, top, kFieldWidth, 18));
-    AddGraphLabel(GroupBoxRoom, Str(686), QRect(kGainLeft, top, kGainWidth, 18));
-    if (withQ) AddGraphLabel(GroupBoxRoom, Str(687), QRect(kQLeft, top, kQWidth + 20, 18));
-  };
-  const auto row = [&](int s, int top) {
-    FilterButtons[s]->setGeometry(kButtonLeft, top, kButtonWidth, kRowHeight);
-    EditF[s]->setGeometry(kFieldLeft, top, kFieldWidth, kRowHeight);
-    EditG[s]->setGeometry(kGainLeft, top, kGainWidth, kRowHeight);
-    if (EditQ[s]) EditQ[s]->setGeometry(kQLeft, top, kQWidth, kRowHeight);
-  };
   // Tab goes down the rows as they stand, field by field.
+  constexpr FilterRowColumns kColumns{10, 90, 108, 56, 170, 48, 224, 48, 21};
+  constexpr int kRowStep = 23;
   QWidget* previousField = nullptr;
-  const auto chainFields = [this, &previousField](int s) {
-    for (QLineEdit* f : {EditF[s], EditG[s], EditQ[s]}) {
-      if (!f) continue;
-      if (previousField) QWidget::setTabOrder(previousField, f);
-      previousField = f;
-    }
-  };
   int top = 50;
-  header(top, 683, false);
+  AddFilterRowHeader(GroupBoxRoom, kColumns, top, kColumns.buttonWidth + 8, Str(683), Str(685), Str(686), QString());
   top += 20;
-  for (int s = 0; s < kFirstNotch; ++s, top += kRowStep) {
-    row(s, top);
-    chainFields(s);
-  }
+  for (int s = 0; s < kFirstNotch; ++s, top += kRowStep) PlaceFilterRow(rows[s], kColumns, top, previousField);
   top += 2;
-  header(top, 684, true);
+  AddFilterRowHeader(GroupBoxRoom, kColumns, top, kColumns.buttonWidth + 8, Str(684), Str(685), Str(686), Str(687));
   top += 20;
   for (int s : kNotchRowOrder) {
     if (!GetFilterSection(s, hz, db, q)) {
@@ -189,8 +159,7 @@ void TFormQELMonitorSetup::BuildGraphControls() {
       }
       continue;
     }
-    row(s, top);
-    chainFields(s);
+    PlaceFilterRow(rows[s], kColumns, top, previousField);
     top += kRowStep;
   }
 

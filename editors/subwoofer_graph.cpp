@@ -91,36 +91,28 @@ void TFormQELSubwooferSetup::BuildGraphControls() {
 
   auto* buttons = new QButtonGroup(this);
   buttons->setExclusive(true);
+  const FilterRowActions actions{
+      [this](int n) { Filter_ImageMouseDown(n); }, [this] { Filter_ImageMouseUp(); },
+      [this](int n) { SetNochFocus(n); },
+      [this](int n, Column column, char& key) {
+        FocusedNotch = n;  // the field's own notch, as its focus made it
+        switch (column) {
+          case Column::Frequency: return EditF1KeyPress(n, key);
+          case Column::Gain: return EditG1KeyPress(n, key);
+          case Column::Q: return EditQ1KeyPress(n, key);
+        }
+        return 0;
+      },
+      [this](QLineEdit* edit) { SelectText(edit); }};
+  FilterRow rows[kSubwooferNotches];
   for (int n = 0; n < kSubwooferNotches; ++n) {
-    auto* marker = new DragHandle(Client, g, HandleKind::Notch);
-    marker->Tag = n;
-    marker->onPress = [this, n] { Filter_ImageMouseDown(n); };
-    marker->onRelease = [this] { Filter_ImageMouseUp(); };
-    Markers[n] = marker;
-
-    auto* button = new QPushButton(QStringLiteral("Notch %1").arg(n + 1), GroupBoxRoom);
-    button->setCheckable(true);
-    buttons->addButton(button, n);
-    connect(button, &QPushButton::clicked, this, [this, n] { SetNochFocus(n); });
-    NotchButtons[n] = button;
-
-    const auto field = [this, n](Column column) {
-      return AddFilterField(
-          GroupBoxRoom,
-          [this, n, column](char& key) {
-            FocusedNotch = n;  // the field's own notch, as its focus made it
-            switch (column) {
-              case Column::Frequency: return EditF1KeyPress(n, key);
-              case Column::Gain: return EditG1KeyPress(n, key);
-              case Column::Q: return EditQ1KeyPress(n, key);
-            }
-            return 0;
-          },
-          [this](QLineEdit* edit) { SelectText(edit); });
-    };
-    EditF[n] = field(Column::Frequency);
-    EditG[n] = field(Column::Gain);
-    EditQ[n] = field(Column::Q);
+    rows[n] = AddFilterRow(Client, GroupBoxRoom, g, *buttons, n, HandleKind::Notch, QStringLiteral("Notch %1").arg(n + 1),
+                           true, actions);
+    Markers[n] = rows[n].handle;
+    NotchButtons[n] = rows[n].button;
+    EditF[n] = rows[n].fields[static_cast<int>(Column::Frequency)];
+    EditG[n] = rows[n].fields[static_cast<int>(Column::Gain)];
+    EditQ[n] = rows[n].fields[static_cast<int>(Column::Q)];
   }
   ActiveMarker = Markers[0];
   Image_Q = AddQHandle(Client, g, [this] { Image_QMouseDown(); }, [this] { Image_QMouseUp(); });
@@ -132,25 +124,13 @@ void TFormQELSubwooferSetup::BuildGraphControls() {
   Image_Q->raise();
 
   // The notch rows in the room group, Tab going along each row and down.
-  constexpr int kButtonLeft = 10, kButtonWidth = 90, kFieldLeft = 108, kFieldWidth = 56, kGainLeft = 170,
-                kGainWidth = 56, kQLeft = 232, kQWidth = 56, kRowHeight = 21, kRowStep = 25;
+  constexpr FilterRowColumns kColumns{10, 90, 108, 56, 170, 56, 232, 56, 21};
+  constexpr int kRowStep = 25;
   int top = 24;
-  AddGraphLabel(GroupBoxRoom, Str(747), QRect(kButtonLeft, top, kButtonWidth, 18));
-  AddGraphLabel(GroupBoxRoom, Str(748), QRect(kFieldLeft, top, kFieldWidth, 18));
-  AddGraphLabel(GroupBoxRoom, Str(749), QRect(kGainLeft, top, kGainWidth, 18));
-  AddGraphLabel(GroupBoxRoom, Str(750), QRect(kQLeft, top, kQWidth + 20, 18));
+  AddFilterRowHeader(GroupBoxRoom, kColumns, top, kColumns.buttonWidth, Str(747), Str(748), Str(749), Str(750));
   top += 22;
   QWidget* previousField = nullptr;
-  for (int n = 0; n < kSubwooferNotches; ++n, top += kRowStep) {
-    NotchButtons[n]->setGeometry(kButtonLeft, top, kButtonWidth, kRowHeight);
-    EditF[n]->setGeometry(kFieldLeft, top, kFieldWidth, kRowHeight);
-    EditG[n]->setGeometry(kGainLeft, top, kGainWidth, kRowHeight);
-    EditQ[n]->setGeometry(kQLeft, top, kQWidth, kRowHeight);
-    for (QLineEdit* f : {EditF[n], EditG[n], EditQ[n]}) {
-      if (previousField) QWidget::setTabOrder(previousField, f);
-      previousField = f;
-    }
-  }
+  for (int n = 0; n < kSubwooferNotches; ++n, top += kRowStep) PlaceFilterRow(rows[n], kColumns, top, previousField);
 
   Timer_Position->setInterval(kDragTickMs);
   connect(Timer_Position, &QTimer::timeout, this, [this] { Timer_PositionTimer(); });

@@ -279,10 +279,7 @@ bool TFormQELSystemSetup::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::KeyPress: {
       auto* key = static_cast<QKeyEvent*>(event);
-      if (key->key() == Qt::Key_F1) {
-        ShowHelpForWindow("TFormQELSystemSetup");
-        return true;
-      }
+      if (OpenHelpOnF1(*key, "TFormQELSystemSetup")) return true;
       if (key->key() == Qt::Key_Delete && watched == ListViewCable) {
         DeleteCable();
         return true;

@@ -187,10 +187,7 @@ bool IsInPopup(QObject* watched) {
 bool WizardPage::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
-    if (key->key() == Qt::Key_F1) {
-      ShowHelpForWindow(PageClassName(page_));
-      return true;
-    }
+    if (OpenHelpOnF1(*key, PageClassName(page_))) return true;
     // A key meant for an open list or menu stays there: Esc closes the popup and nothing else.
     if (QApplication::activePopupWidget() || IsInPopup(watched)) return QDialog::eventFilter(watched, event);
     // Enter presses the button that has the keyboard, as Space does: never the

@@ -474,6 +474,8 @@ bool ForgetVanishedNodes(int32_t& forgottenSelected) {
   return forgot;
 }
 
+char LastInterfaceKind() { return S().interfaceKind; }
+
 char QueryInterfaceVersion() {
   char& kind = S().interfaceKind;
   if (!IsInterfaceOpen()) {

@@ -38,4 +38,9 @@ bool ScanNode(uint8_t address);
 void ScanNetwork();
 bool PollNewNodes();
 bool ForgetVanishedNodes(int32_t& forgottenSelected);
+// Opens the interface when it is closed (answering 0), else pings it
+// (reopening it when the ping fails) and asks its kind once: a ping a call.
 char QueryInterfaceVersion();
+// What the last QueryInterfaceVersion answered, without a ping: a second
+// look within the same tick.
+char LastInterfaceKind();

@@ -190,7 +190,10 @@ bool IsZero(V2 v) { return v[0] == 0.0 && v[1] == 0.0; }
 template <template <typename> class S, int P>
 struct SectionBank {
   S<V2> lanes[P];
-  V2 Step(size_t p, V2 v) { return lanes[p].Step(v); }
+  // p % P is p (the cascade's lane indices are constants below P) and folds
+  // away; it keeps GCC from taking one bank's Step for another's of the same
+  // body and then warning about bounds the other does not have.
+  V2 Step(size_t p, V2 v) { return lanes[p % P].Step(v); }
   bool AtRest() const { return false; }
 };
 

@@ -14,6 +14,9 @@ namespace {
 
 HidTransport* transport = nullptr;
 // Held while one frame's reports are written; replies are read outside it.
+// Every frame goes out from the GUI thread today, so the lock is never
+// contended: it stays so that a second sender (a worker thread) cannot
+// interleave its reports with a frame's.
 std::mutex linkLock;
 // Counted from program start; a state reset leaves them alone.
 uint32_t framesSent = 0;
@@ -40,7 +43,11 @@ void SendPayload(uint8_t address, uint8_t command, const uint8_t* payload, size_
   SendFrame();
 }
 
-void SendBare(uint8_t address, uint8_t command) { SendPayload(address, command, nullptr, 0); }
+// A frame without payload still hands memcpy a real pointer (GCC checks it even where count is 0).
+void SendBare(uint8_t address, uint8_t command) {
+  static constexpr uint8_t kNoPayload[1] = {};
+  SendPayload(address, command, kNoPayload, 0);
+}
 
 void SendBytes(uint8_t address, uint8_t command, std::initializer_list<uint8_t> payload) {
   SendPayload(address, command, payload.begin(), payload.size());
@@ -77,6 +84,7 @@ void SetLinkTransport(HidTransport* t) {
 
 HidTransport* GetLinkTransport() { return transport; }
 
+// Nothing to do: the lock is a static object, built before main() runs.
 void InitEngineStatics() {}
 
 // --- senders -------------------------------------------------------------------
@@ -156,6 +164,8 @@ void SendControlMode(uint8_t address, uint8_t value) {
 
 void SendCommand16(uint8_t address, uint8_t value) { SendBytes(address, kCmd16, {value}); }
 void SendCommand18(uint8_t address, const uint8_t* bytes) { SendPayload(address, kCmd18, bytes, 3); }
+// The buffer holds the gain as a 32-bit word high byte first; the frame
+// carries its low three bytes (23 bits of gain), so byte 0 stays behind.
 void SendMasterGain(uint8_t address, const uint8_t* buffer) { SendPayload(address, kCmdMasterGain, buffer + 1, 3); }
 void SendIdentifyRequest(uint8_t address) { SendBare(address, kCmdIdentify); }
 void SendNodeMode(uint8_t address, uint8_t mode) { SendBytes(address, kCmdNodeMode, {mode}); }

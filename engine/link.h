@@ -66,13 +66,16 @@ constexpr int kMaxReportsPerReply = 512;
 void SetLinkTransport(HidTransport* transport);
 HidTransport* GetLinkTransport();
 
-// Creates the link lock; kept for the start-up order (the lock is static).
+// Does nothing: the link lock is a static object. Kept as the start-up's
+// first engine call, where a lock made at run time would be created.
 void InitEngineStatics();
 
 // --- senders ---------------------------------------------------------------
 void SendDiscoveryBroadcast();
 void SendAssignAddress(uint8_t address, uint32_t identifier, uint8_t newAddress);
+// 0x03, no payload: to all nodes as the setup is cleared before a new discovery pass; to a replaced node.
 void SendCommand03(uint8_t address);
+// 0x04, no payload: to all nodes around each node of a scan, before a reset or a recall, and for sleep.
 void SendCommand04(uint8_t address);
 // count: 1 sends the selector only; above 1, 4 and 7 three more bytes each
 // (the last three being the phase step computed from bytes[7..9], a frequency in Hz).
@@ -82,16 +85,23 @@ void SendInputRouting(uint8_t address, uint8_t b, uint8_t c, uint8_t d, uint8_t 
 // bytes[0] is the parameter address; a write (no 0x80 in the access byte)
 // adds 3, 9, 12 or 18 data bytes from bytes[1], by the class in the access byte.
 void SendParameterAccess(uint8_t address, uint8_t access, const uint8_t* bytes);
+// 0x11: a subwoofer's LFE and bass-management mode (b, c in byte 1; d, e in byte 2).
 void SendCommand11(uint8_t address, uint8_t b, uint8_t c, uint8_t d, uint8_t e);
 void SendStatusRequest(uint8_t address);
+// 0x15 0x31: network reset, and the subwoofer scan's long report.
 void SendCommand15(uint8_t address, uint8_t value);
 void SendControlMode(uint8_t address, uint8_t value);
+// 0x16: the subwoofer flag.
 void SendCommand16(uint8_t address, uint8_t value);
+// 0x18: a subwoofer value or its test routing, three bytes.
 void SendCommand18(uint8_t address, const uint8_t* bytes);
+// buffer: the gain as four bytes high first; the low three are sent.
 void SendMasterGain(uint8_t address, const uint8_t* buffer);
 void SendIdentifyRequest(uint8_t address);
 void SendNodeMode(uint8_t address, uint8_t mode);
+// 0x2D: to nodes the subwoofer bypass (1 on, 0 off); to the interface its mode words.
 void SendCommand2D(uint8_t address, uint8_t value);
+// 0x3B 0x01: sent to a new-generation model when it is scanned.
 void SendCommand3B(uint8_t address);
 void PingInterface();
 void RequestInterfaceIdentity();

@@ -165,16 +165,10 @@ void TFormQELOrder::done(int result) {
 }
 
 void TFormQELOrder::FormClose() {
-  if (closed_) return;
-  closed_ = true;
+  if (!closing_.Start()) return;
   FinishChannelOrderEdit();
 }
 
 void TFormQELOrder::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_F1) {
-    ShowHelpForWindow("TFormQELOrder");
-    event->accept();
-    return;
-  }
-  QDialog::keyPressEvent(event);
+  if (!OpenHelpOnF1(*event, "TFormQELOrder")) QDialog::keyPressEvent(event);
 }

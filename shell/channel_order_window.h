@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QStringList>
 #include <optional>
+#include "shell/close_once.h"
 
 class QListWidget;
 class QPushButton;
@@ -45,5 +46,5 @@ class TFormQELOrder final : public QDialog {
   QStringList Items() const;
 
   TFormQELMain& main_;
-  bool closed_ = false;
+  CloseOnce closing_;
 };

@@ -721,6 +721,8 @@ void TFormQELMain::ShowInfoMessage(int32_t id) { MessageBoxes::ShowInfoMessage(i
 int TFormQELMain::AskYesNoCancel(int32_t id) { return MessageBoxes::AskYesNoCancel(id); }
 
 // --- level, Mute All, Dim, bypass, presets ------------------------------------------------
+// The one-line handlers below keep the names other windows and the router
+// steps call; each hands the work to the level controls, which own it.
 
 int TFormQELMain::Level() const { return level_->Level(); }
 void TFormQELMain::SetLevel(int level) { level_->SetLevel(level); }
@@ -821,6 +823,7 @@ void TFormQELMain::ShowAbout() {
 }
 
 // --- group tree and channel strips -------------------------------------------------------
+// Named handlers kept for their callers: the group tree and the channel strips do the work.
 
 void TFormQELMain::RebuildGroupTree() { tree_->Rebuild(); }
 void TFormQELMain::AddGroupNodes(QTreeWidgetItem* root) { tree_->AddGroupNodes(root); }
@@ -838,6 +841,7 @@ void TFormQELMain::StepActiveGroup(int direction) { tree_->StepActiveGroup(direc
 void TFormQELMain::ChangeChannelOrder1Click() { tree_->ChangeChannelOrder(); }
 
 // --- setups ----------------------------------------------------------------------------
+// Named handlers kept for their callers: the setup files' actions do the work.
 
 void TFormQELMain::OpenFile() { files_->OpenFile(std::nullopt); }
 bool TFormQELMain::OpenSetupFileByName(const std::string& path) { return files_->OpenSetupFileByName(path); }
@@ -899,7 +903,7 @@ void TFormQELMain::showEvent(QShowEvent* event) {
 }
 
 void TFormQELMain::closeEvent(QCloseEvent* event) {
-  if (!closed_ && !files_->CloseQuery()) {
+  if (!closing_.Closed() && !files_->CloseQuery()) {
     event->ignore();
     return;
   }
@@ -908,8 +912,7 @@ void TFormQELMain::closeEvent(QCloseEvent* event) {
 }
 
 void TFormQELMain::FormClose() {
-  if (closed_) return;
-  closed_ = true;
+  if (!closing_.Start()) return;
   files_->Close();
   // A session that ends under the start window or a message box ends their
   // loops too: quit() reaches only the main loop.

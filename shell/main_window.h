@@ -22,6 +22,7 @@
 #include "shell/page_routers.h"
 #include "shell/setup_files_actions.h"
 #include "shell/tray_status.h"
+#include "shell/close_once.h"
 
 class QAction;
 class QCheckBox;
@@ -191,9 +192,9 @@ class TFormQELMain : public QMainWindow {
   void WMQueryEndSession();
   // A second start asked for the program: its current page comes to the front.
   void FrontCurrentPage();
-  bool HasClosed() const { return closed_; }
+  bool HasClosed() const { return closing_.Closed(); }
   // The program ends without the closing steps (the wizard left at first run).
-  void SkipClosingSteps() { closed_ = true; }
+  void SkipClosingSteps() { closing_.Start(); }
 
   // --- message boxes ----------------------------------------------------------
   void ShowErrorMessage(int32_t id, const std::string& extra = {});
@@ -379,7 +380,7 @@ class TFormQELMain : public QMainWindow {
   bool narrow_ = false;
   bool tickRunning_ = false;
   bool quitAtStart_ = false;
-  bool closed_ = false;
+  CloseOnce closing_;
   bool knobReaderStarted_ = false;
   int levelWindowUpdates_ = 0;
 };

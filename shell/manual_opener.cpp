@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QProcess>
@@ -213,4 +214,11 @@ void ShowHelpForWindow(const char* windowClass) {
     return;
   }
   DdeOpen(nullptr, destination);
+}
+
+bool OpenHelpOnF1(QKeyEvent& event, const char* windowClass) {
+  if (event.key() != Qt::Key_F1) return false;
+  ShowHelpForWindow(windowClass);
+  event.accept();
+  return true;
 }

@@ -36,6 +36,10 @@ void DdeOpen(void* engine, const char* destination);
 // "No help for this window." for the windows without one. Classes outside
 // the table do nothing.
 void ShowHelpForWindow(const char* windowClass);
+class QKeyEvent;
+// What every window's key handler does first: F1 shows the class's help (as
+// above) and takes the key. False, leaving the event as it was, for any other key.
+bool OpenHelpOnF1(QKeyEvent& event, const char* windowClass);
 // The destination F1 opens for the class; "" for a window without help;
 // nullptr for a class outside the table.
 const char* HelpDestination(const char* windowClass);

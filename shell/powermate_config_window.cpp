@@ -70,12 +70,7 @@ void TFormPowermateConfig::ButtonFinishClick() {
 void TFormPowermateConfig::ButtonCancelClick() { reject(); }
 
 void TFormPowermateConfig::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_F1) {
-    ShowHelpForWindow("TFormPowermateConfig");
-    event->accept();
-    return;
-  }
-  QDialog::keyPressEvent(event);
+  if (!OpenHelpOnF1(*event, "TFormPowermateConfig")) QDialog::keyPressEvent(event);
 }
 
 

@@ -197,17 +197,11 @@ void TFormQELReplace::closeEvent(QCloseEvent* event) {
 }
 
 void TFormQELReplace::FormClose() {
-  if (closing_) return;
-  closing_ = true;
+  if (!closing_.Start()) return;
   main_.RebuildGroupTree();
   main_.ShowSetupEditorPage(18);
 }
 
 void TFormQELReplace::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_F1) {
-    ShowHelpForWindow("TFormQELReplace");
-    event->accept();
-    return;
-  }
-  QDialog::keyPressEvent(event);
+  if (!OpenHelpOnF1(*event, "TFormQELReplace")) QDialog::keyPressEvent(event);
 }

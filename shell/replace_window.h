@@ -9,6 +9,7 @@
 #include <QString>
 
 #include "shell/routed_page.h"
+#include "shell/close_once.h"
 
 class QLabel;
 class QPushButton;
@@ -59,5 +60,5 @@ class TFormQELReplace final : public QDialog, public RoutedPage {
   TFormQELMain& main_;
   QString rowText_;
   int32_t slotValue_;
-  bool closing_ = false;
+  CloseOnce closing_;
 };

@@ -344,8 +344,7 @@ void TFormQELSetupContent::done(int result) {
 }
 
 void TFormQELSetupContent::FormClose() {
-  if (closed_) return;
-  closed_ = true;
+  if (!closing_.Start()) return;
   if (ReportFromFile == 0) {
     main_.RebuildGroupTree();
     return;
@@ -356,10 +355,5 @@ void TFormQELSetupContent::FormClose() {
 }
 
 void TFormQELSetupContent::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_F1) {
-    ShowHelpForWindow("TFormQELSetupContent");
-    event->accept();
-    return;
-  }
-  QDialog::keyPressEvent(event);
+  if (!OpenHelpOnF1(*event, "TFormQELSetupContent")) QDialog::keyPressEvent(event);
 }

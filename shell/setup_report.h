@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "shell/routed_page.h"
+#include "shell/close_once.h"
 
 class QPlainTextEdit;
 class QPrinter;
@@ -94,5 +95,5 @@ class TFormQELSetupContent final : public QDialog, public RoutedPage {
 
   TFormQELMain& main_;
   QStringList lines_;
-  bool closed_ = false;
+  CloseOnce closing_;
 };

@@ -72,9 +72,12 @@ void TFormQELStart::FormCreate(TFormQELMain& main) {
 
 void TFormQELStart::AdvanceStartSearch() {
   if (ProgressBar->value() < ProgressBar->maximum()) ProgressBar->setValue(ProgressBar->value() + 1);
-  const bool connected = QueryInterfaceVersion() != 0;
+  // The tick asked the interface just before; only a link that question has
+  // just opened (answering 0) is asked again, so a present interface shows
+  // on the first tick and a found one is pinged once a tick.
+  const bool connected = LastInterfaceKind() != 0 || QueryInterfaceVersion() != 0;
   StatusText->setText(Str(connected ? 3 : 2));
-  if (main_->OpenFileAtStart && QueryInterfaceVersion() != 0) {
+  if (main_->OpenFileAtStart && connected) {
     int32_t twoWay = 0, threeWay = 0, subwoofers = 0;
     GetNodeCounts(twoWay, threeWay, subwoofers);
     if (twoWay || threeWay || subwoofers) ProgressBar->setValue(ProgressBar->maximum());
@@ -129,26 +132,19 @@ void TFormQELStart::FormCloseQuery() {
 }
 
 void TFormQELStart::Close() {
-  if (closed_) return;
-  closed_ = true;
+  if (!closing_.Start()) return;
   FormCloseQuery();
   done(QDialog::Accepted);
 }
 
 void TFormQELStart::closeEvent(QCloseEvent* event) {
-  if (!closed_) {
-    closed_ = true;
-    FormCloseQuery();
-  }
+  if (closing_.Start()) FormCloseQuery();
   QDialog::closeEvent(event);
 }
 
 void TFormQELStart::reject() {
   // Escape closes the window like its close box.
-  if (!closed_) {
-    closed_ = true;
-    FormCloseQuery();
-  }
+  if (closing_.Start()) FormCloseQuery();
   QDialog::reject();
 }
 

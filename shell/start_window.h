@@ -6,6 +6,7 @@
 // demo mode when no interface answered.
 
 #include <QDialog>
+#include "shell/close_once.h"
 
 class QLabel;
 class QProgressBar;
@@ -43,5 +44,5 @@ class TFormQELStart : public QDialog {
   void OpenNamedSetup();
 
   TFormQELMain* main_ = nullptr;
-  bool closed_ = false;
+  CloseOnce closing_;
 };

@@ -12,6 +12,9 @@ StepTimer::StepTimer(QObject* owner) : QObject(owner), timer_(new QTimer(this)) 
 void StepTimer::Start(uint32_t ms, std::function<void()> step) {
   step_ = std::move(step);
   intervalMs_ = ms;
+  // On a virtual clock (tests, the simulated network) waiting for real time
+  // would only slow the run: the step comes at once and moves that clock by
+  // the interval instead, so the steps keep their order and their times.
   virtualClock_ = dynamic_cast<VirtualClock*>(&GetEngineClock()) != nullptr;
   timer_->start(virtualClock_ ? 0 : static_cast<int>(ms));
 }

@@ -214,10 +214,7 @@ bool TFormQELVolume::FormKeyDown(QKeyEvent& event) {
     return true;
   }
   if (key == Qt::Key_Home || key == Qt::Key_End) return true;
-  if (key == Qt::Key_F1) {
-    ShowHelpForWindow("TFormQELVolume");
-    return true;
-  }
+  if (OpenHelpOnF1(event, "TFormQELVolume")) return true;
   if (event.modifiers() & Qt::ShiftModifier) {
     if (const int digit = DigitRowKey(event); digit > 0) {
       Slider_Volume->setFocus(Qt::ShortcutFocusReason);

@@ -25,21 +25,21 @@ TEST_F(BalivorLookTest, OnOpeningAfterAPassAndWithThePositions) {
   ASSERT_FALSE(HasFatalFailure());
   pulseAt = [](uint32_t, bool) { return 0.8; };
   TFormBalivor& w = *Window();
-  Grab(w, "balivor_opening.png");
-  ExpectNothingClipped(w);
+  GrabScreenshot(w, "balivor_opening.png");
+  ExpectChildrenInsideParents(w);
   EXPECT_FALSE(w.ButtonPrimary->isEnabled());
   EnterSerial("0");
   ASSERT_TRUE(RunPass());
   EXPECT_FALSE(w.Label_P->isHidden());
-  Grab(w, "balivor_after_pass.png");
-  ExpectNothingClipped(w);
+  GrabScreenshot(w, "balivor_after_pass.png");
+  ExpectChildrenInsideParents(w);
   w.CheckBoxMulti->click();
   ASSERT_TRUE(RunPass());
   w.ButtonS[1]->click();
   ASSERT_TRUE(RunUntil([this] { return PassDone(); }));
   EXPECT_FALSE(w.Label_D[1]->isHidden());
-  Grab(w, "balivor_multipoint.png");
-  ExpectNothingClipped(w);
+  GrabScreenshot(w, "balivor_multipoint.png");
+  ExpectChildrenInsideParents(w);
 }
 
 // After Calculate: the pair tool's row while it runs, then the results.
@@ -68,8 +68,8 @@ TEST_F(BalivorLookTest, WhileThePairToolRunsAndAfterTheRun) {
   ASSERT_TRUE(RunUntil([&w] { return w.StereoRunning && w.Runner().State() == ToolState::Running; }));
   ASSERT_GT(w.bsSkinListBox1->count(), 0);
   EXPECT_EQ(w.bsSkinListBox1->currentItem()->text(), QStringLiteral("Symmetrical Placement EQ's"));
-  Grab(w, "balivor_pair_tool.png");
-  ExpectNothingClipped(w);
+  GrabScreenshot(w, "balivor_pair_tool.png");
+  ExpectChildrenInsideParents(w);
   WriteFile(go.string(), "");
   ASSERT_TRUE(RunUntil([&w] { return w.Finish->isEnabled(); }));
   EXPECT_EQ(w.Memo->toPlainText().split('\n').back(), QString::fromStdString(LoadStr(908)));
@@ -77,8 +77,8 @@ TEST_F(BalivorLookTest, WhileThePairToolRunsAndAfterTheRun) {
   EXPECT_TRUE(w.Tornevale->isEnabled());
   EXPECT_TRUE(w.Finish->isEnabled());
   EXPECT_FALSE(w.ButtonCalculate->isEnabled());
-  Grab(w, "balivor_results.png");
-  ExpectNothingClipped(w);
+  GrabScreenshot(w, "balivor_results.png");
+  ExpectChildrenInsideParents(w);
 }
 
 }  // namespace

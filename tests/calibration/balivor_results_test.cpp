@@ -287,17 +287,17 @@ TEST_F(BalivorLookTest, TheResultPanelWithThreeFlatCurvesAndTheFourNames) {
   w.Panel2->show();
   w.Button2Click();
   Probe::AddSpecialRow(w, "Symmetrical Placement EQ's");
-  Grab(w, "balivor_result_panel_running.png");
-  ExpectNothingClipped(w);
+  GrabScreenshot(w, "balivor_result_panel_running.png");
+  ExpectChildrenInsideParents(w);
   Probe::RemoveSpecialRows(w);
   Probe::ListUnlisted(w);
   w.bsSkinListBox1->setEnabled(true);
   for (const char* key : {"101", "102", "103", "104"})
     WriteFile((Measurement() / (std::string(key) + ".tt")).string(), Text(Flat(0, 0, 0)));
   w.bsSkinListBox1->setCurrentRow(3);
-  Grab(w, "balivor_result_panel_window.png");
-  Grab(*w.Panel2, "balivor_result_panel.png");
-  ExpectNothingClipped(w);
+  GrabScreenshot(w, "balivor_result_panel_window.png");
+  GrabScreenshot(*w.Panel2, "balivor_result_panel.png");
+  ExpectChildrenInsideParents(w);
   EXPECT_EQ(w.bsSkinListBox1->count(), 4);
   EXPECT_TRUE(w.bsSkinListBox1->item(3)->isSelected());
   EXPECT_EQ(w.Image1->pixmap().toImage().pixel(300, 87), kGreen);

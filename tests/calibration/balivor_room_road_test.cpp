@@ -249,14 +249,14 @@ TEST_F(BalivorRoomRoadTest, CalculateAndFinishTakeTheRoomIntoTheSavedSetup) {
   EXPECT_TRUE(w.Finish->isEnabled());
   // At 60 Hz every kind plays within the graph, whichever node the polls left last.
   EXPECT_TRUE(ColumnHas(*w.Image1, static_cast<int>((std::log10(60.0) - 1) * w.PixelsPerDecade), qRgb(0, 128, 0)));
-  Grab(w, "balivor_main_road_results.png");
-  ExpectNothingClipped(w);
+  GrabScreenshot(w, "balivor_main_road_results.png");
+  ExpectChildrenInsideParents(w);
   // The left loudspeaker's graph (a row shows the measured node of its
   // index): its mode, the notch that cuts it, the result.
   const auto left = std::find(w.MeasuredKeys.begin(), w.MeasuredKeys.end(), kLeft);
   ASSERT_NE(left, w.MeasuredKeys.end());
   w.bsSkinListBox1->setCurrentRow(static_cast<int>(left - w.MeasuredKeys.begin()));
-  Grab(w, "balivor_main_road_results_left.png");
+  GrabScreenshot(w, "balivor_main_road_results_left.png");
   // The graph's scale: the decades, "Hz" and "dB" under and beside it.
   QStringList scale;
   for (const QLabel* label : w.Panel2->findChildren<QLabel*>()) scale << label->text();
@@ -330,7 +330,7 @@ TEST_F(BalivorRoomRoadTest, CalculateAndFinishTakeTheRoomIntoTheSavedSetup) {
   EXPECT_FALSE(view.ResponseFileMissing());
   EXPECT_TRUE(dialogs.shown.empty());
   view.show();
-  Grab(view, "response_view_after_calibration.png");
+  GrabScreenshot(view, "response_view_after_calibration.png");
   // The room is flat in the level band, where the filters are: the measured
   // and the optimised curve both lie on the 0 dB row there, as the result graph draws them.
   const QImage picture = view.Picture().convertToFormat(QImage::Format_RGB32);

@@ -9,7 +9,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QStyleFactory>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,6 +17,7 @@
 #include "calibration/stereo_eq.h"
 #include "shell/program_entry.h"
 #include "tests/shell/main_window_fixture.h"
+#include "tests/shell/look_checks.h"
 
 namespace {
 
@@ -25,8 +25,7 @@ class PairDialogsLookTest : public MainWindowTest {
  protected:
   void SetUp() override {
     MainWindowTest::SetUp();
-    App().setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    ApplySkin(App());
+    UseSkin(App());
     for (uint32_t k = 0; k < 4; ++k) network->PlaceNode(0, SimNodeSpec{SimNodeKind::TwoWay, "Mirel", 200301 + k});
     for (uint32_t k = 0; k < 2; ++k) network->PlaceNode(0, SimNodeSpec{SimNodeKind::Subwoofer, "Tovra", 300401 + k});
     CreateWindows();
@@ -39,30 +38,10 @@ class PairDialogsLookTest : public MainWindowTest {
     Main().OpenSetupFileByName(path);
   }
   void TearDown() override {
-    App().setStyleSheet(QString());
+    DropSkin(App());
     MainWindowTest::TearDown();
   }
 
-  static void ExpectNothingClipped(const QWidget& parent) {
-    for (const QWidget* child : parent.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-      if (child->isHidden() || child->isWindow()) continue;
-      EXPECT_TRUE(parent.rect().contains(child->geometry())) << child->objectName().toStdString();
-      if (const auto* button = qobject_cast<const QAbstractButton*>(child); button && !button->text().isEmpty()) {
-        EXPECT_GE(button->width(), button->sizeHint().width()) << button->objectName().toStdString();
-      }
-      if (const auto* label = qobject_cast<const QLabel*>(child); label && label->wordWrap()) {
-        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->objectName().toStdString();
-      }
-      ExpectNothingClipped(*child);
-    }
-  }
-  static void Grab(QWidget& window, const char* name) {
-    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-    ExpectNothingClipped(window);
-    const std::filesystem::path folder = QEL_SCREENSHOT_DIR;
-    std::filesystem::create_directories(folder);
-    ASSERT_TRUE(window.grab().save(QString::fromStdString((folder / name).string())));
-  }
   static void Choose(QComboBox* list, int index) {
     list->setCurrentIndex(index);
     emit list->activated(index);
@@ -81,7 +60,8 @@ TEST_F(PairDialogsLookTest, ThePairDialogWithTwoPairs) {
   }
   ASSERT_EQ(d.ListPairs->count(), 2);
   EXPECT_TRUE(d.ListPairs->item(0)->text().contains(QStringLiteral(" + ")));
-  Grab(d, "pair_dialog.png");
+  GrabScreenshot(d, "pair_dialog.png");
+  ExpectInsideParentsAndTextsWhole(d);
 }
 
 TEST_F(PairDialogsLookTest, TheCancellationDialogAsItOpens) {
@@ -89,7 +69,8 @@ TEST_F(PairDialogsLookTest, TheCancellationDialogAsItOpens) {
   d.show();
   EXPECT_EQ(d.ComboBoxUnit->currentText(), QStringLiteral("meters"));
   EXPECT_EQ(d.EditDistance->text(), QStringLiteral("0.00"));
-  Grab(d, "cancellation_dialog.png");
+  GrabScreenshot(d, "cancellation_dialog.png");
+  ExpectInsideParentsAndTextsWhole(d);
 }
 
 }  // namespace

@@ -50,8 +50,8 @@ TEST_F(ResponseViewLookTest, NotchOverARoomMode) {
   const char* labels[8] = {"+30", "+20", "+10", "0", "-10", "-20", "-30", "-40"};
   for (int i = 0; i < 8; ++i) EXPECT_EQ(view->Label[i]->text(), QString::fromLatin1(labels[i]));
   view->Image1MouseMove(ColumnOf(*view, 60.0), 63);
-  Grab(*view, "response_view_notch.png");
-  ExpectNothingClipped(*view);
+  GrabScreenshot(*view, "response_view_notch.png");
+  ExpectChildrenInsideParents(*view);
   for (const QLabel* label : view->findChildren<QLabel*>()) {
     if (label->isHidden() || label->text().isEmpty() || !label->pixmap().isNull()) continue;
     EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width())
@@ -76,7 +76,7 @@ TEST_F(ResponseViewLookTest, NotchOverARoomMode) {
 
   // At 5 dB/div the curves stand twice as far from the 0 dB row.
   view->RadioBox5dB->click();
-  Grab(*view, "response_view_notch_5db.png");
+  GrabScreenshot(*view, "response_view_notch_5db.png");
   const QImage tall = view->Picture();
   EXPECT_NEAR(87 - RowOf(tall, at60, kRed), 2 * (87 - red), 2);
   EXPECT_NEAR(RowOf(tall, at60, kBlue) - 87, 2 * (blue - 87), 2);

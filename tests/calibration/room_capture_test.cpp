@@ -113,8 +113,11 @@ TEST_F(RoomCaptureTest, APulseAskedLateIsFoundFromTheFrameItWasAskedAt) {
     double signal = 0, pulse = 0;
     int32_t width = 0;
     AnalyzeSyncPulseFile(analyzer, path, signal, pulse, width, GainWriteBack::Off);
-    if (known < 0) EXPECT_LT(pulse, 0.1) << "only noise before 0.45 s";
-    else EXPECT_GT(pulse, 0.1);
+    if (known < 0) {
+      EXPECT_LT(pulse, 0.1) << "only noise before 0.45 s";
+    } else {
+      EXPECT_GT(pulse, 0.1);
+    }
   }
 }
 

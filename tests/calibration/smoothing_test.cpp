@@ -105,8 +105,11 @@ TEST(Smoothing, OneToFourPointsStayInBounds) {
     }
     const int32_t n = Smooth(c, count);
     // Below three points nothing is smoothed: the factor comes back as it went in.
-    if (count < 3) EXPECT_EQ(n, 4) << count;
-    else EXPECT_TRUE(n >= 2 && n <= count) << count << " gave " << n;
+    if (count < 3) {
+      EXPECT_EQ(n, 4) << count;
+    } else {
+      EXPECT_TRUE(n >= 2 && n <= count) << count << " gave " << n;
+    }
     for (int i = 0; i < count; ++i) EXPECT_TRUE(std::isfinite(c.level[i])) << count << " " << i;
   }
 }

@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStyleFactory>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,6 +15,7 @@
 #include "calibration/spl_calibration.h"
 #include "shell/program_entry.h"
 #include "tests/shell/main_window_fixture.h"
+#include "tests/shell/look_checks.h"
 
 namespace {
 
@@ -23,29 +23,14 @@ class SplCalibrationLookTest : public MainWindowTest {
  protected:
   void SetUp() override {
     MainWindowTest::SetUp();
-    App().setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    ApplySkin(App());
+    UseSkin(App());
   }
   void TearDown() override {
     PlaceholderPage::Register(PageClass::QELSPLCalibration);
-    App().setStyleSheet(QString());
+    DropSkin(App());
     MainWindowTest::TearDown();
   }
 
-  // Every child inside its parent, and every text within its control's width.
-  static void ExpectNothingClipped(const QWidget& parent) {
-    for (const QWidget* child : parent.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-      if (child->isHidden() || child->isWindow()) continue;
-      EXPECT_TRUE(parent.rect().contains(child->geometry())) << child->objectName().toStdString();
-      if (const auto* button = qobject_cast<const QAbstractButton*>(child); button && !button->text().isEmpty()) {
-        EXPECT_GE(button->width(), button->sizeHint().width()) << button->objectName().toStdString();
-      }
-      if (const auto* label = qobject_cast<const QLabel*>(child); label && label->wordWrap()) {
-        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->objectName().toStdString();
-      }
-      ExpectNothingClipped(*child);
-    }
-  }
 };
 
 TEST_F(SplCalibrationLookTest, TheDialogAsOpenedFromTheMenu) {
@@ -64,11 +49,9 @@ TEST_F(SplCalibrationLookTest, TheDialogAsOpenedFromTheMenu) {
   EXPECT_FALSE(d->CheckBoxDisable->isChecked());
   EXPECT_EQ(d->CheckBoxDisable->text(), QStringLiteral("Enable Reference Level"));
   EXPECT_TRUE(d->LabelWarning->isVisible());
-  ExpectNothingClipped(*d);
+  ExpectInsideParentsAndTextsWhole(*d);
 
-  const std::filesystem::path folder = QEL_SCREENSHOT_DIR;
-  std::filesystem::create_directories(folder);
-  ASSERT_TRUE(d->grab().save(QString::fromStdString((folder / "reference_level.png").string())));
+  SaveScreenshot(d->grab(), "reference_level.png");
 }
 
 }  // namespace

@@ -18,8 +18,8 @@ TEST_F(TornevaleLookTest, TwoSubwoofersOnOpeningAndAfterARun) {
   TQELTornevale& d = *dialog;
   EXPECT_FALSE(d.ButtonCalibrate->isEnabled());
   EXPECT_EQ(d.ComboBox_C[1]->currentText(), "-None-");
-  Grab(d, "tornevale_opening.png");
-  ExpectNothingClipped(d);
+  GrabScreenshot(d, "tornevale_opening.png");
+  ExpectChildrenInsideParents(d);
   // Every row's whole text is in view.
   for (int k : {0, 1}) EXPECT_GE(d.Edit_S[k]->width(), d.Edit_S[k]->fontMetrics().horizontalAdvance(d.Edit_S[k]->text()));
 
@@ -29,8 +29,8 @@ TEST_F(TornevaleLookTest, TwoSubwoofersOnOpeningAndAfterARun) {
   EXPECT_EQ(d.Phase[0]->text(), "105");
   EXPECT_EQ(d.Phase[1]->text(), "-90");
   EXPECT_TRUE(d.Finish->isEnabled());
-  Grab(d, "tornevale_after_run.png");
-  ExpectNothingClipped(d);
+  GrabScreenshot(d, "tornevale_after_run.png");
+  ExpectChildrenInsideParents(d);
 }
 
 }  // namespace

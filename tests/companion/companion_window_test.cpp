@@ -15,6 +15,7 @@
 
 #include "companion/companion_settings.h"
 #include "tests/companion/companion_fixture.h"
+#include "tests/shell/look_checks.h"
 
 // Last: Xlib's macros (None, Bool, Status) would clash with the headers above.
 #include <X11/X.h>
@@ -297,9 +298,7 @@ TEST_F(CompanionWindowTest, LooksAsLaidOut) {
     EXPECT_GE(w->width(), w->minimumSizeHint().width()) << w->metaObject()->className();
     EXPECT_TRUE(form->rect().contains(QRect(w->mapTo(form.get(), QPoint(0, 0)), w->size())));
   }
-  const std::filesystem::path folder = QEL_SCREENSHOT_DIR;
-  std::filesystem::create_directories(folder);
-  ASSERT_TRUE(form->grab().save(QString::fromStdString((folder / "companion_window.png").string())));
+  SaveScreenshot(form->grab(), "companion_window.png");
 }
 
 }  // namespace

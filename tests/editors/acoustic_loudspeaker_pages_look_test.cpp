@@ -71,7 +71,7 @@ TEST_F(AcousticLoudspeakerLookTest, Placement) {
   Choose(page->ComboBoxLocation, 1);
   page->CheckBoxDesktop->click();
   Type(page->Edit_Distance, "2");
-  Grab(*page, "acoustic_placement.png");
+  GrabScreenshot(*page, "acoustic_placement.png");
   EXPECT_EQ(page->windowTitle(), QStringLiteral("Korvena Ambrevalint Virelan - Loudspeaker Placement and Distance"));
   EXPECT_EQ(page->GroupBoxNode->title(), QStringLiteral("Left, Mirel, %1").arg(kAcuLeftKey));
   EXPECT_EQ(page->ComboBoxLocation->currentText(), QStringLiteral("Wall"));
@@ -88,7 +88,7 @@ TEST_F(AcousticLoudspeakerLookTest, Placement) {
   }
   EXPECT_TRUE(page->Tip->text().startsWith(QStringLiteral("Welcome to the Acoustical Setup Wizard.")));
   EXPECT_TRUE(page->Tip->text().contains(QStringLiteral("adjusted.\n\nThe Light on one")));
-  ExpectNothingClipped(*page);
+  ExpectChildrenInsideParents(*page);
   ExpectTipsWhole(*page);
 }
 
@@ -98,7 +98,7 @@ TEST_F(AcousticLoudspeakerLookTest, Lowest) {
   ToLowest();
   auto* page = PageOf<TFormAcuLowest>(PageClass::AcuLowest);
   ASSERT_NE(page, nullptr);
-  Grab(*page, "acoustic_lowest.png");
+  GrabScreenshot(*page, "acoustic_lowest.png");
   EXPECT_EQ(page->windowTitle(), QStringLiteral("Korvena Ambrevalint Virelan - Lowest Level"));
   EXPECT_EQ(page->ListBoxLoudspeakers->count(), 3);
   EXPECT_EQ(page->ListBoxLoudspeakers->currentItem()->text(), QStringLiteral("Right, Mirel, %1").arg(kAcuRightKey));
@@ -108,7 +108,7 @@ TEST_F(AcousticLoudspeakerLookTest, Lowest) {
   // Every row is seen whole, without scrolling.
   const QRect last = page->ListBoxLoudspeakers->visualItemRect(page->ListBoxLoudspeakers->item(2));
   EXPECT_TRUE(page->ListBoxLoudspeakers->viewport()->rect().contains(last));
-  ExpectNothingClipped(*page);
+  ExpectChildrenInsideParents(*page);
   ExpectTipsWhole(*page);
 }
 
@@ -124,7 +124,7 @@ TEST_F(AcousticLoudspeakerLookTest, Level) {
   auto* page = PageOf<TFormAcuLevel>(PageClass::AcuLevel);
   ASSERT_NE(page, nullptr);
   Type(page->Edit_Level, "3.5");
-  Grab(*page, "acoustic_level.png");
+  GrabScreenshot(*page, "acoustic_level.png");
   EXPECT_EQ(page->windowTitle(), QStringLiteral("Korvena Ambrevalint Virelan - Level Calibration"));
   EXPECT_EQ(page->RadioReference->text(), QStringLiteral("Right, Mirel, %1").arg(kAcuRightKey));
   EXPECT_EQ(page->RadioCalibrating->text(), QStringLiteral("Left, Mirel, %1").arg(kAcuLeftKey));
@@ -143,7 +143,7 @@ TEST_F(AcousticLoudspeakerLookTest, Level) {
   EXPECT_LE(right, page->ScaleSensitivity->width());
   EXPECT_NEAR(middle, (left + right) / 2, 2);
   EXPECT_GT(right - left, page->ScaleSensitivity->width() * 3 / 4);
-  ExpectNothingClipped(*page);
+  ExpectChildrenInsideParents(*page);
   ExpectTipsWhole(*page);
 }
 

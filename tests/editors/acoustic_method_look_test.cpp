@@ -35,7 +35,7 @@ class AcousticMethodLookTest : public AcousticPagesLookTest {
 TEST_F(AcousticMethodLookTest, TheThreeMethodsOnAnInterfaceWithItsOwnCard) {
   TFormWizardToAcoustic* page = OpenPage();
   ASSERT_NE(page, nullptr);
-  Grab(*page, "acoustic_method.png");
+  GrabScreenshot(*page, "acoustic_method.png");
   EXPECT_EQ(page->windowTitle(), Str(816));
   EXPECT_EQ(page->GroupMode->title(), QStringLiteral("Acoustical Setup Wizard Mode"));
   EXPECT_EQ(page->LabelQuestion->text(), QStringLiteral("Proceed to the Acoustical Setup Wizard?"));
@@ -59,7 +59,7 @@ TEST_F(AcousticMethodLookTest, TheThreeMethodsOnAnInterfaceWithItsOwnCard) {
   EXPECT_LE(tip->width(), page->width());
   EXPECT_FALSE(page->LabelInitializing->isVisible());
   EXPECT_FALSE(page->LabelPleaseWait->isVisible());
-  ExpectNothingClipped(*page);
+  ExpectChildrenInsideParents(*page);
 }
 
 TEST_F(AcousticMethodLookTest, TheSearchShowsItsStatus) {
@@ -78,11 +78,9 @@ TEST_F(AcousticMethodLookTest, TheSearchShowsItsStatus) {
     if (capture->countCalls != 1) return;
     initializing = page->LabelInitializing->isVisible();
     waitShown = page->LabelPleaseWait->isVisible();
-    const std::filesystem::path folder = QEL_SCREENSHOT_DIR;
-    std::filesystem::create_directories(folder);
-    EXPECT_TRUE(page->grab().save(QString::fromStdString((folder / "acoustic_method_search.png").string())));
+    SaveScreenshot(page->grab(), "acoustic_method_search.png");
     EXPECT_EQ(page->geometry(), before) << "the status labels keep their place";
-    ExpectNothingClipped(*page);
+    ExpectChildrenInsideParents(*page);
   };
   page->ButtonYes->click();
   EXPECT_TRUE(initializing);

@@ -45,16 +45,16 @@ TEST_F(SubwooferPagesLookTest, CrossoverWithAndWithoutTheLfeRedirect) {
   Main().ShowAcousticWizardPage(3);
   auto* page = PageOf<TFormAcuXO>(PageClass::AcuXO);
   ASSERT_NE(page, nullptr);
-  Grab(*page, "acoustic_crossover_no_lfe.png");
+  GrabScreenshot(*page, "acoustic_crossover_no_lfe.png");
   EXPECT_EQ(page->ComboBox_LFEBandwidth->currentText(), QStringLiteral("--"));
   EXPECT_EQ(page->ComboBox_LFEGain->currentText(), QStringLiteral("--"));
   EXPECT_FALSE(page->ComboBox_LFEBandwidth->isEnabled());
-  ExpectNothingClipped(*page);
+  ExpectChildrenInsideParents(*page);
   ExpectTipsWhole(*page);
 
   ToneEnds();
   page->Next();
-  Grab(*page, "acoustic_crossover.png");
+  GrabScreenshot(*page, "acoustic_crossover.png");
   EXPECT_EQ(page->ComboBox_Bandwidth->currentText(), QStringLiteral("  85 Hz"));
   EXPECT_EQ(page->ComboBox_LFEBandwidth->currentText(), QStringLiteral("120 Hz"));
   EXPECT_EQ(page->ComboBox_LFEGain->currentText(), QStringLiteral("+10 dB"));
@@ -64,7 +64,7 @@ TEST_F(SubwooferPagesLookTest, CrossoverWithAndWithoutTheLfeRedirect) {
     ExpectWholeText(*label, label->text());
   }
   ExpectWholeText(*page->GroupBoxSub, page->GroupBoxSub->title());
-  ExpectNothingClipped(*page);
+  ExpectChildrenInsideParents(*page);
   ExpectTipsWhole(*page);
 }
 
@@ -74,7 +74,7 @@ TEST_F(SubwooferPagesLookTest, PhaseWithItsScalesAndInvert) {
   Main().ShowAcousticWizardPage(4);
   auto* page = PageOf<TFormAcuPhase>(PageClass::AcuPhase);
   ASSERT_NE(page, nullptr);
-  Grab(*page, "acoustic_phase.png");
+  GrabScreenshot(*page, "acoustic_phase.png");
   EXPECT_FALSE(page->Edit_Distance->text().isEmpty());
   EXPECT_EQ(page->ComboBoxUnit->currentText(), QStringLiteral("meter"));
   EXPECT_EQ(page->ComboBoxChannel->currentText(), QStringLiteral("none - OFF"));
@@ -95,7 +95,7 @@ TEST_F(SubwooferPagesLookTest, PhaseWithItsScalesAndInvert) {
   EXPECT_GE(slider.right() + 1, marks.back()->mapTo(page, QPoint(marks.back()->width(), 0)).x());
   ExpectWholeText(*page->LabelPhaseValue, QStringLiteral("+180"));
   ExpectWholeText(*page->LabelSensitivity, QStringLiteral("-30.0"));
-  ExpectNothingClipped(*page);
+  ExpectChildrenInsideParents(*page);
   ExpectTipsWhole(*page);
 }
 
@@ -105,7 +105,7 @@ TEST_F(SubwooferPagesLookTest, SummaryShowsEveryColumnWhole) {
   Main().ShowAcousticWizardPage(6);
   auto* page = PageOf<TFormAcuResult>(PageClass::AcuResult);
   ASSERT_NE(page, nullptr);
-  Grab(*page, "acoustic_summary.png");
+  GrabScreenshot(*page, "acoustic_summary.png");
   QTreeWidget* list = page->ListViewResult;
   EXPECT_EQ(list->columnCount(), 5);
   EXPECT_EQ(list->topLevelItemCount(), 5);
@@ -119,7 +119,7 @@ TEST_F(SubwooferPagesLookTest, SummaryShowsEveryColumnWhole) {
   int total = 0;
   for (int c = 0; c < 5; ++c) total += list->columnWidth(c);
   EXPECT_LE(total, list->viewport()->width()) << "no column behind a scroll bar";
-  ExpectNothingClipped(*page);
+  ExpectChildrenInsideParents(*page);
   ExpectTipsWhole(*page);
   dialogs.answers = {MessageDialogs::Answer::No};
   page->close();

@@ -18,6 +18,7 @@
 #include "engine/setup_model.h"
 #include "engine/state.h"
 #include "tests/shell/shell_fixture.h"
+#include "tests/shell/look_checks.h"
 
 namespace {
 
@@ -257,9 +258,7 @@ TEST(GraphPainters, GraphPicture) {
   PaintMarker(painter, g, pressed->left);
   PaintHandle(painter, QRect(strip.left, QTop(g, 4.0), g.handleWidth, g.handleHeight), HandleKind::Q, false);
   painter.end();
-  const std::filesystem::path folder = QEL_SCREENSHOT_DIR;
-  std::filesystem::create_directories(folder);
-  EXPECT_TRUE(client.save(QString::fromStdString((folder / "response_graph.png").string())));
+  SaveScreenshot(client, "response_graph.png");
 }
 
 }  // namespace

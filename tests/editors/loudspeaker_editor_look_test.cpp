@@ -59,8 +59,8 @@ TEST_F(EditorLookTest, HapsuMirelAndMulekAsOpened) {
     SCOPED_TRACE(c.file);
     TFormQELMonitorSetup* editor = OpenEditor(c.key);
     ASSERT_NE(editor, nullptr);
-    Grab(*editor, c.file);
-    ExpectNothingClipped(*editor->Client);
+    GrabScreenshot(*editor, c.file);
+    ExpectChildrenInsideParents(*editor->Client);
     ExpectPlacementLineWhole(*editor);
     editor->close();
     DeleteClosedWindows();
@@ -77,8 +77,8 @@ TEST_F(EditorLookTest, HapsuAfterTheNotchGainIsTyped) {
   gain->setFocus();
   Type(gain, "-9.0");
   EXPECT_EQ(gain->text(), QStringLiteral("-9.0"));
-  Grab(*editor, "loudspeaker_editor_hapsu_notch.png");
-  ExpectNothingClipped(*editor->Client);
+  GrabScreenshot(*editor, "loudspeaker_editor_hapsu_notch.png");
+  ExpectChildrenInsideParents(*editor->Client);
 
   const QRgb green = 0xFF008000, blue = 0xFF0000FF;
   const int at120 = PixelOf(FrequencyX(kLoudspeakerGraph, 120.0)) - kLoudspeakerGraph.plotLeft;
@@ -101,7 +101,7 @@ TEST_F(EditorLookTest, HapsuAfterTheNotchGainIsTyped) {
   const std::vector<int> stored = rowsOf(at120, blue);
   ASSERT_FALSE(stored.empty()) << "the stored curve is drawn after Apply";
   EXPECT_NEAR(stored.back(), dip.back(), 1) << "at the notch's depth, not the curve from before Apply";
-  Grab(*editor, "loudspeaker_editor_hapsu_applied.png");
+  GrabScreenshot(*editor, "loudspeaker_editor_hapsu_applied.png");
 }
 
 // LF Notch 1 dragged to -9 dB at 200 Hz, then its Q handle to Q 5: the green
@@ -124,7 +124,7 @@ TEST_F(EditorLookTest, HapsuAfterTheNotchIsDragged) {
   EXPECT_EQ(editor->EditG[5]->text(), QStringLiteral("-9.0"));
   EXPECT_EQ(editor->EditQ[5]->text(), QStringLiteral("5.0"));
   EXPECT_EQ(editor->ImageFilter1_1->x(), MarkerColumn(kLoudspeakerGraph, 200.0));
-  Grab(*editor, "loudspeaker_editor_hapsu_dragged.png");
+  GrabScreenshot(*editor, "loudspeaker_editor_hapsu_dragged.png");
 
   const int at200 = PixelOf(FrequencyX(kLoudspeakerGraph, 200.0)) - kLoudspeakerGraph.plotLeft;
   EXPECT_TRUE(ColumnHas(*editor->Image2, at200, kGreenPixel) && ColumnHas(*editor->Image2, at200, kBluePixel))

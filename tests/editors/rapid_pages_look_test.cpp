@@ -32,7 +32,7 @@ TEST_F(RapidPagesLookTest, PresetPage) {
   TFormRapidSystem* page = PresetPage();
   ASSERT_NE(page, nullptr);
   ASSERT_TRUE(page->isVisible());
-  Grab(*page, "rapid_preset.png");
+  GrabScreenshot(*page, "rapid_preset.png");
   EXPECT_EQ(page->windowTitle(), QStringLiteral("Korvena Ambrevalint Virelan - Rapid Cabling Preset Selection"));
   EXPECT_EQ(page->GroupBox->title(), QStringLiteral("Rapid Cabling Preset"));
   EXPECT_EQ(page->ComboBoxSystems->currentText(),
@@ -44,7 +44,7 @@ TEST_F(RapidPagesLookTest, PresetPage) {
   // The whole preset name fits in the closed list.
   EXPECT_GE(page->ComboBoxSystems->width(),
             page->ComboBoxSystems->fontMetrics().horizontalAdvance(page->ComboBoxSystems->currentText()) + 24);
-  ExpectNothingClipped(*page);
+  ExpectChildrenInsideParents(*page);
 }
 
 TEST_F(RapidPagesLookTest, MarkingPage) {
@@ -53,7 +53,7 @@ TEST_F(RapidPagesLookTest, MarkingPage) {
   TFormRapidMark* page = MarkPage();
   ASSERT_NE(page, nullptr);
   ASSERT_TRUE(page->isVisible());
-  Grab(*page, "rapid_marking.png");
+  GrabScreenshot(*page, "rapid_marking.png");
   EXPECT_EQ(page->windowTitle(), QStringLiteral("Korvena Ambrevalint Virelan - Loudspeaker Marking"));
   EXPECT_EQ(page->LabelSystem->text(),
             QStringLiteral("Rapid Cabling Preset: 5.1 Surround System with Subwoofer  [Digital Single Wire]"));
@@ -67,7 +67,7 @@ TEST_F(RapidPagesLookTest, MarkingPage) {
   EXPECT_EQ(ShownButtons(*page), (QStringList{"ID Tone", "< Back", "Next >", "Cancel"}));
   // Every position shows without scrolling.
   EXPECT_FALSE(page->ListBoxLS->verticalScrollBar()->isVisible());
-  ExpectNothingClipped(*page);
+  ExpectChildrenInsideParents(*page);
 }
 
 }  // namespace

@@ -20,8 +20,8 @@ TEST_F(EditorLookTest, SubAsOpened) {
   OpenInDemo(EditorsSetup());
   TFormQELSubwooferSetup* editor = OpenSubwooferEditor(kSubKey);
   ASSERT_NE(editor, nullptr);
-  Grab(*editor, "subwoofer_editor_sub.png");
-  ExpectNothingClipped(*editor->Client);
+  GrabScreenshot(*editor, "subwoofer_editor_sub.png");
+  ExpectChildrenInsideParents(*editor->Client);
   // Every caption fits its label: a text wider than its place would be cut.
   for (const QLabel* label : editor->Client->findChildren<QLabel*>()) {
     if (label->isHidden() || label->text().isEmpty() || label->wordWrap()) continue;
@@ -52,8 +52,8 @@ TEST_F(EditorLookTest, SubAfterTheNotchGainIsTyped) {
   editor->EditG[0]->setFocus();
   Type(editor->EditG[0], "-9.0");
   EXPECT_EQ(editor->EditG[0]->text(), QStringLiteral("-9.0"));
-  Grab(*editor, "subwoofer_editor_sub_notch.png");
-  ExpectNothingClipped(*editor->Client);
+  GrabScreenshot(*editor, "subwoofer_editor_sub_notch.png");
+  ExpectChildrenInsideParents(*editor->Client);
 
   const QRgb green = 0xFF008000, blue = 0xFF0000FF, red = 0xFFFF0000;
   const int at40 = PixelOf(FrequencyX(kSubwooferGraph, 40.0)) - kSubwooferGraph.plotLeft;
@@ -82,7 +82,7 @@ TEST_F(EditorLookTest, SubAfterTheNotchIsDragged) {
   EXPECT_EQ(editor->EditG[1]->text(), QStringLiteral("-9.0"));
   EXPECT_EQ(editor->EditQ[1]->text(), QStringLiteral("5.0"));
   EXPECT_EQ(editor->ImageFreq->x(), MarkerColumn(kSubwooferGraph, 40.0));
-  Grab(*editor, "subwoofer_editor_sub_dragged.png");
+  GrabScreenshot(*editor, "subwoofer_editor_sub_dragged.png");
 
   const int at40 = PixelOf(FrequencyX(kSubwooferGraph, 40.0)) - kSubwooferGraph.plotLeft;
   EXPECT_TRUE(ColumnHas(*editor->Image2, at40, kGreenPixel) && ColumnHas(*editor->Image2, at40, kBluePixel))

@@ -58,8 +58,8 @@ TEST_F(SystemSetupLookTest, TheStudioSetupAsShown) {
   OpenStudioOnline();
   ASSERT_FALSE(HasFatalFailure());
   TFormQELSystemSetup& e = ShownEditor();
-  Grab(e, "system_setup_editor.png");
-  ExpectNothingClipped(e);
+  GrabScreenshot(e, "system_setup_editor.png");
+  ExpectChildrenInsideParents(e);
   ExpectTextsFit(e);
 
   EXPECT_EQ(e.windowTitle(), QStringLiteral("Korvena Ambrevalint Virelan - System Setup Editor"));
@@ -113,7 +113,7 @@ TEST_F(SystemSetupLookTest, TheBypassDown) {
   TFormQELSystemSetup& e = ShownEditor();
   e.BypassEq->click();
   EXPECT_EQ(e.BypassEq->text(), QStringLiteral("Bypassed"));
-  Grab(e, "system_setup_editor_bypassed.png");
+  GrabScreenshot(e, "system_setup_editor_bypassed.png");
   ExpectTextsFit(e);
 }
 
@@ -147,8 +147,8 @@ TEST_F(SystemSetupLookTest, TheVideoDelayLimitSaid) {
     EXPECT_EQ(e.GroupBoxDelay->geometry(), delayFrame) << c.typed;
     EXPECT_EQ(e.GroupBoxBypass->geometry(), bypassFrame) << c.typed;
   }
-  Grab(e, "system_setup_editor_vdc_limit.png");
-  ExpectNothingClipped(e);
+  GrabScreenshot(e, "system_setup_editor_vdc_limit.png");
+  ExpectChildrenInsideParents(e);
 }
 
 // Long channel names: a single-wire cable of two surround channels with their
@@ -161,8 +161,8 @@ TEST_F(SystemSetupLookTest, LongChannelNamesStandWhole) {
   SetFieldText(EngineState().header.channelNamesB[0], "Right Surround");
   TFormQELSystemSetup& e = ShownEditor();
   QCoreApplication::processEvents();
-  Grab(e, "system_setup_editor_long_names.png");
-  ExpectNothingClipped(e);
+  GrabScreenshot(e, "system_setup_editor_long_names.png");
+  ExpectChildrenInsideParents(e);
   ExpectTextsFit(e);
   ASSERT_GE(e.ListViewCable->topLevelItemCount(), 1);
   EXPECT_TRUE(e.ListViewCable->topLevelItem(0)->text(0).startsWith(QStringLiteral("Left Surround, Right Surround [")));

@@ -54,12 +54,12 @@ TEST_F(SetupLookTest, SignalFormat) {
   ASSERT_FALSE(HasFatalFailure());
   Main().ShowSetupWizardPage(22);
   auto& page = Shown<TFormWizardSignal>(PageClass::WizardSignal);
-  Grab(page, "wizard_signal_format.png");
+  GrabScreenshot(page, "wizard_signal_format.png");
   EXPECT_EQ(page.windowTitle(), QStringLiteral("Korvena Ambrevalint Virelan - Audio Signal Format"));
   EXPECT_EQ(page.RadioDigital()->text(), QStringLiteral("AES/EBU Digital"));
   EXPECT_TRUE(page.RadioDigital()->isChecked());
   EXPECT_EQ(page.Gauge->text(), QStringLiteral("Wizard Progress (2/7)"));
-  ExpectNothingClipped(page);
+  ExpectChildrenInsideParents(page);
   ExpectTextsFit(page);
 }
 
@@ -68,11 +68,11 @@ TEST_F(SetupLookTest, AesMode) {
   ASSERT_FALSE(HasFatalFailure());
   Main().ShowSetupWizardPage(10);
   auto& page = Shown<TFormWizardAES>(PageClass::WizardAES);
-  Grab(page, "wizard_aes_mode.png");
+  GrabScreenshot(page, "wizard_aes_mode.png");
   EXPECT_EQ(page.windowTitle(), QStringLiteral("Korvena Ambrevalint Virelan - AES Mode Selection"));
   EXPECT_TRUE(page.RadioSingleWire()->isChecked());
   EXPECT_EQ(page.Gauge->text(), QStringLiteral("Wizard Progress (2/7)"));
-  ExpectNothingClipped(page);
+  ExpectChildrenInsideParents(page);
   ExpectTextsFit(page);
 }
 
@@ -85,7 +85,7 @@ TEST_F(SetupLookTest, CableSummary) {
   Main().ShowSetupWizardPage(13);
   auto& page = Shown<TFormWizardCableResult>(PageClass::WizardCableResult);
   page.ListCables->setCurrentRow(0);
-  Grab(page, "wizard_cable_summary.png");
+  GrabScreenshot(page, "wizard_cable_summary.png");
   EXPECT_EQ(page.windowTitle(), QStringLiteral("Korvena Ambrevalint Virelan - System Cabling Summary"));
   ASSERT_EQ(page.ListCables->count(), 2);
   EXPECT_EQ(page.ListCables->item(0)->text(), QStringLiteral("Left Surround Speaker Array, Right Surround Speaker Array [BM, BM]"));
@@ -98,7 +98,7 @@ TEST_F(SetupLookTest, CableSummary) {
   }
   EXPECT_EQ(page.Gauge->text(), QStringLiteral("Wizard Progress (4/7)"));
   EXPECT_TRUE(page.ButtonDeleteCable->isEnabled());
-  ExpectNothingClipped(page);
+  ExpectChildrenInsideParents(page);
   ExpectTextsFit(page);
 }
 
@@ -109,7 +109,7 @@ TEST_F(SetupLookTest, ConnectionSummary) {
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_NE(ShowConnectionSummary(Main(), rapid), nullptr);
     auto& page = Shown<TFormWizardConnectionResult>(PageClass::WizardConnectionResult);
-    Grab(page, rapid ? "wizard_connection_summary_rapid.png" : "wizard_connection_summary.png");
+    GrabScreenshot(page, rapid ? "wizard_connection_summary_rapid.png" : "wizard_connection_summary.png");
     EXPECT_EQ(page.windowTitle(), QStringLiteral("Korvena Ambrevalint Virelan - System Audio Connections"));
     QTreeWidget& list = *page.ListViewConnections;
     EXPECT_EQ(list.topLevelItem(0)->text(0), QStringLiteral("Left [BM]"));
@@ -120,7 +120,7 @@ TEST_F(SetupLookTest, ConnectionSummary) {
     EXPECT_TRUE(list.viewport()->rect().contains(last)) << rapid;
     EXPECT_EQ(page.Gauge->text(), rapid ? QStringLiteral("Wizard Progress (4/4)") : QStringLiteral("Wizard Progress (6/7)"));
     EXPECT_EQ(page.ButtonNext->text(), rapid ? QStringLiteral("Finish") : QStringLiteral("Next >"));
-    ExpectNothingClipped(page);
+    ExpectChildrenInsideParents(page);
     ExpectTextsFit(page);
   }
 }
@@ -133,13 +133,13 @@ TEST_F(SetupLookTest, ConnectionSummaryShowsLongNamesWhole) {
   SetFieldText(EngineState().header.channelNamesA[0], "Left Front Main Monitor Wide 1");
   ASSERT_NE(ShowConnectionSummary(Main(), false), nullptr);
   auto& page = Shown<TFormWizardConnectionResult>(PageClass::WizardConnectionResult);
-  Grab(page, "wizard_connection_summary_long.png");
+  GrabScreenshot(page, "wizard_connection_summary_long.png");
   QTreeWidget& list = *page.ListViewConnections;
   const QAbstractItemView& view = list;
   ASSERT_EQ(list.topLevelItem(0)->text(0), QStringLiteral("Left Front Main Monitor Wide 1 [BM]"));
   EXPECT_GE(list.columnWidth(0), view.sizeHintForColumn(0));
   EXPECT_GE(list.viewport()->width() - list.columnWidth(0), view.sizeHintForColumn(1));
-  ExpectNothingClipped(page);
+  ExpectChildrenInsideParents(page);
 }
 
 // --- the cables page ------------------------------------------------------------------------
@@ -160,7 +160,7 @@ TEST_F(SetupLookTest, CablesPageSingleWire) {
   OpenStudioOnline();
   ASSERT_FALSE(HasFatalFailure());
   auto& page = FirstCableOfANewSetup(Main(), false);
-  Grab(page, "wizard_cables_single_wire.png");
+  GrabScreenshot(page, "wizard_cables_single_wire.png");
   EXPECT_EQ(page.windowTitle(), QStringLiteral("Korvena Ambrevalint Virelan - Audio Cable Definition"));
   EXPECT_EQ(page.GroupBoxCable->title(), QStringLiteral("Cable 1"));
   EXPECT_EQ(page.EditLeft->text(), QStringLiteral("Channel 1A"));
@@ -187,7 +187,7 @@ TEST_F(SetupLookTest, CablesPageSingleWire) {
   EXPECT_LT(page.Tip->geometry().bottom(), page.Gauge->y());
   EXPECT_TRUE(page.ButtonBack->isVisible());
   EXPECT_EQ(page.ButtonNext->text(), QStringLiteral("Next >"));
-  ExpectNothingClipped(page);
+  ExpectChildrenInsideParents(page);
   ExpectTextsFit(page);
 }
 
@@ -202,7 +202,7 @@ TEST_F(SetupLookTest, CablesPageAnalog) {
     page.close();
   }
   auto& page = FirstCableOfANewSetup(Main(), true);
-  Grab(page, "wizard_cables_analog.png");
+  GrabScreenshot(page, "wizard_cables_analog.png");
   EXPECT_EQ(page.EditLeft->text(), QStringLiteral("Channel 1A"));
   EXPECT_FALSE(page.EditRight->isVisible());
   EXPECT_FALSE(page.PanelRight->isVisible());
@@ -211,7 +211,7 @@ TEST_F(SetupLookTest, CablesPageAnalog) {
   // The frame ends after side A.
   EXPECT_LT(page.GroupBoxCable->width(), singleWireFrame * 2 / 3);
   EXPECT_GE(page.GroupBoxCable->width(), page.EditLeft->width());
-  ExpectNothingClipped(page);
+  ExpectChildrenInsideParents(page);
   ExpectTextsFit(page);
 }
 
@@ -222,7 +222,7 @@ TEST_F(SetupLookTest, CablesPageAsTheEditorsDialog) {
   Main().ShowSetupEditorPage(15);
   Main().ShowSetupEditorPage(5);
   auto& page = Shown<TFormWizardCables>(PageClass::WizardCables);
-  Grab(page, "wizard_cables_dialog.png");
+  GrabScreenshot(page, "wizard_cables_dialog.png");
   EXPECT_TRUE(page.IsDialogMode());
   EXPECT_EQ(page.GroupBoxCable->title(), QStringLiteral("Cable 3"));
   EXPECT_EQ(page.ButtonNext->text(), QStringLiteral("Ok"));
@@ -234,6 +234,6 @@ TEST_F(SetupLookTest, CablesPageAsTheEditorsDialog) {
   // Cancel where Back was: before Ok.
   EXPECT_LT(page.ButtonCancel->x(), page.ButtonNext->x());
   EXPECT_EQ(page.Tip->text().split(QStringLiteral("\n\n")).size(), 2);
-  ExpectNothingClipped(page);
+  ExpectChildrenInsideParents(page);
   ExpectTextsFit(page);
 }

@@ -70,7 +70,7 @@ TEST_F(ConnectionsLookTest, LoudspeakerSingleWire) {
   Walk(2);
   TFormWizardConnections* page = Page();
   ASSERT_NE(page, nullptr);
-  Grab(*page, "wizard_connections_loudspeaker.png");
+  GrabScreenshot(*page, "wizard_connections_loudspeaker.png");
   EXPECT_EQ(page->windowTitle(), QStringLiteral("Korvena Ambrevalint Virelan - Loudspeaker Connection"));
   const QStringList labels = VisibleLabels(*page);
   for (const char* text : {"Name:", "Model:", "Serial No:", "Input"}) EXPECT_TRUE(labels.contains(text)) << text;
@@ -80,7 +80,7 @@ TEST_F(ConnectionsLookTest, LoudspeakerSingleWire) {
   EXPECT_TRUE(page->CheckBoxA->isVisibleTo(page));
   EXPECT_FALSE(page->ComboBoxCable[1]->isVisibleTo(page));
   EXPECT_EQ(page->Gauge->text(), QStringLiteral("Wizard Progress (5/7)"));
-  ExpectNothingClipped(*page);
+  ExpectChildrenInsideParents(*page);
   ExpectTextsFit(*page);
 }
 
@@ -91,7 +91,7 @@ TEST_F(ConnectionsLookTest, Subwoofer) {
   Main().ShowSetupWizardPage(15);
   TFormWizardConnections* page = Page();
   ASSERT_NE(page, nullptr);
-  Grab(*page, "wizard_connections_subwoofer.png");
+  GrabScreenshot(*page, "wizard_connections_subwoofer.png");
   EXPECT_EQ(page->windowTitle(), QStringLiteral("Korvena Ambrevalint Virelan - Subwoofer Connection"));
   const QStringList labels = VisibleLabels(*page);
   for (const char* text : {"Input1", "Input2", "Input3", "Input4/ LFE"}) EXPECT_TRUE(labels.contains(text)) << text;
@@ -99,7 +99,7 @@ TEST_F(ConnectionsLookTest, Subwoofer) {
   EXPECT_EQ(page->RadioBoxA[1]->text(), QStringLiteral("-None"));
   EXPECT_EQ(page->RadioBoxSlave->text(), QStringLiteral("Use Subwoofer in Pass-Through Mode "));
   EXPECT_EQ(page->GroupBass->title(), QStringLiteral("Bass Management/Channel Selections"));
-  ExpectNothingClipped(*page);
+  ExpectChildrenInsideParents(*page);
   ExpectTextsFit(*page);
 }
 
@@ -111,12 +111,12 @@ TEST_F(ConnectionsLookTest, EditorMode) {
   Main().ShowSetupEditorPage(1);
   TFormWizardConnections* page = Page();
   ASSERT_NE(page, nullptr);
-  Grab(*page, "wizard_connections_editor.png");
+  GrabScreenshot(*page, "wizard_connections_editor.png");
   EXPECT_EQ(page->ButtonNext->text(), QStringLiteral("Ok"));
   EXPECT_FALSE(page->Gauge->isVisibleTo(page));
   EXPECT_FALSE(page->ButtonBack->isVisibleTo(page));
   EXPECT_TRUE(page->TipMain->text().startsWith("You have select to edit a subwoofer input settings."));
-  ExpectNothingClipped(*page);
+  ExpectChildrenInsideParents(*page);
   ExpectTextsFit(*page);
 }
 
@@ -131,7 +131,7 @@ TEST_F(ConnectionsLookTest, LongCableNamesKeepOneWidthAndFit) {
   Main().ShowSetupWizardPage(15);
   TFormWizardConnections* page = Page();
   ASSERT_NE(page, nullptr);
-  Grab(*page, "wizard_connections_long_subwoofer.png");
+  GrabScreenshot(*page, "wizard_connections_long_subwoofer.png");
   std::vector<QSize> sizes;  // of the loudspeakers' pages, which the walk shows after the subwoofers'
   int lastWidth = 0;
   for (int node = 0; node < 8 && Page() == page && IsCurrentPage(Main(), PageClass::WizardConnections); ++node) {
@@ -140,7 +140,7 @@ TEST_F(ConnectionsLookTest, LongCableNamesKeepOneWidthAndFit) {
     EXPECT_GE(page->width(), lastWidth) << "the page never narrows";
     lastWidth = page->width();
     if (page->GroupChannels->isVisibleTo(page)) sizes.push_back(page->size());
-    ExpectNothingClipped(*page);
+    ExpectChildrenInsideParents(*page);
     ExpectTextsFit(*page);
     for (const QComboBox* list : page->ComboBoxCable) {
       if (list->isVisibleTo(page)) {
@@ -152,7 +152,7 @@ TEST_F(ConnectionsLookTest, LongCableNamesKeepOneWidthAndFit) {
         EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().left(30).toStdString();
       }
     }
-    if (node == 2) Grab(*page, "wizard_connections_long_loudspeaker.png");
+    if (node == 2) GrabScreenshot(*page, "wizard_connections_long_loudspeaker.png");
     Walk(1);
   }
   ASSERT_GE(sizes.size(), 2u);
@@ -181,7 +181,7 @@ TEST_F(ConnectionsLookTest, ListsStayWholeWhenACableTakesItsMarks) {
   Choose(page->ComboBoxCable[3], 2);  // the user: Centre and LFE on the LFE input
   for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
   ASSERT_NE(page->ComboBoxCable[3]->itemText(2), before) << "the list entry took the Centre's [BM] mark";
-  Grab(*page, "wizard_connections_marks_taken.png");
+  GrabScreenshot(*page, "wizard_connections_marks_taken.png");
   for (const QComboBox* list : page->ComboBoxCable) EXPECT_GE(list->width(), list->sizeHint().width());
-  ExpectNothingClipped(*page);
+  ExpectChildrenInsideParents(*page);
 }

@@ -52,7 +52,7 @@ TEST_F(GroupsLookTest, WizardModeAndAChannelTakenOut) {
   ASSERT_NE(page, nullptr);
   SetGroupNameByIndex("", 0);
   page->BuildGroupTree(false);
-  Grab(*page, "wizard_groups.png");
+  GrabScreenshot(*page, "wizard_groups.png");
   EXPECT_EQ(page->windowTitle(), QStringLiteral("Korvena Ambrevalint Virelan - Group Definition"));
   EXPECT_EQ(page->Edit_GroupName->text(), QStringLiteral("Group 1"));
   EXPECT_EQ(page->RootNode()->text(0), QStringLiteral("Group 1"));
@@ -65,11 +65,11 @@ TEST_F(GroupsLookTest, WizardModeAndAChannelTakenOut) {
   QTreeWidgetItem* left = page->RootNode()->child(0);
   EXPECT_EQ(left->text(0), QStringLiteral("Left [BM]"));
   for (int i = 0; i < left->childCount(); ++i) EXPECT_FALSE(left->child(i)->icon(0).isNull());
-  ExpectNothingClipped(*page);
+  ExpectChildrenInsideParents(*page);
 
   const QRect rect = page->TreeView_Groups->visualItemRect(left);
   QTest::mouseClick(page->TreeView_Groups->viewport(), Qt::LeftButton, {}, rect.center());
-  Grab(*page, "wizard_groups_channel_out.png");
+  GrabScreenshot(*page, "wizard_groups_channel_out.png");
   EXPECT_EQ(GroupTree::NodeImage(left), ImageList::kChannelOut);
   EXPECT_EQ(GroupTree::NodeImage(left->child(0)), ImageList::kOutSubwoofer);
   EXPECT_EQ(GroupTree::NodeImage(left->child(1)), ImageList::kOutLoudspeaker);
@@ -85,7 +85,7 @@ TEST_F(GroupsLookTest, EditorMode) {
   editor->EditGroup();
   TFormWizardGroups* page = Page();
   ASSERT_NE(page, nullptr);
-  Grab(*page, "wizard_groups_editor.png");
+  GrabScreenshot(*page, "wizard_groups_editor.png");
   const QStringList texts = VisibleTexts(*page);
   EXPECT_TRUE(texts.contains(QStringLiteral("Ok")));
   EXPECT_TRUE(texts.contains(QStringLiteral("Cancel")));
@@ -93,6 +93,6 @@ TEST_F(GroupsLookTest, EditorMode) {
     EXPECT_FALSE(texts.contains(QString::fromUtf8(text))) << text;
   }
   EXPECT_FALSE(page->Gauge7->isVisibleTo(page));
-  ExpectNothingClipped(*page);
+  ExpectChildrenInsideParents(*page);
   page->ButtonCancel->click();
 }

@@ -31,7 +31,7 @@ class WizardPagesLookTest : public WizardLookTest {
  protected:
   static void ExpectLooksRight(const QWidget& page) {
     EXPECT_FALSE(page.windowTitle().isEmpty());
-    ExpectNothingClipped(page);
+    ExpectChildrenInsideParents(page);
     ExpectButtonTextsFit(page);
     ExpectTipShownWhole(page);
   }
@@ -47,7 +47,7 @@ TEST_F(WizardPagesLookTest, LoudspeakersOnlineOnceTheNodesAreFound) {
   EXPECT_EQ(page->LabelMains->text(), QStringLiteral("3"));
   EXPECT_EQ(page->LabelSubs->text(), QStringLiteral("1"));
   EXPECT_FALSE(page->ButtonBack->isEnabled());
-  Grab(*page, "wizard_loudspeakers_online.png");
+  GrabScreenshot(*page, "wizard_loudspeakers_online.png");
   ExpectLooksRight(*page);
 }
 
@@ -57,7 +57,7 @@ TEST_F(WizardPagesLookTest, Welcome) {
   auto* page = Current<TFormWizardWelcome>();
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(page->ButtonRun->text(), QStringLiteral("Run System Setup Wizard"));
-  Grab(*page, "wizard_welcome.png");
+  GrabScreenshot(*page, "wizard_welcome.png");
   ExpectLooksRight(*page);
 }
 
@@ -76,7 +76,7 @@ TEST_F(WizardPagesLookTest, RecentSetupsWithThreePathsTheFirstSelected) {
   EXPECT_EQ(page->ListBox->currentRow(), 0);
   EXPECT_TRUE(page->ListBox->item(0)->isSelected());
   EXPECT_EQ(page->LabelFile->text().toStdString(), paths[0]);
-  Grab(*page, "wizard_recent_setups.png");
+  GrabScreenshot(*page, "wizard_recent_setups.png");
   ExpectLooksRight(*page);
 }
 
@@ -90,7 +90,7 @@ TEST_F(WizardPagesLookTest, DemoWithCancelInBacksPlace) {
   EXPECT_EQ(page->SpinLoudspeakers->minimum(), 1);
   EXPECT_EQ(page->SpinLoudspeakers->maximum(), 25);
   EXPECT_EQ(page->SpinSubwoofers->maximum(), 5);
-  Grab(*page, "wizard_demo.png");
+  GrabScreenshot(*page, "wizard_demo.png");
   ExpectLooksRight(*page);
 }
 
@@ -103,7 +103,7 @@ TEST_F(WizardPagesLookTest, IntroductionWithFourParagraphs) {
   ASSERT_NE(tip, nullptr);
   EXPECT_EQ(tip->text().split(QStringLiteral("\n\n")).size(), 4);
   EXPECT_EQ(tip->textFormat(), Qt::PlainText);
-  Grab(*page, "wizard_introduction.png");
+  GrabScreenshot(*page, "wizard_introduction.png");
   ExpectLooksRight(*page);
 }
 

@@ -6,25 +6,24 @@
 #include <QFileDialog>
 #include <QIcon>
 #include <QImage>
-#include <QStyleFactory>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
 #include "shell/program_entry.h"
 #include "tests/shell/shell_fixture.h"
+#include "tests/shell/look_checks.h"
 
 namespace {
 
 class FileDialogLookTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    App().setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    ApplySkin(App());
+    UseSkin(App());
     theme_ = QIcon::themeName();
   }
   void TearDown() override {
     QIcon::setThemeName(theme_);
-    App().setStyleSheet(QString());
+    DropSkin(App());
   }
   TempFolder folder;
 

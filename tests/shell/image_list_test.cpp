@@ -12,6 +12,7 @@
 
 #include "shell/image_list.h"
 #include "tests/shell/shell_fixture.h"
+#include "tests/shell/look_checks.h"
 
 namespace {
 
@@ -91,9 +92,7 @@ TEST(ImageListTest, EveryUsedIndexIsItsOwnPictureAndOfflineRecordsAreGrey) {
     x += 136;
   }
   p.end();
-  const std::filesystem::path folder = QEL_SCREENSHOT_DIR;
-  std::filesystem::create_directories(folder);
-  EXPECT_TRUE(sheet.save(QString::fromStdString((folder / "image_list.png").string())));
+  SaveScreenshot(sheet, "image_list.png");
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStatusBar>
-#include <QStyleFactory>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -22,6 +21,7 @@
 #include "shell/window_placement.h"
 #include "tests/shell/main_window_fixture.h"
 #include "tests/support/tab_order.h"
+#include "tests/shell/look_checks.h"
 
 namespace {
 
@@ -29,11 +29,10 @@ class MainWindowLookTest : public MainWindowTest {
  protected:
   void SetUp() override {
     MainWindowTest::SetUp();
-    App().setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    ApplySkin(App());
+    UseSkin(App());
   }
   void TearDown() override {
-    App().setStyleSheet(QString());
+    DropSkin(App());
     MainWindowTest::TearDown();
   }
 
@@ -50,12 +49,6 @@ class MainWindowLookTest : public MainWindowTest {
   void Settle(int width, int height) {
     Main().resize(width, height);
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-  }
-
-  void Grab(const std::string& name) {
-    const std::filesystem::path folder = QEL_SCREENSHOT_DIR;
-    std::filesystem::create_directories(folder);
-    ASSERT_TRUE(Main().grab().save(QString::fromStdString((folder / name).string())));
   }
 
   // The widget's rectangle in the window.
@@ -107,7 +100,7 @@ TEST_F(MainWindowLookTest, DemoSetupInDemoMode) {
 
   for (const auto& [width, name] : {std::pair{600, "main_600x600.png"}, std::pair{500, "main_500x600.png"}}) {
     Settle(width, 600);
-    Grab(name);
+    SaveScreenshot(Main().grab(), name);
     const std::string what = std::to_string(width) + "x600";
     EXPECT_EQ(m.windowTitle(), QStringLiteral("Korvena Ambrevalint Virelan [ demo.qel ]"));
     for (QMenu* menu : {m.findChild<QMenu*>("File"), m.findChild<QMenu*>("Setup2"), m.findChild<QMenu*>("Help2")}) {
@@ -203,7 +196,7 @@ TEST_F(MainWindowLookTest, DemoSetupInDemoMode) {
 
   m.ButtonMute->click();
   Settle(600, 600);
-  Grab("main_muted_600x600.png");
+  SaveScreenshot(Main().grab(), "main_muted_600x600.png");
   EXPECT_EQ(m.ButtonMute->text(), QStringLiteral("Muted"));
   EXPECT_TRUE(m.ButtonMute->isChecked());
   ExpectNothingClippedOrOverlapping("muted");
@@ -224,7 +217,7 @@ TEST_F(MainWindowLookTest, TabReachesEveryControlAndEachShowsItsFocus) {
                                                      {m.bsSkinCheckRadioBox1, "check box"}};
   for (const auto& [control, name] : marked) EXPECT_TRUE(ShowsTheFocus(*control)) << name;
   m.Slider_Volume->setFocus(Qt::TabFocusReason);
-  Grab("main_slider_focus.png");
+  SaveScreenshot(Main().grab(), "main_slider_focus.png");
 }
 
 // A long channel name listed last, as with many cables: when the tree is
@@ -255,7 +248,7 @@ TEST_F(MainWindowLookTest, TheLongestChannelNameStaysWhole) {
     m.RebuildGroupTree();
     m.TreeView_MainExpanded(m.ActiveGroupNode);
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-    if (scrolled) Grab("main_long_channel_name.png");
+    if (scrolled) SaveScreenshot(Main().grab(), "main_long_channel_name.png");
     EXPECT_LE(static_cast<const QAbstractItemView*>(tree)->sizeHintForColumn(0), tree->viewport()->width())
         << what << ": the last row is cut";
     EXPECT_TRUE(AvailableArea(m).contains(m.frameGeometry())) << what;
@@ -267,7 +260,7 @@ TEST_F(MainWindowLookTest, NoSetup) {
   CreateWindows();
   ShowMain();
   Settle(600, 600);
-  Grab("main_no_setup_600x600.png");
+  SaveScreenshot(Main().grab(), "main_no_setup_600x600.png");
   TFormQELMain& m = Main();
   EXPECT_EQ(m.windowTitle(), QStringLiteral("Korvena Ambrevalint Virelan  [ New ]"));
   EXPECT_FALSE(m.CaptionHasTestedForm());
@@ -312,7 +305,7 @@ TEST_F(MainWindowLookTest, TheMinimumSizeIsWhatTheLayoutNeeds) {
   EXPECT_GE(m.minimumHeight(), 557);
   expectLayoutFits("the minimum size");
   ExpectNothingClippedOrOverlapping("the minimum size");
-  Grab("main_minimum.png");
+  SaveScreenshot(Main().grab(), "main_minimum.png");
 
   // A control that needs more room than the stored minimum leaves.
   m.TreeView_Main->setMinimumHeight(700);

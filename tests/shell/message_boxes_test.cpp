@@ -4,7 +4,6 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QScreen>
-#include <QStyleFactory>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -15,6 +14,7 @@
 #include "engine/strings.h"
 #include "shell/program_entry.h"
 #include "tests/shell/shell_fixture.h"
+#include "tests/shell/look_checks.h"
 
 namespace {
 
@@ -113,16 +113,10 @@ namespace {
 class MessageBoxWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    App().setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    ApplySkin(App());
+    UseSkin(App());
   }
-  void TearDown() override { App().setStyleSheet(QString()); }
+  void TearDown() override { DropSkin(App()); }
 
-  static void Grab(QWidget& w, const char* name) {
-    const std::filesystem::path folder = QEL_SCREENSHOT_DIR;
-    std::filesystem::create_directories(folder);
-    EXPECT_TRUE(w.grab().save(QString::fromStdString((folder / name).string())));
-  }
   static int WidestLine(const QLabel& label) {
     int widest = 0;
     for (const QString& line : label.text().split(QLatin1Char('\n'))) {
@@ -176,7 +170,7 @@ TEST_F(MessageBoxWindowTest, EveryBoxIsAsWideAsItsTextWithTheTextBesideTheIcon) 
     for (QAbstractButton* b : box.findChildren<QAbstractButton*>()) {
       EXPECT_TRUE(box.rect().contains(QRect(b->mapTo(&box, QPoint(0, 0)), b->size()))) << c.what;
     }
-    if (c.shot) Grab(box, c.shot);
+    if (c.shot) SaveScreenshot(box.grab(), c.shot);
   }
 }
 

@@ -7,7 +7,6 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QRadioButton>
-#include <QStyleFactory>
 #include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -18,6 +17,7 @@
 #include "shell/replace_window.h"
 #include "shell/setup_report.h"
 #include "tests/shell/main_window_fixture.h"
+#include "tests/shell/look_checks.h"
 
 namespace {
 
@@ -25,32 +25,13 @@ class OrderReportLookTest : public MainWindowTest {
  protected:
   void SetUp() override {
     MainWindowTest::SetUp();
-    App().setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    ApplySkin(App());
+    UseSkin(App());
     SetReportClock([] { return QDateTime(QDate(2026, 3, 14), QTime(15, 9, 26)); });
   }
   void TearDown() override {
     SetReportClock({});
-    App().setStyleSheet(QString());
+    DropSkin(App());
     MainWindowTest::TearDown();
-  }
-  static void Grab(QWidget& w, const std::string& name) {
-    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-    const std::filesystem::path folder = QEL_SCREENSHOT_DIR;
-    std::filesystem::create_directories(folder);
-    ASSERT_TRUE(w.grab().save(QString::fromStdString((folder / name).string())));
-  }
-  // Every label and button text fits its widget.
-  static void ExpectNothingClipped(QWidget& w) {
-    for (const QLabel* l : w.findChildren<QLabel*>()) {
-      if (l->wordWrap() || !l->isVisible()) continue;
-      EXPECT_GE(l->width(), l->sizeHint().width()) << l->text().toStdString();
-    }
-    for (const QAbstractButton* b : w.findChildren<QAbstractButton*>()) {
-      if (b->isVisible()) {
-        EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
-      }
-    }
   }
 };
 
@@ -60,8 +41,8 @@ TEST_F(OrderReportLookTest, ChannelOrder) {
   order.show();
   EXPECT_EQ(order.windowTitle(), QStringLiteral("Korvena Ambrevalint Virelan - Channel Order Definition"));
   EXPECT_GT(order.ListViewChannels->count(), 0);
-  ExpectNothingClipped(order);
-  Grab(order, "channel_order.png");
+  ExpectTextsFitWidths(order);
+  GrabScreenshot(order, "channel_order.png");
   order.reject();
 }
 
@@ -70,8 +51,8 @@ TEST_F(OrderReportLookTest, Replace) {
   auto* replace = new TFormQELReplace(Main(), QStringLiteral("Gone 1, Mirel, 500001"), 0x20000);
   replace->show();
   EXPECT_EQ(replace->windowTitle(), QStringLiteral("Korvena Ambrevalint Virelan - Replace and Remove"));
-  ExpectNothingClipped(*replace);
-  Grab(*replace, "replace.png");
+  ExpectTextsFitWidths(*replace);
+  GrabScreenshot(*replace, "replace.png");
   replace->close();
 }
 
@@ -81,8 +62,8 @@ TEST_F(OrderReportLookTest, Report) {
   report.ReportFromFile = 1;
   report.ReportFileName = QString::fromStdString(Fixture("demo.qel"));
   QTimer::singleShot(0, &report, [&] {
-    ExpectNothingClipped(report);
-    Grab(report, "setup_report.png");
+    ExpectTextsFitWidths(report);
+    GrabScreenshot(report, "setup_report.png");
     report.accept();
   });
   report.exec();

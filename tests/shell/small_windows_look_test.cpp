@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
-#include <QStyleFactory>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -20,6 +19,7 @@
 #include "shell/volume_window.h"
 #include "tests/shell/main_window_fixture.h"
 #include "tests/support/wait.h"
+#include "tests/shell/look_checks.h"
 
 namespace {
 
@@ -27,65 +27,45 @@ class SmallWindowsLook : public MainWindowTest {
  protected:
   void SetUp() override {
     MainWindowTest::SetUp();
-    App().setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    ApplySkin(App());
+    UseSkin(App());
     OpenInDemo(Fixture("demo.qel"));
     Main().Slider_Volume->setValue(-100);
   }
   void TearDown() override {
-    App().setStyleSheet(QString());
+    DropSkin(App());
     MainWindowTest::TearDown();
-  }
-  void Grab(QWidget& w, const std::string& name) {
-    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-    const std::filesystem::path folder = QEL_SCREENSHOT_DIR;
-    std::filesystem::create_directories(folder);
-    ASSERT_TRUE(w.grab().save(QString::fromStdString((folder / name).string())));
-  }
-  // Every child label and button shows its whole text.
-  void ExpectNothingClipped(QWidget& w) {
-    for (QLabel* l : w.findChildren<QLabel*>()) {
-      if (l->isVisible() && !l->wordWrap()) {
-        EXPECT_GE(l->width(), l->sizeHint().width()) << l->objectName().toStdString();
-      }
-    }
-    for (QPushButton* b : w.findChildren<QPushButton*>()) {
-      if (b->isVisible()) {
-        EXPECT_GE(b->width(), b->sizeHint().width()) << b->objectName().toStdString();
-      }
-    }
   }
 };
 
 TEST_F(SmallWindowsLook, CompactFader) {
   Main().ButtonFaderClick();
-  Grab(*FormQELVolume, "compact_fader.png");
-  ExpectNothingClipped(*FormQELVolume);
+  GrabScreenshot(*FormQELVolume, "compact_fader.png");
+  ExpectTextsFitWidths(*FormQELVolume);
   EXPECT_EQ(FormQELVolume->Edit_Volume->text(), Main().Edit_Volume->text());
 }
 
 TEST_F(SmallWindowsLook, LevelDisplayPlainAndMuted) {
   Main().Slider_Volume->setValue(-50);
   Main().bsSkinCheckRadioBox1->click();
-  Grab(*FormLevel, "level_display.png");
-  ExpectNothingClipped(*FormLevel);
+  GrabScreenshot(*FormLevel, "level_display.png");
+  ExpectTextsFitWidths(*FormLevel);
   Main().ButtonMute->setChecked(true);
   Main().Button_Mute_Click();
-  Grab(*FormLevel, "level_display_muted.png");
+  GrabScreenshot(*FormLevel, "level_display_muted.png");
 }
 
 TEST_F(SmallWindowsLook, About) {
   TFormQELAbout about(&Main());
   about.show();
-  Grab(about, "about.png");
-  ExpectNothingClipped(about);
+  GrabScreenshot(about, "about.png");
+  ExpectTextsFitWidths(about);
 }
 
 TEST_F(SmallWindowsLook, KnobSettings) {
   TFormPowermateConfig knob(&Main());
   knob.show();
-  Grab(knob, "knob_settings.png");
-  ExpectNothingClipped(knob);
+  GrabScreenshot(knob, "knob_settings.png");
+  ExpectTextsFitWidths(knob);
 }
 
 // An opener that takes its time: the note stands over the main window.
@@ -98,7 +78,7 @@ TEST_F(SmallWindowsLook, ManualOpeningNote) {
     if (w->objectName() == QStringLiteral("ManualOpeningNote")) note = qobject_cast<QLabel*>(w);
   }
   ASSERT_NE(note, nullptr);
-  Grab(*note, "manual_opening_note.png");
+  GrabScreenshot(*note, "manual_opening_note.png");
   EXPECT_GE(note->width(), note->sizeHint().width());
   opener->kill();
   ASSERT_TRUE(RunEventsUntil([note = QPointer<QLabel>(note)] { return !note || !note->isVisible(); }));
