@@ -104,7 +104,7 @@ TEST_F(ResponseViewLookTest, TrimmedSubwooferAboutZeroDb) {
   ASSERT_TRUE(dialogs.shown.empty());
   EXPECT_DOUBLE_EQ(view->SensitivityOffset, -18.0);
   view->RadioBox5dB->click();
-  Grab(*view, "response_view_subwoofer_trim.png");
+  GrabScreenshot(*view, "response_view_subwoofer_trim.png");
   const QImage picture = view->Picture();
   const int at40 = ColumnOf(*view, 40.0), at80 = ColumnOf(*view, 80.0);
   const int red = RowOf(picture, at40, kRed), green = RowOf(picture, at40, kGreen);
