@@ -636,16 +636,12 @@ int Run(int argc, char** argv) {
     if (!keep.empty()) KeepFolder(run.Folder(), data / "before");
     simRoom = run.Room();
     nodes = run.Nodes();
-    // The room's true MultiPoint curves, as the nodes played in that pass.
+    // How far each measured curve lies from a flat target before the import.
     for (const Node& node : nodes) {
       Row& row = rows[node.key];
       const ResultFileKind kind = ResultFileKindOfRecord(node.recordKind);
       const NodeGraphs& b = before.at(node.key);
       const RoomFitFigures band = RoomDeviation(b.hz, b.multiThirdDb, kind);
-      const RoomPowerSpectrum truth = TrueRoomPower(simRoom, node.measuredAs, run.Positions());
-      const std::vector<double> trueDb =
-          TrueThirdOctaveDb(truth, b.hz, TrueBandLevelDb(truth, TrueLevelBand(node.measuredAs.kind)));
-      row.measuredErrorDb = RmsDifference(b.hz, b.multiThirdDb, trueDb, band.bandLowHz, band.bandHighHz);
       row.before = DeviationFromLevel(b.hz, b.multiThirdDb, band.bandLowHz, band.bandHighHz);
     }
     run.Import();
@@ -658,6 +654,17 @@ int Run(int argc, char** argv) {
       SimSignalStart now = RoomNodeState(held);
       now.masterGain = 1.0;
       row.heardLevelDb = TrueBandLevelDb(TrueRoomPower(simRoom, now, run.Positions()), TrueLevelBand(now.kind));
+      // The measured curve stands about the level the node has through its
+      // fitted filters: the room's curve, as measured, about the same level.
+      SimSignalStart filtered = node.measuredAs;
+      filtered.filters = now.filters;
+      const NodeGraphs& b = before.at(node.key);
+      const RoomFitFigures band = RoomDeviation(b.hz, b.multiThirdDb, ResultFileKindOfRecord(node.recordKind));
+      const RoomPowerSpectrum truth = TrueRoomPower(simRoom, node.measuredAs, run.Positions());
+      const double filteredLevelDb =
+          TrueBandLevelDb(TrueRoomPower(simRoom, filtered, run.Positions()), TrueLevelBand(now.kind));
+      const std::vector<double> trueDb = TrueThirdOctaveDb(truth, b.hz, filteredLevelDb);
+      row.measuredErrorDb = RmsDifference(b.hz, b.multiThirdDb, trueDb, band.bandLowHz, band.bandHighHz);
       row.arrivalS = TrueArrivalSeconds(simRoom, held);
       const float* trim = nullptr;
       if (const LoudspeakerRecord* l = LoudspeakerRecordAt(node.address)) trim = &l->level;
