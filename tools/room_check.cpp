@@ -62,7 +62,9 @@ constexpr char kHelp[] =
     "simulated ROOM (sim/rooms): measures every node at POSITIONS positions\n"
     "(the primary and POSITIONS - 1 secondary ones; default 2), runs merovantus\n"
     "and vimbra from DIR (default: beside this program, else the build's tools),\n"
-    "imports the results into the nodes and measures again. A room with a\n"
+    "imports the results into the nodes and measures again. A node not heard\n"
+    "at the highest level while the pulse is fine (0.5-0.9) is left out, as\n"
+    "the calibration window leaves it out, and named after the rows. A room with a\n"
     "microphone has its sheet installed as the program's microphone file\n"
     "(Microphones/KorvenaVesmi<serial>.txt) and its serial given, as a careful\n"
     "user does. One row per node: key, kind, the room's distance and\n"
@@ -110,6 +112,8 @@ constexpr uint64_t kSignalAskedMs = 200;  // the window asks for the pulse this 
 constexpr int kSliderStart = -20, kSliderLowest = -140, kSliderStepDown = 12;
 constexpr int kMaxLevelSteps = 12;
 constexpr double kPulseTarget = 0.8;  // the input calibration's aim for the pulse, fraction of full scale
+// The pulse the calibration window takes as fine when a node is not heard.
+constexpr double kPulseFineLowest = 0.5, kPulseFineHighest = 0.9;
 constexpr char kFlatMicrophoneSerial[] = "000000";
 
 struct Failure {
@@ -148,6 +152,11 @@ void RunTool(const fs::path& tool, const fs::path& folder, const std::vector<std
     throw Failure{tool.filename().string() + " failed" + (word.empty() ? "" : ": " + word)};
   }
 }
+
+// A node silent at the highest level while the pulse was fine.
+struct TooQuiet {
+  double pulse;
+};
 
 struct Node {
   uint8_t address = 0;
@@ -235,14 +244,22 @@ class Check {
     RunTool(tools_ / "merovantus", measurement_, {});
   }
 
-  // Every node at every position, then vimbra on the recordings.
+  // Every node at every position, then vimbra on the recordings; a node too
+  // quiet to measure is left out of the lists, the tools and the import.
   void Measure() {
     std::string primary, secondary, kinds, plot;
-    for (Node& node : nodes_) {
+    for (auto it = nodes_.begin(); it != nodes_.end();) {
+      Node& node = *it;
       Select(node);
       node.slider = kSliderStart;
       bool accepted = false;
-      for (int step = 0; step < kMaxLevelSteps && !accepted; ++step) accepted = Record(node, 0);
+      try {
+        for (int step = 0; step < kMaxLevelSteps && !accepted; ++step) accepted = Record(node, 0);
+      } catch (const TooQuiet& quiet) {
+        leftOut_.push_back({node, quiet.pulse});
+        it = nodes_.erase(it);
+        continue;
+      }
       if (!accepted) throw Failure{"no usable recording of node " + std::to_string(node.key)};
       primary += ListLine(node, 0);
       for (int p = 1; p < positions_; ++p) {
@@ -251,7 +268,9 @@ class Check {
       }
       kinds += FormatNodeKindLine(std::to_string(node.key), ResultFileKindOfRecord(node.recordKind));
       plot += std::to_string(node.key) + "\n";
+      ++it;
     }
+    if (nodes_.empty()) throw Failure{"every node was too quiet to measure"};
     Write(measurement_ / "vimbra.txt", primary + secondary);
     Write(measurement_ / kNodeKindsFileName, kinds);
     Write(measurement_ / "plot_nodes.txt", plot);
@@ -262,7 +281,10 @@ class Check {
   void Import() {
     const BalivorImportSummary summary = ImportBalivorResults();
     std::string missing;
-    for (int32_t key : summary.skippedKeys) missing += " " + std::to_string(key);
+    // A node left out has no results: the import skips it, as it should.
+    for (int32_t key : summary.skippedKeys)
+      if (std::none_of(leftOut_.begin(), leftOut_.end(), [key](const LeftOut& l) { return l.node.key == key; }))
+        missing += " " + std::to_string(key);
     for (int32_t key : summary.wrongKindKeys) missing += " " + std::to_string(key) + "(kind)";
     if (!missing.empty()) throw Failure{"the import left out:" + missing};
     ScanNetwork();
@@ -289,6 +311,11 @@ class Check {
   }
 
   const std::vector<Node>& Nodes() const { return nodes_; }
+  struct LeftOut {
+    Node node;
+    double pulse = 0;
+  };
+  const std::vector<LeftOut>& LeftOutNodes() const { return leftOut_; }
   // The simulated node behind a key: what it holds now.
   const SimNode& SimNodeOf(int32_t key) const {
     for (const SimNode& node : network_.Nodes())
@@ -370,6 +397,9 @@ class Check {
       node.slider = s - kSliderStepDown;
       return false;
     }
+    // The pulse came through and the node did not, even at the highest
+    // level: the calibration window leaves such a node out and goes on.
+    if (v < 0.05 && s == 0 && p >= kPulseFineLowest && p <= kPulseFineHighest) throw TooQuiet{p};
     if ((v < 0.05 && s == 0) || p < 0.05 || p > 0.99)
       throw Failure{"node " + std::to_string(node.key) + ": no usable sync pulse (peak " + std::to_string(p) + ")"};
     const double a = s < 0 && p > 0.65 ? 20 * std::log10(p) - 6 : 0;
@@ -396,6 +426,7 @@ class Check {
   SimHidBus bus_;
   std::shared_ptr<SimRoomListener> listener_;
   std::vector<Node> nodes_;
+  std::vector<LeftOut> leftOut_;
 };
 
 struct Filter {
@@ -625,6 +656,7 @@ int Run(int argc, char** argv) {
 
   std::map<int32_t, Row> rows;
   std::vector<Node> nodes;
+  std::vector<Check::LeftOut> leftOutNodes;
   SimRoom simRoom;
   double aimedLevelDb = 0, latestArrivalS = 0, latestDistanceM = 0;
   try {
@@ -636,6 +668,7 @@ int Run(int argc, char** argv) {
     if (!keep.empty()) KeepFolder(run.Folder(), data / "before");
     simRoom = run.Room();
     nodes = run.Nodes();
+    leftOutNodes = run.LeftOutNodes();
     // How far each measured curve lies from a flat target before the import.
     for (const Node& node : nodes) {
       Row& row = rows[node.key];
@@ -771,6 +804,9 @@ int Run(int argc, char** argv) {
     for (const std::string& why : row.failures) out += "        " + std::to_string(node.key) + " fails: " + why + "\n";
     failed = failed || !row.failures.empty();
   }
+  for (const Check::LeftOut& quiet : leftOutNodes)
+    out += "        " + std::to_string(quiet.node.key) + " left out: too quiet at the highest level (pulse " +
+           Fixed(quiet.pulse, 2) + ")\n";
   std::fputs(out.c_str(), stdout);
   int status = 0;
   if (!golden.empty()) {
