@@ -505,19 +505,23 @@ std::vector<std::pair<double, double>> FreeNotchRanges(const Node& node) {
 }
 
 // How far a third-octave curve lies from a flat target at the node's
-// level-band level (the curve's 0 dB) over the node's band: RMS both ways,
+// level-band level over the node's band: RMS both ways,
 // RMS of the excess, the largest excess, and the excess's peaks above
 // kLeftPeakDb.
 struct Deviation {
   double rmsDb = 0, excessDb = 0, peakDb = 0;
   std::vector<ExcessPeak> peaks;
 };
-Deviation DeviationFromLevel(const std::vector<double>& hz, const std::vector<double>& db, double lowHz,
-                             double highHz) {
+// The level is the curve's own level-band mean power, not the graph's 0 dB:
+// vimbra draws a graph about the level after the cuts it would fit to it,
+// which for a curve measured through its filters is a second fit's.
+Deviation DeviationFromLevel(const std::vector<double>& hz, const std::vector<double>& db, ResultFileKind kind,
+                             double lowHz, double highHz) {
   Deviation d;
+  const double levelDb = RoomDeviation(hz, db, kind).targetDb;
   std::vector<std::pair<double, double>> band;
   for (size_t i = 0; i < hz.size() && i < db.size(); ++i)
-    if (hz[i] >= lowHz && hz[i] <= highHz) band.emplace_back(hz[i], db[i]);
+    if (hz[i] >= lowHz && hz[i] <= highHz) band.emplace_back(hz[i], db[i] - levelDb);
   if (band.empty()) return d;
   double rms = 0, excess = 0;
   for (size_t i = 0; i < band.size(); ++i) {
@@ -675,7 +679,7 @@ int Run(int argc, char** argv) {
       const ResultFileKind kind = ResultFileKindOfRecord(node.recordKind);
       const NodeGraphs& b = before.at(node.key);
       const RoomFitFigures band = RoomDeviation(b.hz, b.multiThirdDb, kind);
-      row.before = DeviationFromLevel(b.hz, b.multiThirdDb, band.bandLowHz, band.bandHighHz);
+      row.before = DeviationFromLevel(b.hz, b.multiThirdDb, kind, band.bandLowHz, band.bandHighHz);
     }
     run.Import();
     // What a listener hears now, every node at one master level.
@@ -718,7 +722,8 @@ int Run(int argc, char** argv) {
       const NodeGraphs& a = after.at(node.key);
       const RoomFitFigures band = RoomDeviation(before.at(node.key).hz, before.at(node.key).multiThirdDb,
                                                 ResultFileKindOfRecord(node.recordKind));
-      row.after = DeviationFromLevel(a.hz, a.multiThirdDb, band.bandLowHz, band.bandHighHz);
+      row.after = DeviationFromLevel(a.hz, a.multiThirdDb, ResultFileKindOfRecord(node.recordKind), band.bandLowHz,
+                                     band.bandHighHz);
       row.freeNotches = FreeNotchRanges(node);
       row.filters = RecordFilters(node);
       // Where the node stands as the editors show it: the processing delay is read from the node.
