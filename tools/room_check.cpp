@@ -62,7 +62,9 @@ constexpr char kHelp[] =
     "simulated ROOM (sim/rooms): measures every node at POSITIONS positions\n"
     "(the primary and POSITIONS - 1 secondary ones; default 2), runs merovantus\n"
     "and vimbra from DIR (default: beside this program, else the build's tools),\n"
-    "imports the results into the nodes and measures again. A room with a\n"
+    "imports the results into the nodes and measures again. A node not heard\n"
+    "at the highest level while the pulse is fine (0.5-0.9) is left out, as\n"
+    "the calibration window leaves it out, and named after the rows. A room with a\n"
     "microphone has its sheet installed as the program's microphone file\n"
     "(Microphones/KorvenaVesmi<serial>.txt) and its serial given, as a careful\n"
     "user does. One row per node: key, kind, the room's distance and\n"
@@ -110,6 +112,8 @@ constexpr uint64_t kSignalAskedMs = 200;  // the window asks for the pulse this 
 constexpr int kSliderStart = -20, kSliderLowest = -140, kSliderStepDown = 12;
 constexpr int kMaxLevelSteps = 12;
 constexpr double kPulseTarget = 0.8;  // the input calibration's aim for the pulse, fraction of full scale
+// The pulse the calibration window takes as fine when a node is not heard.
+constexpr double kPulseFineLowest = 0.5, kPulseFineHighest = 0.9;
 constexpr char kFlatMicrophoneSerial[] = "000000";
 
 struct Failure {
@@ -148,6 +152,11 @@ void RunTool(const fs::path& tool, const fs::path& folder, const std::vector<std
     throw Failure{tool.filename().string() + " failed" + (word.empty() ? "" : ": " + word)};
   }
 }
+
+// A node silent at the highest level while the pulse was fine.
+struct TooQuiet {
+  double pulse;
+};
 
 struct Node {
   uint8_t address = 0;
@@ -235,14 +244,22 @@ class Check {
     RunTool(tools_ / "merovantus", measurement_, {});
   }
 
-  // Every node at every position, then vimbra on the recordings.
+  // Every node at every position, then vimbra on the recordings; a node too
+  // quiet to measure is left out of the lists, the tools and the import.
   void Measure() {
     std::string primary, secondary, kinds, plot;
-    for (Node& node : nodes_) {
+    for (auto it = nodes_.begin(); it != nodes_.end();) {
+      Node& node = *it;
       Select(node);
       node.slider = kSliderStart;
       bool accepted = false;
-      for (int step = 0; step < kMaxLevelSteps && !accepted; ++step) accepted = Record(node, 0);
+      try {
+        for (int step = 0; step < kMaxLevelSteps && !accepted; ++step) accepted = Record(node, 0);
+      } catch (const TooQuiet& quiet) {
+        leftOut_.push_back({node, quiet.pulse});
+        it = nodes_.erase(it);
+        continue;
+      }
       if (!accepted) throw Failure{"no usable recording of node " + std::to_string(node.key)};
       primary += ListLine(node, 0);
       for (int p = 1; p < positions_; ++p) {
@@ -251,7 +268,9 @@ class Check {
       }
       kinds += FormatNodeKindLine(std::to_string(node.key), ResultFileKindOfRecord(node.recordKind));
       plot += std::to_string(node.key) + "\n";
+      ++it;
     }
+    if (nodes_.empty()) throw Failure{"every node was too quiet to measure"};
     Write(measurement_ / "vimbra.txt", primary + secondary);
     Write(measurement_ / kNodeKindsFileName, kinds);
     Write(measurement_ / "plot_nodes.txt", plot);
@@ -262,7 +281,10 @@ class Check {
   void Import() {
     const BalivorImportSummary summary = ImportBalivorResults();
     std::string missing;
-    for (int32_t key : summary.skippedKeys) missing += " " + std::to_string(key);
+    // A node left out has no results: the import skips it, as it should.
+    for (int32_t key : summary.skippedKeys)
+      if (std::none_of(leftOut_.begin(), leftOut_.end(), [key](const LeftOut& l) { return l.node.key == key; }))
+        missing += " " + std::to_string(key);
     for (int32_t key : summary.wrongKindKeys) missing += " " + std::to_string(key) + "(kind)";
     if (!missing.empty()) throw Failure{"the import left out:" + missing};
     ScanNetwork();
@@ -289,6 +311,11 @@ class Check {
   }
 
   const std::vector<Node>& Nodes() const { return nodes_; }
+  struct LeftOut {
+    Node node;
+    double pulse = 0;
+  };
+  const std::vector<LeftOut>& LeftOutNodes() const { return leftOut_; }
   // The simulated node behind a key: what it holds now.
   const SimNode& SimNodeOf(int32_t key) const {
     for (const SimNode& node : network_.Nodes())
@@ -370,6 +397,9 @@ class Check {
       node.slider = s - kSliderStepDown;
       return false;
     }
+    // The pulse came through and the node did not, even at the highest
+    // level: the calibration window leaves such a node out and goes on.
+    if (v < 0.05 && s == 0 && p >= kPulseFineLowest && p <= kPulseFineHighest) throw TooQuiet{p};
     if ((v < 0.05 && s == 0) || p < 0.05 || p > 0.99)
       throw Failure{"node " + std::to_string(node.key) + ": no usable sync pulse (peak " + std::to_string(p) + ")"};
     const double a = s < 0 && p > 0.65 ? 20 * std::log10(p) - 6 : 0;
@@ -396,6 +426,7 @@ class Check {
   SimHidBus bus_;
   std::shared_ptr<SimRoomListener> listener_;
   std::vector<Node> nodes_;
+  std::vector<LeftOut> leftOut_;
 };
 
 struct Filter {
@@ -474,19 +505,23 @@ std::vector<std::pair<double, double>> FreeNotchRanges(const Node& node) {
 }
 
 // How far a third-octave curve lies from a flat target at the node's
-// level-band level (the curve's 0 dB) over the node's band: RMS both ways,
+// level-band level over the node's band: RMS both ways,
 // RMS of the excess, the largest excess, and the excess's peaks above
 // kLeftPeakDb.
 struct Deviation {
   double rmsDb = 0, excessDb = 0, peakDb = 0;
   std::vector<ExcessPeak> peaks;
 };
-Deviation DeviationFromLevel(const std::vector<double>& hz, const std::vector<double>& db, double lowHz,
-                             double highHz) {
+// The level is the curve's own level-band mean power, not the graph's 0 dB:
+// vimbra draws a graph about the level after the cuts it would fit to it,
+// which for a curve measured through its filters is a second fit's.
+Deviation DeviationFromLevel(const std::vector<double>& hz, const std::vector<double>& db, ResultFileKind kind,
+                             double lowHz, double highHz) {
   Deviation d;
+  const double levelDb = RoomDeviation(hz, db, kind).targetDb;
   std::vector<std::pair<double, double>> band;
   for (size_t i = 0; i < hz.size() && i < db.size(); ++i)
-    if (hz[i] >= lowHz && hz[i] <= highHz) band.emplace_back(hz[i], db[i]);
+    if (hz[i] >= lowHz && hz[i] <= highHz) band.emplace_back(hz[i], db[i] - levelDb);
   if (band.empty()) return d;
   double rms = 0, excess = 0;
   for (size_t i = 0; i < band.size(); ++i) {
@@ -625,6 +660,7 @@ int Run(int argc, char** argv) {
 
   std::map<int32_t, Row> rows;
   std::vector<Node> nodes;
+  std::vector<Check::LeftOut> leftOutNodes;
   SimRoom simRoom;
   double aimedLevelDb = 0, latestArrivalS = 0, latestDistanceM = 0;
   try {
@@ -636,17 +672,14 @@ int Run(int argc, char** argv) {
     if (!keep.empty()) KeepFolder(run.Folder(), data / "before");
     simRoom = run.Room();
     nodes = run.Nodes();
-    // The room's true MultiPoint curves, as the nodes played in that pass.
+    leftOutNodes = run.LeftOutNodes();
+    // How far each measured curve lies from a flat target before the import.
     for (const Node& node : nodes) {
       Row& row = rows[node.key];
       const ResultFileKind kind = ResultFileKindOfRecord(node.recordKind);
       const NodeGraphs& b = before.at(node.key);
       const RoomFitFigures band = RoomDeviation(b.hz, b.multiThirdDb, kind);
-      const RoomPowerSpectrum truth = TrueRoomPower(simRoom, node.measuredAs, run.Positions());
-      const std::vector<double> trueDb =
-          TrueThirdOctaveDb(truth, b.hz, TrueBandLevelDb(truth, TrueLevelBand(node.measuredAs.kind)));
-      row.measuredErrorDb = RmsDifference(b.hz, b.multiThirdDb, trueDb, band.bandLowHz, band.bandHighHz);
-      row.before = DeviationFromLevel(b.hz, b.multiThirdDb, band.bandLowHz, band.bandHighHz);
+      row.before = DeviationFromLevel(b.hz, b.multiThirdDb, kind, band.bandLowHz, band.bandHighHz);
     }
     run.Import();
     // What a listener hears now, every node at one master level.
@@ -658,6 +691,17 @@ int Run(int argc, char** argv) {
       SimSignalStart now = RoomNodeState(held);
       now.masterGain = 1.0;
       row.heardLevelDb = TrueBandLevelDb(TrueRoomPower(simRoom, now, run.Positions()), TrueLevelBand(now.kind));
+      // The measured curve stands about the level the node has through its
+      // fitted filters: the room's curve, as measured, about the same level.
+      SimSignalStart filtered = node.measuredAs;
+      filtered.filters = now.filters;
+      const NodeGraphs& b = before.at(node.key);
+      const RoomFitFigures band = RoomDeviation(b.hz, b.multiThirdDb, ResultFileKindOfRecord(node.recordKind));
+      const RoomPowerSpectrum truth = TrueRoomPower(simRoom, node.measuredAs, run.Positions());
+      const double filteredLevelDb =
+          TrueBandLevelDb(TrueRoomPower(simRoom, filtered, run.Positions()), TrueLevelBand(now.kind));
+      const std::vector<double> trueDb = TrueThirdOctaveDb(truth, b.hz, filteredLevelDb);
+      row.measuredErrorDb = RmsDifference(b.hz, b.multiThirdDb, trueDb, band.bandLowHz, band.bandHighHz);
       row.arrivalS = TrueArrivalSeconds(simRoom, held);
       const float* trim = nullptr;
       if (const LoudspeakerRecord* l = LoudspeakerRecordAt(node.address)) trim = &l->level;
@@ -678,7 +722,8 @@ int Run(int argc, char** argv) {
       const NodeGraphs& a = after.at(node.key);
       const RoomFitFigures band = RoomDeviation(before.at(node.key).hz, before.at(node.key).multiThirdDb,
                                                 ResultFileKindOfRecord(node.recordKind));
-      row.after = DeviationFromLevel(a.hz, a.multiThirdDb, band.bandLowHz, band.bandHighHz);
+      row.after = DeviationFromLevel(a.hz, a.multiThirdDb, ResultFileKindOfRecord(node.recordKind), band.bandLowHz,
+                                     band.bandHighHz);
       row.freeNotches = FreeNotchRanges(node);
       row.filters = RecordFilters(node);
       // Where the node stands as the editors show it: the processing delay is read from the node.
@@ -764,6 +809,9 @@ int Run(int argc, char** argv) {
     for (const std::string& why : row.failures) out += "        " + std::to_string(node.key) + " fails: " + why + "\n";
     failed = failed || !row.failures.empty();
   }
+  for (const Check::LeftOut& quiet : leftOutNodes)
+    out += "        " + std::to_string(quiet.node.key) + " left out: too quiet at the highest level (pulse " +
+           Fixed(quiet.pulse, 2) + ")\n";
   std::fputs(out.c_str(), stdout);
   int status = 0;
   if (!golden.empty()) {

@@ -27,8 +27,18 @@ constexpr double kSmallestGainDb = -0.05;  // a fitted cut smaller than this is 
 constexpr int kMaxEvaluations = 3000;
 constexpr double kFiguresLayout = 1;
 constexpr int kRoundEvaluations = 400;  // each seed's refinement
-constexpr int kMaxLeftPeaks = 4;       // peaks no section helps before the seeding stops
-constexpr double kLeastGain = 0.05;     // a section must take this share of the error to be spent
+constexpr int kMaxLeftPeaks = 12;      // peaks no section helps before the seeding stops
+constexpr double kLeastGain = 0.10;     // a section must take this share of the cost to be spent
+constexpr double kStandingPeakDb = 1.5;  // a peak no higher is the squared error's alone
+constexpr double kStandingPeakWeight = 20;
+constexpr double kMergeWithinOctaves = 0.5;  // notches nearer than this may share one hump
+// What one notch for two may lose: more than a second section must gain, so
+// that a pair the seeding only just kept is merged back on either side.
+constexpr double kMergeLoss = 0.25;
+// Each dB of cut costs this much: a section that hardly pays goes to 0 dB
+// in the least squares rather than trading dB with a neighbour, so that a
+// second measurement finds the same sections.
+constexpr double kCutWeight = 2.0;
 
 enum class SlotKind { HfShelf, LfShelf, Notch };
 
@@ -153,9 +163,17 @@ std::vector<double> Residual(const Problem& p, const std::vector<double>& filter
   return r;
 }
 
+// The squared error; a peak left standing above the level the node is
+// matched at weighs kStandingPeakWeight times more beyond kStandingPeakDb:
+// cutting a peak inside the level band lowers that level and lifts the rest
+// of the band a little, which the squared error alone holds against the
+// cut; and every dB of cut (kCutWeight).
 double Cost(const Problem& p, const std::vector<double>& filterDb) {
   double sum = 0;
-  for (double r : Residual(p, filterDb)) sum += r * r;
+  for (double r : Residual(p, filterDb))
+    sum += r * r + kStandingPeakWeight * std::pow(std::max(r - kStandingPeakDb, 0.0), 2);
+  for (const Slot& s : p.slots)
+    if (s.active) sum += kCutWeight * std::fabs(s.gainDb);
   return sum;
 }
 
@@ -290,13 +308,48 @@ void Seed(Problem& p) {
     }
     if (best.empty() || bestCost > before * (1.0 - kLeastGain)) {
       // The whole peak is left, and after a few such peaks the rest too: each costs three searches.
-      for (size_t i = 0; i < n; ++i)
-        if (p.grid[i] >= lowEdge && p.grid[i] <= highEdge) unreachable[i] = true;
+      // Only its own hill: a lower peak on its flank may still be one a notch reaches.
       unreachable[peak] = true;
+      for (size_t i = peak; i > 0 && residual[i - 1] <= residual[i]; --i) unreachable[i - 1] = true;
+      for (size_t i = peak; i + 1 < n && residual[i + 1] <= residual[i]; ++i) unreachable[i + 1] = true;
       if (++failed >= kMaxLeftPeaks) return;
       continue;
     }
     p.slots = best;
+  }
+}
+
+// Two notches on one hump become one where one does nearly as well: which
+// of the two shapes the seeding finds turns on the room's noise, and the
+// node's sections should not.
+void MergeNotches(Problem& p) {
+  for (bool merged = true; merged;) {
+    merged = false;
+    for (size_t i = 0; i < p.slots.size() && !merged; ++i)
+      for (size_t j = i + 1; j < p.slots.size() && !merged; ++j) {
+        const Slot& a = p.slots[i];
+        const Slot& b = p.slots[j];
+        if (!a.active || !b.active || a.kind != SlotKind::Notch || b.kind != SlotKind::Notch ||
+            std::fabs(Log2(a.hz / b.hz)) > kMergeWithinOctaves)
+          continue;
+        const double before = Cost(p, FilterOnGrid(p));
+        const std::vector<Slot> saved = p.slots;
+        Slot& kept = p.slots[i];
+        const double gains = a.gainDb + b.gainDb;
+        kept.hz = std::exp((a.gainDb * std::log(a.hz) + b.gainDb * std::log(b.hz)) / gains);
+        kept.hz = std::clamp(kept.hz, kept.lowHz, kept.highHz);
+        kept.gainDb = std::max(gains, static_cast<double>(kept.limits.minGainDb));
+        kept.q = std::clamp(std::min(a.q, b.q) / 1.5, static_cast<double>(kept.limits.minQ),
+                            static_cast<double>(kept.limits.maxQ));
+        p.slots[j].active = false;
+        p.slots[j].gainDb = 0;
+        Refine(p, kRoundEvaluations);
+        if (Cost(p, FilterOnGrid(p)) <= before * (1.0 + kMergeLoss)) {
+          merged = true;
+        } else {
+          p.slots = saved;
+        }
+      }
   }
 }
 
@@ -435,10 +488,23 @@ RoomFit Fit(std::span<const double> frequenciesHz, std::span<const double> measu
       StartFrom(*start, p);
     } else {
       Seed(p);
+      MergeNotches(p);
     }
     Refine(p, kMaxEvaluations);
   }
 
+  // Notches of one range in rising frequency, the unused last: the order the
+  // peaks were found in follows their heights, which a second measurement
+  // may swap, and the node's sections should not swap with them.
+  for (size_t i = 0; i < p.slots.size(); ++i)
+    for (size_t j = i + 1; j < p.slots.size(); ++j) {
+      Slot& a = p.slots[i];
+      Slot& b = p.slots[j];
+      if (a.kind != SlotKind::Notch || b.kind != SlotKind::Notch || a.limits.minHz != b.limits.minHz ||
+          a.limits.maxHz != b.limits.maxHz)
+        continue;
+      if ((!a.active && b.active) || (a.active && b.active && b.hz < a.hz)) std::swap(a, b);
+    }
   // Into the result as the node will hold it: whole Hz, no cut too small to be one.
   int hf = 0, lf = 0, notch = 0;
   for (Slot& s : p.slots) {

@@ -8,9 +8,12 @@
 // level the import matches it at, over the band from the loudspeaker's low
 // corner to 20 kHz, or 20 Hz to 120 Hz for a subwoofer: the cuts and the
 // target are chosen together. Only cuts: a measured dip is held at the
-// target, so no section is spent on it and no cut may deepen it. Largest excess first, each seed
-// then refined by one bounded least-squares fit of every section together
-// (NLopt BOBYQA) on the dB error over the band; frequencies whole Hz.
+// target, so no section is spent on it and no cut may deepen it. Largest
+// excess first, each seed then refined by one bounded least-squares fit of
+// every section together (NLopt BOBYQA) on the dB error over the band, a
+// peak left above 1.5 dB weighing much more and each dB of cut a little;
+// two notches on one hump become one where one does nearly as well;
+// frequencies whole Hz, the notches of one range in rising frequency.
 
 #include <cstdint>
 #include <span>

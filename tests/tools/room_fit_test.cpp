@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -288,6 +289,61 @@ TEST(RoomFit, TargetsTheLevelTheNodeHasAfterItsCuts) {
   for (const ResultNotch& n : fit.filters.notches)
     if (n.frequencyHz > 900 && n.frequencyHz < 1100) cutAt1k = std::min(cutAt1k, n.gainDb);
   EXPECT_LT(cutAt1k, -3.0);
+}
+
+// A response on its own rows: "Hz dB" lines after a comment line.
+void ReadResponse(const std::string& path, std::vector<double>& hz, std::vector<double>& db) {
+  std::ifstream in(path);
+  std::string comment;
+  std::getline(in, comment);
+  for (double f = 0, d = 0; in >> f >> d;) hz.push_back(f), db.push_back(d);
+}
+
+// Peaks inside the level band: cutting one lowers the level the node is
+// matched at, yet none may stay more than 2 dB above the level after the
+// cuts where a notch is free; and a second measurement, a little different,
+// finds the same sections (no gain moves by more than 0.5 dB). The measured
+// room is one the fit once left a 2.2 dB peak at 1125 Hz in.
+TEST(RoomFit, CutsPeaksInsideTheLevelBandAndRepeatsOnASecondMeasurement) {
+  struct Room {
+    std::string name;
+    ResultFileKind kind;
+    std::vector<double> hz, db;
+  };
+  std::vector<Room> rooms(2);
+  rooms[0].name = "two resonances in the band";
+  rooms[0].kind = ResultFileKind::TwoWay;
+  rooms[0].hz = Grid();
+  for (double f : rooms[0].hz)
+    rooms[0].db.push_back(Loudspeaker(f) + Resonance(f, 1125, 4, 5) + Resonance(f, 1370, 3.5, 6) + Resonance(f, 50, 8, 3));
+  rooms[1].name = "small room, left front three-way";
+  rooms[1].kind = ResultFileKind::ThreeWay;
+  ReadResponse(QEL_ROOM_FIT_FIXTURES "/small_room_100201.txt", rooms[1].hz, rooms[1].db);
+  ASSERT_GT(rooms[1].hz.size(), 400u);
+  for (const Room& room : rooms) {
+    SCOPED_TRACE(room.name);
+    std::vector<double> second;
+    for (size_t i = 0; i < room.hz.size(); ++i)
+      second.push_back(room.db[i] + 0.1 * std::sin(room.hz[i] / 37.0));  // another measurement's noise
+    const RoomFit fit = FitRoom(room.hz, room.db, room.kind, Base());
+    const auto chain = ResultChain(fit.filters, room.kind);
+    ASSERT_TRUE(chain);
+    const std::vector<double> after = OptimisedDb(room.db, ChainResponseDb(*chain, room.hz));
+    const int notches = ResultNotchCount(room.kind);
+    for (const ExcessPeak& peak : ExcessPeaks(room.hz, after, room.kind, 2.0))
+      for (int i = 0; i < notches; ++i) {
+        const FilterLimits& l = kLoudspeakerFilterLimits[i + 4];
+        EXPECT_FALSE(fit.filters.notches[i].gainDb == 0 && peak.hz >= l.minHz && peak.hz <= l.maxHz)
+            << peak.excessDb << " dB at " << peak.hz << " Hz, notch " << i << " free";
+      }
+    const RoomFit again = FitRoom(room.hz, second, room.kind, Base());
+    for (int i = 0; i < notches; ++i)
+      EXPECT_NEAR(again.filters.notches[i].gainDb, fit.filters.notches[i].gainDb, 0.5) << "notch " << i;
+    for (size_t i = 0; i < 2; ++i) {
+      EXPECT_NEAR(again.filters.hfShelves[i].gainDb, fit.filters.hfShelves[i].gainDb, 0.5);
+      EXPECT_NEAR(again.filters.lfShelves[i].gainDb, fit.filters.lfShelves[i].gainDb, 0.5);
+    }
+  }
 }
 
 // The peaks above the target that an acceptance counts: each mode higher
