@@ -349,22 +349,35 @@ TEST_F(BalivorRoomRoadTest, CalculateAndFinishTakeTheRoomIntoTheSavedSetup) {
   }
   // Around the mode the filters cut, the optimised curve is the measured one
   // plus the filters' response: each row met the filter at its own frequency.
-  const auto curveDb = [&](int x, QRgb colour) -> std::optional<double> {
-    double sum = 0;
-    int count = 0;
-    for (int y = 0; y < picture.height(); ++y)
-      if (picture.pixel(x, y) == colour) sum += y, ++count;
-    if (count == 0) return std::nullopt;
-    return (zeroRow - sum / count) / view.PixelsPerDb();
+  // Read at 5 dB/div, where a pixel is half as many dB; a curve drawn over
+  // another hides part of it and moves its pixels' centre, so only columns
+  // where the three stand apart are read.
+  view.Scale5dB();
+  const QImage finer = view.Picture().convertToFormat(QImage::Format_RGB32);
+  struct Span {
+    double centreDb;
+    int top, bottom;
   };
+  const auto curve = [&](int x, QRgb colour) -> std::optional<Span> {
+    double sum = 0;
+    int count = 0, top = finer.height(), bottom = -1;
+    for (int y = 0; y < finer.height(); ++y)
+      if (finer.pixel(x, y) == colour) sum += y, ++count, top = std::min(top, y), bottom = std::max(bottom, y);
+    if (count == 0) return std::nullopt;
+    return Span{(zeroRow - sum / count) / view.PixelsPerDb(), top, bottom};
+  };
+  const auto apart = [](const Span& a, const Span& b) { return a.bottom + 2 < b.top || b.bottom + 2 < a.top; };
   double worst = 0, worstHz = 0;
+  int read = 0;
   for (double hz = 50; hz <= 130; hz *= std::exp2(1.0 / 24)) {
     const int x = column(hz);
-    const auto red = curveDb(x, qRgb(255, 0, 0)), blue = curveDb(x, qRgb(0, 0, 255)),
-               green = curveDb(x, qRgb(0, 128, 0));
-    if (!red || !blue || !green) continue;
-    if (std::fabs(*green - (*red + *blue)) > worst) worst = std::fabs(*green - (*red + *blue)), worstHz = hz;
+    const auto red = curve(x, qRgb(255, 0, 0)), blue = curve(x, qRgb(0, 0, 255)), green = curve(x, qRgb(0, 128, 0));
+    if (!red || !blue || !green || !apart(*red, *green) || !apart(*blue, *green) || !apart(*red, *blue)) continue;
+    ++read;
+    const double off = std::fabs(green->centreDb - (red->centreDb + blue->centreDb));
+    if (off > worst) worst = off, worstHz = hz;
   }
+  EXPECT_GE(read, 3) << "too few columns where the curves stand apart";
   EXPECT_LT(worst, 1.0) << "the optimised curve off the measured one plus the filters at " << worstHz << " Hz";
 }
 
