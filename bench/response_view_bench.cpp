@@ -17,7 +17,10 @@
 #include "bench/smoothing_input.h"
 #include "bench/three_way_record.h"
 #include "calibration/response_view.h"
+#include "engine/calibration_import.h"
+#include "engine/result_files.h"
 #include "engine/setup_file.h"
+#include "engine/setup_model.h"
 
 namespace {
 
@@ -53,6 +56,12 @@ void BM_ResponseViewRedraw(benchmark::State& state) {
       std::snprintf(line, sizeof line, "%.6f\t%.4f\t%.4f\n", freq[k], level[k], level[k] - 1.0f);
       out << line;
     }
+  }
+  // The node's result, as the import took it: the view draws only a measurement the node's settings came from.
+  {
+    const int32_t kind = RecordKindAt(FindAddressOfKey(kKey));
+    const ResultFileKind resultKind = kind != 0 ? ResultFileKindOfRecord(kind) : ResultFileKind::TwoWay;
+    std::ofstream(results / ResultFileName(kKey), std::ios::binary) << FormatResultFile(NodeResult{}, resultKind);
   }
   auto* view = new TFormQELRealResponse();
   view->LoadMeasuredResponse(kKey);
