@@ -692,6 +692,10 @@ uint32_t TFormQELMain::CompanionMessage(const QByteArray& text) {
   return 1;
 }
 
+void TFormQELMain::StartTick() { Timer_Race->start(); }
+
+void TFormQELMain::StopTick() { Timer_Race->stop(); }
+
 void TFormQELMain::WMDeviceChange() {
   if (Hooks.ReopenKnob) Hooks.ReopenKnob();
   if (!IsOffline() && QueryInterfaceVersion() != 0 && !Timer_Race->isActive()) Timer_Race->start();

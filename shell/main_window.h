@@ -185,6 +185,10 @@ class TFormQELMain : public QMainWindow {
 
   // --- polling loop and messages ----------------------------------------------
   void Timer_RaceTimer();
+  // The periodic tick on its timer, or held (demo mode, a network reset, a
+  // test on virtual time that ticks by hand).
+  void StartTick();
+  void StopTick();
   // The companion's text: 1 when handled, 0 while no setup was opened or saved.
   uint32_t CompanionMessage(const QByteArray& text);
   void WMDeviceChange();

@@ -217,9 +217,9 @@ void SetupFileActions::OpenLoaded(bool fromMenu) {
   m.NewSetupMade = false;
   if (fromMenu && m.isVisible() && !IsOffline()) {
     m.Slider_Volume->setValue(m.Slider_Volume->minimum());
-    m.Timer_Race->stop();
+    m.StopTick();
     ResetNetwork(true);
-    m.Timer_Race->start();
+    m.StartTick();
   }
   SetCaption();
   if (fromMenu && IsPageInstance(m.CurrentForm, PageClass::QELLoadList)) {
@@ -243,9 +243,9 @@ void SetupFileActions::OpenLoaded(bool fromMenu) {
     PushRecentFile();
     UpdateRecentFilesMenu();
   }
-  m.Timer_Race->stop();
+  m.StopTick();
   ScanNetwork();
-  if (!IsOffline()) m.Timer_Race->start();
+  if (!IsOffline()) m.StartTick();
   if (!CheckNodeIdsPresent(true, 0)) m.ShowWarningMessage(4864);
   if (std::string models; ListUnsupportedModels(models)) {
     ShowPlainMessage(QStringLiteral("QEL"),
@@ -406,7 +406,7 @@ void SetupFileActions::Close() {
   TFormQELMain& m = main_;
   SaveLevelWindowSettings();
   if (FormQELSystemSetup) FormQELSystemSetup->close();
-  m.Timer_Race->stop();
+  m.StopTick();
   int32_t lost = 0;
   ForgetVanishedNodes(lost);
   // Whether or not the knob is still there: a reader that was started is stopped and joined.

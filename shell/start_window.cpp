@@ -66,7 +66,7 @@ TFormQELStart::TFormQELStart()
 
 void TFormQELStart::FormCreate(TFormQELMain& main) {
   main_ = &main;
-  main_->Timer_Race->start();
+  main_->StartTick();
   main_->CurrentForm = this;
 }
 
@@ -107,7 +107,7 @@ void TFormQELStart::OpenNamedSetup() {
 }
 
 void TFormQELStart::EnterDemoMode() {
-  main_->Timer_Race->stop();
+  main_->StopTick();
   SetOffline(true);
   if (!main_->AskConfirmation(4100)) {
     main_->RequestQuitAtStart();

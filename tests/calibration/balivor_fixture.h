@@ -64,9 +64,14 @@ class BalivorFixture : public AcousticFixture<Base> {
   TFormBalivor* Window() const { return OpenCalibrationWindow(); }
 
   // The setup online, step 23 run and the window's show handler done.
+  // On virtual time the tick's timer would move the clock by its link waits at
+  // moments the machine's load decides, and with it every recording's start
+  // and noise: these tests tick by hand. Saving a setup starts the timer again.
+  void HoldTick() { this->Main().StopTick(); }
   void OpenWindow() {
     this->OpenAcousticOnline();
     if (this->HasFatalFailure()) return;
+    HoldTick();
     for (const auto& place : placeAtOpen) place();
     if (beforeOpen) beforeOpen();
     this->Main().ShowSetupWizardPage(23);

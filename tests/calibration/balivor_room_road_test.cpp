@@ -134,6 +134,7 @@ class BalivorRoomRoadTest : public BalivorLookTest {
   std::string File(const char* name) const { return ReadBytes((Measurement() / name).string()); }
   // Opens the window from step 23 on a digital setup with serial "0".
   void OpenDigital() {
+    HoldTick();
     Main().ShowSetupWizardPage(23);
     ASSERT_NE(Window(), nullptr);
     QCoreApplication::processEvents();
