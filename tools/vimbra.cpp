@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <new>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -143,12 +144,16 @@ constexpr double kPastPulseSeconds = 0.001;
 // periods are analysed.
 constexpr double kSettleSeconds = 0.1;
 
+// The share of a sin^2 pulse's width that stands above 30 % of its peak,
+// the span the pulse search gives.
+constexpr double kPulseSpanShare = 0.631;
+
 // A loudspeaker's onset is found on a copy high-passed here (second order).
 constexpr double kOnsetHighPassHz = 200;
 
 struct Recording {
   int32_t position = 0;
-  int64_t pulse = 0;
+  double pulse = 0;  // the sync pulse's centre, frames
   int64_t onset = 0;
   int32_t rate = 0;
   double levelDb = 0;  // in the level band, corrected
@@ -207,6 +212,37 @@ int64_t RiseOutOfNoise(const std::vector<double>& s, int64_t noiseFirst, int64_t
     if (cost < bestCost) bestCost = cost, best = t;
   }
   return best;
+}
+
+// The pulse marks the moment the node was told to start at its peak, not
+// where it rises. Its largest sample is no such mark in loud noise: the top
+// of a sin^2 pulse is so flat that the noise moves it by several frames. The
+// pulse's centre is where it best matches a sin^2 of its own width (the span
+// above 30 % of its peak is 0.63 of the whole), to a fraction of a frame:
+// the correlation sums the whole pulse, so the noise's share averages out.
+double PulseCentre(const std::vector<double>& s, const SyncPulseSpan& span) {
+  const auto n = static_cast<int64_t>(s.size());
+  const double width = std::max(2.0, static_cast<double>(span.end - span.first) / kPulseSpanShare);
+  const auto half = static_cast<int64_t>(std::ceil(width / 2));
+  const auto match = [&](int64_t centre) {
+    double sum = 0;
+    for (int64_t j = -half; j <= half; ++j) {
+      const int64_t at = centre + j;
+      const double shape = std::cos(std::numbers::pi * static_cast<double>(j) / width);
+      if (at >= 0 && at < n && std::fabs(static_cast<double>(j)) < width / 2) sum += s[at] * shape * shape;
+    }
+    return sum;
+  };
+  const int sign = s[(span.first + span.end) / 2] < 0 ? -1 : 1;
+  int64_t best = span.first;
+  double bestMatch = -INFINITY;
+  for (int64_t c = span.first; c < span.end; ++c)
+    if (const double m = sign * match(c); m > bestMatch) bestMatch = m, best = c;
+  // The parabola through the best frame and its neighbours puts the top between frames.
+  const double before = sign * match(best - 1), after = sign * match(best + 1);
+  const double curve = before - 2 * bestMatch + after;
+  const double offset = curve < 0 ? std::clamp(0.5 * (before - after) / curve, -0.5, 0.5) : 0.0;
+  return static_cast<double>(best) + offset;
 }
 
 // Where the signal starts and ends after noiseFirst: above the noise (its
@@ -297,10 +333,7 @@ Recording Analyse(WavAnalyzer& analyzer, Measuring& measuring, const FrequencyTa
   PowerSpectrum spectrum = measuring.analyser.Measure(recorded, *steady);
   const FrequencyTable* tables[] = {&microphone, &measuring.soundCard};
   TakeOffTables(spectrum, tables);
-  // The pulse marks the moment the node was told to start at its peak, not where it rises.
-  int64_t pulseAt = span.first;
-  for (int64_t i = span.first; i < std::min(span.end, n); ++i)
-    if (std::fabs(recorded[i]) > std::fabs(recorded[pulseAt])) pulseAt = i;
+  const double pulseAt = PulseCentre(s, span);
   const double level = BandLevelDb(spectrum, levelBand.lowHz, levelBand.highHz);
   return {0, pulseAt, onset, rate, level, std::move(spectrum)};
 }
@@ -386,8 +419,9 @@ std::optional<FrequencyTable> ReadTable(const std::string& path, const char* bad
 std::string AnalysisText(const Node& node, double delayS, double levelDb) {
   std::string text = "position onset pulse rate level_dB\n";
   for (const Recording& r : node.recordings) {
-    text += std::to_string(r.position) + ' ' + std::to_string(r.onset) + ' ' + std::to_string(r.pulse) + ' ' +
-            std::to_string(r.rate) + ' ';
+    text += std::to_string(r.position) + ' ' + std::to_string(r.onset) + ' ';
+    AppendNumber(text, r.pulse);
+    text += ' ' + std::to_string(r.rate) + ' ';
     AppendNumber(text, r.levelDb);
     text += '\n';
   }
@@ -509,7 +543,7 @@ int Run(int argc, char** argv) {
     const std::vector<double> optimised = OptimisedDb(response.multiFineDb, fit.filterDb);
     const Recording& primary = node.recordings.front();
     const double delayS =
-        static_cast<double>(primary.onset - primary.pulse) / primary.rate - measuring.pulseToSignalS;
+        (static_cast<double>(primary.onset) - primary.pulse) / primary.rate - measuring.pulseToSignalS;
 
     NodeResult result = fit.filters;
     StoreFitFigures(fit.figures, result);
