@@ -77,7 +77,9 @@ constexpr char kHelp[] =
     "primary position after the latest loudspeaker's (ms; a subwoofer is\n"
     "aligned by the phase alignment, not by time); then the third-octave\n"
     "MultiPoint deviation from a flat target at the node's level-band level\n"
-    "before and after the import (RMS, RMS of the excess, largest excess, dB),\n"
+    "before and after the import (RMS, RMS of the excess, largest excess, dB;\n"
+    "a node the room gives a reflection has its comb taken off first: no cut\n"
+    "undoes comb filtering, so its ripple is the room's, not an excess left),\n"
     "the second calibration's changes and the imported filters (Hz/dB/Q).\n"
     "--keep leaves the measurement folders in DIR/before, DIR/after and\n"
     "DIR/repeat. --golden compares the rows with FILE, figure by figure within\n"
@@ -538,6 +540,18 @@ Deviation DeviationFromLevel(const std::vector<double>& hz, const std::vector<do
   return d;
 }
 
+// A curve with the room's reflection comb taken off: no cut undoes comb
+// filtering (its nulls are the reflection cancelling the direct sound, and
+// they move with the listener's head), so its ripple is the room's, not an
+// excess the fit left; what rises above it is.
+std::vector<double> WithoutReflection(const SimRoom& room, int32_t key, const std::vector<double>& hz,
+                                      const std::vector<double>& db) {
+  const std::vector<double> comb = TrueReflectionThirdOctaveDb(room, static_cast<uint32_t>(key), hz);
+  std::vector<double> out = db;
+  for (size_t i = 0; i < out.size() && i < comb.size(); ++i) out[i] -= comb[i];
+  return out;
+}
+
 // The RMS difference of two curves over lowHz..highHz.
 double RmsDifference(const std::vector<double>& hz, const std::vector<double>& a, const std::vector<double>& b,
                      double lowHz, double highHz) {
@@ -679,7 +693,8 @@ int Run(int argc, char** argv) {
       const ResultFileKind kind = ResultFileKindOfRecord(node.recordKind);
       const NodeGraphs& b = before.at(node.key);
       const RoomFitFigures band = RoomDeviation(b.hz, b.multiThirdDb, kind);
-      row.before = DeviationFromLevel(b.hz, b.multiThirdDb, kind, band.bandLowHz, band.bandHighHz);
+      row.before = DeviationFromLevel(b.hz, WithoutReflection(simRoom, node.key, b.hz, b.multiThirdDb), kind,
+                                      band.bandLowHz, band.bandHighHz);
     }
     run.Import();
     // What a listener hears now, every node at one master level.
@@ -722,8 +737,8 @@ int Run(int argc, char** argv) {
       const NodeGraphs& a = after.at(node.key);
       const RoomFitFigures band = RoomDeviation(before.at(node.key).hz, before.at(node.key).multiThirdDb,
                                                 ResultFileKindOfRecord(node.recordKind));
-      row.after = DeviationFromLevel(a.hz, a.multiThirdDb, ResultFileKindOfRecord(node.recordKind), band.bandLowHz,
-                                     band.bandHighHz);
+      row.after = DeviationFromLevel(a.hz, WithoutReflection(simRoom, node.key, a.hz, a.multiThirdDb),
+                                     ResultFileKindOfRecord(node.recordKind), band.bandLowHz, band.bandHighHz);
       row.freeNotches = FreeNotchRanges(node);
       row.filters = RecordFilters(node);
       // Where the node stands as the editors show it: the processing delay is read from the node.

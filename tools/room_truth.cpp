@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 
 #include "engine/measurement_signal.h"
 #include "sim/room_timing.h"
+#include "tools/reflection.h"
 
 RoomPowerSpectrum TrueRoomPower(const SimRoom& room, const SimSignalStart& node, int positions) {
   const MeasurementSignal signal;
@@ -60,6 +62,20 @@ std::vector<double> TrueThirdOctaveDb(const RoomPowerSpectrum& spectrum, std::sp
     out.push_back(Db(MeanPower(spectrum, lo, hi)) - levelDb);
   }
   return out;
+}
+
+std::vector<double> TrueReflectionThirdOctaveDb(const SimRoom& room, uint32_t key, std::span<const double> hz) {
+  const SimRoomReflection reflection = room.ReflectionFor(key);
+  const double late = reflection.extraPathM / kRoomSpeedOfSound;
+  if (reflection.gain == 0 || late < kReflectionEarliestSeconds || late > kReflectionLatestSeconds)
+    return std::vector<double>(hz.size(), 0.0);
+  const MeasurementSignal signal;
+  RoomPowerSpectrum spectrum;
+  spectrum.binHz = MeasurementSignalBinHz(signal, 1);
+  spectrum.power.assign(static_cast<size_t>(signal.period / 2), 0.0);
+  for (size_t k = 1; k < spectrum.power.size(); ++k)
+    spectrum.power[k] = std::norm(ReflectionResponse(reflection.extraPathM, reflection.gain, k * spectrum.binHz));
+  return TrueThirdOctaveDb(spectrum, hz, 0.0);
 }
 
 double TrueArrivalSeconds(const SimRoom& room, const SimNode& node) {

@@ -31,6 +31,12 @@ double TrueBandLevelDb(const RoomPowerSpectrum& spectrum, std::pair<double, doub
 // nearest bin when none falls inside), dB, less levelDb.
 std::vector<double> TrueThirdOctaveDb(const RoomPowerSpectrum& spectrum, std::span<const double> hz, double levelDb);
 
+// The node's reflection (direct sound plus the one reflection the room
+// gives it) as a third-octave curve at hz, dB: the comb the measured curve
+// carries; 0 everywhere for a node without one or with one later than the
+// measurement looks for (tools/reflection.h).
+std::vector<double> TrueReflectionThirdOctaveDb(const SimRoom& room, uint32_t key, std::span<const double> hz);
+
 // When the node's sound reaches the primary position after the audio reaches
 // its input: its delay, its processing delay and its travel, seconds.
 double TrueArrivalSeconds(const SimRoom& room, const SimNode& node);

@@ -20,6 +20,7 @@
 #include "tools/input_response.h"
 #include "tools/node_response.h"
 #include "tools/node_results.h"
+#include "tools/reflection.h"
 #include "tools/room_fit.h"
 #include "tools/tool_support.h"
 
@@ -517,7 +518,16 @@ int Run(int argc, char** argv) {
     for (auto* column : {&response.multiThirdDb, &response.singleThirdDb, &response.multiFineDb, &response.singleFineDb,
                          &response.multiThirdLinearDb, &response.singleThirdLinearDb})
       for (double& db : *column) db -= response.levelDb;
-    NodeFit nodeFit{FitRoom(response.hz, response.multiThirdDb, node.kind, FlatNodeResult()), 0};
+    // A short reflection's comb is left to the room: the fit cuts what rises above its ripple.
+    std::vector<double> fitted = response.multiThirdDb;
+    if (node.kind != ResultFileKind::Subwoofer) {
+      const Reflection reflection = FindReflection(response.multi);
+      if (reflection.gain != 0) {
+        const std::vector<double> comb = ReflectionSmoothedDb(reflection, response.multi, response.hz, kThirdOctave);
+        for (size_t j = 0; j < fitted.size(); ++j) fitted[j] -= comb[j];
+      }
+    }
+    NodeFit nodeFit{FitRoom(response.hz, fitted, node.kind, FlatNodeResult()), 0};
     nodeFit.levelDb = LevelThroughFiltersDb(response.multi, LevelBandOf(node), nodeFit.fit.filters, node.kind);
     // Every graph stands about the level the node will play at, as the result
     // graph and the response view draw it: the excess left is measured
