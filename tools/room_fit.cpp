@@ -495,7 +495,10 @@ RoomFit Fit(std::span<const double> frequenciesHz, std::span<const double> measu
 
   // Notches of one range in rising frequency, the unused last: the order the
   // peaks were found in follows their heights, which a second measurement
-  // may swap, and the node's sections should not swap with them.
+  // may swap, and the node's sections should not swap with them. A section
+  // whose cut is too small to be one counts as unused, or which slot a cut
+  // lands in would turn on it.
+  const auto cutting = [](const Slot& s) { return s.active && s.gainDb <= kSmallestGainDb; };
   for (size_t i = 0; i < p.slots.size(); ++i)
     for (size_t j = i + 1; j < p.slots.size(); ++j) {
       Slot& a = p.slots[i];
@@ -503,7 +506,7 @@ RoomFit Fit(std::span<const double> frequenciesHz, std::span<const double> measu
       if (a.kind != SlotKind::Notch || b.kind != SlotKind::Notch || a.limits.minHz != b.limits.minHz ||
           a.limits.maxHz != b.limits.maxHz)
         continue;
-      if ((!a.active && b.active) || (a.active && b.active && b.hz < a.hz)) std::swap(a, b);
+      if ((!cutting(a) && cutting(b)) || (cutting(a) && cutting(b) && b.hz < a.hz)) std::swap(a, b);
     }
   // Into the result as the node will hold it: whole Hz, no cut too small to be one.
   int hf = 0, lf = 0, notch = 0;
