@@ -59,6 +59,16 @@ struct RoomNode {
 // The signal's RMS per unit of a node's amplitude: its peaks stay below full scale.
 constexpr double kSignalRmsShare = 0.25;
 
+// The interface's sin^2 sync pulse, 96 frames wide, peaking at kPulseAt:
+// the moment the node was told to start.
+void SyncPulse(StereoFrames& wav) {
+  constexpr int kWidth = 96;
+  for (int k = 0; k <= kWidth; ++k) {
+    const double shape = std::sin(M_PI * k / kWidth);
+    wav.At(kPulseAt - kWidth / 2 + k, 1) = static_cast<int16_t>(std::lround(kPulse08 * shape * shape));
+  }
+}
+
 // Sync pulse, then the node's measurement signal (soft start, then its
 // periods) where the room places it, over a low background noise.
 StereoFrames Recording(const RoomNode& node, double amplitude) {
@@ -69,7 +79,7 @@ StereoFrames Recording(const RoomNode& node, double amplitude) {
     return static_cast<double>(seed >> 8) / static_cast<double>(1u << 24) * 2.0 - 1.0;
   };
   for (int64_t i = 0; i < wav.Frames(); ++i) wav.At(i, 1) = static_cast<int16_t>(std::lround(20 * noise()));
-  wav.Pulse(1, kPulseAt, 96, kPulse08);
+  SyncPulse(wav);
   const int64_t onset =
       kPulseAt +
       std::llround((kRoomPulseToSignalSeconds + node.lagS + node.distanceM / kRoomSpeedOfSound) * kRate);
@@ -301,7 +311,9 @@ TEST_F(StandInsTest, BadInputLeavesItsWordInErrorTxtAndNeverDone) {
       {"no list", QEL_VIMBRA, {"3", "1"}, [](const fs::path& f) { fs::remove(f / "vimbra.txt"); }, "bad_list"},
       {"silent recording", QEL_VIMBRA, {"3", "1"},
        [](const fs::path& f) {
-         ASSERT_TRUE(StereoFrames(kRate).Pulse(1, kPulseAt, 96, kPulse08).Save((f / "302.wav").string()));
+         StereoFrames silent(kRate);
+         SyncPulse(silent);
+         ASSERT_TRUE(silent.Save((f / "302.wav").string()));
        },
        "no_signal"},
       {"decimal-comma count", QEL_VIMBRA, {"3,0", "1"}, [](const fs::path&) {}, "bad_arguments"},
@@ -418,14 +430,7 @@ TEST_F(StandInsTest, AWordThatIsNoKeyNeverBecomesAFileName) {
 // end is no onset, and the delay counts from its peak.
 TEST_F(StandInsTest, VimbraTimesAQuietNodeFromASoftPulsesPeak) {
   const RoomNode quiet{"305", "Mirel", 3.5, 0.0, 0.01, 0.0f};
-  StereoFrames wav = Recording(quiet, quiet.amplitude);
-  constexpr int kWidth = 96;  // as the simulated room plays it
-  for (int k = 0; k < 96; ++k) wav.At(kPulseAt + k, 1) = 0;
-  for (int k = 0; k <= kWidth; ++k) {
-    const double shape = std::sin(M_PI * k / kWidth);
-    wav.At(kPulseAt - kWidth / 2 + k, 1) = static_cast<int16_t>(std::lround(kPulse08 * shape * shape));
-  }
-  ASSERT_TRUE(wav.Save(At("305.wav").string()));
+  ASSERT_TRUE(Recording(quiet, quiet.amplitude).Save(At("305.wav").string()));
   WriteText(At("vimbra.txt"), ListLine(quiet, 0));
   ASSERT_EQ(Vimbra({"1", "1"}).exitCode, 0);
   const std::optional<NodeResult> r = Result(quiet);
