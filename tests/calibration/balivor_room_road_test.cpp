@@ -410,8 +410,9 @@ TEST_F(BalivorRoomRoadTest, CalibratingTwiceGivesTheSameLevelsAndDelays) {
   for (const auto& [key, settings] : first) {
     SCOPED_TRACE(key);
     EXPECT_NEAR(second.at(key).levelDb, settings.levelDb, 0.1);
-    // A delay is the difference of two arrivals, each found to the sample in noise.
-    EXPECT_NEAR(second.at(key).delayMs, settings.delayMs, 2 * 1000.0 / 48000.0 + 1e-4);
+    // A delay is the difference of two arrivals: the onset, found to the
+    // frame, and the pulse's centre, to a fraction of one whatever the noise.
+    EXPECT_NEAR(second.at(key).delayMs, settings.delayMs, 0.25 * 1000.0 / 48000.0);
   }
 }
 
