@@ -115,7 +115,7 @@ void BM_BalivorSinglePointPass(benchmark::State& state) {
       state.SkipWithError("the pass did not end");
       break;
     }
-    nodes += bench.window->MeasuredLoudspeakerCount;
+    nodes += bench.window->Pass().LoudspeakerCount();
   }
   if (nodes == 0) state.SkipWithError("no node was measured");
   state.counters["nodes"] = benchmark::Counter(static_cast<double>(nodes), benchmark::Counter::kAvgIterations);
@@ -132,12 +132,12 @@ void BM_BalivorInputSearch(benchmark::State& state) {
   int64_t steps = 0;
   for (auto _ : state) {
     // The window keeps every level it ever set: only this press's count.
-    const size_t before = bench.window->SearchLevels().size();
+    const size_t before = bench.window->Input().SearchLevels().size();
     if (!bench.Press([&] { return bench.MemoHas("Input Calibration failed!!"); })) {
       state.SkipWithError("the search did not end");
       break;
     }
-    steps += static_cast<int64_t>(bench.window->SearchLevels().size() - before);
+    steps += static_cast<int64_t>(bench.window->Input().SearchLevels().size() - before);
   }
   state.counters["steps"] = benchmark::Counter(static_cast<double>(steps), benchmark::Counter::kAvgIterations);
   // CPU seconds per step / the 2 s its recording takes.

@@ -80,9 +80,7 @@ void BM_BalivorLiveGraph(benchmark::State& state) {
   SetDialogs(&answers);
   {
     QPointer<TFormBalivor> window = new TFormBalivor();
-    window->MeasuredKeys = {"100000"};
-    window->MeasuredNames = {"Front"};
-    window->MeasuredLoudspeakerCount = 1;
+    window->SetMeasured({"100000"}, {"Front"}, 1);
     const std::string bytes = ProgressFile();
     fs::create_directories(window->MeasurementFolder());
     std::ofstream(window->MeasurementFolder() / "balivor.txt", std::ios::binary) << bytes;

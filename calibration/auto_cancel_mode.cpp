@@ -12,6 +12,7 @@
 #include "calibration/dialog_parts.h"
 #include "calibration/pair_lines.h"
 #include "engine/cabling.h"
+#include "engine/measurement_files.h"
 #include "engine/number_text.h"
 #include "engine/setup_model.h"
 #include "engine/strings.h"
@@ -115,7 +116,7 @@ void TAutoCancelMode::AddPairClick() {
 void TAutoCancelMode::ButtonOkClick() {
   PairLines lines;
   std::string error;
-  if (!CopyPairLines(folder_, "hollimard.txt", {mainKey_, cancelKey_}, measured_, 0, lines, error)) {
+  if (!CopyPairLines(folder_, kCancelPairListFile, {mainKey_, cancelKey_}, measured_, 0, lines, error)) {
     ShowPlainMessage(windowTitle(), Str(9568) + QString::fromStdString(error), true);
   }
   choices_.CancelEqRequested = !lines.text.empty();

@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
@@ -23,9 +24,11 @@
 #include <algorithm>
 #include <string_view>
 
+#include "calibration/auto_cancel_mode.h"
 #include "calibration/capture_api.h"
 #include "calibration/mixer.h"
-#include "calibration/tool_runner.h"
+#include "calibration/stereo_eq.h"
+#include "calibration/tornevale.h"
 #include "engine/cabling.h"
 #include "engine/discovery.h"
 #include "engine/network_ops.h"
@@ -62,49 +65,59 @@ TFormBalivor* OpenCalibrationWindow() { return openWindow.data(); }
 TFormBalivor::TFormBalivor(QWidget* parent) : QWidget(parent, Qt::Window) {
   openWindow = this;
   main_ = FormQELMain.data();
-  Recording_Timer = new StepTimer(this);
-  Process_Timer = new StepTimer(this);
-  wait_ = new StepTimer(this);
-  toolPoll_ = new QTimer(this);
-  toolPoll_->setSingleShot(true);
-  connect(toolPoll_, &QTimer::timeout, this, [this] { Process_TimerTimer(); });
-  runner_ = new ToolRunner(this);
-  // A run that ends is seen at once, not only at the next second.
-  connect(runner_, &ToolRunner::processGone, this, [this] {
-    if (Process_Timer->IsActive() || toolPoll_->isActive()) {
-      toolPoll_->stop();
-      Process_Timer->Start(0, [this] { Process_TimerTimer(); });
-    }
-  });
-
   BuildLayout();
-  // 1.
   CalibrationAborted = 0;
-  RecalibrationDeclined = false;
-  DigitalGain = 1.0f;
-  // 5.
-  PulseLevel = 0;
-  recordingLineName_ = "Microphone";
-  // 6.
   InitMeasurementPaths();
-  // 7.
+  MakeParts();
   LoadLastMicrophone();
-  // 8.
   SetSlider(kSliderStart);
-  MeasurementPositionCount = 0;
-  progressStep_ = 1;
-  ResultsPending = true;
-  Cancelled = false;
+}
+
+void TFormBalivor::MakeParts() {
+  CalibrationHost& host = *this;
+  tools_ = std::make_unique<CalibrationToolRuns>(this, host, *files_,
+                                                 CalibrationToolRuns::ChainEvents{
+                                                     [this] {
+                                                       Panel2->setVisible(true);
+                                                       Button2Click();
+                                                     },
+                                                     [this](const QString& row) {
+                                                       RemoveSpecialListRows();
+                                                       AddSpecialListRow(row);
+                                                     },
+                                                     [this](bool done) { ToolChainEnded(done); }});
+  recording_ = std::make_unique<CalibrationRecording>(this, host, measurementFolder_, measurementDemo_);
+  input_ = std::make_unique<InputCalibration>(
+      host, *recording_, *tools_, measurementFolder_,
+      InputCalibration::Events{[this] { ButtonStartClick(ButtonPrimary); },
+                               [this](int32_t errorId, bool clearProgress) {
+                                 InputCalibrationFailed(errorId, clearProgress);
+                               }});
+  pass_ = std::make_unique<MeasurementPass>(
+      this, host, *recording_, measurementFolder_, measurementDemo_,
+      MeasurementPass::Events{[this] { return !Label_P->isHidden(); },
+                              [this] { return CheckBoxSingle->isChecked(); },
+                              [this] { return microphoneSerial_; },
+                              [this] {
+                                if (pass_->Secondary()) ButtonSecClick(nullptr);
+                                else ButtonStartClick(nullptr);
+                              },
+                              [this] { PassEnded(); },
+                              [this] { RecalibrateInput(); },
+                              [this] { PassCancelled(); }});
+}
+
+float TFormBalivor::DigitalGain() const { return recording_->Gain(); }
+
+void TFormBalivor::SetMeasured(std::vector<std::string> keys, std::vector<std::string> names, int count) {
+  pass_->SetMeasured(std::move(keys), std::move(names), count);
 }
 
 TFormBalivor::~TFormBalivor() {
   if (openWindow == this) openWindow = nullptr;
-  // A window deleted without closing still gives the folder it made current back.
-  std::error_code ec;
-  if (!savedCurrentDir_.empty()) fs::current_path(savedCurrentDir_, ec);
 }
 
-void TFormBalivor::SetToolTimeoutMs(int ms) { runner_->SetTimeout(std::chrono::milliseconds(ms)); }
+void TFormBalivor::SetToolTimeoutMs(int ms) { tools_->SetTimeout(std::chrono::milliseconds(ms)); }
 
 TFormQELMain* TFormBalivor::Main() const { return main_ ? main_ : FormQELMain.data(); }
 
@@ -314,19 +327,14 @@ void TFormBalivor::DrawPositionPictures() {
 void TFormBalivor::InitMeasurementPaths() {
   const fs::path data = GetDataFolder();
   measurementFolder_ = data / kMeasurementFolderName;
-  setupResultFolder_ = SetupFolderOf(GetSetupFilesFolder(), GetSetupFileBaseName());
+  files_ = std::make_unique<CalibrationResultFiles>(measurementFolder_,
+                                                    SetupFolderOf(GetSetupFilesFolder(), GetSetupFileBaseName()));
   std::error_code ec;
   measurementDemo_ = fs::exists(measurementFolder_ / "demo.txt", ec);
   LabelDemo->setVisible(measurementDemo_);
-  fs::create_directory(setupResultFolder_, ec);
-  savedCurrentDir_ = fs::current_path(ec);
-  fs::current_path(measurementFolder_, ec);
-  for (const char* status : {"done.txt", "done2.txt", "balivor.txt", "pavrel.txt", "error.txt"}) {
-    fs::remove(measurementFolder_ / status, ec);
-  }
+  fs::create_directory(files_->SetupResultFolder(), ec);
+  files_->ClearStatusFiles();
 }
-
-std::string TFormBalivor::MeasurementPath(const std::string& name) const { return (measurementFolder_ / name).string(); }
 
 void TFormBalivor::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
@@ -382,7 +390,7 @@ bool TFormBalivor::eventFilter(QObject* watched, QEvent* event) {
 void TFormBalivor::FinishClick() { close(); }
 
 void TFormBalivor::ButtonCancelClick() {
-  Cancelled = true;
+  cancelled_ = true;
   close();
 }
 
@@ -401,25 +409,13 @@ void TFormBalivor::closeEvent(QCloseEvent* event) {
 }
 
 void TFormBalivor::FormClose() {
-  Recording_Timer->Stop();
-  Process_Timer->Stop();
-  wait_->Stop();
-  toolPoll_->stop();
-  // Only a recording that runs is stopped; what it held is not saved.
-  if (recording_) {
-    Capture().StopCapture();
-    Capture().FreeCapture();
-    recording_ = false;
-  }
+  pass_->StopCountdown();
+  recording_->Abandon();
   // Only the level that was read at the first detection goes back.
-  if (savedLevelRead_ && !noLevelControl_) SetRecordingLevel(SavedRecordingLevel, mixerId_, recordingLineName_);
-  std::error_code ec;
-  if (!savedCurrentDir_.empty()) fs::current_path(savedCurrentDir_, ec);
-  savedCurrentDir_.clear();
-  if (runner_->State() == ToolState::Starting || runner_->State() == ToolState::Running) runner_->Terminate();
+  if (input_->SavedLevelRead()) recording_->SendInputLevel(input_->SavedLevel());
+  tools_->Stop();
   // The measured nodes get their record's settings back (the imported ones after Yes).
-  if (nodesBypassed_) BypassAllEq(false);
-  nodesBypassed_ = false;
+  pass_->RestoreBypassedNodes();
   if (TFormQELMain* m = Main()) {
     // Showing the main window reopens the setup, which sets its start-up level and keeps that as the Tag: the
     // level from before the window opened is read first, set before (an open that fails gives it back) and after.
@@ -443,18 +439,11 @@ bool TFormBalivor::StopIfAborted() {
 void TFormBalivor::AbortOnConnectionLost() {
   if (aborting_ || closing_) return;
   aborting_ = true;
-  Recording_Timer->Stop();
-  Process_Timer->Stop();
-  wait_->Stop();
-  toolPoll_->stop();
-  Cancelled = true;
+  tools_->Stop();
+  pass_->StopCountdown();
+  cancelled_ = true;
   // Stopped and freed only while one runs, and never saved.
-  if (recording_) {
-    Capture().StopCapture();
-    Capture().FreeCapture();
-    recording_ = false;
-  }
-  if (runner_->State() == ToolState::Starting || runner_->State() == ToolState::Running) runner_->Terminate();
+  recording_->Abandon();
   SetNodeMode(kBroadcastAddress, false, false, false);
   MessageBoxes::ShowErrorMessage(5133);
   close();
@@ -462,9 +451,143 @@ void TFormBalivor::AbortOnConnectionLost() {
 
 void TFormBalivor::AddMemo(const QString& line) { Memo->appendPlainText(line); }
 
+void TFormBalivor::ClearMemo() { Memo->clear(); }
+
 void TFormBalivor::StepProgress() {
   int value = ProgressBar1->value() + progressStep_;
   if (value >= ProgressBar1->maximum() || value <= ProgressBar1->minimum()) progressStep_ = -progressStep_;
   value = std::clamp(value, ProgressBar1->minimum(), ProgressBar1->maximum());
   ProgressBar1->setValue(value);
+}
+
+// ---------------------------------------------------------------------------
+// The results on closing, the tool runs' buttons and the phase alignment
+
+bool TFormBalivor::FormCloseQuery() {
+  const bool ask = (files_->DoneReported() || resultsPending_) && !cancelled_;
+  if (!ask) {
+    files_->ClearDone();
+    return true;
+  }
+  SetNodeMode(kBroadcastAddress, false, false, false);
+  const int answer = MessageBoxes::AskYesNoCancel(4353);
+  if (answer == 0) return false;
+  if (answer == 1) {
+    if (!Panel2->isHidden()) {
+      files_->Import();
+      files_->CopyToSetupFolder();
+    }
+    TFormQELMain* m = Main();
+    // A failed save has said why; the window stays with the results in the records.
+    if (!m || !m->SaveSetup(false)) return false;
+    files_->BackUpSetup();
+  }
+  files_->ClearDone();
+  return true;
+}
+
+void TFormBalivor::ButtonCalculateClick() {
+  if (StopIfAborted()) return;
+  bool stereoOk = true, cancelOk = true;
+  PairChoices& pairs = tools_->Pairs();
+  pairs.StereoEqRequested = false;
+  int32_t twoWay = 0, threeWay = 0, subwoofers = 0;
+  GetNodeCounts(twoWay, threeWay, subwoofers);
+  if (twoWay + threeWay > 1 && RadioBoxStereoEq->isChecked()) {
+    auto* dialog =
+        new TFormStereoEq(pairs, measurementFolder_, pass_->LoudspeakerCount(), pass_->PositionCount(), this);
+    dialog->exec();
+    delete dialog;
+    stereoOk = pairs.StereoEqRequested;
+  }
+  if (StopIfAborted()) return;
+  if (subwoofers > 1 && RadioBoxCancelEq->isChecked()) {
+    auto* dialog = new TAutoCancelMode(pairs, measurementFolder_, pass_->LoudspeakerCount(), this);
+    dialog->exec();
+    delete dialog;
+    cancelOk = pairs.CancelEqRequested;
+  }
+  if (StopIfAborted()) return;
+  if (stereoOk && cancelOk) {
+    // A new run's list and graph start empty, fed by the poll again.
+    RemoveSpecialListRows();
+    bsSkinListBox1->clear();
+    bsSkinListBox1->setEnabled(false);
+    ShownGraphKey.clear();
+    tools_->RunOptimiser(pass_->LoudspeakerCount(), pass_->PositionCount() + 1);
+    AddMemo(Str(905));
+    // The mode boxes too: a click on them would offer Calculate again while the tool runs.
+    for (QWidget* w : std::initializer_list<QWidget*>{ButtonCalculate, RadioBoxStereoEq, RadioBoxCancelEq,
+                                                      ButtonPrimary, CheckBoxMulti, CheckBoxSingle})
+      w->setEnabled(false);
+    for (QPushButton* b : ButtonS) b->setEnabled(false);
+  }
+  StopIfAborted();
+}
+
+void TFormBalivor::ToolChainEnded(bool done) {
+  if (done) {
+    const bool phase = !Tornevale->isHidden();
+    AddMemo(Str(phase ? 908 : 922));
+    ProgressBar1->setValue(ProgressBar1->maximum());
+    // A run that ended between two polls has results all the same.
+    Panel2->setVisible(true);
+    RemoveSpecialListRows();
+    ListUnlistedMeasuredNodes();
+    if (bsSkinListBox1->count() > 0) bsSkinListBox1->setCurrentRow(bsSkinListBox1->count() - 1);
+    bsSkinListBox1->setEnabled(true);
+    Button2Click();
+    Tornevale->setEnabled(true);
+    SetNodeMode(kBroadcastAddress, false, false, false);
+    MessageBoxes::ShowInfoMessage(phase ? 4638 : 4636);
+  } else {
+    RemoveSpecialListRows();
+    const std::string message = files_->ToolError();
+    if (!message.empty()) {
+      SetNodeMode(kBroadcastAddress, false, false, false);
+      ShowPlainMessage(Str(880), QString::fromStdString(message), false);
+    } else {
+      AddMemo(Str(907));
+    }
+  }
+  if (closing_) return;
+  for (QWidget* w : std::initializer_list<QWidget*>{Finish, ButtonPrimary, CheckBoxMulti, CheckBoxSingle})
+    w->setEnabled(true);
+  for (QWidget* w : std::initializer_list<QWidget*>{ButtonCalculate, RadioBoxStereoEq, RadioBoxCancelEq})
+    w->setEnabled(false);
+}
+
+void TFormBalivor::TornevaleClick() {
+  if (StopIfAborted()) return;
+  if (!Panel2->isHidden()) {
+    files_->Import();
+  } else if (!MessageBoxes::AskConfirmation(4120)) {
+    return;
+  }
+  if (StopIfAborted()) return;
+  int32_t twoWay = 0, threeWay = 0, subwoofers = 0;
+  GetNodeCounts(twoWay, threeWay, subwoofers);
+  if (subwoofers > 0 && Label_P->isHidden()) {
+    // No pass in this window: the recording level and gain of the last input calibration.
+    if (input_->ReadLoopbackFile()) {
+      recording_->SendInputLevel(recording_->Level());
+      SetInterfaceMode1(input_->AttenuationOn());
+    } else {
+      ShowPlainMessage(Str(880), QStringLiteral("Error in reading LoopBack.txt"), true);
+      recording_->SetGain(1.0f);
+    }
+  }
+  if (StopIfAborted()) return;
+  // The phase is aligned with the settings the nodes keep.
+  pass_->RestoreBypassedNodes();
+  ScanNetwork();
+  ResendInputRouting();
+  SetSlider(-50);
+  auto* dialog = new TQELTornevale(this);
+  dialog->TornevaleInputDevice = InputDeviceIndex;
+  const int result = dialog->exec();
+  delete dialog;
+  if (closing_) return;
+  if (result == 1) AddMemo(Str(920));
+  StopIfAborted();
 }

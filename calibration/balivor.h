@@ -7,7 +7,10 @@
 // list the optimiser reads. The procedure is a chain of single-shot steps on
 // the engine's clock: no handler waits in a nested loop, every step first
 // looks at CalibrationAborted and at the window closing, and the window is
-// deleted only through deleteLater.
+// deleted only through deleteLater. The procedure's parts (the input
+// calibration, the recordings, the measurement pass, the tool runs and the
+// result files) each keep their own state and reach the window only through
+// CalibrationHost and the events it gives them.
 
 #include <QImage>
 #include <QStringList>
@@ -17,12 +20,17 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "calibration/pair_choices.h"
-#include "engine/measurement_tools.h"
+#include "calibration/balivor_input_calibration.h"
+#include "calibration/balivor_measurement_pass.h"
+#include "calibration/balivor_recording.h"
+#include "calibration/balivor_result_files.h"
+#include "calibration/balivor_tool_runs.h"
+#include "calibration/calibration_host.h"
 #include "shell/routed_page.h"
 
 class QCheckBox;
@@ -35,12 +43,9 @@ class QListWidgetItem;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
-class QTimer;
-class StepTimer;
-class ToolRunner;
 class TFormQELMain;
 
-class TFormBalivor : public QWidget, public RoutedPage {
+class TFormBalivor : public QWidget, public RoutedPage, private CalibrationHost {
   Q_OBJECT
   // Set by the setup router's step 23 from the choice page.
   Q_PROPERTY(uint InputDeviceIndex MEMBER InputDeviceIndex)
@@ -52,12 +57,8 @@ class TFormBalivor : public QWidget, public RoutedPage {
   QWidget* Window() override { return this; }
 
   // --- fields other windows read or write ----------------------------------
-  uint InputDeviceIndex = 0;         // the sound card chosen on the method page (0 = default)
-  uint8_t CalibrationAborted = 0;    // set by the polling loop on a lost interface or node
-  float DigitalGain = 1.0f;          // read by the phase alignment
-  int MeasurementPositionCount = 0;  // secondary positions measured in this run
-  int MeasuredLoudspeakerCount = 0;  // nodes measured in the primary pass
-  PairChoices Pairs;                 // filled by the pair dialogs
+  uint InputDeviceIndex = 0;       // the sound card chosen on the method page (0 = default)
+  uint8_t CalibrationAborted = 0;  // set by the polling loop on a lost interface or node
 
   // --- controls --------------------------------------------------------------
   QPushButton* ButtonPrimary = nullptr;
@@ -86,8 +87,6 @@ class TFormBalivor : public QWidget, public RoutedPage {
   QFrame* Panel2 = nullptr;
   QListWidget* bsSkinListBox1 = nullptr;  // in Panel2: the loudspeakers the optimiser has done
   QLabel* Image1 = nullptr;               // in Panel2: the result graph
-  StepTimer* Recording_Timer = nullptr;
-  StepTimer* Process_Timer = nullptr;
 
   // --- handlers ----------------------------------------------------------------
   void FormShow();
@@ -95,8 +94,6 @@ class TFormBalivor : public QWidget, public RoutedPage {
   void ButtonStartClick(QObject* sender);
   void ButtonSecClick(QObject* sender);
   void CheckBoxMultiClick();
-  void Recording_TimerTimer();
-  void Process_TimerTimer();
   void FinishClick();
   void ButtonCancelClick();
   void ButtonCalculateClick();
@@ -106,35 +103,34 @@ class TFormBalivor : public QWidget, public RoutedPage {
   void bsSkinListBox1Click();
   // The results question; false keeps the window open.
   bool FormCloseQuery();
-  void CopyResultsToSetupFolder();
   void EditMicKeyDown(int key);
   void EditMicKeyUp(int key);
 
-  // --- state tests and the look test read -------------------------------------
+  // --- what tests and the phase alignment read ---------------------------------
   std::filesystem::path MeasurementFolder() const { return measurementFolder_; }
-  std::filesystem::path SetupResultFolder() const { return setupResultFolder_; }
+  std::filesystem::path SetupResultFolder() const { return files_->SetupResultFolder(); }
   int MicrophoneSerial() const { return microphoneSerial_; }
   bool MeasurementDemo() const { return measurementDemo_; }
-  double PulseLevel = 0;
-  double SignalLevel = 0;
-  float LevelOffset = 0;
-  uint32_t RecordingLevel = 0;
-  uint32_t SavedRecordingLevel = 0;
-  bool AttenuationOn = false;
-  int LevelSearchValue = 0;
-  int LevelSearchStep = 0;
-  int CalibrationRounds = 0;
-  bool InputCalibrationPhase = false;
-  bool RecalibrationDeclined = false;
-  std::vector<std::string> MeasuredKeys;   // by measured node, up to 123
-  std::vector<std::string> MeasuredNames;
-  uint32_t MeasuredNode = 0;
-  bool Cancelled = false;
-  bool ResultsPending = true;  // nothing measured in this window yet: closing asks all the same
-  // --- the tool runs ---------------------------------------------------------
-  bool ToolStarted = false;
-  bool StereoRunning = false;
-  bool CancelRunning = false;
+  // The procedure's parts, each with its own state.
+  const InputCalibration& Input() const { return *input_; }
+  const CalibrationRecording& Recording() const { return *recording_; }
+  const MeasurementPass& Pass() const { return *pass_; }
+  const CalibrationToolRuns& ToolRuns() const { return *tools_; }
+  // The tests' way to a part's steps and settings.
+  CalibrationToolRuns& ToolRuns() { return *tools_; }
+  CalibrationRecording& Recording() { return *recording_; }
+  // The pairs the dialogs chose for the pair tools, read as the optimiser ends.
+  PairChoices& Pairs() { return tools_->Pairs(); }
+  // What a pass would have measured: the result list's tests and benchmark start from it.
+  void SetMeasured(std::vector<std::string> keys, std::vector<std::string> names, int count);
+  // What closing asks about: results not asked for yet, and whether the user
+  // cancelled (the close question's tests set them without a run).
+  void SetCloseState(bool resultsPending, bool cancelled) {
+    resultsPending_ = resultsPending;
+    cancelled_ = cancelled;
+  }
+  // The digital gain the input calibration found, which the phase alignment records with.
+  float DigitalGain() const;
   std::string ShownGraphKey;
   // What the graph file holds: frequency (Hz), measured, filter and optimised level (dB).
   struct ResponseRow {
@@ -145,11 +141,8 @@ class TFormBalivor : public QWidget, public RoutedPage {
   double PixelsPerDecade = 0;
   int PixelsPerDb = 0;
   int ZeroDbY = 0;
-  const ToolRunner& Runner() const { return *runner_; }
-  // The levels the search set, in order (also what the mixer was told).
-  const std::vector<int>& SearchLevels() const { return searchLevels_; }
 
-  // Time-out of the loopback tool (tests shorten it).
+  // Time-out of the tools (tests shorten it).
   void SetToolTimeoutMs(int ms);
 
  protected:
@@ -172,127 +165,59 @@ class TFormBalivor : public QWidget, public RoutedPage {
   void RemoveSpecialListRows();
   // At the end of a run: the measured nodes no poll saw, in measurement order.
   void ListUnlistedMeasuredNodes();
-  // How many of MeasuredKeys and MeasuredNames this run measured.
-  size_t MeasuredCount() const;
   friend struct BalivorResultsProbe;  // the tests' way to the list's steps
-  // The window (balivor.cpp): its layout, its opening and closing.
+  // The end of the optimiser's chain: the results, or why there are none.
+  void ToolChainEnded(bool done);
+
+  // The window (balivor.cpp): its layout, its opening and closing, and the parts.
   void DrawPositionPictures();
   TFormQELMain* Main() const;
-  int Slider() const;
-  void SetSlider(int value);
-  static constexpr int kSliderStart = -20;  // -10 dB
   void InitMeasurementPaths();
-  std::string MeasurementPath(const std::string& name) const;
+  void MakeParts();
   void ShowAvailableOptions();
-  void AddMemo(const QString& line);
-  void StepProgress();
-
-  // True when the procedure must not go on: the window is closing, or the
-  // calibration was aborted (the connection lost), which this then carries out.
-  bool StopIfAborted();
-  void AbortOnConnectionLost();
+  // What the procedure's parts ask of the window.
+  void AddMemo(const QString& line) override;
+  void ClearMemo() override;
+  void StepProgress() override;
+  bool StopIfAborted() override;
+  bool Closing() const override { return closing_; }
+  void AbortOnConnectionLost() override;
+  void CloseWindow() override { close(); }
+  int Slider() const override;
+  void SetSlider(int value) override;
   void FormClose();
 
-  // The microphone, the sound card and the input level (balivor_input_calibration.cpp).
+  // The microphone's correction file chosen by its serial (balivor_microphone.cpp).
   void LoadLastMicrophone();
   void LoadMicrophoneCalibration(int key);
+
+  // The passes' buttons and what the window shows of them (balivor_pass_buttons.cpp).
   void DetectSoundCard();
-  // The sound card's recording level in percent, where the card has a mixer control.
-  void SetInputLevel(uint32_t percent);
-  void TestRecording();
-  void LoadInputCalibration();
-  void RunLoopbackTool();
-  void StartInputCalibration();
-  void InputCalibrationStep();
-  void InputCalibrationFailed(int32_t stringId);
-  void EnableStartControls();
-  void EvaluateInputCalibration();
-  void LoopbackEnded();
-  bool ReadLoopbackFile();
-
-  // The recordings (balivor_recording.cpp).
-  void StartRecording(std::function<void()> then);
-  // Stops, saves and analyses; false when nothing usable was recorded.
-  void StopRecording(std::function<void(bool recorded)> then);
-  bool SaveMeasurementWav();
-  int32_t AnalyseRecording(const std::string& path);
-  // "Error Saving!!", and which folder cannot be written and why when that is the cause.
-  void ReportSaveFailure();
-  // False, having said which folder and why, when the measurement folder cannot be written.
-  bool MeasurementFolderWritable();
-
-  // The measurement passes (balivor_measurement_pass.cpp).
   void ResetMeasurementRun();
-  void RunStartCountdown(int second, std::function<void()> then);
-  bool CheckBackgroundNoise(bool& noiseTooHigh);
-  void MeasureNextLoudspeaker();
-  void StartLoudspeakerMeasurement(bool readIdentity);
-  void ReadNodeIdentity();
-  void EvaluateMeasurementLevel();
-  void HandleSyncPulseError();
-  // The last recording clipped and the level can still go down: it is taken
-  // again 6 dB lower, and the clip is the cause the user is told.
-  bool ClipMeasuredAgain() const;
-  void WriteMeasurementListLine();
-  void RewriteMeasurementListLine();
-  void LeaveOutNode();
-  void FinishMeasurementPass();
-
-  // The tool chain (balivor_tool_runs.cpp): each start clears the status files; the end of each run decides the next.
-  void StartTool(MeasurementTool tool, const QStringList& arguments);
-  void ToolEnded();
-  // ImportBalivorResults, telling the user what it left out (balivor_result_files.cpp).
-  void ImportResults();
+  void EnableStartControls();
+  void InputCalibrationFailed(int32_t errorId, bool clearProgress);
+  void PassEnded();
+  void RecalibrateInput();
+  void PassCancelled();
 
   TFormQELMain* main_ = nullptr;
-  StepTimer* wait_ = nullptr;  // the countdown seconds and the settling pauses
-  QTimer* toolPoll_ = nullptr;
-  ToolRunner* runner_ = nullptr;
   std::filesystem::path measurementFolder_;
-  std::filesystem::path setupResultFolder_;
-  std::filesystem::path savedCurrentDir_;
   bool measurementDemo_ = false;
   bool closing_ = false;
   bool aborting_ = false;
   bool shownOnce_ = false;
-
+  bool cancelled_ = false;
+  bool resultsPending_ = true;  // nothing measured in this window yet: closing asks all the same
   int microphoneSerial_ = 0;
-  uint32_t captureDeviceIndex_ = 0;
-  uint32_t mixerId_ = 0;
-  uint8_t noLevelControl_ = 0;
-  std::string recordingLineName_ = "Microphone";
-  bool inputLineValid_ = false;
-  bool savedLevelRead_ = false;
-  std::string storedSoundCardName_;
-  std::string storedInputLineName_;
-  bool calibrationRecording_ = false;
-  bool recording_ = false;  // a capture runs and has not been stopped
-  bool captureStarted_ = false;
-  int32_t pulseWidth_ = 0;
-  int64_t pulseAskedFrame_ = -1;  // where the recording stood when its pulse was asked for
-  bool signalClipped_ = false;     // the last analysed recording clipped after its pulse
-  bool nodesBypassed_ = false;     // a measured node plays without its record's trims
-  bool pulseTooWide_ = false;
-  bool secondaryPass_ = false;
-  int currentPosition_ = 0;
-  std::array<int, 4> positionNumber_{};
-  std::array<bool, 4> positionMeasured_{};
   bool singleRunDone_ = false;
   bool multiRunDone_ = false;
   int progressStep_ = 1;
-  uint32_t recordingIntervalMs_ = 3000;
-  std::string nodeKey_, nodeName_, nodeModel_, nodeVersion_;
-  std::vector<int> searchLevels_;
-  // What "_SystemLoopback.mat" was before the loopback run: the run counts only when it changed it.
-  struct FileStamp {
-    bool exists = false;
-    std::filesystem::file_time_type time{};
-    uint64_t inode = 0;
-    bool operator==(const FileStamp&) const = default;
-  };
-  FileStamp loopbackBefore_;
+  std::unique_ptr<CalibrationResultFiles> files_;
+  std::unique_ptr<CalibrationToolRuns> tools_;
+  std::unique_ptr<CalibrationRecording> recording_;
+  std::unique_ptr<InputCalibration> input_;
+  std::unique_ptr<MeasurementPass> pass_;
   QImage graphPicture_;  // "Images/logx.bmp", loaded once
-  static FileStamp Stamp(const std::filesystem::path& path);
 };
 
 // The window that is open, or null.

@@ -1,7 +1,7 @@
 #pragma once
 // The measurement folder as the calibration window's units share it: the
-// names of the files more than one of them reads or writes, the bounds they
-// are read with, a bounded read and an atomic write.
+// bounds its files are read with, a bounded read and an atomic write. The
+// files' names are the tools' too (engine/measurement_files.h).
 
 #include <cstddef>
 #include <filesystem>
@@ -9,15 +9,10 @@
 #include <string>
 #include <string_view>
 
+#include "engine/measurement_files.h"
+
 namespace balivor_folder {
 
-inline constexpr char kListFile[] = "vimbra.txt";
-inline constexpr char kLoopbackMat[] = "_SystemLoopback.mat";
-inline constexpr char kLoopbackFile[] = "Loopback.txt";
-inline constexpr char kLastMicFile[] = "Last_Mic.txt";
-inline constexpr char kNodeListFile[] = "plot_nodes.txt";
-inline constexpr char kDoneFile[] = "done.txt";
-inline constexpr char kErrorFile[] = "error.txt";
 inline constexpr size_t kSmallFileMax = 4096;
 inline constexpr size_t kListFileMax = 1 << 20;
 inline constexpr size_t kNameMax = 64;

@@ -1,39 +1,38 @@
-// The calibration window's measuring chain: the microphone's correction file
-// chosen by its serial, the sound card and its input line, and the input
+// The calibration's input: the sound card and its input line, and the input
 // level searched against the interface's sync pulse before the loopback tool
 // measures the input once.
 
-#include <QCheckBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QTimer>
+#include "calibration/balivor_input_calibration.h"
 
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string_view>
+#include <utility>
 
-#include "calibration/balivor.h"
 #include "calibration/balivor_folder.h"
+#include "calibration/balivor_recording.h"
+#include "calibration/balivor_tool_runs.h"
+#include "calibration/calibration_host.h"
 #include "calibration/capture_api.h"
 #include "calibration/measurement_list.h"
 #include "calibration/mixer.h"
 #include "calibration/tool_runner.h"
+#include "engine/measurement_files.h"
 #include "engine/network_ops.h"
-#include "engine/result_files.h"
-#include "shell/data_folders.h"
 #include "shell/message_boxes.h"
-#include "shell/step_timer.h"
 #include "shell/ui_text.h"
 
 namespace fs = std::filesystem;
 using namespace balivor_folder;
 
 namespace {
+
+// The pulse the search aims the recording level at.
+constexpr double kPulseLow = 0.7, kPulseHigh = 0.9;
+constexpr int kMaxRounds = 30;
+constexpr uint32_t kSearchRecordingMs = 1000;
 
 std::vector<std::string_view> Lines(std::string_view text) {
   std::vector<std::string_view> lines;
@@ -48,19 +47,15 @@ std::vector<std::string_view> Lines(std::string_view text) {
   return lines;
 }
 
-// A serial as typed: decimal digits only, at most 6 of them.
-std::optional<int> SerialNumber(const QString& text) {
-  const std::string s = text.toStdString();
-  if (s.empty() || s.size() > 6 || !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; }))
-    return std::nullopt;
-  int n = 0;
-  std::from_chars(s.data(), s.data() + s.size(), n);
-  return n;
-}
+bool InRange(double pulse) { return pulse >= kPulseLow && pulse <= kPulseHigh; }
 
 }  // namespace
 
-TFormBalivor::FileStamp TFormBalivor::Stamp(const fs::path& path) {
+InputCalibration::InputCalibration(CalibrationHost& host, CalibrationRecording& recording, CalibrationToolRuns& tools,
+                                   fs::path folder, Events events)
+    : host_(host), recording_(recording), tools_(tools), folder_(std::move(folder)), events_(std::move(events)) {}
+
+InputCalibration::FileStamp InputCalibration::Stamp(const fs::path& path) {
   struct stat st {};
   FileStamp stamp;
   std::error_code ec;
@@ -71,346 +66,215 @@ TFormBalivor::FileStamp TFormBalivor::Stamp(const fs::path& path) {
   return stamp;
 }
 
-// ---------------------------------------------------------------------------
-// Microphone serial
-
-void TFormBalivor::LoadLastMicrophone() {
-  const std::optional<std::string> text = ReadText(measurementFolder_ / kLastMicFile, kSmallFileMax);
-  if (text) {
-    EditMic->setText(QString::fromStdString(FirstWord(*text).substr(0, 39)));
-    LoadMicrophoneCalibration(0);
-  } else {
-    EditMic->setText(QStringLiteral("0"));
-  }
-  const std::optional<int> n = SerialNumber(EditMic->text());
-  if (n) {
-    microphoneSerial_ = *n;
-  } else {
-    Dialogs().Show(MessageDialogs::Kind::Error, 909, Str(880), Str(909));
-    microphoneSerial_ = 0;
-    EditMic->setText(QStringLiteral("0"));
-  }
-}
-
-void TFormBalivor::LoadMicrophoneCalibration(int key) {
-  // A box takes the keyboard; whoever was typing in the field gets it back.
-  const bool typing = focusWidget() == EditMic;
-  const auto boxClosed = [this, typing] {
-    if (typing) EditMic->setFocus(Qt::OtherFocusReason);
-  };
-  const auto fileOf = [](int serial) {
-    return serial == 0 ? std::string("KorvenaVesmi000000.txt") : "KorvenaVesmi" + std::to_string(serial) + ".txt";
-  };
-  const fs::path copies = measurementFolder_ / "Microphones";
-  std::error_code ec;
-  // The serial the field goes back to keeps the start as its file allows.
-  const auto restorePrevious = [&] {
-    EditMic->setText(QString::number(microphoneSerial_));
-    ButtonPrimary->setEnabled(fs::is_regular_file(copies / fileOf(microphoneSerial_), ec));
-  };
-  const std::optional<int> parsed = SerialNumber(EditMic->text());
-  if (!parsed) {
-    // A serial names a file only as decimal digits.
-    Dialogs().Show(MessageDialogs::Kind::Error, 909, Str(880), Str(909));
-    boxClosed();
-    restorePrevious();
-    return;
-  }
-  const int n = *parsed;
-  EditMic->setText(n == 0 ? QStringLiteral("0") : QString::number(n));
-  const bool isDefault = n == 0;
-  const std::string file = fileOf(n);
-  const fs::path source = fs::path(InstallDataFolder()) / kMeasurementFolderName / "Microphones" / file;
-  const fs::path target = copies / file;
-  fs::create_directories(copies, ec);
-  fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec);
-  const bool exists = fs::is_regular_file(target, ec);
-  if (exists) {
-    WriteText(measurementFolder_ / kLastMicFile, EditMic->text().toStdString());
-    microphoneSerial_ = n;
-    if (isDefault) {
-      EditMic->selectAll();
-      if (isVisible()) {
-        MessageBoxes::ShowInfoMessage(5129);
-        boxClosed();
-      }
-    }
-    ButtonPrimary->setEnabled(true);
-  } else {
-    if (!isDefault || key == 13) {
-      MessageBoxes::ShowErrorMessage(5130);
-      boxClosed();
-    }
-    restorePrevious();
-    if (isDefault) EditMic->selectAll();
-  }
-  StopIfAborted();
-}
-
-void TFormBalivor::EditMicKeyDown(int key) {
-  if (key == 13) LoadMicrophoneCalibration(13);
-}
-
-void TFormBalivor::EditMicKeyUp(int key) {
-  // Only a change of the text acts: a modifier or a move of the cursor leaves it
-  // alone (what the program writes into the field is no change either).
-  if (!EditMic->isModified()) return;
-  EditMic->setModified(false);
-  const QString text = EditMic->text();
-  if (text.size() > 5 || key == 13) {
-    if (text.size() == 6) LoadMicrophoneCalibration(0);
-    return;
-  }
-  const std::optional<int> n = SerialNumber(text);
-  if (!n || *n != 0) {
-    ButtonPrimary->setEnabled(false);
-  } else {
-    LoadMicrophoneCalibration(0);
-  }
-}
-
-// ---------------------------------------------------------------------------
-// Sound card and input level
-
-void TFormBalivor::SetInputLevel(uint32_t percent) {
-  if (!noLevelControl_) SetRecordingLevel(percent, mixerId_, recordingLineName_);
-}
-
-void TFormBalivor::DetectSoundCard() {
-  if (Capture().CountCaptureDevices() <= 0) {
-    MessageBoxes::ShowErrorMessage(5134);
-    ButtonCancelClick();
-    return;
-  }
+InputCalibration::Detection InputCalibration::DetectSoundCard(uint32_t deviceIndex) {
+  if (Capture().CountCaptureDevices() <= 0) return Detection::NoDevice;
+  CalibrationRecording::InputLine& input = recording_.Input();
   std::string name, lineName;
   uint8_t found = 0, error = 0;
   int32_t channels = 0;
-  if (InputDeviceIndex != 0) {
-    FindMeasurementInput(name, lineName, found, true, mixerId_, noLevelControl_, error);
-    captureDeviceIndex_ = InputDeviceIndex;
-    LabelSCInfo->setText(
-        QString::fromStdString(Capture().GetCaptureDeviceName(static_cast<int32_t>(InputDeviceIndex), channels)));
-    LabelInputLine->clear();
-    inputLineValid_ = true;
+  bool lineValid = false;
+  if (deviceIndex != 0) {
+    FindMeasurementInput(name, lineName, found, true, input.mixerId, input.noLevelControl, error);
+    input.device = deviceIndex;
+    cardName_ = Capture().GetCaptureDeviceName(static_cast<int32_t>(deviceIndex), channels);
+    lineName_.clear();
+    lineValid = true;
   } else {
-    FindMeasurementInput(name, lineName, found, false, mixerId_, noLevelControl_, error);
-    LabelInputLine->setText(QString::fromStdString(lineName.substr(0, kNameMax)));
-    LabelSCInfo->setText(QString::fromStdString(Capture().GetCaptureDeviceName(1, channels)));
+    FindMeasurementInput(name, lineName, found, false, input.mixerId, input.noLevelControl, error);
+    lineName_ = lineName.substr(0, kNameMax);
+    cardName_ = Capture().GetCaptureDeviceName(1, channels);
     std::string line;
-    FindMeasurementInput(name, line, found, false, mixerId_, noLevelControl_, error);
-    inputLineValid_ = found != 0;
-    if (found) recordingLineName_ = line;
-    captureDeviceIndex_ = 0;
+    FindMeasurementInput(name, line, found, false, input.mixerId, input.noLevelControl, error);
+    lineValid = found != 0;
+    if (found) input.name = line;
+    input.device = 0;
   }
   // The level to restore on close: read once, at the first detection, for either card.
-  if (!savedLevelRead_ && !noLevelControl_) {
+  if (!savedLevelRead_ && !input.noLevelControl) {
     uint32_t percent = 0;
-    if (GetRecordingLevel(percent, mixerId_, recordingLineName_) == 0) {
-      SavedRecordingLevel = percent;
+    if (GetRecordingLevel(percent, input.mixerId, input.name) == 0) {
+      savedLevel_ = percent;
       savedLevelRead_ = true;
     }
   }
-  if (!inputLineValid_) {
-    ButtonPrimary->setEnabled(false);
-    EditMic->setEnabled(false);
-    Dialogs().Show(MessageDialogs::Kind::Information, 906, Str(880), Str(906));
-  }
+  return lineValid ? Detection::Found : Detection::NoInputLine;
 }
 
-void TFormBalivor::TestRecording() {
-  if (Capture().StartCapture(static_cast<int32_t>(captureDeviceIndex_), 0.5) != 0) return;
-  Capture().StopCapture();
-  Capture().SaveCaptureWav(MeasurementPath("test.wav"));
-  Capture().FreeCapture();
-}
-
-// "Loopback.txt": recording level, attenuation, card and line names, gain.
-// False when it does not open; what a line does not give stays as it was.
-bool TFormBalivor::ReadLoopbackFile() {
-  const std::optional<std::string> text = ReadText(measurementFolder_ / kLoopbackFile, kSmallFileMax);
+bool InputCalibration::ReadLoopbackFile() {
+  const std::optional<std::string> text = ReadText(folder_ / kLoopbackFile, kSmallFileMax);
   if (!text) return false;
   const std::vector<std::string_view> lines = Lines(*text);
   const auto line = [&lines](size_t i) { return i < lines.size() ? lines[i] : std::string_view{}; };
   const std::string_view level = line(0).substr(0, 9);
   uint32_t percent = 0;
   const auto r = std::from_chars(level.data(), level.data() + level.size(), percent);
-  if (r.ec == std::errc() && percent <= 100) RecordingLevel = percent;
-  AttenuationOn = line(1).empty() || line(1).front() != '0';
-  storedSoundCardName_ = std::string(line(2).substr(0, kNameMax));
-  storedInputLineName_ = std::string(line(3).substr(0, kNameMax));
+  if (r.ec == std::errc() && percent <= 100) recording_.SetLevel(percent);
+  attenuationOn_ = line(1).empty() || line(1).front() != '0';
+  storedCardName_ = std::string(line(2).substr(0, kNameMax));
+  storedLineName_ = std::string(line(3).substr(0, kNameMax));
   const std::string_view gain = line(4).substr(0, 9);
   float g = 1.0f;
   const auto rg = std::from_chars(gain.data(), gain.data() + gain.size(), g);
-  if (rg.ec == std::errc() && std::isfinite(g) && g > 0.0f && g < 100.0f) DigitalGain = g;
+  if (rg.ec == std::errc() && std::isfinite(g) && g > 0.0f && g < 100.0f) recording_.SetGain(g);
   return true;
 }
 
-void TFormBalivor::LoadInputCalibration() {
+void InputCalibration::Forget() {
+  attenuationOn_ = false;
+  std::error_code ec;
+  fs::remove(folder_ / kLoopbackFile, ec);
+  recording_.SetGain(1.0f);
+  recording_.SetPulse(0);
+}
+
+void InputCalibration::StartSearchAndLoopback() {
+  recording_.TestRecording();
+  searching_ = true;
+  recording_.SetPulse(0);
+  RunLoopbackTool();
+}
+
+void InputCalibration::Load(uint32_t deviceIndex) {
   SetInterfaceMode1(false);
   std::error_code ec;
-  const auto startSearch = [this] {
-    TestRecording();
-    InputCalibrationPhase = true;
-    PulseLevel = 0;
-    recordingIntervalMs_ = 1000;
-    RunLoopbackTool();
-  };
-  if (!fs::exists(measurementFolder_ / kLoopbackMat, ec) || !fs::exists(measurementFolder_ / kLoopbackFile, ec)) {
-    startSearch();
+  if (!fs::exists(folder_ / kLoopbackMatFile, ec) || !fs::exists(folder_ / kLoopbackFile, ec)) {
+    StartSearchAndLoopback();
     return;
   }
   ReadLoopbackFile();
+  CalibrationRecording::InputLine& input = recording_.Input();
   std::string card, line;
   int32_t channels = 0;
-  if (InputDeviceIndex != 0) {
-    captureDeviceIndex_ = InputDeviceIndex;
-    card = Capture().GetCaptureDeviceName(static_cast<int32_t>(InputDeviceIndex), channels);
+  if (deviceIndex != 0) {
+    input.device = deviceIndex;
+    card = Capture().GetCaptureDeviceName(static_cast<int32_t>(deviceIndex), channels);
   } else {
     std::string name;
     uint8_t found = 0, error = 0;
-    FindMeasurementInput(name, line, found, false, mixerId_, noLevelControl_, error);
-    if (found) recordingLineName_ = line;
-    SetInputLevel(RecordingLevel);
-    captureDeviceIndex_ = 0;
+    FindMeasurementInput(name, line, found, false, input.mixerId, input.noLevelControl, error);
+    if (found) input.name = line;
+    recording_.SendInputLevel(recording_.Level());
+    input.device = 0;
     card = Capture().GetCaptureDeviceName(1, channels);
   }
   card = card.substr(0, kNameMax);
   line = line.substr(0, kNameMax);
-  if (card != storedSoundCardName_ || line != storedInputLineName_) {
-    DigitalGain = 1.0f;
-    if (!storedSoundCardName_.empty()) {
-      RecalibrationDeclined = true;
-      const std::string extra = " [" + storedSoundCardName_ + " - " + storedInputLineName_ + "].";
+  if (card != storedCardName_ || line != storedLineName_) {
+    recording_.SetGain(1.0f);
+    if (!storedCardName_.empty()) {
+      recalibrationDeclined_ = true;
+      const std::string extra = " [" + storedCardName_ + " - " + storedLineName_ + "].";
       if (MessageBoxes::AskConfirmation(4122, extra)) {
-        AttenuationOn = false;
+        attenuationOn_ = false;
         SetInterfaceMode1(false);
-        RecalibrationDeclined = false;
-        startSearch();
+        recalibrationDeclined_ = false;
+        StartSearchAndLoopback();
       }
     } else {
-      startSearch();
+      StartSearchAndLoopback();
     }
   } else {
-    RecalibrationDeclined = false;
-    SetInterfaceMode1(AttenuationOn);
-    TestRecording();
+    recalibrationDeclined_ = false;
+    SetInterfaceMode1(attenuationOn_);
+    recording_.TestRecording();
   }
 }
 
-void TFormBalivor::RunLoopbackTool() {
-  if (PulseLevel < 0.7 || PulseLevel > 0.9) {
-    StartInputCalibration();
+void InputCalibration::RunLoopbackTool() {
+  if (!InRange(recording_.Pulse())) {
+    StartSearch();
     return;
   }
-  loopbackBefore_ = Stamp(measurementFolder_ / kLoopbackMat);
-  runner_->Start(measurementFolder_.string(), MeasurementTool::Loopback, {});
-  Process_Timer->Start(1000, [this] { Process_TimerTimer(); });
+  loopbackBefore_ = Stamp(folder_ / kLoopbackMatFile);
+  tools_.RunLoopback([this] { LoopbackEnded(); });
 }
 
-void TFormBalivor::StartInputCalibration() {
-  AddMemo(Str(904));
-  CalibrationRounds = 0;
-  PulseLevel = 0;
-  LevelSearchValue = 0;
-  LevelSearchStep = 100;
-  RecordingLevel = 0;
-  SetInputLevel(0);
-  InputCalibrationStep();
+void InputCalibration::StartSearch() {
+  host_.AddMemo(Str(904));
+  rounds_ = 0;
+  recording_.SetPulse(0);
+  levelSearchValue_ = 0;
+  levelSearchStep_ = 100;
+  recording_.SetLevel(0);
+  recording_.SendInputLevel(0);
+  SearchStep();
 }
 
-void TFormBalivor::InputCalibrationStep() {
-  int l = LevelSearchValue;
-  int s = LevelSearchStep;
-  const double p = PulseLevel;
+void InputCalibration::RecordAt(int level) {
+  recording_.SetLevel(static_cast<uint32_t>(level));
+  recording_.SendInputLevel(recording_.Level());
+  searchLevels_.push_back(level);
+  recording_.Start(true, [this] { recording_.RunFor(kSearchRecordingMs, [this] { EvaluateSearchStep(); }); });
+}
+
+void InputCalibration::SearchStep() {
+  int l = levelSearchValue_;
+  int s = levelSearchStep_;
+  const double p = recording_.Pulse();
   const int previous = l;
-  if (p < 0.7) l += s;
-  else if (p > 0.9) l -= s;
+  if (p < kPulseLow) l += s;
+  else if (p > kPulseHigh) l -= s;
   // A step larger than the level left counts as reaching 0.
   if (l < 0) l = 0;
-  const auto record = [this](int level) {
-    calibrationRecording_ = true;
-    RecordingLevel = static_cast<uint32_t>(level);
-    SetInputLevel(RecordingLevel);
-    searchLevels_.push_back(level);
-    StartRecording([this] { Recording_Timer->Start(recordingIntervalMs_, [this] { Recording_TimerTimer(); }); });
-  };
   if (l != previous && l > 0 && l <= 100) {
     s /= 2;
     if (s < 1) s = 2;
-    LevelSearchValue = l;
-    LevelSearchStep = s;
-    record(l);
-  } else if (l == 0 && !AttenuationOn) {
-    AttenuationOn = true;
+    levelSearchValue_ = l;
+    levelSearchStep_ = s;
+    RecordAt(l);
+  } else if (l == 0 && !attenuationOn_) {
+    attenuationOn_ = true;
     SetInterfaceMode1(true);
-    LevelSearchValue = 100;
-    LevelSearchStep = 50;
-    record(100);
-  } else if (l >= 100 && p > 0.25 && DigitalGain <= 1.0f) {
-    LevelSearchValue = l;
-    DigitalGain = static_cast<float>(0.8 / p);
-    calibrationRecording_ = true;
-    searchLevels_.push_back(static_cast<int>(RecordingLevel));
-    StartRecording([this] { Recording_Timer->Start(recordingIntervalMs_, [this] { Recording_TimerTimer(); }); });
+    levelSearchValue_ = 100;
+    levelSearchStep_ = 50;
+    RecordAt(100);
+  } else if (l >= 100 && p > 0.25 && recording_.Gain() <= 1.0f) {
+    levelSearchValue_ = l;
+    recording_.SetGain(static_cast<float>(0.8 / p));
+    searchLevels_.push_back(static_cast<int>(recording_.Level()));
+    recording_.Start(true, [this] { recording_.RunFor(kSearchRecordingMs, [this] { EvaluateSearchStep(); }); });
   } else {
-    LevelSearchValue = l;
-    InputCalibrationFailed(l == 0 ? 5132 : 5131);
+    levelSearchValue_ = l;
+    Failed(l == 0 ? 5132 : 5131);
   }
-  StopIfAborted();
+  host_.StopIfAborted();
 }
 
-void TFormBalivor::InputCalibrationFailed(int32_t stringId) {
-  AddMemo(Str(898));
-  ProgressBar1->setValue(0);
-  MessageBoxes::ShowErrorMessage(stringId);
-  PulseLevel = 0;
-  EnableStartControls();
-  Label_P->setVisible(false);
+void InputCalibration::Failed(int32_t errorId) {
+  recording_.SetPulse(0);
+  events_.failed(errorId, true);
 }
 
-void TFormBalivor::EnableStartControls() {
-  ButtonPrimary->setEnabled(true);
-  CheckBoxSingle->setEnabled(true);
-  CheckBoxMulti->setEnabled(true);
-}
-
-void TFormBalivor::EvaluateInputCalibration() {
-  StopRecording([this](bool recorded) {
-    calibrationRecording_ = false;
-    if (StopIfAborted()) return;
+void InputCalibration::EvaluateSearchStep() {
+  recording_.Stop({}, [this](bool recorded) {
+    if (host_.StopIfAborted()) return;
     // A recording that failed counts as one without a pulse.
-    if (!recorded) PulseLevel = 0;
-    if ((PulseLevel < 0.7 || PulseLevel > 0.9) && CalibrationRounds < 30) {
-      InputCalibrationStep();
-      ++CalibrationRounds;
-    } else if (CalibrationRounds >= 30) {
-      AddMemo(Str(898));
-      EnableStartControls();
-      AttenuationOn = false;
+    if (!recorded) recording_.SetPulse(0);
+    if (!InRange(recording_.Pulse()) && rounds_ < kMaxRounds) {
+      SearchStep();
+      ++rounds_;
+    } else if (rounds_ >= kMaxRounds) {
+      attenuationOn_ = false;
+      events_.failed(0, false);
     } else {
       RunLoopbackTool();
     }
   });
 }
 
-void TFormBalivor::LoopbackEnded() {
-  Process_Timer->Stop();
-  toolPoll_->stop();
-  const FileStamp after = Stamp(measurementFolder_ / kLoopbackMat);
-  const bool written = !runner_->Failed() && runner_->ExitCode() == 0 && after.exists && !(after == loopbackBefore_);
-  if (written && PulseLevel >= 0.7 && PulseLevel <= 0.9 && CalibrationRounds < 30) {
-    const std::string text = std::to_string(RecordingLevel) + "\n" + (AttenuationOn ? "1" : "0") + "\n" +
-                             LabelSCInfo->text().toStdString().substr(0, kNameMax) + "\n" +
-                             LabelInputLine->text().toStdString().substr(0, kNameMax) + "\n" +
-                             FormatLevelOffset(DigitalGain);
-    WriteText(measurementFolder_ / kLoopbackFile, text);
-    ButtonStartClick(ButtonPrimary);
+void InputCalibration::LoopbackEnded() {
+  const FileStamp after = Stamp(folder_ / kLoopbackMatFile);
+  const ToolRunner& runner = tools_.Runner();
+  const bool written = !runner.Failed() && runner.ExitCode() == 0 && after.exists && !(after == loopbackBefore_);
+  if (written && InRange(recording_.Pulse()) && rounds_ < kMaxRounds) {
+    const std::string text = std::to_string(recording_.Level()) + "\n" + (attenuationOn_ ? "1" : "0") + "\n" +
+                             cardName_.substr(0, kNameMax) + "\n" + lineName_.substr(0, kNameMax) + "\n" +
+                             FormatLevelOffset(recording_.Gain());
+    WriteText(folder_ / kLoopbackFile, text);
+    events_.calibrated();
     return;
   }
   // A tool that left no result: the run stops here, as after a failed search.
-  AddMemo(Str(898));
-  ProgressBar1->setValue(0);
-  PulseLevel = 0;
-  EnableStartControls();
-  Label_P->setVisible(false);
+  recording_.SetPulse(0);
+  events_.failed(0, true);
 }

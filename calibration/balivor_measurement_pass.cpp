@@ -1,28 +1,24 @@
-// The calibration window's measurement passes: the primary pass and the
-// secondary positions, node after node, each recorded until its signal sits
-// below the interface's pulse, and the line each adds to the measurement list.
+// The calibration's measurement passes: the primary pass and the secondary
+// positions, node after node, each recorded until its signal sits below the
+// interface's pulse, and the line each adds to the measurement list.
 
-#include <QCheckBox>
-#include <QLabel>
-#include <QLayout>
-#include <QPlainTextEdit>
-#include <QProgressBar>
-#include <QPushButton>
+#include "calibration/balivor_measurement_pass.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string_view>
+#include <utility>
 
-#include "calibration/balivor.h"
 #include "calibration/balivor_folder.h"
-#include "calibration/capture_api.h"
+#include "calibration/balivor_recording.h"
+#include "calibration/calibration_host.h"
 #include "calibration/measurement_list.h"
-#include "calibration/syncpulse.h"
 #include "engine/acoustic_editor.h"
 #include "engine/acoustic_wizard.h"
 #include "engine/cabling.h"
 #include "engine/calibration_import.h"
 #include "engine/discovery.h"
+#include "engine/measurement_files.h"
 #include "engine/monitoring.h"
 #include "engine/network_ops.h"
 #include "engine/node_params.h"
@@ -38,8 +34,8 @@ using namespace balivor_folder;
 
 namespace {
 
-constexpr int kSliderLowest = -140;
 constexpr int kSliderStepDown = 12;  // 6 dB
+constexpr uint32_t kNodeRecordingMs = 3000;
 // Texts of the pass.
 constexpr int32_t kSignalClippedText = 9745;
 // A node heard too quietly at the highest level while its pulse came through.
@@ -61,123 +57,65 @@ constexpr std::string_view kMulenModels[] = {
 
 }  // namespace
 
-void TFormBalivor::ButtonStartClick(QObject* sender) {
-  pulseTooWide_ = false;
-  if (StopIfAborted()) return;
-  // Every recording goes into the measurement folder: a run that cannot write there never starts.
-  if (sender && !measurementDemo_ && !MeasurementFolderWritable()) return;
-  for (QWidget* w : std::initializer_list<QWidget*>{ButtonPrimary, Finish, CheckBoxMulti, CheckBoxSingle, Tornevale})
-    w->setEnabled(false);
-  if (sender == ButtonPrimary && (Label_P->isHidden() || CheckBoxSingle->isChecked())) {
-    ResetMeasurementRun();
-  } else if (sender == ButtonPrimary) {
-    SelectFirstOrLastNode(1);
-    for (QPushButton* b : ButtonS) b->setEnabled(false);
-    CheckBoxMulti->setEnabled(false);
-    CheckBoxSingle->setEnabled(false);
-  }
-  if (closing_) return;
-  if (RecalibrationDeclined) {
-    close();
-    return;
-  }
-  if (InputCalibrationPhase) return;
-  if (sender) {
-    RunStartCountdown(5, [this] {
-      bool noiseTooHigh = false;
-      if (!measurementDemo_) {
-        noiseTooHigh = true;
-        if (!CheckBackgroundNoise(noiseTooHigh)) return;
-      }
-      if (StopIfAborted()) return;
-      if (noiseTooHigh) {
-        ButtonPrimary->setEnabled(true);
-        return;
-      }
-      MeasureNextLoudspeaker();
-    });
-    return;
-  }
-  MeasureNextLoudspeaker();
+MeasurementPass::MeasurementPass(QObject* owner, CalibrationHost& host, CalibrationRecording& recording,
+                                 fs::path folder, bool demo, Events events)
+    : host_(host), recording_(recording), folder_(std::move(folder)), demo_(demo), events_(std::move(events)) {
+  wait_ = new StepTimer(owner);
 }
 
-void TFormBalivor::ResetMeasurementRun() {
-  ButtonCalculate->setEnabled(false);
-  RadioBoxStereoEq->setEnabled(false);
-  RadioBoxCancelEq->setEnabled(false);
-  singleRunDone_ = multiRunDone_ = ResultsPending = false;
-  if (CheckBoxMulti->isChecked()) multiRunDone_ = true;
-  else singleRunDone_ = true;
-  if (!InputCalibrationPhase) Memo->clear();
-  for (int i = 0; i < 3; ++i) {
-    ButtonS[i]->setEnabled(false);
-    Label_D[i]->setVisible(false);
-  }
+void MeasurementPass::Reset() {
   positionMeasured_ = {};
   currentPosition_ = 0;
-  MeasurementPositionCount = 0;
-  MeasuredLoudspeakerCount = 0;
-  InputCalibrationPhase = false;
-  if (!measurementDemo_) {
-    // An earlier run's results would otherwise be imported for nodes this run does not measure.
-    std::error_code ec;
-    for (const char* status : {"done.txt", "done2.txt", kListFile}) fs::remove(measurementFolder_ / status, ec);
-    for (int a = kFirstNodeAddress; a <= kLastNodeAddress; ++a) {
-      const int32_t key = NodeKeyAt(a);
-      if (key <= 0) continue;
-      for (const char* ext : {".txt", ".tt", ".gra", ".grr", ".gtd"})
-        fs::remove(measurementFolder_ / (std::to_string(key) + ext), ec);
-    }
-  }
-  LoadInputCalibration();
-  if (closing_) return;
-  SelectFirstOrLastNode(1);
+  positionCount_ = 0;
+  loudspeakerCount_ = 0;
 }
 
-void TFormBalivor::RunStartCountdown(int second, std::function<void()> then) {
-  if (second == 5) Memo->clear();
-  AddMemo(QStringLiteral("%1 sec until start of measurement").arg(second));
+void MeasurementPass::SetMeasured(std::vector<std::string> keys, std::vector<std::string> names, int count) {
+  measuredKeys_ = std::move(keys);
+  measuredNames_ = std::move(names);
+  loudspeakerCount_ = count;
+}
+
+// The entries of this run: a shorter run leaves an earlier one's behind.
+size_t MeasurementPass::MeasuredCount() const {
+  const auto measured = static_cast<size_t>(std::max(0, loudspeakerCount_));
+  return std::min({measuredKeys_.size(), measuredNames_.size(), measured});
+}
+
+void MeasurementPass::SelectPosition(int position) {
+  currentPosition_ = position;
+  if (!positionMeasured_[static_cast<size_t>(position)]) {
+    ++positionCount_;
+    positionNumber_[static_cast<size_t>(position)] = positionCount_;
+  }
+  secondary_ = true;
+}
+
+void MeasurementPass::RestoreBypassedNodes() {
+  if (nodesBypassed_) BypassAllEq(false);
+  nodesBypassed_ = false;
+}
+
+std::string MeasurementPass::RecordingBase() const {
+  std::string base = nodeKey_;
+  if (secondary_ && currentPosition_ != 0)
+    base += "_" + std::to_string(positionNumber_[static_cast<size_t>(currentPosition_)]);
+  return base;
+}
+
+void MeasurementPass::RunStartCountdown(int second, std::function<void()> then) {
+  if (second == 5) host_.ClearMemo();
+  host_.AddMemo(QStringLiteral("%1 sec until start of measurement").arg(second));
   wait_->Start(1000, [this, second, then = std::move(then)]() mutable {
-    if (StopIfAborted()) return;
+    if (host_.StopIfAborted()) return;
     if (second > 1) RunStartCountdown(second - 1, std::move(then));
     else then();
   });
 }
 
-bool TFormBalivor::CheckBackgroundNoise(bool& noiseTooHigh) {
-  AddMemo(QStringLiteral("Checking the background noise in the room..."));
-  SetInputLevel(RecordingLevel);
-  if (Capture().StartCapture(static_cast<int32_t>(captureDeviceIndex_), 0.5) != 0) {
-    AddMemo(Str(899));
-    noiseTooHigh = true;
-    return true;
-  }
-  const std::string path = MeasurementPath("b_noise.wav");
-  const bool stopped = Capture().StopCapture() == 0;
-  const bool saved = stopped && Capture().SaveCaptureWav(path) == 0;
-  Capture().FreeCapture();
-  if (StopIfAborted()) return false;
-  WavAnalyzer analyzer;
-  InitWavAnalyzer(analyzer, 0.0, 0.0, DigitalGain);
-  float rms = 0, peak = 0;
-  // A noise recording that did not come out says nothing about the room.
-  if (!saved || MeasureWavLevel(analyzer, path, 0, rms, peak) != kLevelMeasured) {
-    AddMemo(Str(899));
-    noiseTooHigh = true;
-    return true;
-  }
-  AddMemo(QString::asprintf("Background noise: Peak  %.1fdB / RMS  %.1fdB", peak, rms));
-  if (peak > -14.0f) {
-    noiseTooHigh = true;
-    ShowPlainMessage(Str(880), QStringLiteral("Backgroud noise too high, Balivor cannot operate!"), false);
-  } else {
-    AddMemo(Str(896));
-    noiseTooHigh = false;
-  }
-  return true;
-}
+void MeasurementPass::StopCountdown() { wait_->Stop(); }
 
-void TFormBalivor::MeasureNextLoudspeaker() {
+void MeasurementPass::MeasureNextLoudspeaker() {
   bool wasSubwoofer = IsSelectedSubwoofer();
   if (GetSelectedNode() < 2 && !IsDigitalCabling()) {
     int32_t twoWay = 0, threeWay = 0, subwoofers = 0;
@@ -186,18 +124,20 @@ void TFormBalivor::MeasureNextLoudspeaker() {
     wasSubwoofer = false;
   }
   if (NextWizardNode()) {
-    MeasuredNode = static_cast<uint32_t>(GetSelectedNode());
-    LevelOffset = 0;
-    if (wasSubwoofer && !IsSelectedSubwoofer()) SetSlider(kSliderStart);
-    if ((!secondaryPass_ && Label_P->isHidden()) || CheckBoxSingle->isChecked()) ++MeasuredLoudspeakerCount;
+    measuredNode_ = static_cast<uint32_t>(GetSelectedNode());
+    levelOffset_ = 0;
+    if (wasSubwoofer && !IsSelectedSubwoofer()) host_.SetSlider(CalibrationHost::kSliderStart);
+    if ((!secondary_ && !events_.primaryMarked()) || events_.singleMode()) ++loudspeakerCount_;
     StartLoudspeakerMeasurement(true);
   } else {
-    MeasuredNode = 0;
-    FinishMeasurementPass();
+    measuredNode_ = 0;
+    SetNodeMode(kBroadcastAddress, false, false, false);
+    secondary_ = false;
+    events_.ended();
   }
 }
 
-void TFormBalivor::StartLoudspeakerMeasurement(bool readIdentity) {
+void MeasurementPass::StartLoudspeakerMeasurement(bool readIdentity) {
   if (readIdentity) ReadNodeIdentity();
   ResetNetwork(false);
   // The node is measured as it is, not through the trims, delay and filters an
@@ -213,18 +153,17 @@ void TFormBalivor::StartLoudspeakerMeasurement(bool readIdentity) {
     }
   }
   // The level this recording is judged at reaches the node before the recording starts.
-  SetMasterVolume(Slider());
-  recordingIntervalMs_ = 3000;
-  StartRecording([this] {
-    Recording_Timer->Start(recordingIntervalMs_, [this] { Recording_TimerTimer(); });
+  SetMasterVolume(host_.Slider());
+  recording_.Start(false, [this] {
+    recording_.RunFor(kNodeRecordingMs, [this] { RecordingEnded(); });
     IdentifyNode();
-    const int s = Slider();
-    SetSlider(s - 1);
-    SetSlider(s);
+    const int s = host_.Slider();
+    host_.SetSlider(s - 1);
+    host_.SetSlider(s);
   });
 }
 
-void TFormBalivor::ReadNodeIdentity() {
+void MeasurementPass::ReadNodeIdentity() {
   std::string name, model, key, hardware, dsp, controller;
   GetNodeInfoTexts(name, model, key, hardware, dsp, controller);
   // Names and versions go into a TAB-separated list: no control characters.
@@ -236,79 +175,65 @@ void TFormBalivor::ReadNodeIdentity() {
   nodeName_ = name.substr(0, kNameMax);
   nodeVersion_ = hardware.substr(0, kNameMax);
   nodeModel_ = model.substr(0, kNameMax);
-  const size_t entry = static_cast<size_t>(std::clamp(MeasuredLoudspeakerCount, 1, kLastNodeAddress)) - 1;
-  if (MeasuredKeys.size() <= entry) {
-    MeasuredKeys.resize(entry + 1);
-    MeasuredNames.resize(entry + 1);
+  const size_t entry = static_cast<size_t>(std::clamp(loudspeakerCount_, 1, kLastNodeAddress)) - 1;
+  if (measuredKeys_.size() <= entry) {
+    measuredKeys_.resize(entry + 1);
+    measuredNames_.resize(entry + 1);
   }
-  MeasuredKeys[entry] = nodeKey_;
-  MeasuredNames[entry] = nodeName_;
+  measuredKeys_[entry] = nodeKey_;
+  measuredNames_[entry] = nodeName_;
   if (std::find(std::begin(kMulenModels), std::end(kMulenModels), nodeModel_) != std::end(kMulenModels))
     nodeModel_ = "Mulen";
-  const bool primary = !secondaryPass_ && (Label_P->isHidden() || CheckBoxSingle->isChecked());
-  if (primary && !measurementDemo_) {
+  const bool primary = !secondary_ && (!events_.primaryMarked() || events_.singleMode());
+  if (primary && !demo_) {
     std::string list;
-    if (MeasuredLoudspeakerCount > 1) list = ReadText(measurementFolder_ / kNodeListFile, kListFileMax).value_or("");
+    if (loudspeakerCount_ > 1) list = ReadText(folder_ / kNodeListFile, kListFileMax).value_or("");
     list += nodeKey_ + "\n";
-    WriteText(measurementFolder_ / kNodeListFile, list);
+    WriteText(folder_ / kNodeListFile, list);
     // The tools write each node's results for the kind the import reads them as.
     std::string kinds;
-    if (MeasuredLoudspeakerCount > 1) kinds = ReadText(measurementFolder_ / kNodeKindsFileName, kListFileMax).value_or("");
+    if (loudspeakerCount_ > 1) kinds = ReadText(folder_ / kNodeKindsFileName, kListFileMax).value_or("");
     kinds += FormatNodeKindLine(nodeKey_, ResultFileKindOfRecord(RecordKindAt(GetSelectedNode())));
-    WriteText(measurementFolder_ / kNodeKindsFileName, kinds);
+    WriteText(folder_ / kNodeKindsFileName, kinds);
   }
 }
 
-bool TFormBalivor::ClipMeasuredAgain() const { return signalClipped_ && Slider() > kSliderLowest; }
-
-void TFormBalivor::Recording_TimerTimer() {
-  if (StopIfAborted()) return;
-  Recording_Timer->Stop();
-  StepProgress();
-  if (calibrationRecording_) {
-    EvaluateInputCalibration();
-    return;
-  }
-  StopRecording([this](bool recorded) {
-    if (StopIfAborted()) return;
+void MeasurementPass::RecordingEnded() {
+  recording_.Stop(RecordingBase(), [this](bool recorded) {
+    if (host_.StopIfAborted()) return;
     // Nothing usable came back: as a recording without a pulse, never the previous node's levels.
     if (!recorded) {
-      PulseLevel = 0;
-      SignalLevel = 0;
+      recording_.SetPulse(0);
+      recording_.SetSignal(0);
       HandleSyncPulseError();
       return;
     }
     // A clipped signal can hide the pulse (too wide, too high): lower the level before asking anything.
-    if (ClipMeasuredAgain()) {
-      pulseTooWide_ = false;
-      AddMemo(Str(kSignalClippedText));
-      SetSlider(Slider() - kSliderStepDown);
+    if (recording_.ClipMeasuredAgain()) {
+      recording_.ClearPulseTooWide();
+      host_.AddMemo(Str(kSignalClippedText));
+      host_.SetSlider(host_.Slider() - kSliderStepDown);
       StartLoudspeakerMeasurement(false);
       return;
     }
-    if (!pulseTooWide_) {
+    if (!recording_.PulseTooWide()) {
       EvaluateMeasurementLevel();
       return;
     }
-    AddMemo(QStringLiteral("The Sync Pulse too wide."));
-    pulseTooWide_ = false;
+    host_.AddMemo(QStringLiteral("The Sync Pulse too wide."));
+    recording_.ClearPulseTooWide();
     SetNodeMode(kBroadcastAddress, false, false, false);
     const bool again = MessageBoxes::AskConfirmation(4123);
-    if (StopIfAborted()) return;
-    if (again) {
-      StartLoudspeakerMeasurement(false);
-    } else {
-      Memo->clear();
-      AddMemo(QStringLiteral("Measurement canceled."));
-      ProgressBar1->setValue(0);
-    }
+    if (host_.StopIfAborted()) return;
+    if (again) StartLoudspeakerMeasurement(false);
+    else events_.cancelled();
   });
 }
 
-void TFormBalivor::EvaluateMeasurementLevel() {
-  const int s = Slider();
-  const double p = PulseLevel;
-  const double v = SignalLevel;
+void MeasurementPass::EvaluateMeasurementLevel() {
+  const int s = host_.Slider();
+  const double p = recording_.Pulse();
+  const double v = recording_.Signal();
   double a = 0, b = 0, c = 0;
   if (s < 0 && p > 0.65) {
     a = 20 * std::log10(p) - 6;
@@ -320,50 +245,37 @@ void TFormBalivor::EvaluateMeasurementLevel() {
     return;
   }
   if (b > c && s < 0) {
-    LevelOffset = static_cast<float>(a - c + 2);
-    const double raised = s + 2.0 * LevelOffset;
-    SetSlider(raised > 0 ? 0 : static_cast<int>(std::trunc(raised)));
+    levelOffset_ = static_cast<float>(a - c + 2);
+    const double raised = s + 2.0 * levelOffset_;
+    host_.SetSlider(raised > 0 ? 0 : static_cast<int>(std::trunc(raised)));
     StartLoudspeakerMeasurement(false);
   } else if (v >= p) {
-    LevelOffset = -6;
-    SetSlider(s - 12);
+    levelOffset_ = -6;
+    host_.SetSlider(s - 12);
     StartLoudspeakerMeasurement(false);
   } else {
-    LevelOffset = static_cast<float>((s + 20) * 0.5);
-    if (!measurementDemo_) WriteMeasurementListLine();
-    if (secondaryPass_) ButtonSecClick(nullptr);
-    else ButtonStartClick(nullptr);
+    levelOffset_ = static_cast<float>((s + 20) * 0.5);
+    if (!demo_) WriteMeasurementListLine();
+    events_.nodeDone();
   }
 }
 
-void TFormBalivor::HandleSyncPulseError() {
-  if (GetSelectedNode() != static_cast<int32_t>(MeasuredNode) || CalibrationAborted) {
-    AbortOnConnectionLost();
+void MeasurementPass::HandleSyncPulseError() {
+  if (GetSelectedNode() != static_cast<int32_t>(measuredNode_)) {
+    host_.AbortOnConnectionLost();
     return;
   }
+  if (host_.StopIfAborted()) return;
   SetNodeMode(kBroadcastAddress, false, false, false);
-  const double p = PulseLevel;
+  const double p = recording_.Pulse();
   bool again = false;
   if (p < 0.5) {
     again = MessageBoxes::AskConfirmation(4119);
   } else if (p > 0.9) {
     again = MessageBoxes::AskConfirmation(4126);
     if (!again && MessageBoxes::AskConfirmation(4127)) {
-      if (StopIfAborted()) return;
-      SetInterfaceMode1(false);
-      AttenuationOn = false;
-      DetectSoundCard();
-      std::error_code ec;
-      fs::remove(measurementFolder_ / kLoopbackFile, ec);
-      DigitalGain = 1.0f;
-      PulseLevel = 0;
-      Memo->clear();
-      AddMemo(Str(923));
-      AddMemo(Str(924));
-      EnableStartControls();
-      for (QPushButton* b : ButtonS) b->setEnabled(false);
-      Label_P->setVisible(false);
-      for (QLabel* l : Label_D) l->setVisible(false);
+      if (host_.StopIfAborted()) return;
+      events_.recalibrate();
       return;
     }
   } else {
@@ -372,130 +284,64 @@ void TFormBalivor::HandleSyncPulseError() {
     // measure it again or go on without it, keeping the others.
     const std::string node = nodeName_ + " (" + nodeKey_ + ")";
     again = MessageBoxes::AskConfirmation(kNodeTooQuietText, node);
-    if (StopIfAborted()) return;
+    if (host_.StopIfAborted()) return;
     if (!again) {
-      AddMemo(Str(kNodeLeftOutText) + QString::fromStdString(node));
+      host_.AddMemo(Str(kNodeLeftOutText) + QString::fromStdString(node));
       LeaveOutNode();
-      if (secondaryPass_) ButtonSecClick(nullptr);
-      else ButtonStartClick(nullptr);
+      events_.nodeDone();
       return;
     }
   }
-  if (StopIfAborted()) return;
+  if (host_.StopIfAborted()) return;
   if (again) {
-    AddMemo(QStringLiteral("Measuring..."));
+    host_.AddMemo(QStringLiteral("Measuring..."));
     StartLoudspeakerMeasurement(false);
   } else {
-    close();
+    host_.CloseWindow();
   }
 }
 
 // A node left out of the primary pass: taken back from the node lists and the
 // count, so that the tools and the import see only the nodes measured. A
 // secondary recording of it is never listed.
-void TFormBalivor::LeaveOutNode() {
-  const bool counted = (!secondaryPass_ && Label_P->isHidden()) || CheckBoxSingle->isChecked();
-  if (secondaryPass_ || !counted || MeasuredLoudspeakerCount < 1) return;
-  if (!measurementDemo_) {
+void MeasurementPass::LeaveOutNode() {
+  const bool counted = (!secondary_ && !events_.primaryMarked()) || events_.singleMode();
+  if (secondary_ || !counted || loudspeakerCount_ < 1) return;
+  if (!demo_) {
     for (const char* file : {kNodeListFile, kNodeKindsFileName}) {
-      const std::optional<std::string> text = ReadText(measurementFolder_ / file, kListFileMax);
-      if (text) WriteText(measurementFolder_ / file, WithoutLastLine(*text));
+      const std::optional<std::string> text = ReadText(folder_ / file, kListFileMax);
+      if (text) WriteText(folder_ / file, WithoutLastLine(*text));
     }
   }
-  --MeasuredLoudspeakerCount;
-  MeasuredKeys.resize(static_cast<size_t>(MeasuredLoudspeakerCount));
-  MeasuredNames.resize(static_cast<size_t>(MeasuredLoudspeakerCount));
+  --loudspeakerCount_;
+  measuredKeys_.resize(static_cast<size_t>(loudspeakerCount_));
+  measuredNames_.resize(static_cast<size_t>(loudspeakerCount_));
 }
 
-void TFormBalivor::WriteMeasurementListLine() {
-  const bool listed = secondaryPass_ ? positionMeasured_[currentPosition_]
-                                     : (!Label_P->isHidden() && !CheckBoxSingle->isChecked());
+void MeasurementPass::WriteMeasurementListLine() {
+  const bool listed = secondary_ ? positionMeasured_[static_cast<size_t>(currentPosition_)]
+                                 : (events_.primaryMarked() && !events_.singleMode());
   if (listed) {
     RewriteMeasurementListLine();
     return;
   }
-  std::string base = nodeKey_;
-  if (secondaryPass_ && currentPosition_ != 0) base += "_" + std::to_string(positionNumber_[currentPosition_]);
+  const std::string base = RecordingBase();
+  const int serial = events_.microphoneSerial();
   MeasurementListLine line;
-  line.recording = base + ".wav";
+  line.recording = base + kRecordingExtension;
   line.model = nodeModel_;
   line.version = nodeVersion_;
-  line.microphone = microphoneSerial_ == 0 ? "000000" : std::to_string(microphoneSerial_);
-  line.graphFile = base + ".gtd";
-  line.levelOffset = FormatLevelOffset(LevelOffset);
+  line.microphone = serial == 0 ? "000000" : std::to_string(serial);
+  line.graphFile = base + kAnalysisExtension;
+  line.levelOffset = FormatLevelOffset(levelOffset_);
   line.name = nodeName_;
-  std::string list = ReadText(measurementFolder_ / kListFile, kListFileMax).value_or("");
+  std::string list = ReadText(folder_ / kMeasurementListFile, kListFileMax).value_or("");
   list += FormatMeasurementListLine(line);
-  WriteText(measurementFolder_ / kListFile, list);
+  WriteText(folder_ / kMeasurementListFile, list);
 }
 
-void TFormBalivor::RewriteMeasurementListLine() {
-  const std::optional<std::string> list = ReadText(measurementFolder_ / kListFile, kListFileMax);
+void MeasurementPass::RewriteMeasurementListLine() {
+  const std::optional<std::string> list = ReadText(folder_ / kMeasurementListFile, kListFileMax);
   if (!list) return;
-  std::string base = nodeKey_;
-  if (secondaryPass_ && currentPosition_ != 0) base += "_" + std::to_string(positionNumber_[currentPosition_]);
-  WriteText(measurementFolder_ / kListFile, RewriteLevelOffset(*list, base, LevelOffset));
-}
-
-void TFormBalivor::FinishMeasurementPass() {
-  Recording_Timer->Stop();
-  SetNodeMode(kBroadcastAddress, false, false, false);
-  secondaryPass_ = false;
-  Label_P->setVisible(true);
-  for (QWidget* w : std::initializer_list<QWidget*>{ButtonPrimary, CheckBoxMulti, CheckBoxSingle, ButtonCalculate,
-                                                    RadioBoxStereoEq, RadioBoxCancelEq})
-    w->setEnabled(true);
-  if (!ButtonS[0]->isHidden()) {
-    AddMemo(Str(897));
-    for (QPushButton* b : ButtonS) b->setEnabled(true);
-    if (currentPosition_ >= 1 && currentPosition_ <= 3) {
-      positionMeasured_[currentPosition_] = true;
-      Label_D[currentPosition_ - 1]->setVisible(true);
-    }
-    AddMemo(Str(895));
-  } else {
-    AddMemo(Str(897));
-    AddMemo(Str(919));
-  }
-}
-
-void TFormBalivor::ButtonSecClick(QObject* sender) {
-  pulseTooWide_ = false;
-  const auto it = std::find(ButtonS.begin(), ButtonS.end(), sender);
-  if (sender && it != ButtonS.end()) {
-    currentPosition_ = static_cast<int>(it - ButtonS.begin()) + 1;
-    if (!positionMeasured_[currentPosition_]) {
-      ++MeasurementPositionCount;
-      positionNumber_[currentPosition_] = MeasurementPositionCount;
-    }
-    AddMemo(Str(896));
-    SelectFirstOrLastNode(1);
-    secondaryPass_ = true;
-  }
-  for (QWidget* w : std::initializer_list<QWidget*>{ButtonPrimary, CheckBoxMulti, CheckBoxSingle, ButtonCalculate,
-                                                    RadioBoxStereoEq, RadioBoxCancelEq})
-    w->setEnabled(false);
-  for (QPushButton* b : ButtonS) b->setEnabled(false);
-  ButtonStartClick(sender);
-}
-
-void TFormBalivor::CheckBoxMultiClick() {
-  const bool multi = CheckBoxMulti->isChecked();
-  for (QPushButton* b : ButtonS) b->setVisible(multi);
-  LabelX->setVisible(multi);
-  for (QLabel* l : ImageA) l->setVisible(multi);
-  // The positions take room: the window grows to hold them.
-  layout()->activate();
-  resize(size().expandedTo(minimumSizeHint()));
-  if (multi) {
-    Label_P->setVisible(multiRunDone_);
-    for (QWidget* w : std::initializer_list<QWidget*>{ButtonCalculate, RadioBoxStereoEq, RadioBoxCancelEq})
-      w->setEnabled(multiRunDone_);
-    for (int i = 0; i < 3; ++i) Label_D[i]->setVisible(positionMeasured_[i + 1]);
-  } else {
-    for (QLabel* l : Label_D) l->setVisible(false);
-    Label_P->setVisible(singleRunDone_);
-    for (QWidget* w : std::initializer_list<QWidget*>{ButtonCalculate, RadioBoxStereoEq, RadioBoxCancelEq})
-      w->setEnabled(singleRunDone_);
-  }
+  WriteText(folder_ / kMeasurementListFile, RewriteLevelOffset(*list, RecordingBase(), levelOffset_));
 }

@@ -1,17 +1,21 @@
-// The calibration window's recordings, for the input level and for the
-// nodes alike: started with the signal and the pulse asked for, stopped, saved
-// into the measurement folder and analysed for the pulse and the signal's
-// level; and what is said when that folder cannot be written.
+// The calibration's recordings: started with the signal and the pulse asked
+// for, stopped, saved into the measurement folder and analysed for the pulse
+// and the signal's level; and what is said when that folder cannot be written.
+
+#include "calibration/balivor_recording.h"
 
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
-#include "calibration/balivor.h"
+#include "calibration/calibration_host.h"
 #include "calibration/capture_api.h"
+#include "calibration/mixer.h"
 #include "calibration/syncpulse.h"
+#include "engine/measurement_files.h"
 #include "engine/node_params.h"
 #include "engine/state.h"
 #include "shell/message_boxes.h"
@@ -24,6 +28,8 @@ namespace {
 
 // Said when the measurement folder takes no file.
 constexpr int32_t kFolderNotWritableText = 9746;
+// The slider's lowest step: a clipped recording below it is not taken again.
+constexpr int kSliderLowest = -140;
 
 // Why nothing can be written in a folder, "" when a file can be made there.
 std::string FolderWriteProblem(const fs::path& folder) {
@@ -37,21 +43,31 @@ std::string FolderWriteProblem(const fs::path& folder) {
 
 }  // namespace
 
-void TFormBalivor::StartRecording(std::function<void()> then) {
-  const double seconds = calibrationRecording_ ? 2.0 : 4.0;
-  const bool started = Capture().StartCapture(static_cast<int32_t>(captureDeviceIndex_), seconds) == 0;
-  SetInputLevel(RecordingLevel);
-  recording_ = started;
+CalibrationRecording::CalibrationRecording(QObject* owner, CalibrationHost& host, fs::path folder, bool demo)
+    : host_(host), folder_(std::move(folder)), demo_(demo) {
+  wait_ = new StepTimer(owner);
+  length_ = new StepTimer(owner);
+}
+
+void CalibrationRecording::SendInputLevel(uint32_t percent) const {
+  if (!input_.noLevelControl) SetRecordingLevel(percent, input_.mixerId, input_.name);
+}
+
+void CalibrationRecording::Start(bool calibration, std::function<void()> then) {
+  calibration_ = calibration;
+  const double seconds = calibration ? 2.0 : 4.0;
+  const bool started = Capture().StartCapture(static_cast<int32_t>(input_.device), seconds) == 0;
+  SendInputLevel(level_);
+  capturing_ = started;
   if (!started) {
-    AddMemo(Str(899));
+    host_.AddMemo(Str(899));
     then();
     return;
   }
-  const bool calibration = calibrationRecording_;
   if (!calibration) ResetSelectedNodeRouting();
   pulseAskedFrame_ = -1;
   wait_->Start(200, [this, calibration, then = std::move(then)] {
-    if (StopIfAborted()) return;
+    if (host_.StopIfAborted()) return;
     // On a busy machine this comes late: the analysis looks for the pulse from here.
     pulseAskedFrame_ = Capture().FramesRecorded();
     PrepareMeasurementSignal(calibration);
@@ -59,29 +75,51 @@ void TFormBalivor::StartRecording(std::function<void()> then) {
   });
 }
 
-void TFormBalivor::StopRecording(std::function<void(bool recorded)> then) {
-  const bool calibration = calibrationRecording_;
+void CalibrationRecording::RunFor(uint32_t ms, std::function<void()> elapsed) {
+  length_->Start(ms, [this, elapsed = std::move(elapsed)] {
+    if (host_.StopIfAborted()) return;
+    length_->Stop();
+    host_.StepProgress();
+    elapsed();
+  });
+}
+
+bool CalibrationRecording::Running() const { return length_->IsActive(); }
+
+void CalibrationRecording::Abandon() {
+  length_->Stop();
+  wait_->Stop();
+  // Only a recording that runs is stopped; what it held is not saved.
+  if (capturing_) {
+    Capture().StopCapture();
+    Capture().FreeCapture();
+    capturing_ = false;
+  }
+}
+
+void CalibrationRecording::Stop(const std::string& base, std::function<void(bool recorded)> then) {
+  const bool calibration = calibration_;
   bool recorded = false;
-  if (recording_) {
-    recording_ = false;
+  if (capturing_) {
+    capturing_ = false;
     if (Capture().StopCapture() != 0) {
-      AddMemo(Str(921));
+      host_.AddMemo(Str(921));
       Capture().FreeCapture();
     } else if (calibration) {
       bool saved = true;
-      if (!measurementDemo_) saved = Capture().SaveCaptureWav(MeasurementPath("sync.wav")) == 0;
+      if (!demo_) saved = Capture().SaveCaptureWav(PathOf(kSyncRecordingFile)) == 0;
       if (!saved) ReportSaveFailure();
       Capture().FreeCapture();
       // The pause after the save, then the analysis of what was saved.
       wait_->Start(500, [this, saved, then = std::move(then)] {
-        if (StopIfAborted()) return;
+        if (host_.StopIfAborted()) return;
         bool ok = saved;
-        if (saved) ok = AnalyseRecording(MeasurementPath("sync.wav")) != kWavNotRead;
+        if (saved) ok = Analyse(PathOf(kSyncRecordingFile)) != kWavNotRead;
         then(ok);
       });
       return;
     } else {
-      recorded = SaveMeasurementWav();
+      recorded = SaveNode(base);
     }
   }
   if (!calibration) {
@@ -91,59 +129,99 @@ void TFormBalivor::StopRecording(std::function<void(bool recorded)> then) {
   then(recorded);
 }
 
-bool TFormBalivor::SaveMeasurementWav() {
-  std::string base = nodeKey_;
-  if (currentPosition_ != 0 && secondaryPass_) base += "_" + std::to_string(positionNumber_[currentPosition_]);
-  const std::string path = MeasurementPath(base + ".wav");
+bool CalibrationRecording::SaveNode(const std::string& base) {
+  const std::string path = PathOf(base + kRecordingExtension);
   bool saved = true;
-  if (!measurementDemo_) saved = Capture().SaveCaptureWav(path) == 0;
+  if (!demo_) saved = Capture().SaveCaptureWav(path) == 0;
   Capture().FreeCapture();
   if (!saved) {
     ReportSaveFailure();
     return false;
   }
-  SignalLevel = 0;
-  const int32_t status = AnalyseRecording(path);
+  signal_ = 0;
+  const int32_t status = Analyse(path);
   // A clipped signal makes the pulse look too high: when it is measured
   // again, the clip is the one cause the memo gives.
-  if (status == kPulseTooLow) AddMemo(Str(902));
-  else if (status == kPulseTooHigh && !ClipMeasuredAgain()) AddMemo(Str(903));
+  if (status == kPulseTooLow) host_.AddMemo(Str(902));
+  else if (status == kPulseTooHigh && !ClipMeasuredAgain()) host_.AddMemo(Str(903));
   else if (status == kPulseWidthOut) pulseTooWide_ = true;
   return status != kWavNotRead;
 }
 
-int32_t TFormBalivor::AnalyseRecording(const std::string& path) {
+int32_t CalibrationRecording::Analyse(const std::string& path) {
   WavAnalyzer analyzer;
   // A demo folder's recordings already carry the gain they were analysed with once.
-  InitWavAnalyzer(analyzer, 0.6, 0.95, measurementDemo_ ? 1.0f : DigitalGain);
+  InitWavAnalyzer(analyzer, 0.6, 0.95, demo_ ? 1.0f : gain_);
   // A demo folder's recordings were not made now: their pulse is where it always was.
-  analyzer.pulseAskedFrame = measurementDemo_ ? -1 : pulseAskedFrame_;
-  double signal = SignalLevel, pulse = PulseLevel;
+  analyzer.pulseAskedFrame = demo_ ? -1 : pulseAskedFrame_;
+  double signal = signal_, pulse = pulse_;
   int32_t width = pulseWidth_;
   // A demo folder's recordings are analysed as they are, never amplified again.
-  const int32_t status = AnalyzeSyncPulseFile(analyzer, path, signal, pulse, width,
-                                              measurementDemo_ ? GainWriteBack::Off : GainWriteBack::On);
-  SignalLevel = signal;
-  PulseLevel = pulse;
+  const int32_t status =
+      AnalyzeSyncPulseFile(analyzer, path, signal, pulse, width, demo_ ? GainWriteBack::Off : GainWriteBack::On);
+  signal_ = signal;
+  pulse_ = pulse;
   pulseWidth_ = width;
   signalClipped_ = status != kWavNotRead && analyzer.signalClipped;
   return status;
 }
 
-bool TFormBalivor::MeasurementFolderWritable() {
-  const std::string problem = FolderWriteProblem(measurementFolder_);
+bool CalibrationRecording::ClipMeasuredAgain() const { return signalClipped_ && host_.Slider() > kSliderLowest; }
+
+void CalibrationRecording::TestRecording() const {
+  if (Capture().StartCapture(static_cast<int32_t>(input_.device), 0.5) != 0) return;
+  Capture().StopCapture();
+  Capture().SaveCaptureWav(PathOf("test.wav"));
+  Capture().FreeCapture();
+}
+
+bool CalibrationRecording::CheckBackgroundNoise(bool& noiseTooHigh) {
+  host_.AddMemo(QStringLiteral("Checking the background noise in the room..."));
+  SendInputLevel(level_);
+  if (Capture().StartCapture(static_cast<int32_t>(input_.device), 0.5) != 0) {
+    host_.AddMemo(Str(899));
+    noiseTooHigh = true;
+    return true;
+  }
+  const std::string path = PathOf("b_noise.wav");
+  const bool stopped = Capture().StopCapture() == 0;
+  const bool saved = stopped && Capture().SaveCaptureWav(path) == 0;
+  Capture().FreeCapture();
+  if (host_.StopIfAborted()) return false;
+  WavAnalyzer analyzer;
+  InitWavAnalyzer(analyzer, 0.0, 0.0, gain_);
+  float rms = 0, peak = 0;
+  // A noise recording that did not come out says nothing about the room.
+  if (!saved || MeasureWavLevel(analyzer, path, 0, rms, peak) != kLevelMeasured) {
+    host_.AddMemo(Str(899));
+    noiseTooHigh = true;
+    return true;
+  }
+  host_.AddMemo(QString::asprintf("Background noise: Peak  %.1fdB / RMS  %.1fdB", peak, rms));
+  if (peak > -14.0f) {
+    noiseTooHigh = true;
+    ShowPlainMessage(Str(880), QStringLiteral("Backgroud noise too high, Balivor cannot operate!"), false);
+  } else {
+    host_.AddMemo(Str(896));
+    noiseTooHigh = false;
+  }
+  return true;
+}
+
+bool CalibrationRecording::FolderWritable() const {
+  const std::string problem = FolderWriteProblem(folder_);
   if (problem.empty()) return true;
-  const QString text = Str(kFolderNotWritableText)
-                           .arg(QString::fromStdString(measurementFolder_.string()), QString::fromStdString(problem));
-  AddMemo(text);
+  const QString text =
+      Str(kFolderNotWritableText).arg(QString::fromStdString(folder_.string()), QString::fromStdString(problem));
+  host_.AddMemo(text);
   Dialogs().Show(MessageDialogs::Kind::Error, kFolderNotWritableText, Str(880), text);
   return false;
 }
 
-void TFormBalivor::ReportSaveFailure() {
-  AddMemo(Str(901));
-  const std::string problem = FolderWriteProblem(measurementFolder_);
+void CalibrationRecording::ReportSaveFailure() const {
+  host_.AddMemo(Str(901));
+  const std::string problem = FolderWriteProblem(folder_);
   if (!problem.empty())
-    AddMemo(Str(kFolderNotWritableText)
-                .arg(QString::fromStdString(measurementFolder_.string()), QString::fromStdString(problem)));
+    host_.AddMemo(Str(kFolderNotWritableText)
+                      .arg(QString::fromStdString(folder_.string()), QString::fromStdString(problem)));
 }

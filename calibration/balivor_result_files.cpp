@@ -1,26 +1,77 @@
-// The calibration window's results on closing: imported into the records
-// (saying what was left out), saved with the setup, and their files copied
-// into the setup's own folder.
+// The calibration's files around the tools' runs and its results on closing.
 
-#include <QFrame>
+#include "calibration/balivor_result_files.h"
+
 #include <QStringList>
 
-#include "calibration/balivor.h"
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
 #include "calibration/balivor_folder.h"
 #include "calibration/pair_lines.h"
 #include "engine/calibration_import.h"
-#include "engine/node_params.h"
+#include "engine/measurement_files.h"
 #include "engine/setup_file.h"
 #include "engine/setup_model.h"
 #include "engine/state.h"
-#include "shell/main_window.h"
 #include "shell/message_boxes.h"
 #include "shell/ui_text.h"
 
 namespace fs = std::filesystem;
 using namespace balivor_folder;
 
-void TFormBalivor::ImportResults() {
+CalibrationResultFiles::CalibrationResultFiles(fs::path measurementFolder, fs::path setupResultFolder)
+    : measurementFolder_(std::move(measurementFolder)), setupResultFolder_(std::move(setupResultFolder)) {}
+
+void CalibrationResultFiles::ClearStatusFiles() const {
+  std::error_code ec;
+  for (const char* status : {kToolDoneFile, kToolDone2File, kProgressFile, kStereoPairListFile, kToolErrorFile})
+    fs::remove(measurementFolder_ / status, ec);
+}
+
+void CalibrationResultFiles::ClearToolOutcome() const {
+  std::error_code ec;
+  fs::remove(measurementFolder_ / kToolDoneFile, ec);
+  fs::remove(measurementFolder_ / kToolErrorFile, ec);
+}
+
+void CalibrationResultFiles::ClearEarlierResults() const {
+  std::error_code ec;
+  for (const char* status : {kToolDoneFile, kToolDone2File, kMeasurementListFile})
+    fs::remove(measurementFolder_ / status, ec);
+  for (int a = kFirstNodeAddress; a <= kLastNodeAddress; ++a) {
+    const int32_t key = NodeKeyAt(a);
+    if (key <= 0) continue;
+    for (const char* ext :
+         {kResultFileExtension, kNodeGraphExtension, kThirdOctaveExtension, kFineResponseExtension, kAnalysisExtension})
+      fs::remove(measurementFolder_ / (std::to_string(key) + ext), ec);
+  }
+}
+
+bool CalibrationResultFiles::DoneReported() const {
+  std::error_code ec;
+  return fs::exists(measurementFolder_ / kToolDoneFile, ec);
+}
+
+void CalibrationResultFiles::ClearDone() const {
+  std::error_code ec;
+  fs::remove(measurementFolder_ / kToolDoneFile, ec);
+}
+
+bool CalibrationResultFiles::ToolSucceeded(bool runFailed, int exitCode) const {
+  std::error_code ec;
+  return !runFailed && exitCode == 0 && fs::exists(measurementFolder_ / kToolDoneFile, ec) &&
+         !fs::exists(measurementFolder_ / kToolErrorFile, ec);
+}
+
+std::string CalibrationResultFiles::ToolError() const {
+  const std::optional<std::string> error = ReadText(measurementFolder_ / kToolErrorFile, kSmallFileMax);
+  return error ? ToolErrorMessage(*error) : std::string();
+}
+
+void CalibrationResultFiles::Import() const {
   const BalivorImportSummary summary = ImportBalivorResults();
   if (summary.skippedKeys.empty() && summary.wrongKindKeys.empty() && summary.levelsFileError.empty()) return;
   QString text = Str(9500);
@@ -37,34 +88,7 @@ void TFormBalivor::ImportResults() {
   Dialogs().Show(MessageDialogs::Kind::Information, 9500, Str(880), text);
 }
 
-bool TFormBalivor::FormCloseQuery() {
-  std::error_code ec;
-  const fs::path done = measurementFolder_ / kDoneFile;
-  const bool ask = (fs::exists(done, ec) || ResultsPending) && !Cancelled;
-  if (!ask) {
-    fs::remove(done, ec);
-    return true;
-  }
-  SetNodeMode(kBroadcastAddress, false, false, false);
-  const int answer = MessageBoxes::AskYesNoCancel(4353);
-  if (answer == 0) return false;
-  if (answer == 1) {
-    if (!Panel2->isHidden()) {
-      ImportResults();
-      CopyResultsToSetupFolder();
-    }
-    TFormQELMain* m = Main();
-    // A failed save has said why; the window stays with the results in the records.
-    if (!m || !m->SaveSetup(false)) return false;
-    const fs::path setup = GetSetupFilePath();
-    fs::copy_file(setup, setupResultFolder_ / (GetSetupFileBaseName() + ".bak"), fs::copy_options::overwrite_existing,
-                  ec);
-  }
-  fs::remove(done, ec);
-  return true;
-}
-
-void TFormBalivor::CopyResultsToSetupFolder() {
+void CalibrationResultFiles::CopyToSetupFolder() const {
   const std::optional<std::string> nodes = ReadText(measurementFolder_ / kNodeListFile, kListFileMax);
   if (!nodes) return;
   std::vector<std::string> names;
@@ -77,11 +101,12 @@ void TFormBalivor::CopyResultsToSetupFolder() {
     text.remove_prefix(word.size());
     // A word names files only as a key: never a path.
     if (!IsFileNameKey(word)) continue;
-    for (const char* ext : {".gra", ".gtd", ".grr", ".txt"}) names.push_back(word + ext);
+    for (const char* ext : {kThirdOctaveExtension, kAnalysisExtension, kFineResponseExtension, kResultFileExtension})
+      names.push_back(word + ext);
   }
-  for (const char* name : {kListFile, "sync.wav", kLoopbackMat}) names.emplace_back(name);
+  for (const char* name : {kMeasurementListFile, kSyncRecordingFile, kLoopbackMatFile}) names.emplace_back(name);
   names.push_back(BalivorLevelsFilePath().filename().string());
-  for (const char* name : {kLoopbackFile, kLastMicFile, "soundcardLF.txt"}) names.emplace_back(name);
+  for (const char* name : {kLoopbackFile, kLastMicrophoneFile, kSoundCardTableFile}) names.emplace_back(name);
   std::error_code ec;
   fs::create_directories(setupResultFolder_, ec);
   for (const std::string& name : names) {
@@ -89,4 +114,10 @@ void TFormBalivor::CopyResultsToSetupFolder() {
     if (!fs::is_regular_file(source, ec)) continue;
     fs::copy_file(source, setupResultFolder_ / name, fs::copy_options::overwrite_existing, ec);
   }
+}
+
+void CalibrationResultFiles::BackUpSetup() const {
+  std::error_code ec;
+  fs::copy_file(GetSetupFilePath(), setupResultFolder_ / (GetSetupFileBaseName() + ".bak"),
+                fs::copy_options::overwrite_existing, ec);
 }

@@ -16,6 +16,7 @@
 #include "calibration/balivor.h"
 #include "calibration/graph_numbers.h"
 #include "engine/atomic_file.h"
+#include "engine/measurement_files.h"
 #include "engine/setup_file.h"
 #include "shell/ui_text.h"
 
@@ -161,7 +162,7 @@ void TFormBalivor::Button2Click() {
   const QList<QListWidgetItem*> selected = running ? QList<QListWidgetItem*>() : bsSkinListBox1->selectedItems();
   const bool nodeFile = !selected.isEmpty() && IsLoudspeakerRow(selected.front());
   const fs::path file =
-      measurementFolder_ / (nodeFile ? KeyOf(selected.front()).toStdString() + ".tt" : std::string("balivor.txt"));
+      measurementFolder_ / (nodeFile ? KeyOf(selected.front()).toStdString() + kNodeGraphExtension : std::string(kProgressFile));
   std::vector<uint8_t> bytes;
   if (!ReadRegularFile(file.string(), kGraphFileMaxBytes, bytes)) return;
   const char* p = reinterpret_cast<const char*>(bytes.data());
@@ -173,8 +174,9 @@ void TFormBalivor::Button2Click() {
 
   if (running && !key.empty() && key != ShownGraphKey) {
     ShownGraphKey = std::string(key);
-    const auto measured = MeasuredKeys.begin() + static_cast<std::ptrdiff_t>(MeasuredCount());
-    const auto node = std::find(MeasuredKeys.begin(), measured, ShownGraphKey);
+    const std::vector<std::string>& keys = pass_->MeasuredKeys();
+    const auto measured = keys.begin() + static_cast<std::ptrdiff_t>(pass_->MeasuredCount());
+    const auto node = std::find(keys.begin(), measured, ShownGraphKey);
     if (node == measured) return;
     const QString keyText = QString::fromStdString(*node);
     bool listed = false;
@@ -183,7 +185,7 @@ void TFormBalivor::Button2Click() {
       listed = IsLoudspeakerRow(item) && KeyOf(item) == keyText;
     }
     if (!listed) {
-      auto* item = new QListWidgetItem(QString::fromStdString(MeasuredNames[node - MeasuredKeys.begin()]));
+      auto* item = new QListWidgetItem(QString::fromStdString(pass_->MeasuredNames()[static_cast<size_t>(node - keys.begin())]));
       item->setData(kKeyRole, keyText);
       bsSkinListBox1->addItem(item);
       bsSkinListBox1->setCurrentRow(bsSkinListBox1->count() - 1);
@@ -193,12 +195,6 @@ void TFormBalivor::Button2Click() {
 }
 
 void TFormBalivor::bsSkinListBox1Click() { Button2Click(); }
-
-// The entries of this run: a shorter run leaves an earlier one's behind.
-size_t TFormBalivor::MeasuredCount() const {
-  const auto measured = static_cast<size_t>(std::max(0, MeasuredLoudspeakerCount));
-  return std::min({MeasuredKeys.size(), MeasuredNames.size(), measured});
-}
 
 void TFormBalivor::DrawResponseGraph() {
   QImage drawn = graphPicture_;
@@ -243,10 +239,10 @@ void TFormBalivor::ListUnlistedMeasuredNodes() {
   for (int i = 0; i < bsSkinListBox1->count(); ++i) {
     if (IsLoudspeakerRow(bsSkinListBox1->item(i))) listed << KeyOf(bsSkinListBox1->item(i));
   }
-  for (size_t n = 0; n < MeasuredCount(); ++n) {
-    const QString key = QString::fromStdString(MeasuredKeys[n]);
+  for (size_t n = 0; n < pass_->MeasuredCount(); ++n) {
+    const QString key = QString::fromStdString(pass_->MeasuredKeys()[n]);
     if (key.isEmpty() || listed.contains(key)) continue;
-    auto* item = new QListWidgetItem(QString::fromStdString(MeasuredNames[n]));
+    auto* item = new QListWidgetItem(QString::fromStdString(pass_->MeasuredNames()[n]));
     item->setData(kKeyRole, key);
     bsSkinListBox1->addItem(item);
     listed << key;

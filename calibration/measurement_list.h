@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/measurement_files.h"
 #include "engine/result_files.h"
 
 struct MeasurementListLine {
@@ -52,7 +53,6 @@ std::string RewriteLevelOffset(std::string_view text, std::string_view baseName,
 // per node of the primary pass, the kind a result file's word ("two-way",
 // "three-way", "subwoofer"). The list's model field cannot tell them apart:
 // every new-generation model is written "Mulen".
-inline constexpr char kNodeKindsFileName[] = "node_kinds.txt";
 std::string FormatNodeKindLine(std::string_view key, ResultFileKind kind);
 // The well-formed lines by key; others are skipped.
 std::map<std::string, ResultFileKind> ParseNodeKinds(std::string_view text);

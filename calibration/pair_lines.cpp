@@ -4,6 +4,7 @@
 #include <span>
 
 #include "engine/atomic_file.h"
+#include "engine/measurement_files.h"
 
 bool IsFileNameKey(const std::string& key) {
   return !key.empty() && key.size() <= 8 && std::all_of(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -54,7 +55,7 @@ bool CopyPairLines(const std::filesystem::path& folder, const char* outputName, 
   constexpr size_t kListMaxBytes = 4 << 20;  // far beyond any measurement list
   std::vector<uint8_t> bytes;
   std::vector<MeasurementListLine> list;
-  if (ReadRegularFile((folder / "vimbra.txt").string(), kListMaxBytes, bytes)) {
+  if (ReadRegularFile((folder / kMeasurementListFile).string(), kListMaxBytes, bytes)) {
     list = ParseMeasurementList(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   }
   lines = SelectPairLines(list, keys, measured, positions);

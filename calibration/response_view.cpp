@@ -79,15 +79,8 @@ int32_t TruncatedHz(float f) { return static_cast<int32_t>(std::clamp(std::trunc
 // Whether the node's result file in the result folder is one the import
 // takes for the node's kind; a node not on the network may be any kind.
 bool ResultFileUsable(const std::filesystem::path& path, int32_t key) {
-  std::vector<uint8_t> bytes;
-  if (!ReadRegularFile(path.string(), kMaxResultFileBytes, bytes)) return false;
-  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   const int32_t kind = RecordKindAt(FindAddressOfKey(key));
-  for (const ResultFileKind k : {ResultFileKind::TwoWay, ResultFileKind::ThreeWay, ResultFileKind::Subwoofer}) {
-    if (kind != 0 && k != ResultFileKindOfRecord(kind)) continue;
-    if (ResultFileFitsKind(text, k) && ParseResultFile(text, k)) return true;
-  }
-  return false;
+  return ReadResultFile(path, kind != 0 ? std::optional(ResultFileKindOfRecord(kind)) : std::nullopt).result.has_value();
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "calibration/dialog_parts.h"
 #include "calibration/pair_lines.h"
 #include "engine/cabling.h"
+#include "engine/measurement_files.h"
 #include "engine/setup_model.h"
 #include "engine/strings.h"
 #include "shell/control_handlers.h"
@@ -136,7 +137,7 @@ void TFormStereoEq::OkClick() {
   }
   PairLines lines;
   std::string error;
-  if (!CopyPairLines(folder_, "pavrel.txt", keys, measured_, positions_, lines, error)) {
+  if (!CopyPairLines(folder_, kStereoPairListFile, keys, measured_, positions_, lines, error)) {
     ShowPlainMessage(windowTitle(), Str(9560) + QString::fromStdString(error), true);
   }
   choices_.StereoEqRequested = lines.anyPrimary;

@@ -86,7 +86,7 @@ TQELTornevale::TQELTornevale(TFormBalivor* owner) : QDialog(owner), owner_(owner
   PhaseStep = -12;
   std::error_code ec;
   folder_ = owner ? owner->MeasurementFolder() : fs::current_path(ec);
-  InitWavAnalyzer(analyzer_, 0.0, 0.0, owner ? owner->DigitalGain : 1.0f);
+  InitWavAnalyzer(analyzer_, 0.0, 0.0, owner ? owner->DigitalGain() : 1.0f);
 }
 
 TQELTornevale::~TQELTornevale() {

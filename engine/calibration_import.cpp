@@ -10,6 +10,7 @@
 
 #include "engine/acoustic_wizard.h"
 #include "engine/atomic_file.h"
+#include "engine/measurement_files.h"
 #include "engine/models.h"
 #include "engine/node_distance.h"
 #include "engine/number_text.h"
@@ -61,19 +62,6 @@ Filter LoudspeakerFilter(int32_t section, const ResultShelf& shelf, double q = 0
 
 std::string ModelText(const char (&model)[20]) { return std::string(model, strnlen(model, sizeof model)); }
 
-// wrongKind: the file is whole but has another kind's pair count.
-std::optional<NodeResult> ReadResultFile(int32_t key, ResultFileKind kind, bool& wrongKind) {
-  std::vector<uint8_t> bytes;
-  if (!ReadRegularFile(BalivorResultFilePath(key).string(), kMaxResultFileBytes, bytes)) return std::nullopt;
-  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  if (!ResultFileFitsKind(text, kind)) {
-    for (const ResultFileKind other : {ResultFileKind::TwoWay, ResultFileKind::ThreeWay, ResultFileKind::Subwoofer})
-      wrongKind = wrongKind || (other != kind && ResultFileFitsKind(text, other) && ParseResultFile(text, other));
-    return std::nullopt;
-  }
-  return ParseResultFile(text, kind);
-}
-
 // An imported node's level and delay before normalisation and alignment.
 struct ImportedNode {
   int32_t address = 0;
@@ -89,7 +77,9 @@ std::optional<ImportedNode> ImportNode(int32_t address, bool& wrongKind) {
   const int32_t kind = RecordKindAt(address);
   const int32_t key = S().NodeKey[address];
   const ResultFileKind fileKind = ResultFileKindOfRecord(kind);
-  const std::optional<NodeResult> result = ReadResultFile(key, fileKind, wrongKind);
+  const ResultFileReading reading = ReadResultFile(BalivorResultFilePath(key), fileKind);
+  wrongKind = wrongKind || reading.wrongKind;
+  const std::optional<NodeResult>& result = reading.result;
   if (!result) return std::nullopt;
 
   const double latencyS = GetModelLatency(static_cast<uint8_t>(address));
@@ -220,13 +210,34 @@ fs::path BalivorResultFilePath(int32_t key) {
   return fs::path(GetDataFolder()) / kMeasurementFolderName / ResultFileName(key);
 }
 
+ResultFileReading ReadResultFile(const fs::path& path, std::optional<ResultFileKind> kind) {
+  constexpr ResultFileKind kKinds[] = {ResultFileKind::TwoWay, ResultFileKind::ThreeWay, ResultFileKind::Subwoofer};
+  ResultFileReading reading;
+  std::vector<uint8_t> bytes;
+  if (!ReadRegularFile(path.string(), kMaxResultFileBytes, bytes)) return reading;
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  const auto whole = [&text](ResultFileKind k) {
+    return ResultFileFitsKind(text, k) ? ParseResultFile(text, k) : std::nullopt;
+  };
+  if (!kind) {
+    for (const ResultFileKind k : kKinds)
+      if ((reading.result = whole(k))) break;
+    return reading;
+  }
+  reading.result = whole(*kind);
+  if (!reading.result && !ResultFileFitsKind(text, *kind)) {
+    for (const ResultFileKind other : kKinds) reading.wrongKind = reading.wrongKind || (other != *kind && whole(other));
+  }
+  return reading;
+}
+
 fs::path BalivorLevelsFilePath() {
-  return fs::path(GetDataFolder()) / kMeasurementFolderName / (GetSetupFileBaseName() + "_balivor_levels.txt");
+  return fs::path(GetDataFolder()) / kMeasurementFolderName / (GetSetupFileBaseName() + kLevelsFileSuffix);
 }
 
 fs::path SavedBalivorLevelsFilePath() {
   const std::string setup = GetSetupFileBaseName();
-  return fs::path(GetDataFolder()) / "Setup Files" / (setup + "_Balivor") / (setup + "_balivor_levels.txt");
+  return fs::path(GetDataFolder()) / "Setup Files" / (setup + "_Balivor") / (setup + kLevelsFileSuffix);
 }
 
 ResultFileKind ResultFileKindOfRecord(int32_t recordKind) {

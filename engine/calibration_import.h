@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,15 @@ void TakeResultFilters(const NodeResult& r, SubwooferRecord& record);
 // kKindThreeWay): what the import reads and what the calibration window
 // tells the tools, so that the two never disagree.
 ResultFileKind ResultFileKindOfRecord(int32_t recordKind);
+
+// A result file as the import reads it: its values for the kind, or for any
+// kind when none is given (a node not on the network); wrongKind when the
+// file is whole but has another kind's pair count.
+struct ResultFileReading {
+  std::optional<NodeResult> result;
+  bool wrongKind = false;
+};
+ResultFileReading ReadResultFile(const std::filesystem::path& path, std::optional<ResultFileKind> kind);
 
 // Imports every online node's results (the records change even when the
 // levels file cannot be written) and marks the setup modified when any did.

@@ -27,7 +27,8 @@
 #include <string_view>
 #include <system_error>
 
-inline constexpr char kMeasurementFolderName[] = "DSP Frequency Response Measurement";
+#include "engine/measurement_files.h"
+
 // A node's results are a few hundred bytes; anything far larger is not one.
 constexpr size_t kMaxResultFileBytes = 64 * 1024;
 constexpr int kResultUnusedValues = 11;
@@ -60,7 +61,7 @@ struct NodeResult {
   double cancelDistanceM = 0;  // subwoofer
 };
 
-inline std::string ResultFileName(int32_t key) { return std::to_string(key) + ".txt"; }
+inline std::string ResultFileName(int32_t key) { return std::to_string(key) + kResultFileExtension; }
 
 // The kinds' words: the result file's second word and the node kinds file's.
 inline constexpr const char* kResultKindWords[] = {"two-way", "three-way", "subwoofer"};

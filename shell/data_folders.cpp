@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "engine/ini_file.h"
+#include "engine/measurement_files.h"
 #include "engine/measurement_signal.h"
 #include "engine/measurement_tools.h"
 #include "engine/setup_file.h"
@@ -155,7 +156,7 @@ UserDataFolders PrepareUserDataFolder(const std::string& home, const std::string
   CreateFolder(measurement);
   if (folders.upgraded) {
     for (const char* runtime : {"merovantus_mcr", "vimbra_mcr", "pavrel_mcr"}) fs::remove_all(measurement / runtime, ec);
-    fs::remove(measurement / "Loopback.txt", ec);
+    fs::remove(measurement / kLoopbackFile, ec);
   }
   if (folders.upgraded || created) {
     for (const ToolFile& f : ShippedToolFiles(shippedTools)) CopyQuietly(shippedTools / f.source, measurement / f.target);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "engine/clock.h"
+#include "engine/measurement_files.h"
 
 namespace fs = std::filesystem;
 
@@ -44,7 +45,7 @@ void CarrySetupFolder(const std::string& setupFilesFolder, const std::string& ol
   if (oldFolder == newFolder) return;
   clock.SleepMs(10);
   CopyFolderOverwriting(oldFolder, newFolder);
-  for (const char* suffix : {".bak", ".qel", "_balivor_levels.txt"}) {
+  for (const char* suffix : {".bak", ".qel", kLevelsFileSuffix}) {
     RenameNoReplace(newFolder / (oldBase + suffix), newFolder / (newBase + suffix));
   }
 }

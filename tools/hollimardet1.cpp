@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/measurement_files.h"
 #include "engine/units.h"
 #include "engine/value_limits.h"
 #include "tools/node_results.h"
@@ -47,7 +48,7 @@ int Run(int argc, char** argv) {
   const auto pairs = ParseIntegerWord(argv[1]);
   const auto distance = ParseDecimalWord(argv[2]);
   if (!pairs || *pairs != 1 || !distance || *distance < 0) throw ToolFailure{2, "bad_arguments"};
-  const auto lines = ReadListFile("hollimard.txt");
+  const auto lines = ReadListFile(kCancelPairListFile);
   if (!lines) throw ToolFailure{1, "bad_list"};
 
   std::vector<std::string> keys;
@@ -71,7 +72,7 @@ int Run(int argc, char** argv) {
   for (size_t i = 0; i < keys.size(); ++i) {
     StopWhenTerminated();
     if (!ShowKeyInProgress(keys[i])) throw ToolFailure{2, "write_failed"};
-    WriteToolOutputOrFail(keys[i] + ".txt", FormatResultFile(results[i], ResultFileKind::Subwoofer));
+    WriteToolOutputOrFail(keys[i] + kResultFileExtension, FormatResultFile(results[i], ResultFileKind::Subwoofer));
   }
   return 0;
 }

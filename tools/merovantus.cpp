@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "calibration/syncpulse.h"
+#include "engine/measurement_files.h"
 #include "engine/measurement_signal.h"
 #include "engine/printable_text.h"
 #include "tools/input_response.h"
@@ -108,7 +109,7 @@ int main(int argc, char** argv) {
   SyncPulseSpan span;
   std::string unread = "sync.wav does not fit in memory";
   try {
-    if (!ReadWavFile(analyzer, "sync.wav", &unread)) {
+    if (!ReadWavFile(analyzer, kSyncRecordingFile, &unread)) {
       std::fprintf(stderr, "merovantus: %s\n", PrintableText(unread, 300).c_str());
       return 1;
     }
@@ -158,8 +159,8 @@ int main(int argc, char** argv) {
   loopback += '\n';
   loopback += ThirdOctaveTable(*input);
 
-  const std::pair<const char*, std::string> outputs[] = {{"_SystemLoopback.mat", loopback},
-                                                         {"soundcardLF.txt", LowFrequencyTable(*input)}};
+  const std::pair<const char*, std::string> outputs[] = {{kLoopbackMatFile, loopback},
+                                                         {kSoundCardTableFile, LowFrequencyTable(*input)}};
   for (const auto& [name, text] : outputs) {
     if (ToolTerminated()) return kTerminatedExit;
     if (!WriteToolOutput(name, text)) {

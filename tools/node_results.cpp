@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "engine/measurement_files.h"
 #include "tools/node_response.h"
 #include "tools/tool_support.h"
 
@@ -79,13 +80,13 @@ NodeResult FlatNodeResult() {
 }
 
 std::optional<NodeResult> ReadNodeResult(const std::string& key, ResultFileKind kind) {
-  const std::optional<std::string> text = ReadToolInput(key + ".txt", kMaxResultFileBytes);
+  const std::optional<std::string> text = ReadToolInput(key + kResultFileExtension, kMaxResultFileBytes);
   if (!text) return std::nullopt;
   return ParseResultFile(*text, kind);
 }
 
 bool WriteNodeResult(const std::string& key, ResultFileKind kind, const NodeResult& result) {
-  return WriteToolOutput(key + ".txt", FormatResultFile(result, kind));
+  return WriteToolOutput(key + kResultFileExtension, FormatResultFile(result, kind));
 }
 
 const std::string& FlatGraphRows(int levels) {
@@ -154,8 +155,8 @@ std::vector<double> ColumnAt(const std::vector<double>& hz, const std::vector<do
 }  // namespace
 
 std::optional<NodeGraphs> ReadNodeGraphs(const std::string& base) {
-  std::optional<GraphColumns> third = ReadGraphFile(base + ".gra", 2);
-  std::optional<GraphColumns> fine = ReadGraphFile(base + ".grr", 2);
+  std::optional<GraphColumns> third = ReadGraphFile(base + kThirdOctaveExtension, 2);
+  std::optional<GraphColumns> fine = ReadGraphFile(base + kFineResponseExtension, 2);
   if (!third || !fine) return std::nullopt;
   NodeGraphs g;
   g.multiThirdDb = ColumnAt(third->frequenciesHz, third->levelsDb[0], fine->frequenciesHz);
@@ -169,7 +170,7 @@ std::optional<NodeGraphs> ReadNodeGraphs(const std::string& base) {
 bool ShowKeyInProgress(const std::string& key) { return ShowKeyInProgress(key, FlatGraphRows(3)); }
 
 bool ShowKeyInProgress(const std::string& key, const std::string& rows) {
-  const bool written = WriteToolOutput("balivor.txt", key + "\n" + rows);
+  const bool written = WriteToolOutput(kProgressFile, key + "\n" + rows);
   HoldKeyInProgress();
   return written;
 }

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/measurement_files.h"
 #include "tools/node_results.h"
 #include "tools/room_fit.h"
 #include "tools/tool_support.h"
@@ -51,7 +52,7 @@ int Run(int argc, char** argv) {
   const auto pairs = ParseIntegerWord(argv[1]);
   const auto positions = ParseIntegerWord(argv[2]);
   if (!pairs || *pairs < 1 || !positions || *positions < 1) throw ToolFailure{2, "bad_arguments"};
-  const auto lines = ReadListFile("pavrel.txt");
+  const auto lines = ReadListFile(kStereoPairListFile);
   if (!lines) throw ToolFailure{1, "bad_list"};
 
   // vimbra wrote each node's results for the kind the window named.
@@ -98,8 +99,8 @@ int Run(int argc, char** argv) {
       if (!ShowKeyInProgress(nodes[j].key, rows)) throw ToolFailure{2, "write_failed"};
       CopyFilters(fit.filters, ResultNotchCount(kind), results[j]);
       StoreFitFigures(fit.figures, results[j]);
-      WriteToolOutputOrFail(nodes[j].key + ".txt", FormatResultFile(results[j], nodes[j].kind));
-      WriteToolOutputOrFail(nodes[j].key + ".tt", rows);
+      WriteToolOutputOrFail(nodes[j].key + kResultFileExtension, FormatResultFile(results[j], nodes[j].kind));
+      WriteToolOutputOrFail(nodes[j].key + kNodeGraphExtension, rows);
     }
   }
   return 0;

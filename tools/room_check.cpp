@@ -28,6 +28,7 @@
 #include "engine/clock.h"
 #include "engine/discovery.h"
 #include "engine/link.h"
+#include "engine/measurement_files.h"
 #include "engine/measurement_signal.h"
 #include "engine/models.h"
 #include "engine/node_distance.h"
@@ -147,7 +148,7 @@ void RunTool(const fs::path& tool, const fs::path& folder, const std::vector<std
   }
   int status = 0;
   if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::string word = ReadAll(folder / "error.txt");
+    std::string word = ReadAll(folder / kToolErrorFile);
     while (!word.empty() && (word.back() == '\n' || word.back() == '\r')) word.pop_back();
     // The word, then the reason on its own line: one line here.
     if (const size_t lineEnd = word.find('\n'); lineEnd != std::string::npos) word.replace(lineEnd, 1, ": ");
@@ -229,7 +230,7 @@ class Check {
                   fs::copy_options::overwrite_existing, ec);
     if (ec) throw Failure{"cannot copy " + (tools_ / kMeasurementSignalFileName).string() + ": " + ec.message()};
     // The room's microphone sheet where the program looks for it, its serial typed.
-    const fs::path sheet = measurement_ / "Microphones" / ("KorvenaVesmi" + serial_ + ".txt");
+    const fs::path sheet = measurement_ / kMicrophonesFolder / MicrophoneCorrectionFile(serial_);
     if (room_.microphone.serial.empty()) {
       Write(sheet, "20 0\n20000 0\n");
     } else {
@@ -242,7 +243,7 @@ class Check {
     clock_.AdvanceTo(start + kSignalAskedMs);
     PrepareMeasurementSignal(true);
     clock_.AdvanceTo(start + kSyncFrames * 1000 / kRoomSampleRate);
-    SaveRecording("sync.wav", start, kSyncFrames, 0);
+    SaveRecording(kSyncRecordingFile, start, kSyncFrames, 0);
     RunTool(tools_ / "merovantus", measurement_, {});
   }
 
@@ -273,9 +274,9 @@ class Check {
       ++it;
     }
     if (nodes_.empty()) throw Failure{"every node was too quiet to measure"};
-    Write(measurement_ / "vimbra.txt", primary + secondary);
+    Write(measurement_ / kMeasurementListFile, primary + secondary);
     Write(measurement_ / kNodeKindsFileName, kinds);
-    Write(measurement_ / "plot_nodes.txt", plot);
+    Write(measurement_ / kNodeListFile, plot);
     RunTool(tools_ / "vimbra", measurement_, {std::to_string(nodes_.size()), std::to_string(positions_)});
   }
 

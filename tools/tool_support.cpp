@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/atomic_file.h"
+#include "engine/measurement_files.h"
 #include "engine/printable_text.h"
 
 namespace {
@@ -43,8 +44,8 @@ void StartToolRun() {
   sigprocmask(SIG_UNBLOCK, &terminate, nullptr);
 
   std::error_code ec;
-  std::filesystem::remove("done.txt", ec);
-  std::filesystem::remove("error.txt", ec);
+  std::filesystem::remove(kToolDoneFile, ec);
+  std::filesystem::remove(kToolErrorFile, ec);
 }
 
 bool ToolTerminated() { return gTerminated != 0; }
@@ -90,13 +91,13 @@ void ReportToolError(std::string_view word, std::string_view reason) {
     text += PrintableText(reason, kMaxReasonBytes);
     text += '\n';
   }
-  WriteToolOutput("error.txt", text);
+  WriteToolOutput(kToolErrorFile, text);
 }
 
 bool ReportToolDone() {
   // Checked once more: a terminated run never reports itself done.
   if (ToolTerminated()) return false;
-  return WriteToolOutput("done.txt", "done\n");
+  return WriteToolOutput(kToolDoneFile, "done\n");
 }
 
 void AppendNumber(std::string& out, double value) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "calibration/syncpulse.h"
+#include "engine/measurement_files.h"
 #include "engine/measurement_signal.h"
 #include "engine/node_filters.h"
 #include "tools/input_response.h"
@@ -346,7 +347,7 @@ Recording Analyse(WavAnalyzer& analyzer, Measuring& measuring, const FrequencyTa
 // The first `count` lines are the nodes; later lines of their keys with a
 // position below `positions` add their recordings.
 std::vector<Node> ListedNodes(int32_t count, int32_t positions) {
-  const auto lines = ReadListFile("vimbra.txt");
+  const auto lines = ReadListFile(kMeasurementListFile);
   if (!lines) throw ToolFailure{1, "bad_list"};
   if (count < 1 || static_cast<size_t>(count) > lines->size()) throw ToolFailure{1, "bad_list"};
   const std::map<std::string, ResultFileKind> kinds = ReadNodeKinds();
@@ -363,13 +364,13 @@ std::vector<Node> ListedNodes(int32_t count, int32_t positions) {
       }
       const auto kind = NodeKindOf(kinds, recording->key, line.model);
       const auto measured = line.LevelOffsetDb();
-      const std::string where = "vimbra.txt:" + std::to_string(i + 1) + ": ";
+      const std::string where = std::string(kMeasurementListFile) + ":" + std::to_string(i + 1) + ": ";
       if (recording->position != 0) throw ToolFailure{1, "bad_list", where + "a node's line names a secondary recording"};
       if (!measured) throw ToolFailure{1, "bad_list", where + "the level offset is not a finite number"};
       if (byKey.count(recording->key)) throw ToolFailure{1, "bad_list", where + "the node is listed twice"};
       if (!kind) throw ToolFailure{1, "unknown_model"};
       if (!IsNodeKeyWord(line.microphone) ||
-          !std::filesystem::is_regular_file("Microphones/KorvenaVesmi" + line.microphone + ".txt"))
+          !std::filesystem::is_regular_file(std::filesystem::path(kMicrophonesFolder) / MicrophoneCorrectionFile(line.microphone)))
         throw ToolFailure{1, "missing_correction"};
       byKey[recording->key] = nodes.size();
       nodes.push_back({recording->key, *kind, *measured, line.microphone, {line.recording}, {}});
@@ -488,11 +489,11 @@ int Run(int argc, char** argv) {
   const MeasurementSignal signal = ReadSignal();
   CheckLevelBandsAreCovered(signal, nodes);
   Measuring measuring{ResponseAnalyser(signal), ToolSetting("MEASUREMENT_PULSE_TO_SIGNAL", 0.05),
-                      ReadTable("soundcardLF.txt", "bad_soundcard").value_or(FrequencyTable{}), {}};
+                      ReadTable(kSoundCardTableFile, "bad_soundcard").value_or(FrequencyTable{}), {}};
   for (const Node& node : nodes)
     if (!measuring.microphones.count(node.microphone))
       measuring.microphones[node.microphone] =
-          ReadTable("Microphones/KorvenaVesmi" + node.microphone + ".txt", "bad_correction")
+          ReadTable((std::filesystem::path(kMicrophonesFolder) / MicrophoneCorrectionFile(node.microphone)).string(), "bad_correction")
               .value_or(FrequencyTable{});
 
   WavAnalyzer analyzer;
@@ -564,12 +565,12 @@ int Run(int argc, char** argv) {
     result.delayS = delayS;
     result.levelDb = levels[i].referenceDb;
     result.measuredDb = levels[i].measuredDb;
-    WriteToolOutputOrFail(node.key + ".txt", FormatResultFile(result, node.kind));
-    WriteToolOutputOrFail(node.key + ".tt", GraphRows(response.hz, {&response.multiFineDb, &fit.filterDb, &optimised}));
-    WriteToolOutputOrFail(node.key + ".gra", GraphRows(response.linearHz, {&response.multiThirdLinearDb,
+    WriteToolOutputOrFail(node.key + kResultFileExtension, FormatResultFile(result, node.kind));
+    WriteToolOutputOrFail(node.key + kNodeGraphExtension, GraphRows(response.hz, {&response.multiFineDb, &fit.filterDb, &optimised}));
+    WriteToolOutputOrFail(node.key + kThirdOctaveExtension, GraphRows(response.linearHz, {&response.multiThirdLinearDb,
                                                                           &response.singleThirdLinearDb}));
-    WriteToolOutputOrFail(node.key + ".grr", GraphRows(response.hz, {&response.multiFineDb, &response.singleFineDb}));
-    WriteToolOutputOrFail(node.key + ".gtd", AnalysisText(node, delayS, response.levelDb));
+    WriteToolOutputOrFail(node.key + kFineResponseExtension, GraphRows(response.hz, {&response.multiFineDb, &response.singleFineDb}));
+    WriteToolOutputOrFail(node.key + kAnalysisExtension, AnalysisText(node, delayS, response.levelDb));
   }
   return 0;
 }

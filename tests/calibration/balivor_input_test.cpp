@@ -37,11 +37,11 @@ TEST_F(BalivorInputTest, TheSearchConvergesRunsTheLoopbackToolAndStartsTheRunAga
   Search();
   ASSERT_FALSE(HasFatalFailure());
   // 1.6 x level: 100 clips, 50 gives 0.8.
-  EXPECT_EQ(Window()->SearchLevels(), (std::vector<int>{100, 50}));
+  EXPECT_EQ(Window()->Input().SearchLevels(), (std::vector<int>{100, 50}));
   EXPECT_TRUE(fs::exists(Measurement() / "_SystemLoopback.mat"));
   EXPECT_EQ(LoopbackText(), "50\n0\nStudio Card\nCapture\n1");
   EXPECT_TRUE(MemoHas("5 sec until start of measurement"));
-  EXPECT_FALSE(Window()->InputCalibrationPhase);
+  EXPECT_FALSE(Window()->Input().Searching());
 }
 
 TEST_F(BalivorInputTest, AWeakPulseAtFullLevelSetsTheDigitalGain) {
@@ -49,11 +49,11 @@ TEST_F(BalivorInputTest, AWeakPulseAtFullLevelSetsTheDigitalGain) {
   pulseAt = [](uint32_t level, bool) { return 0.5 * level / 100.0; };
   Search();
   ASSERT_FALSE(HasFatalFailure());
-  EXPECT_EQ(Window()->SearchLevels(), (std::vector<int>{100, 100}));
+  EXPECT_EQ(Window()->Input().SearchLevels(), (std::vector<int>{100, 100}));
   // 0.8 / 0.5, the pulse as 16-bit samples give it.
-  EXPECT_NEAR(Window()->DigitalGain, 1.6f, 1e-3);
+  EXPECT_NEAR(Window()->DigitalGain(), 1.6f, 1e-3);
   // The gain as the last line, in its shortest form and without a line end.
-  EXPECT_EQ(LoopbackText(), "100\n0\nStudio Card\nCapture\n" + FormatLevelOffset(Window()->DigitalGain));
+  EXPECT_EQ(LoopbackText(), "100\n0\nStudio Card\nCapture\n" + FormatLevelOffset(Window()->DigitalGain()));
 }
 
 TEST_F(BalivorInputTest, TheStepsHalveThenAlternateAndTooHotAtZeroTurnsTheAttenuationOn) {
@@ -62,7 +62,7 @@ TEST_F(BalivorInputTest, TheStepsHalveThenAlternateAndTooHotAtZeroTurnsTheAttenu
   Search();
   ASSERT_FALSE(HasFatalFailure());
   // Steps 100, 50, 25, 12, 6, 3, 1, 2, 1; then attenuation on and 100 again (step 50 next).
-  EXPECT_EQ(Window()->SearchLevels(), (std::vector<int>{100, 50, 25, 13, 7, 4, 3, 1, 100}));
+  EXPECT_EQ(Window()->Input().SearchLevels(), (std::vector<int>{100, 50, 25, 13, 7, 4, 3, 1, 100}));
   EXPECT_EQ(LoopbackText(), "100\n1\nStudio Card\nCapture\n1");
 }
 
@@ -71,11 +71,11 @@ TEST_F(BalivorInputTest, ThirtyRoundsWithoutALevelInRangeFail) {
   pulseAt = [](uint32_t level, bool) { return level >= 51 ? 0.95 : 0.6; };
   Search();
   ASSERT_FALSE(HasFatalFailure());
-  EXPECT_EQ(Window()->SearchLevels().size(), 31u);
+  EXPECT_EQ(Window()->Input().SearchLevels().size(), 31u);
   EXPECT_TRUE(MemoHas("Input Calibration failed!!"));
   EXPECT_TRUE(Window()->ButtonPrimary->isEnabled());
   EXPECT_FALSE(fs::exists(Measurement() / "Loopback.txt"));
-  EXPECT_EQ(Window()->Runner().State(), ToolState::Idle);
+  EXPECT_EQ(Window()->ToolRuns().Runner().State(), ToolState::Idle);
 }
 
 TEST_F(BalivorInputTest, ALevelBelowZeroCountsAsZero) {
@@ -87,9 +87,9 @@ TEST_F(BalivorInputTest, ALevelBelowZeroCountsAsZero) {
   // With the attenuation already on, reaching 0 (or below) ends the search with 5132.
   EXPECT_TRUE(MemoHas("Input Calibration failed!!"));
   EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{5132});
-  EXPECT_TRUE(Window()->AttenuationOn);
-  EXPECT_EQ(Window()->LevelSearchValue, 0);
-  EXPECT_EQ(Window()->SearchLevels(),
+  EXPECT_TRUE(Window()->Input().AttenuationOn());
+  EXPECT_EQ(Window()->Input().LevelSearchValue(), 0);
+  EXPECT_EQ(Window()->Input().SearchLevels(),
             (std::vector<int>{100, 50, 25, 13, 7, 4, 3, 1, 100, 50, 25, 13, 7, 4, 3, 5, 4, 2, 1}));
 }
 
@@ -110,7 +110,7 @@ TEST_F(BalivorInputTest, ALoopbackToolThatWritesNothingFailsOnceAndDoesNotLoop) 
   EXPECT_TRUE(MemoHas("Input Calibration failed!!"));
   EXPECT_FALSE(fs::exists(Measurement() / "Loopback.txt"));
   EXPECT_TRUE(Window()->ButtonPrimary->isEnabled());
-  EXPECT_FALSE(Window()->Process_Timer->IsActive());
+  EXPECT_FALSE(Window()->ToolRuns().Polling());
 }
 
 TEST_F(BalivorInputTest, AStaleLoopbackResultDoesNotCount) {
@@ -127,8 +127,8 @@ TEST_F(BalivorInputTest, AValidCalibrationSkipsTheSearch) {
   PlaceInputCalibration();
   Search();
   ASSERT_FALSE(HasFatalFailure());
-  EXPECT_TRUE(Window()->SearchLevels().empty());
-  EXPECT_EQ(Window()->RecordingLevel, 60u);
+  EXPECT_TRUE(Window()->Input().SearchLevels().empty());
+  EXPECT_EQ(Window()->Recording().Level(), 60u);
   EXPECT_EQ(mixer_->elements["default"][0].value, 60);
   EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{});
 }
@@ -142,7 +142,7 @@ TEST_F(BalivorInputTest, AChangedCardAsksAndYesCalibratesAgain) {
   ASSERT_FALSE(dialogs.shown.empty());
   EXPECT_EQ(dialogs.shown[0].id, 4122);
   EXPECT_TRUE(dialogs.shown[0].text.endsWith(" [Old Card - Mic]."));
-  EXPECT_EQ(Window()->SearchLevels(), (std::vector<int>{100, 50}));
+  EXPECT_EQ(Window()->Input().SearchLevels(), (std::vector<int>{100, 50}));
   EXPECT_EQ(LoopbackText(), "50\n0\nStudio Card\nCapture\n1");
 }
 

@@ -63,9 +63,10 @@ TEST_F(BalivorLookTest, WhileThePairToolRunsAndAfterTheRun) {
   PlaceScriptTool(MeasurementTool::Pairs, "while [ ! -e go ]; do sleep 0.02; done\n: > done.txt");
   w.ButtonCalculate->click();
   // The pairs as the pair dialog leaves them.
-  w.Pairs.StereoEqRequested = true;
-  w.Pairs.StereoPairCount = 1;
-  ASSERT_TRUE(RunUntil([&w] { return w.StereoRunning && w.Runner().State() == ToolState::Running; }));
+  w.Pairs().StereoEqRequested = true;
+  w.Pairs().StereoPairCount = 1;
+  ASSERT_TRUE(RunUntil(
+      [&w] { return w.ToolRuns().StereoRunning() && w.ToolRuns().Runner().State() == ToolState::Running; }));
   ASSERT_GT(w.bsSkinListBox1->count(), 0);
   EXPECT_EQ(w.bsSkinListBox1->currentItem()->text(), QStringLiteral("Symmetrical Placement EQ's"));
   GrabScreenshot(w, "balivor_pair_tool.png");

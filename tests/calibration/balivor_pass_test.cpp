@@ -66,7 +66,7 @@ TEST_F(BalivorPassTest, ADigitalPassMeasuresSubwoofersFirstAndWritesTheListAndNo
   ASSERT_TRUE(RunPass());
   TFormBalivor& w = *Window();
   EXPECT_EQ(ReadBytes((Measurement() / "Loopback.txt").string()), "50\n0\nStudio Card\nCapture\n1");
-  EXPECT_EQ(w.SearchLevels(), (std::vector<int>{100, 50}));
+  EXPECT_EQ(w.Input().SearchLevels(), (std::vector<int>{100, 50}));
   EXPECT_EQ(SlidersOf(kSub + ".wav"), (std::vector<int>{-20, -32}));
   // The first loudspeaker starts again at -10 dB.
   EXPECT_EQ(SlidersOf(kLeft + ".wav"), (std::vector<int>{-20, 0}));
@@ -76,15 +76,15 @@ TEST_F(BalivorPassTest, ADigitalPassMeasuresSubwoofersFirstAndWritesTheListAndNo
   EXPECT_EQ(List(), expected);
   EXPECT_EQ(ReadBytes((Measurement() / "plot_nodes.txt").string()),
             kSub + "\n" + kLfe + "\n" + kLeft + "\n" + kRight + "\n" + kCentre + "\n");
-  EXPECT_EQ(w.MeasuredLoudspeakerCount, 5);
-  EXPECT_EQ(w.MeasuredKeys, (std::vector<std::string>{kSub, kLfe, kLeft, kRight, kCentre}));
-  EXPECT_EQ(w.MeasuredNames.back(), "Centre");
+  EXPECT_EQ(w.Pass().LoudspeakerCount(), 5);
+  EXPECT_EQ(w.Pass().MeasuredKeys(), (std::vector<std::string>{kSub, kLfe, kLeft, kRight, kCentre}));
+  EXPECT_EQ(w.Pass().MeasuredNames().back(), "Centre");
   EXPECT_TRUE(MemoHas("Background noise: Peak  -60.8dB / RMS  -63.8dB"));
   EXPECT_TRUE(MemoHas("Press Calculate to optimize the Acoustical Settings."));
   EXPECT_FALSE(w.Label_P->isHidden());
   EXPECT_TRUE(w.ButtonCalculate->isEnabled());
   EXPECT_TRUE(w.ButtonPrimary->isEnabled());
-  EXPECT_EQ(w.MeasuredNode, 0u);
+  EXPECT_EQ(w.Pass().MeasuredNode(), 0u);
 }
 
 TEST_F(BalivorPassTest, TheMasterLevelReachesTheNodeBeforeEachRecordingStarts) {
@@ -94,7 +94,7 @@ TEST_F(BalivorPassTest, TheMasterLevelReachesTheNodeBeforeEachRecordingStarts) {
   // At each capture start of a measurement: the last master level the nodes got.
   std::vector<uint32_t> sentAtStart;
   capture->onStart = [&] {
-    if (!Window() || Window()->MeasuredNode != static_cast<uint32_t>(AddressOf(kAcuLeftKey))) return;
+    if (!Window() || Window()->Pass().MeasuredNode() != static_cast<uint32_t>(AddressOf(kAcuLeftKey))) return;
     const std::vector<SimFrame> gains = FramesOf(kCmdMasterGain);
     sentAtStart.push_back(gains.empty() ? 0xFFFFFFFF : GainOf(gains.back()));
   };
@@ -162,9 +162,9 @@ TEST_F(BalivorPassTest, TheLevelDecisionRaisesLowersAcceptsOrAsks) {
       const std::string nodes = ReadBytes((Measurement() / "plot_nodes.txt").string());
       EXPECT_EQ(nodes.find(kLeft), std::string::npos) << nodes;
       EXPECT_EQ(ReadBytes((Measurement() / kNodeKindsFileName).string()).find(kLeft), std::string::npos);
-      const auto& keys = Window()->MeasuredKeys;
+      const auto& keys = Window()->Pass().MeasuredKeys();
       EXPECT_EQ(std::find(keys.begin(), keys.end(), kLeft), keys.end());
-      EXPECT_EQ(Window()->MeasuredLoudspeakerCount, static_cast<int>(keys.size()));
+      EXPECT_EQ(Window()->Pass().LoudspeakerCount(), static_cast<int>(keys.size()));
       EXPECT_TRUE(MemoHas(QString::fromStdString("Left out, too quiet to measure: Left (" + kLeft + ")")));
       EXPECT_TRUE(dialogs.shown.back().text.endsWith(QString::fromStdString("Left (" + kLeft + ")")));
     }
@@ -218,8 +218,8 @@ TEST_F(BalivorPassTest, MultiPointPositionsAreNumberedInOrderAndRepeatsRewriteOn
   };
   ASSERT_TRUE(runPosition(1));  // S2 first: suffix _1
   ASSERT_TRUE(runPosition(0));  // then S1: suffix _2
-  EXPECT_EQ(w.MeasurementPositionCount, 2);
-  EXPECT_EQ(w.MeasuredLoudspeakerCount, 3);
+  EXPECT_EQ(w.Pass().PositionCount(), 2);
+  EXPECT_EQ(w.Pass().LoudspeakerCount(), 3);
   EXPECT_FALSE(w.Label_D[0]->isHidden());
   EXPECT_FALSE(w.Label_D[1]->isHidden());
   EXPECT_TRUE(w.Label_D[2]->isHidden());
@@ -237,7 +237,7 @@ TEST_F(BalivorPassTest, MultiPointPositionsAreNumberedInOrderAndRepeatsRewriteOn
   const std::string before = List();
   loudness[kCentre] = 3.0;
   ASSERT_TRUE(runPosition(1));
-  EXPECT_EQ(w.MeasurementPositionCount, 2);
+  EXPECT_EQ(w.Pass().PositionCount(), 2);
   EXPECT_EQ(OffsetOf(kCentre + "_1"), "-6");
   EXPECT_EQ(RewriteLevelOffset(before, kCentre + "_1", -6.0f), List());
   // The primary position again: its lines are rewritten, nothing appended, the count stays.
@@ -246,7 +246,7 @@ TEST_F(BalivorPassTest, MultiPointPositionsAreNumberedInOrderAndRepeatsRewriteOn
   w.ButtonPrimary->click();
   ASSERT_TRUE(RunUntil([this] { return PassDone(); }));
   EXPECT_EQ(RewriteLevelOffset(beforePrimary, kCentre, -6.0f), List());
-  EXPECT_EQ(w.MeasuredLoudspeakerCount, 3);
+  EXPECT_EQ(w.Pass().LoudspeakerCount(), 3);
   // plot_nodes.txt holds the primary pass's nodes only.
   EXPECT_EQ(ReadBytes((Measurement() / "plot_nodes.txt").string()), kLeft + "\n" + kRight + "\n" + kCentre + "\n");
 }

@@ -61,9 +61,7 @@ class BalivorResultsTest : public BalivorTest {
     ASSERT_FALSE(HasFatalFailure());
     TFormBalivor& w = *Window();
     // Two nodes of one name: the list tells them by key.
-    w.MeasuredKeys = {"101", "102", "103", "104"};
-    w.MeasuredNames = {"Front", "Front", "Centre", "Sub"};
-    w.MeasuredLoudspeakerCount = 4;
+    w.SetMeasured({"101", "102", "103", "104"}, {"Front", "Front", "Centre", "Sub"}, 4);
   }
   void WriteProgress(const std::string& key, const std::string& rows) {
     WriteFile((Measurement() / "balivor.txt").string(), key + "\n" + rows);
@@ -263,7 +261,7 @@ TEST_F(BalivorResultsTest, OnlyThisRunsNodesAreListed) {
   Open();
   ASSERT_FALSE(HasFatalFailure());
   TFormBalivor& w = *Window();
-  w.MeasuredLoudspeakerCount = 2;
+  w.SetMeasured({"101", "102", "103", "104"}, {"Front", "Front", "Centre", "Sub"}, 2);
   WriteProgress("103", "20 0 0 0\n");
   w.Button2Click();
   Probe::ListUnlisted(w);
@@ -280,9 +278,7 @@ TEST_F(BalivorLookTest, TheResultPanelWithThreeFlatCurvesAndTheFourNames) {
   OpenWindow();
   ASSERT_FALSE(HasFatalFailure());
   TFormBalivor& w = *Window();
-  w.MeasuredKeys = {"101", "102", "103", "104"};
-  w.MeasuredNames = {"Front Left", "Front Right", "Centre", "Subwoofer"};
-  w.MeasuredLoudspeakerCount = 4;
+  w.SetMeasured({"101", "102", "103", "104"}, {"Front Left", "Front Right", "Centre", "Subwoofer"}, 4);
   WriteFile((Measurement() / "balivor.txt").string(), "101\n" + Text(Flat(0, 0, 0)));
   w.Panel2->show();
   w.Button2Click();

@@ -154,13 +154,13 @@ TEST_F(BalivorRoomRoadTest, SearchLoopbackAndADigitalPassWriteTheListThenAValidC
   EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{5129});  // serial "0": the default correction
 
   // The search converged over the room and the loopback tool ran on its last recording.
-  const std::vector<int> levels = w.SearchLevels();
+  const std::vector<int> levels = w.Input().SearchLevels();
   ASSERT_FALSE(levels.empty());
   EXPECT_EQ(levels.front(), 100);
   EXPECT_TRUE(fs::exists(Measurement() / "_SystemLoopback.mat"));
   EXPECT_TRUE(fs::exists(Measurement() / "soundcardLF.txt"));
   EXPECT_EQ(File("Loopback.txt"), std::to_string(levels.back()) + "\n0\nSimulated room (USB Audio CODEC)\nCapture\n" +
-                                       FormatLevelOffset(w.DigitalGain));
+                                       FormatLevelOffset(w.DigitalGain()));
 
   // The run started again: the noise checked, the subwoofer recorded first.
   EXPECT_LT(FirstSave("sync.wav"), FirstSave("b_noise.wav"));
@@ -194,7 +194,7 @@ TEST_F(BalivorRoomRoadTest, SearchLoopbackAndADigitalPassWriteTheListThenAValidC
   ASSERT_FALSE(HasFatalFailure());
   ASSERT_TRUE(RunPass());
   EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{5129});  // serial "0": the default correction
-  EXPECT_TRUE(Window()->SearchLevels().empty());
+  EXPECT_TRUE(Window()->Input().SearchLevels().empty());
   EXPECT_EQ(FirstSave("sync.wav"), files.size());
   EXPECT_EQ(fs::last_write_time(Measurement() / "_SystemLoopback.mat"), toolRun);
   EXPECT_EQ(File("Loopback.txt"), loopback);
@@ -239,7 +239,8 @@ TEST_F(BalivorRoomRoadTest, CalculateAndFinishTakeTheRoomIntoTheSavedSetup) {
   for (int i = 0; i < w.bsSkinListBox1->count(); ++i) rows << w.bsSkinListBox1->item(i)->text();
   EXPECT_EQ(rows.size(), 4) << rows.join(", ").toStdString();
   QStringList measured;
-  for (size_t i = 0; i < 4 && i < w.MeasuredNames.size(); ++i) measured << QString::fromStdString(w.MeasuredNames[i]);
+  const std::vector<std::string>& measuredNames = w.Pass().MeasuredNames();
+  for (size_t i = 0; i < 4 && i < measuredNames.size(); ++i) measured << QString::fromStdString(measuredNames[i]);
   // In the order the polls saw them, with those no poll saw at the end.
   rows.sort();
   measured.sort();
@@ -254,9 +255,9 @@ TEST_F(BalivorRoomRoadTest, CalculateAndFinishTakeTheRoomIntoTheSavedSetup) {
   ExpectChildrenInsideParents(w);
   // The left loudspeaker's graph (a row shows the measured node of its
   // index): its mode, the notch that cuts it, the result.
-  const auto left = std::find(w.MeasuredKeys.begin(), w.MeasuredKeys.end(), kLeft);
-  ASSERT_NE(left, w.MeasuredKeys.end());
-  w.bsSkinListBox1->setCurrentRow(static_cast<int>(left - w.MeasuredKeys.begin()));
+  const auto left = std::find(w.Pass().MeasuredKeys().begin(), w.Pass().MeasuredKeys().end(), kLeft);
+  ASSERT_NE(left, w.Pass().MeasuredKeys().end());
+  w.bsSkinListBox1->setCurrentRow(static_cast<int>(left - w.Pass().MeasuredKeys().begin()));
   GrabScreenshot(w, "balivor_main_road_results_left.png");
   // The graph's scale: the decades, "Hz" and "dB" under and beside it.
   QStringList scale;

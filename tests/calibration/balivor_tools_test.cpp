@@ -89,7 +89,7 @@ class BalivorToolsTest : public BalivorTest {
   }
   bool ToolRunning(MeasurementTool tool) {
     return RunUntil([this, tool] {
-      return Window()->Runner().State() == ToolState::Running && Args(tool) != "not run";
+      return Window()->ToolRuns().Runner().State() == ToolState::Running && Args(tool) != "not run";
     });
   }
   void Go() { WriteFile((Measurement() / "go").string(), ""); }
@@ -130,7 +130,7 @@ TEST_F(BalivorToolsTest, ThePairToolFollowsTheOptimiserWithThePairCountAndPositi
   ASSERT_TRUE(ToolRunning(MeasurementTool::Pairs));
   EXPECT_EQ(Args(MeasurementTool::Optimiser), "5 1\n");
   EXPECT_EQ(Args(MeasurementTool::Pairs), "1 1\n");
-  EXPECT_TRUE(w.StereoRunning);
+  EXPECT_TRUE(w.ToolRuns().StereoRunning());
   ASSERT_FALSE(ListRows().empty());
   EXPECT_EQ(ListRows().back(), QStringLiteral("Symmetrical Placement EQ's"));
   EXPECT_EQ(w.bsSkinListBox1->currentRow(), w.bsSkinListBox1->count() - 1);
@@ -138,7 +138,7 @@ TEST_F(BalivorToolsTest, ThePairToolFollowsTheOptimiserWithThePairCountAndPositi
 
   Go();
   ASSERT_TRUE(RunToEnd());
-  EXPECT_FALSE(w.StereoRunning);
+  EXPECT_FALSE(w.ToolRuns().StereoRunning());
   EXPECT_EQ(w.Memo->toPlainText().split('\n').back(), Str(908));
   EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{4638});
   EXPECT_TRUE(w.Panel2->isVisibleTo(&w));
@@ -162,8 +162,8 @@ TEST_F(BalivorToolsTest, APairDialogLeftWithCancelStartsNothing) {
   w.ButtonCalculate->click();
   QCoreApplication::processEvents();
   EXPECT_TRUE(shown);
-  EXPECT_EQ(w.Runner().State(), ToolState::Idle);
-  EXPECT_FALSE(w.Process_Timer->IsActive());
+  EXPECT_EQ(w.ToolRuns().Runner().State(), ToolState::Idle);
+  EXPECT_FALSE(w.ToolRuns().Polling());
   EXPECT_FALSE(MemoHas(Str(905)));
   EXPECT_EQ(Args(MeasurementTool::Optimiser), "not run");
 }
@@ -175,20 +175,20 @@ TEST_F(BalivorToolsTest, TheCancellationToolGetsItsPairCountAndDistanceInTheCNot
   PlaceScriptTool(MeasurementTool::Cancellation, std::string(kWaitForGo) + "\n: > done.txt");
   WriteFile((Measurement() / "hollimard.txt").string(), LineOf(kAcuSubKey, std::to_string(kAcuSubKey), "0"));
   TFormBalivor& w = *Window();
-  w.Pairs.CancelEqRequested = true;
-  w.Pairs.CancelPairCount = 1;
-  w.Pairs.CancelDistance = 1.016;
+  w.Pairs().CancelEqRequested = true;
+  w.Pairs().CancelPairCount = 1;
+  w.Pairs().CancelDistance = 1.016;
   CLocaleGuard guard;
   if (!UseDecimalCommaLocale()) std::cout << "[ NOTE ] " << kNoCommaLocale << ": the C locale only\n";
   w.ButtonCalculate->click();
   ASSERT_TRUE(ToolRunning(MeasurementTool::Cancellation));
   EXPECT_EQ(Args(MeasurementTool::Cancellation), "1 1.016000\n");
-  EXPECT_TRUE(w.CancelRunning);
+  EXPECT_TRUE(w.ToolRuns().CancelRunning());
   EXPECT_EQ(ListRows().back(), QStringLiteral("Subwoofer Cancel Mode EQ's"));
   EXPECT_TRUE(MemoHas(QStringLiteral("Optimizing Subwoofer Cancel Mode EQ's (graph update is slow).")));
   Go();
   ASSERT_TRUE(RunToEnd());
-  EXPECT_FALSE(w.CancelRunning);
+  EXPECT_FALSE(w.ToolRuns().CancelRunning());
   EXPECT_EQ(w.Memo->toPlainText().split('\n').back(), Str(908));
 }
 
@@ -284,8 +284,8 @@ TEST_F(BalivorToolsTest, ARunEndsWithItsResultsOnlyWhenTheToolReportedDone) {
     dialogs.shown.clear();
     w.ButtonCalculateClick();
     if (c.pairs) {
-      w.Pairs.StereoEqRequested = true;
-      w.Pairs.StereoPairCount = 1;
+      w.Pairs().StereoEqRequested = true;
+      w.Pairs().StereoPairCount = 1;
     }
     ASSERT_TRUE(RunToEnd());
     const bool done = !c.box && !c.failed;
@@ -304,9 +304,9 @@ TEST_F(BalivorToolsTest, ARunEndsWithItsResultsOnlyWhenTheToolReportedDone) {
     EXPECT_TRUE(w.ButtonPrimary->isEnabled());
     EXPECT_TRUE(w.CheckBoxSingle->isEnabled());
     EXPECT_FALSE(w.ButtonCalculate->isEnabled());
-    EXPECT_FALSE(w.Process_Timer->IsActive());
+    EXPECT_FALSE(w.ToolRuns().Polling());
     if (c.timeoutMs == 0) {
-      EXPECT_TRUE(w.Runner().TimedOut());
+      EXPECT_TRUE(w.ToolRuns().Runner().TimedOut());
     }
   }
 }
@@ -319,10 +319,10 @@ TEST_F(BalivorToolsTest, ARunNoTickSawStillShowsAndImportsItsResults) {
   PlaceScriptTool(MeasurementTool::Optimiser, ": > done.txt");
   TFormBalivor& w = *Window();
   w.ButtonCalculateClick();
-  w.Process_Timer->Stop();
-  QSignalSpy gone(const_cast<ToolRunner*>(&w.Runner()), &ToolRunner::processGone);
+  w.ToolRuns().StopPolling();
+  QSignalSpy gone(const_cast<ToolRunner*>(&w.ToolRuns().Runner()), &ToolRunner::processGone);
   ASSERT_TRUE(RunUntil([&gone] { return gone.count() > 0; }));
-  w.Process_TimerTimer();
+  w.ToolRuns().Poll();
   EXPECT_TRUE(w.Panel2->isVisibleTo(&w));
   EXPECT_TRUE(MemoHas(Str(908)));
   dialogs.shown.clear();
@@ -340,7 +340,7 @@ TEST_F(BalivorToolsTest, CancelWhileAToolRunsEndsItsProcessAndAsksNothing) {
   PlaceScriptTool(MeasurementTool::Optimiser, "exec sleep 600");
   Window()->ButtonCalculate->click();
   ASSERT_TRUE(ToolRunning(MeasurementTool::Optimiser));
-  const pid_t pid = static_cast<pid_t>(Window()->Runner().ProcessId());
+  const pid_t pid = static_cast<pid_t>(Window()->ToolRuns().Runner().ProcessId());
   ASSERT_GT(pid, 0);
   Window()->ButtonCancel->click();
   DeleteClosedWindows();
@@ -389,8 +389,7 @@ TEST_F(BalivorToolsTest, TheQuestionOnClosingAndWhatEachAnswerDoes) {
     fs::remove(bak);
     fs::remove(BalivorLevelsFilePath());
     if (c.done) WriteFile((Measurement() / "done.txt").string(), "");
-    w.ResultsPending = c.pending;
-    w.Cancelled = c.cancelled;
+    w.SetCloseState(c.pending, c.cancelled);
     w.Panel2->setVisible(c.panel);
     dialogs.shown.clear();
     if (c.reply != None) dialogs.answers = {c.reply == Yes ? Answer::Yes : c.reply == No ? Answer::No : Answer::Cancel};
@@ -482,7 +481,7 @@ TEST_F(BalivorToolsTest, TheResultCopyTakesKeysOnlyAsFileNames) {
                            "123456789.txt", "vimbra.txt", "sync.wav", "Last_Mic.txt"})
     WriteFile((Measurement() / name).string(), std::string("new ") + name);
   WriteFile((out / "214051.txt").string(), "old");
-  w.CopyResultsToSetupFolder();
+  CalibrationResultFiles(Measurement(), out).CopyToSetupFolder();
   for (const char* name : {"214051.gra", "214051.gtd", "214051.grr", "214051.txt", "214052.txt", "vimbra.txt",
                            "sync.wav", "Last_Mic.txt"})
     EXPECT_EQ(ReadBytes((out / name).string()), std::string("new ") + name) << name;
@@ -522,14 +521,14 @@ TEST_F(BalivorToolsTest, TheWayIntoThePhaseAlignment) {
   // Yes, no pass here and no "Loopback.txt": the message and gain 1.
   dialogs.shown.clear();
   dialogs.answers = {Answer::Yes};
-  w.DigitalGain = 2.0f;
+  w.Recording().SetGain(2.0f);
   network->ClearFrames();
   watch(true);
   w.TornevaleClick();
   EXPECT_EQ(opened, 1);
   ASSERT_EQ(dialogs.shown.size(), 2u);
   EXPECT_EQ(dialogs.shown[1].text, QStringLiteral("Error in reading LoopBack.txt"));
-  EXPECT_EQ(w.DigitalGain, 1.0f);
+  EXPECT_EQ(w.DigitalGain(), 1.0f);
   EXPECT_EQ(w.Memo->toPlainText().split('\n').back(), Str(920));
 
   // With results: imported first, no question; the gain and level from "Loopback.txt".
@@ -543,8 +542,8 @@ TEST_F(BalivorToolsTest, TheWayIntoThePhaseAlignment) {
   EXPECT_EQ(opened, 2);
   EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{9500});
   EXPECT_TRUE(fs::exists(BalivorLevelsFilePath()));
-  EXPECT_EQ(w.DigitalGain, 1.5f);
-  EXPECT_EQ(w.RecordingLevel, 60u);
+  EXPECT_EQ(w.DigitalGain(), 1.5f);
+  EXPECT_EQ(w.Recording().Level(), 60u);
   EXPECT_FALSE(MemoHas(Str(920)));
 }
 

@@ -36,7 +36,8 @@ TEST_F(BalivorTest, StepTwentyThreeOpensTheWindowWhichCleansTheFolderAndMakesThe
     EXPECT_FALSE(fs::exists(Measurement() / status)) << status;
   EXPECT_TRUE(fs::exists(Measurement() / "keep.txt"));
   EXPECT_TRUE(fs::is_directory(fs::path(SetupFiles()) / "acoustic_Balivor"));
-  EXPECT_EQ(fs::current_path(), Measurement());
+  // The window works by paths: the process's folder stays where it was.
+  EXPECT_NE(fs::current_path(), Measurement());
   EXPECT_TRUE(w.CheckBoxSingle->isChecked());
   EXPECT_EQ(w.EditMic->text(), "0");
   EXPECT_FALSE(w.ButtonPrimary->isEnabled());
@@ -167,7 +168,7 @@ TEST_F(BalivorTest, ClosingRestoresTheRecordingLevelItReadAndTheFolderAndReturns
   beforeOpen = [this] { Main().Slider_Volume->setValue(-41); };
   OpenWindow();
   ASSERT_FALSE(HasFatalFailure());
-  EXPECT_EQ(Window()->SavedRecordingLevel, 37u);
+  EXPECT_EQ(Window()->Input().SavedLevel(), 37u);
   mixer_->SetCaptureVolume("default", "Capture", 80);
   Window()->ButtonCancel->click();
   DeleteClosedWindows();
@@ -189,7 +190,7 @@ TEST_F(BalivorTest, AChosenCardsLevelIsReadOnceAndRestored) {
   Window()->setProperty("InputDeviceIndex", 1u);
   QCoreApplication::processEvents();
   EXPECT_EQ(Window()->InputDeviceIndex, 1u);
-  EXPECT_EQ(Window()->SavedRecordingLevel, 37u);
+  EXPECT_EQ(Window()->Input().SavedLevel(), 37u);
   mixer_->SetCaptureVolume("default", "Capture", 5);
   Window()->ButtonCancel->click();
   EXPECT_EQ(mixer_->elements["default"][0].value, 37);
@@ -232,7 +233,7 @@ TEST_F(BalivorTest, AnAbortDuringARecordingStopsItWithoutSavingAndOverwritesNoWa
   const std::string firstWav = (Measurement() / (std::to_string(kAcuSubKey) + ".wav")).string();
   WriteFile(firstWav, "earlier");
   Window()->ButtonPrimary->click();
-  ASSERT_TRUE(RunUntil([this] { return Window()->Recording_Timer->IsActive(); }));
+  ASSERT_TRUE(RunUntil([this] { return Window()->Recording().Running(); }));
   capture->calls.clear();
   Main().Hooks.AbortCalibration(false);
   ASSERT_TRUE(RunUntil([] { return false; }));  // until the window is gone
@@ -250,8 +251,8 @@ TEST_F(BalivorTest, AnAbortDuringTheLoopbackRunKillsTheTool) {
   EnterSerial("0");
   dialogs.shown.clear();
   Window()->ButtonPrimary->click();
-  ASSERT_TRUE(RunUntil([this] { return Window()->Runner().State() == ToolState::Running; }));
-  const int64_t pid = Window()->Runner().ProcessId();
+  ASSERT_TRUE(RunUntil([this] { return Window()->ToolRuns().Runner().State() == ToolState::Running; }));
+  const int64_t pid = Window()->ToolRuns().Runner().ProcessId();
   ASSERT_GT(pid, 0);
   Main().Hooks.AbortCalibration(false);
   ASSERT_TRUE(RunUntil([] { return false; }));  // until the window is gone

@@ -441,8 +441,8 @@ TEST_F(TornevaleRunTest, TheAbortClosesThePairDialogsOnlyWhenNodesVanished) {
   OpenDialog();
   ASSERT_FALSE(HasFatalFailure());
   delete dialog.data();
-  auto* stereo = new TFormStereoEq(Window()->Pairs, Measurement(), 0, 0, Window());
-  auto* cancel = new TAutoCancelMode(Window()->Pairs, Measurement(), 0, Window());
+  auto* stereo = new TFormStereoEq(Window()->Pairs(), Measurement(), 0, 0, Window());
+  auto* cancel = new TAutoCancelMode(Window()->Pairs(), Measurement(), 0, Window());
   stereo->show();
   cancel->show();
   EXPECT_EQ(TFormStereoEq::OpenInstance(), stereo);
@@ -454,7 +454,7 @@ TEST_F(TornevaleRunTest, TheAbortClosesThePairDialogsOnlyWhenNodesVanished) {
   EXPECT_FALSE(stereo->isVisible());
   EXPECT_FALSE(cancel->isVisible());
   EXPECT_EQ(stereo->result(), QDialog::Rejected);
-  EXPECT_FALSE(Window()->Pairs.StereoEqRequested);
+  EXPECT_FALSE(Window()->Pairs().StereoEqRequested);
   delete stereo;
   delete cancel;
   EXPECT_EQ(TFormStereoEq::OpenInstance(), nullptr);

@@ -290,6 +290,46 @@ TEST(CalibrationImportResultFileTest, OnlyAWholeFileOfFiniteNumbersIsRead) {
   EXPECT_DOUBLE_EQ(ParseResultFile(lastNumber + "+1.5e-3\n", ResultFileKind::TwoWay)->measuredDb, 0.0015);
 }
 
+// The one reader of a node's result file, for the import (the node's kind) and
+// the response view (any kind for a node not on the network).
+TEST(CalibrationImportResultFileTest, TheFileIsReadForItsKindOrForAnyKind) {
+  TempFolder folder;
+  NodeResult values;
+  values.measuredDb = 7.5;
+  const fs::path twoWay = folder.Path() / "1.txt";
+  const fs::path subwoofer = folder.Path() / "2.txt";
+  const fs::path broken = folder.Path() / "3.txt";
+  WriteText(twoWay, FormatResultFile(values, ResultFileKind::TwoWay));
+  WriteText(subwoofer, FormatResultFile(values, ResultFileKind::Subwoofer));
+  WriteText(broken, "Result two-way\nDelay x\n");
+  const std::optional<ResultFileKind> any;
+  const struct {
+    const char* what;
+    fs::path path;
+    std::optional<ResultFileKind> kind;
+    bool read, wrongKind;
+  } cases[] = {
+      {"its own kind", twoWay, ResultFileKind::TwoWay, true, false},
+      {"another kind's file", twoWay, ResultFileKind::ThreeWay, false, true},
+      {"a subwoofer's file for a loudspeaker", subwoofer, ResultFileKind::TwoWay, false, true},
+      {"any kind: a two-way file", twoWay, any, true, false},
+      {"any kind: a subwoofer file", subwoofer, any, true, false},
+      {"a broken file", broken, ResultFileKind::TwoWay, false, false},
+      {"a broken file, any kind", broken, any, false, false},
+      {"no file", folder.Path() / "4.txt", any, false, false},
+      {"a folder", folder.Path(), ResultFileKind::TwoWay, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ResultFileReading reading = ReadResultFile(c.path, c.kind);
+    EXPECT_EQ(reading.result.has_value(), c.read);
+    EXPECT_EQ(reading.wrongKind, c.wrongKind);
+    if (reading.result) {
+      EXPECT_EQ(reading.result->measuredDb, 7.5);
+    }
+  }
+}
+
 // --- the saved levels file ---------------------------------------------------------------------
 
 class CalibrationImportSavedLevelsTest : public ::testing::Test {
