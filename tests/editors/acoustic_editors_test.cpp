@@ -154,7 +154,9 @@ TEST_P(AcousticEditorsTest, TheCloseQuestionWritesRevertsOrKeepsTheWindowOpen) {
   EXPECT_EQ(Current(), nullptr);
   EXPECT_EQ(RecordLevel(), stored) << "No reverts";
   EXPECT_EQ(ReadBytes(setup), setupBytes);
-  if (!Kind().subwoofer) EXPECT_EQ(SectionsWritten(AddressOf(Kind().key)), 8u) << "No sends the stored settings back";
+  if (!Kind().subwoofer) {
+    EXPECT_EQ(SectionsWritten(AddressOf(Kind().key)), 8u) << "No sends the stored settings back";
+  }
   DeleteClosedWindows();
 
   SCOPED_TRACE("Yes");
