@@ -205,7 +205,7 @@ DragTimeline PlayDrag(BenchNetwork& net, Drag drag, bool coalesced, double tickM
       busy(BusyMs(net, [&] { coalesced ? CoalescedTick(drag, odd, curve) : Tick(drag, odd); }));
       odd = !odd;
       ++t.moves;
-      if (!coalesced) ++t.sends;
+      if (!coalesced || IsSubwooferDrag(drag)) ++t.sends;  // sent inside the tick
       while (due <= now) due += tickMs;
       continue;
     }

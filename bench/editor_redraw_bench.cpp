@@ -5,9 +5,7 @@
 // redraw is set against a 60 Hz frame. Target: a redraw within 5 ms. The
 // reference rebuild (grid and blue curve from nothing), as opening and Apply
 // run it: within 20 ms. The window's own work of one drag tick in demo mode
-// (cursor, handle, engine store, fields, and the curve redrawn so that it
-// follows the handle): within the redraw's 5 ms and 0.5 ms for the rest.
-// Reported, not asserted.
+// (cursor, handle, engine store, fields): within 0.5 ms. Reported, not asserted.
 //
 // The subwoofer editor's release redraw: a copy of its kept background, the
 // working copy's response (four notches, a -14 dB roll-off of seven
@@ -40,8 +38,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr double kFrameMs = 1000.0 / 60.0;  // 16.7 ms
+constexpr double kTickTargetMs = 0.5;
 constexpr double kLoudspeakerRedrawTargetMs = 5.0;
-constexpr double kTickTargetMs = kLoudspeakerRedrawTargetMs + 0.5;
 constexpr int kBins = 16384;
 
 double MsBetween(Clock::time_point from, Clock::time_point to) {
@@ -202,8 +200,7 @@ class SilentDialogs final : public MessageDialogs {
 };
 
 // One tick of a held notch handle in demo mode (nothing sent): the cursor
-// read, the handle and marker moved, the section stored, the fields
-// rewritten, the curve redrawn.
+// read, the handle and marker moved, the section stored, the fields rewritten.
 void BM_EditorDragTick(benchmark::State& state) {
   BenchApp();
   BenchFolder home;
