@@ -1,5 +1,6 @@
 // The engine and simulator work of one drag tick of the acoustic editors.
-// The loudspeaker editor's: one ChangeFilterSection, which polls every node
+// BM_EditorDragTick times the tick that sends inside itself. The loudspeaker
+// editor's: one ChangeFilterSection, which polls every node
 // for presence and then sends the section (a shelf, a notch's frequency and
 // gain, or a notch's Q) to the edited three-way node. The subwoofer editor's
 // (a notch's frequency and gain, or its Q): SetSubwooferNotch and
@@ -15,13 +16,28 @@
 // 50 ms (100 ms for Q), the subwoofer's every 100 ms; a tick longer than
 // that is paced by the link, since a QTimer queues no ticks: reported, not
 // asserted.
+//
+// BM_EditorDragDisplayRate plays a 2 s drag on the GUI thread's timeline, in
+// the same physical time (reports at 1 ms, the engine's waits, plus the CPU
+// time of the thread's own work). Mode 0 is the blocking tick: the editor
+// polls and sends inside the tick. Mode 1 is the editor as built: the tick
+// stores the value, queues the section and recomputes the curve, and the
+// send steps (one ping or one send each) run while no tick is due. The
+// timer skips ticks that fall due while the thread is busy. Counters: the
+// handle's moves per second, the longest time the thread is away from its
+// events (a frame is 16.7 ms), the sends made during the drag, and how long
+// after the release the node holds the final value.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <ctime>
+#include <vector>
 
 #include "bench/shell_bench_support.h"
 #include "engine/acoustic_editor.h"
+#include "engine/eq_response.h"
+#include "engine/filter_send_queue.h"
 #include "engine/value_limits.h"
 
 namespace {
@@ -60,21 +76,29 @@ bool SelectFirstNode(Drag drag) {
   return false;
 }
 
-// One tick as the editor's timer runs it; `odd` moves the handle back and forth.
+// The loudspeaker handle's values of one tick; `odd` moves it back and forth.
+struct TickValues {
+  int32_t section;
+  int32_t hz;
+  double db;
+  double q;
+};
+TickValues ValuesOf(Drag drag, bool odd) {
+  switch (drag) {
+    case Drag::Shelf: return {kShelfSection, odd ? 2000 : 2100, odd ? -3.0 : -2.9, 0};
+    case Drag::NotchFrequencyGain: {
+      const int32_t f = odd ? 1000 : 1100;
+      return {kNotchSection, f, odd ? -6.0 : -5.9, std::max(1.0, double{NotchQFloor(f)})};
+    }
+    case Drag::NotchQ: return {kNotchSection, 1000, -6.0, odd ? 4.0 : 4.1};
+    default: return {0, 0, 0, 0};
+  }
+}
+
+// A tick that sends inside itself: the loudspeaker's as it ran before its
+// sends were queued, the subwoofer's as it runs.
 void Tick(Drag drag, bool odd) {
   switch (drag) {
-    case Drag::Shelf:
-      ChangeFilterSection(kShelfSection, odd ? 2000 : 2100, odd ? -3.0 : -2.9, 0);
-      break;
-    case Drag::NotchFrequencyGain: {
-      // F and G from the handle, Q raised to the new frequency's floor.
-      const int32_t f = odd ? 1000 : 1100;
-      ChangeFilterSection(kNotchSection, f, odd ? -6.0 : -5.9, std::max(1.0, double{NotchQFloor(f)}));
-      break;
-    }
-    case Drag::NotchQ:
-      ChangeFilterSection(kNotchSection, 1000, -6.0, odd ? 4.0 : 4.1);
-      break;
     case Drag::SubwooferNotch:
       SetSubwooferNotch(0, odd ? 40 : 41, odd ? -6.0 : -5.9, 5.0);
       SendSubwooferNotch(0);
@@ -83,6 +107,12 @@ void Tick(Drag drag, bool odd) {
       SetSubwooferNotch(0, 40, -6.0, odd ? 5.0 : 5.1);
       SendSubwooferNotch(0);
       break;
+    default: {
+      // F and G from the handle (a notch's Q raised to the new frequency's floor), or Q.
+      const TickValues v = ValuesOf(drag, odd);
+      ChangeFilterSection(v.section, v.hz, v.db, v.q);
+      break;
+    }
   }
 }
 
@@ -127,6 +157,108 @@ void BM_EditorDragTick(benchmark::State& state) {
   state.counters["budget_ms"] = budgetMs;
   state.counters["link_paces_drag"] = physicalMs > budgetMs ? 1 : 0;
 }
+
+// The editor's tick as built: the loudspeaker's section stored and queued,
+// the subwoofer's notch stored and sent; the curve recomputed either way.
+void CoalescedTick(Drag drag, bool odd, std::vector<double>& curve) {
+  if (IsSubwooferDrag(drag)) {
+    Tick(drag, odd);
+    ComputeSubwooferResponse(curve);
+    return;
+  }
+  const TickValues v = ValuesOf(drag, odd);
+  if (StoreFilterSection(v.section, v.hz, v.db, v.q)) QueueFilterSection(v.section);
+  ComputeLoudspeakerResponse(curve);
+}
+
+struct DragTimeline {
+  int moves = 0;
+  double worstStallMs = 0;
+  int sends = 0;
+  double releaseToNodeMs = 0;
+};
+
+// Physical ms that `work` keeps the GUI thread from its events.
+template <class Work>
+double BusyMs(BenchNetwork& net, Work&& work) {
+  const uint64_t reports = net.Reports();
+  const uint64_t clockMs = net.clock.NowMs();
+  const double cpuUs = ThreadCpuUs();
+  work();
+  return static_cast<double>(net.Reports() - reports) * kMsPerReport +
+         static_cast<double>(net.clock.NowMs() - clockMs) + (ThreadCpuUs() - cpuUs) / 1000.0;
+}
+
+constexpr double kDragMs = 2000;
+
+DragTimeline PlayDrag(BenchNetwork& net, Drag drag, bool coalesced, double tickMs, std::vector<double>& curve) {
+  DragTimeline t;
+  double now = 0, due = 0;
+  bool odd = false;
+  const auto busy = [&t, &now](double ms) {
+    now += ms;
+    t.worstStallMs = std::max(t.worstStallMs, ms);
+  };
+  while (true) {
+    const bool held = now < kDragMs;
+    if (held && now >= due) {
+      busy(BusyMs(net, [&] { coalesced ? CoalescedTick(drag, odd, curve) : Tick(drag, odd); }));
+      odd = !odd;
+      ++t.moves;
+      if (!coalesced || IsSubwooferDrag(drag)) ++t.sends;  // sent inside the tick
+      while (due <= now) due += tickMs;
+      continue;
+    }
+    if (FilterSendsPending()) {
+      const bool polling = EngineState().filterSends.section >= 0;
+      busy(BusyMs(net, [] { StepFilterSends(); }));
+      if (polling && EngineState().filterSends.section < 0) {
+        if (now <= kDragMs) ++t.sends;
+        t.releaseToNodeMs = std::max(0.0, now - kDragMs);
+      }
+      continue;
+    }
+    if (!held) break;
+    now = due;  // idle until the timer
+  }
+  return t;
+}
+
+void BM_EditorDragDisplayRate(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  const int length = static_cast<int>(state.range(1));
+  const auto drag = static_cast<Drag>(state.range(2));
+  const bool coalesced = state.range(3) != 0;
+  const bool subwoofer = IsSubwooferDrag(drag);
+  const double tickMs = drag == Drag::NotchQ || subwoofer ? 100.0 : 50.0;
+  BenchNetwork net(count, 1, true, BenchNodes{subwoofer ? SimNodeKind::Subwoofer : SimNodeKind::ThreeWay, length});
+  if (!SelectFirstNode(drag)) {
+    state.SkipWithError("no node of the drag's kind was found");
+    return;
+  }
+  std::vector<double> curve(subwoofer ? kSubwooferResponseLength / 8 + 1 : kLoudspeakerResponseLength);
+  DragTimeline t;
+  for (auto _ : state) t = PlayDrag(net, drag, coalesced, tickMs, curve);
+  state.counters["nodes"] = count;
+  state.counters["report_length"] = length;
+  state.counters["tick_hz"] = 1000.0 / tickMs;
+  state.counters["moves_per_s"] = t.moves / (kDragMs / 1000.0);
+  state.counters["worst_stall_ms"] = t.worstStallMs;
+  state.counters["sends_in_drag"] = t.sends;
+  state.counters["release_to_node_ms"] = t.releaseToNodeMs;
+}
+
+void DisplayRateCases(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"nodes", "L", "drag", "coalesced"});
+  for (const int drag : {0, 1, 2}) {
+    for (const int coalesced : {0, 1}) {
+      for (const int count : {10, 123}) b->Args({count, 65, drag, coalesced});
+      b->Args({123, 8, drag, coalesced});
+    }
+  }
+  for (const int drag : {3, 4}) b->Args({123, 65, drag, 1});
+}
+BENCHMARK(BM_EditorDragDisplayRate)->Apply(DisplayRateCases)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void DragCases(benchmark::internal::Benchmark* b) {
   b->ArgNames({"nodes", "L", "drag"});

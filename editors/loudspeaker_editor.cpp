@@ -25,6 +25,7 @@
 #include "calibration/response_view.h"
 #include "editors/acoustic_editor_common.h"
 #include "engine/acoustic_editor.h"
+#include "engine/filter_send_queue.h"
 #include "engine/acoustic_wizard.h"
 #include "engine/discovery.h"
 #include "engine/models.h"
@@ -90,6 +91,7 @@ TFormQELMonitorSetup::TFormQELMonitorSetup(TFormQELMain& main, QWidget* parent) 
   BuildLayout();
   SetTexts();
   Timer1 = new QTimer(this);
+  SendStep = new QTimer(this);
   InitMonitorEditor();
   BuildGraphControls();
   MonitorConnectionLost = 0;
@@ -470,6 +472,9 @@ bool TFormQELMonitorSetup::FormCloseQuery() {
 }
 
 void TFormQELMonitorSetup::FormClose() {
+  // The node keeps the last dragged value, whatever the close question stored.
+  SendStep->stop();
+  FinishFilterSends();
   SetDriverMutes(false, false, false, false);
   SetIndexAndRun(*ComboBoxInput, GetLoudspeakerInputMode(), [this] { ComboBoxInputChange(); });
   CloseResponseView(ResponseViewOpen);

@@ -119,6 +119,8 @@ class TFormQELMonitorSetup final : public AcousticEditorWindow {
   QAction* WriteNVRAM1 = nullptr;
   QAction* EqHelp1 = nullptr;
   QTimer* Timer1 = nullptr;  // the drag tick
+  // Takes the drag's sections to the node between events, one exchange a step.
+  QTimer* SendStep = nullptr;
 
   // --- the window (loudspeaker_editor.cpp) ---------------------------------------
   void FormShow() override;

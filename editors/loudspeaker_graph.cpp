@@ -28,6 +28,7 @@
 #include "engine/acoustic_editor.h"
 #include "engine/acoustic_wizard.h"
 #include "engine/eq_response.h"
+#include "engine/filter_send_queue.h"
 #include "engine/setup_file.h"
 #include "shell/control_handlers.h"
 #include "shell/message_boxes.h"
@@ -164,6 +165,11 @@ void TFormQELMonitorSetup::BuildGraphControls() {
   }
 
   connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+  // Zero interval: a step whenever the event queue is empty, so the drag ticks and paints come first.
+  SendStep->setInterval(0);
+  connect(SendStep, &QTimer::timeout, this, [this] {
+    if (!StepFilterSends()) SendStep->stop();
+  });
 }
 
 void TFormQELMonitorSetup::PlaceFilterHandles() {
@@ -246,6 +252,8 @@ void TFormQELMonitorSetup::Timer1Timer() {
   }
   DragFilterHandle(cursor.x(), cursor.y());
   UpdateFilterFromHandle();
+  // The curve follows the handle; the node follows as the link frees.
+  DrawResponseCurve();
 }
 
 void TFormQELMonitorSetup::DragFilterHandle(int x, int y) {
@@ -284,7 +292,10 @@ void TFormQELMonitorSetup::UpdateFilterFromHandle() {
         }
       }
     }
-    ChangeFilterSection(s, hz, db, q);
+    if (StoreFilterSection(s, hz, db, q)) {
+      QueueFilterSection(s);
+      SendStep->start();
+    }
   }
   WriteFilterFields(s, FieldsOf(*this, s));
 }

@@ -236,6 +236,8 @@ void TFormQELSubwooferSetup::Timer_PositionTimer() {
   WriteFilterFields(notch, FieldsOf(*this, notch));
   // Sent on every tick, moved or not: the node keeps up with a held handle.
   if (!IsSettingsLoading() && !IsOffline()) SendSubwooferNotch(notch);
+  // The curve follows the handle.
+  DrawResponseCurve();
 }
 
 int TFormQELSubwooferSetup::EditF1KeyPress(int notch, char& key) {

@@ -38,6 +38,13 @@ struct Subwoofer {
 
 std::optional<Subwoofer> SelectedSubwoofer();
 
+// The selected loudspeaker's address when it has the section and the link is
+// up, else 0: where a filter section may go.
+uint8_t SectionTarget(int32_t section);
+// One section of the selected loudspeaker's working copy to the address, with
+// the record's rate word of that filter; no presence poll.
+void SendWorkingSection(uint8_t address, int32_t section);
+
 // Tenths of a dB from a product already formed in single precision: in
 // double, steps stored as s x 0.1 would come back one off.
 int32_t TruncateTenths(float tenths);

@@ -74,6 +74,9 @@ void SendFilterSection(int32_t section);
 // Stores one section within its limits (a notch's Q also at least its floor,
 // a zero gain as +0) and sends it unless loading or offline.
 void ChangeFilterSection(int32_t section, int32_t frequencyHz, double gainDb, double q);
+// The same without the send; true when the change is for the node (neither
+// loading nor offline), false too for a section the node does not have.
+bool StoreFilterSection(int32_t section, int32_t frequencyHz, double gainDb, double q);
 // False for a section the node does not have; q is 0 for a shelf.
 bool GetFilterSection(int32_t section, int32_t& frequencyHz, double& gainDb, double& q);
 // Texts "%d", "%.1f", "%.1f" (no Q text for a shelf); for a subwoofer those

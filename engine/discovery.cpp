@@ -237,19 +237,20 @@ void AssignNodeAddresses() {
   }
 }
 
+void PollNodeAt(uint8_t address) {
+  if (address >= kAddressTableSize || S().NodeKey[address] == 0) return;
+  SendPing(address);
+  if (ReceiveReply()) return;
+  SendPing(address);
+  if (ReceiveReply()) return;
+  CountDown(S().NodeCount);
+  // The node may only have missed the pings and still hold the address.
+  S().lostKey[address] = S().NodeKey[address];
+  S().NodeKey[address] = 0;
+}
+
 void PollNodePresence() {
-  for (int a = kFirstNodeAddress; a <= kLastNodeAddress; ++a) {
-    if (S().NodeKey[a] == 0) continue;
-    const uint8_t address = static_cast<uint8_t>(a);
-    SendPing(address);
-    if (ReceiveReply()) continue;
-    SendPing(address);
-    if (ReceiveReply()) continue;
-    CountDown(S().NodeCount);
-    // The node may only have missed the pings and still hold the address.
-    S().lostKey[a] = S().NodeKey[a];
-    S().NodeKey[a] = 0;
-  }
+  for (int a = kFirstNodeAddress; a <= kLastNodeAddress; ++a) PollNodeAt(static_cast<uint8_t>(a));
 }
 
 bool SplitIdentifyText(const uint8_t* text, size_t length, IdentifyFields& fields) {

@@ -8,6 +8,7 @@
 
 #include "engine/acoustic_edit_shared.h"
 #include "engine/discovery.h"
+#include "engine/filter_send_queue.h"
 #include "engine/models.h"
 #include "engine/node_distance.h"
 #include "engine/node_params.h"
@@ -62,6 +63,8 @@ void SendSection(uint8_t address, int32_t section, const Settings& values, const
 // Every filter, the level and the axis (and the extra gain) of `values`.
 template <typename Settings>
 void SendLoudspeakerSettings(const Loudspeaker& l, const Settings& values) {
+  // Every section follows: a drag's sections still waiting would come after them.
+  DropFilterSends();
   const uint8_t address = SelectedAddress();
   if (IsOffline() || address == 0) return;
   for (int32_t section = 0; section < l.Sections(); ++section) SendSection(address, section, values, l.record);
@@ -174,18 +177,37 @@ bool SendLoadedEditBuffer(int32_t& sensitivityStep, int32_t& axisStep, int32_t& 
   return true;
 }
 
-void SendFilterSection(int32_t section) {
-  if (IsOffline()) return;
+namespace acoustic_edit {
+
+uint8_t SectionTarget(int32_t section) {
+  if (IsOffline()) return 0;
   const auto l = SelectedLoudspeaker();
-  const uint8_t address = SelectedAddress();
+  if (!l || !l->HasSection(section)) return 0;
+  return SelectedAddress();
+}
+
+void SendWorkingSection(uint8_t address, int32_t section) {
+  const auto l = SelectedLoudspeaker();
   if (!l || !l->HasSection(section) || address == 0) return;
-  PollNodePresence();
   SendSection(address, section, l->copy, l->record);
 }
 
+}  // namespace acoustic_edit
+
+void SendFilterSection(int32_t section) {
+  const uint8_t address = SectionTarget(section);
+  if (address == 0) return;
+  PollNodePresence();
+  SendWorkingSection(address, section);
+}
+
 void ChangeFilterSection(int32_t section, int32_t frequencyHz, double gainDb, double q) {
+  if (StoreFilterSection(section, frequencyHz, gainDb, q)) SendFilterSection(section);
+}
+
+bool StoreFilterSection(int32_t section, int32_t frequencyHz, double gainDb, double q) {
   const auto l = SelectedLoudspeaker();
-  if (!l || !l->HasSection(section)) return;
+  if (!l || !l->HasSection(section)) return false;
   const FilterLimits& limits = kLoudspeakerFilterLimits[section];
   float gain = PositiveZero(static_cast<float>(LimitDouble(gainDb, {limits.minGainDb, limits.maxGainDb})));
   float quality = static_cast<float>(LimitDouble(q, {limits.minQ, limits.maxQ}));
@@ -194,8 +216,7 @@ void ChangeFilterSection(int32_t section, int32_t frequencyHz, double gainDb, do
   *fields.frequency = frequencyHz;
   *fields.gain = gain;
   if (fields.q) *fields.q = quality;
-  if (S().AcousticSettingsLoading || IsOffline()) return;
-  SendFilterSection(section);
+  return !S().AcousticSettingsLoading && !IsOffline();
 }
 
 bool GetFilterSection(int32_t section, int32_t& frequencyHz, double& gainDb, double& q) {

@@ -136,6 +136,16 @@ struct SystemSetupState {
   int32_t ResponseLength = 0;
   uint8_t AcousticSettingsModified = 0;
   uint8_t AcousticSettingsLoading = 0;
+  // The loudspeaker editor's filter sections still to reach the node after
+  // their drag ticks (engine/filter_send_queue.h): a bit per wanted section,
+  // the node they go to, the section whose presence poll is under way (-1
+  // none) and the next address that poll pings.
+  struct FilterSendQueue {
+    uint16_t wanted = 0;
+    uint8_t address = 0;
+    int32_t section = -1;
+    int32_t nextPoll = 0;
+  } filterSends;
   int32_t pollPosition = 0;
   int32_t scanPosition = 0;
   int32_t NodeSlot[kAddressTableSize] = {};

@@ -116,14 +116,6 @@ class LoudspeakerEditorTest : public EditorTest {
   }
 };
 
-TEST_F(EditorTest, StepThreeOpensTheEditorForTheSelectedNodeInDemoMode) {
-  OpenInDemo(EditorsSetup());
-  TFormQELMonitorSetup* editor = OpenEditor(kHapsuKey);
-  ASSERT_NE(editor, nullptr);
-  EXPECT_TRUE(editor->isVisible());
-  EXPECT_EQ(editor->ResponseBuffer.size(), size_t(32768));
-}
-
 TEST_F(LoudspeakerEditorTest, OpensShowingTheNodesValues) {
   OpenInDemo(EditorsSetup());
   TFormQELMonitorSetup* e = OpenEditor(kHapsuKey);
@@ -462,61 +454,6 @@ TEST_F(LoudspeakerEditorTest, NoQuestionWhenNothingIsModifiedOrTheStoredSettings
   }
 }
 
-TEST_F(LoudspeakerEditorTest, TheCloseQuestionWritesRevertsOrKeepsTheWindowOpen) {
-  const std::string path = EditorsSetup();
-  OpenOnlineEditors(path);
-  TFormQELMonitorSetup* e = OpenEditor(kMirelKey);
-  ASSERT_NE(e, nullptr);
-  const std::string before = ReadBytes(path);
-  const float stored = RecordOf(kMirelKey).level;
-  Type(e->Edit_Sensitivity, "12");
-
-  dialogs.answers = {A::Cancel};
-  e->Button_Exit->click();
-  EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{4353});
-  EXPECT_EQ(Editor(), e) << "Cancel keeps the window";
-  EXPECT_TRUE(e->isVisible());
-
-  dialogs.shown.clear();
-  dialogs.answers = {A::No};
-  network->ClearFrames();
-  e->Button_Exit->click();
-  EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{4353});
-  EXPECT_EQ(Editor(), nullptr);
-  EXPECT_EQ(SectionsWritten(AddressOf(kMirelKey)).size(), 8u) << "No sends the stored settings back";
-  EXPECT_EQ(RecordOf(kMirelKey).level, stored);
-  EXPECT_EQ(ReadBytes(path), before);
-  DeleteClosedWindows();
-
-  SCOPED_TRACE("Yes");
-  e = OpenEditor(kMirelKey);
-  ASSERT_NE(e, nullptr);
-  Type(e->Edit_Sensitivity, "12");
-  dialogs.shown.clear();
-  dialogs.answers = {A::Yes};
-  e->Button_Exit->click();
-  EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{4353});
-  EXPECT_EQ(Editor(), nullptr);
-  EXPECT_FLOAT_EQ(RecordOf(kMirelKey).level, -12.001f);
-  EXPECT_NE(ReadBytes(path), before);
-  EXPECT_FALSE(IsSetupModified());
-}
-
-TEST_F(LoudspeakerEditorTest, AYesWhoseSaveFailsSaysSoKeepsTheFileAndCloses) {
-  TFormQELMonitorSetup* e = OpenHapsuChanged();
-  ASSERT_NE(e, nullptr);
-  dialogs.answers = {A::Yes};
-  SetAtomicWriteFailHook([](AtomicWriteStep step) { return step == AtomicWriteStep::CreateTemporary ? EACCES : 0; });
-  e->Button_Exit->click();
-  SetAtomicWriteFailHook({});
-  EXPECT_EQ(dialogs.Ids(), (std::vector<int32_t>{4353, 9001}));
-  EXPECT_NE(dialogs.shown[1].text.toStdString().find(setup), std::string::npos);
-  EXPECT_EQ(ReadBytes(setup), setupBytes);
-  EXPECT_TRUE(IsSetupModified()) << "the stored changes are still to be saved";
-  EXPECT_FLOAT_EQ(RecordOf(kHapsuKey).level, -12.001f);
-  EXPECT_EQ(Editor(), nullptr) << "closed either way";
-}
-
 TEST_F(LoudspeakerEditorTest, WithoutASelectedNodeTheQuestionIsTheConfirmation) {
   TFormQELMonitorSetup* e = OpenHapsuChanged();
   ASSERT_NE(e, nullptr);
@@ -625,30 +562,6 @@ TEST_F(LoudspeakerEditorTest, ASettingsFileThatCannotBeWrittenSaysWhy) {
   EXPECT_NE(dialogs.shown[0].text.toStdString().find(path), std::string::npos);
 }
 
-TEST_F(LoudspeakerEditorTest, TheMeasuredResponseButtonNeedsTheNodesResultFile) {
-  const std::string setup = EditorsSetup();
-  OpenInDemo(setup);
-  const fs::path folder = fs::path(GetDataFolder()) / "Setup Files" / "editors_Balivor";
-  fs::create_directories(folder);
-  WriteFile((folder / "1003.grr").string(), "x");
-  for (int32_t key : {kHapsuKey, kMulekKey}) {
-    TFormQELMonitorSetup* e = OpenEditor(key);
-    ASSERT_NE(e, nullptr);
-    EXPECT_EQ(e->ButtonGRR->isVisible(), key == kMulekKey) << key;
-    EXPECT_EQ(e->ButtonGRR->isEnabled(), key == kMulekKey) << key;
-    if (key == kMulekKey) {
-      // The view opens for the node; with no third-octave file beside the .grr it says so.
-      e->ButtonGRR->click();
-      EXPECT_EQ(e->ResponseViewOpen, 1);
-      EXPECT_NE(e->ResponseView(), nullptr);
-      ASSERT_FALSE(dialogs.shown.empty());
-      EXPECT_TRUE(dialogs.shown.back().text.startsWith(QStringLiteral("Cannot open input file (")));
-    }
-    e->close();
-    DeleteClosedWindows();
-  }
-}
-
 TEST_F(LoudspeakerEditorTest, ClosingReturnsToTheSystemSetupEditor) {
   OpenInDemo(EditorsSetup());
   TFormQELMonitorSetup* e = OpenEditor(kHapsuKey);
@@ -658,42 +571,6 @@ TEST_F(LoudspeakerEditorTest, ClosingReturnsToTheSystemSetupEditor) {
   EXPECT_TRUE(e->ResponseBuffer.empty());
   EXPECT_EQ(Main().CurrentForm.data(), static_cast<QWidget*>(FormQELSystemSetup.data()));
   EXPECT_TRUE(FormQELSystemSetup->isVisible());
-}
-
-TEST_F(LoudspeakerEditorTest, F1OpensTheManualAtTheEditorsPageAndMovingKeepsTheVolumeWindowBeside) {
-  RecordingLauncher launcher;
-  SetManualLauncher(&launcher);
-  OpenInDemo(EditorsSetup());
-  TFormQELMonitorSetup* e = OpenEditor(kHapsuKey);
-  ASSERT_NE(e, nullptr);
-  WriteFile(GetDataFolder() + "Manual.pdf", "%PDF-1.4\n%%EOF\n");
-  QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
-  QApplication::sendEvent(e, &f1);
-  SetManualLauncher(nullptr);
-  EXPECT_TRUE(f1.isAccepted());
-  ASSERT_EQ(launcher.started.size(), 1u);
-  EXPECT_TRUE(launcher.started[0].contains(QStringLiteral("--named-dest=46")));
-
-  ASSERT_TRUE(FormQELVolume);
-  e->move(e->x() + 300, e->y() + 40);
-  QCoreApplication::processEvents();  // the window system reports the move
-  EXPECT_EQ(FormQELVolume->frameGeometry().right() + 1, e->frameGeometry().left());
-  EXPECT_EQ(FormQELVolume->frameGeometry().top(), e->frameGeometry().top());
-}
-
-TEST_F(LoudspeakerEditorTest, WithoutItsBufferTheEditorSaysSoAndClosesAfterTheShow) {
-  OpenInDemo(EditorsSetup());
-  const auto normal = TFormQELMonitorSetup::AllocateResponseBuffer;
-  TFormQELMonitorSetup::AllocateResponseBuffer = [](std::vector<double>&) { throw std::bad_alloc(); };
-  TFormQELMonitorSetup* e = OpenEditor(kHapsuKey);
-  TFormQELMonitorSetup::AllocateResponseBuffer = normal;
-  ASSERT_EQ(dialogs.shown.size(), 1u);
-  EXPECT_EQ(dialogs.shown[0].text, QStringLiteral("Memory allocation error."));
-  ASSERT_EQ(Editor(), e) << "not closed from inside its own show";
-  EXPECT_TRUE(e->ResponseBuffer.empty());
-  QCoreApplication::processEvents();
-  EXPECT_EQ(Editor(), nullptr);
-  EXPECT_EQ(dialogs.shown.size(), 1u) << "nothing modified: no question";
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <QCheckBox>
 #include <QFocusEvent>
@@ -26,6 +28,7 @@
 #include "engine/acoustic_editor.h"
 #include "engine/acoustic_wizard.h"
 #include "engine/filter_coefficients.h"
+#include "engine/filter_send_queue.h"
 #include "engine/link.h"
 #include "shell/control_handlers.h"
 #include "shell/typed_field.h"
@@ -79,6 +82,36 @@ class GraphTest : public GraphTestBase {
     cursor = to;
     e.Timer1Timer();
   }
+  // The event loop between the window's events: the queued sends step until
+  // none is left (a step at a time, each one exchange on the link).
+  static void SendQueued(TFormQELMonitorSetup& e) {
+    for (int pass = 0; pass < 10000 && e.SendStep->isActive(); ++pass) QCoreApplication::processEvents();
+    EXPECT_FALSE(e.SendStep->isActive());
+    EXPECT_FALSE(FilterSendsPending());
+  }
+  // The last coefficients of the notch (0-based) that reached the node, and
+  // those a filter gives with the record's rate.
+  std::vector<uint8_t> LastNotchSent(int notch) const {
+    std::vector<uint8_t> last;
+    for (const SimFrame& f : ClassWrites(7)) {
+      if (f.payload.size() >= 2 + kCoefficientBytes && f.payload[1] == notch + 1) {
+        last.assign(f.payload.begin() + 2, f.payload.begin() + 2 + kCoefficientBytes);
+      }
+    }
+    return last;
+  }
+  static std::vector<uint8_t> NotchSentFor(int notch, Filter f) {
+    const auto sent = NotchCoefficients(f.hz, f.db, f.q, Hapsu().notchRate[notch], true);
+    if (!sent) return {};
+    return {sent->begin(), sent->end()};
+  }
+  static constexpr size_t kCoefficientBytes = 18;
+  static const LoudspeakerRecord& Hapsu() {
+    for (const LoudspeakerRecord& r : EngineState().threeWay) {
+      if (r.key == kHapsuKey) return r;
+    }
+    throw std::runtime_error("no Hapsu");
+  }
   // A filter changed as the engine stores it, its handles placed again.
   static void SetFilter(TFormQELMonitorSetup& e, int section, Filter f) {
     ChangeFilterSection(section, f.hz, f.db, f.q);
@@ -126,9 +159,10 @@ TEST_F(GraphTest, TwoWayNodeHasEightRowsWithTheHighNotchesMovedUp) {
   EXPECT_EQ(e.FilterButtons[6]->y(), e.FilterButtons[kLfNotch2]->y() + 2 * step);
 }
 
-TEST_F(GraphTest, NotchDragSendsOnceATickAndRedrawsAtRelease) {
+TEST_F(GraphTest, ANotchDragFollowsAtOnceAndTheNodeTakesTheLatestValueAfterItsPoll) {
   TFormQELMonitorSetup* e = OpenOnSimulator();
   ASSERT_NE(e, nullptr);
+  constexpr int kNotch = kLfNotch2 - kHfNotch1;
   e->RadioBoxQELSettings->setChecked(true);
   e->ButtonApply->setEnabled(false);
   e->Handles[kLfNotch2]->onPress();
@@ -137,29 +171,84 @@ TEST_F(GraphTest, NotchDragSendsOnceATickAndRedrawsAtRelease) {
   EXPECT_TRUE(AreSettingsModified());
   EXPECT_TRUE(e->Timer1->isActive());
   EXPECT_EQ(e->Timer1->interval(), 50);
-  const qint64 drawn = e->Image2->pixmap().cacheKey();
+  qint64 drawn = e->Image2->pixmap().cacheKey();
 
-  const QPoint steps[] = {{150, 140}, {180, 150}, {200, 130}};
+  // Ticks with no event between them: the handle, fields and curve follow each, the link waits.
+  network->ClearFrames();
   QString lastF;
-  for (const QPoint& p : steps) {
-    network->ClearFrames();
+  for (const QPoint& p : {QPoint(150, 140), QPoint(180, 150), QPoint(200, 130)}) {
     Tick(*e, p);
-    EXPECT_EQ(FramesOf(kCmdPing).size(), 3u);
-    EXPECT_EQ(ClassWrites(7).size(), 2u);
     const Filter f = FilterOf(kLfNotch2);
     EXPECT_EQ(e->EditF[kLfNotch2]->text(), QString::number(f.hz));
     EXPECT_EQ(e->EditG[kLfNotch2]->text(), QString::number(f.db, 'f', 1));
     EXPECT_NE(e->EditF[kLfNotch2]->text(), lastF);
     lastF = e->EditF[kLfNotch2]->text();
     EXPECT_EQ(e->ImageFilter1_1->x(), p.x());
+    EXPECT_NE(e->Image2->pixmap().cacheKey(), drawn) << "the curve follows the handle";
+    drawn = e->Image2->pixmap().cacheKey();
   }
-  EXPECT_EQ(e->Image2->pixmap().cacheKey(), drawn) << "no redraw while the handle is held";
+  EXPECT_TRUE(network->Frames().empty()) << "no tick waits for the link";
   EXPECT_FLOAT_EQ(static_cast<float>(FilterOf(kLfNotch2).db), -1.7f);  // cursor row 130: 17 rows below 0 dB
+  SendQueued(*e);
+  EXPECT_EQ(FramesOf(kCmdPing).size(), 3u) << "every node polled once";
+  EXPECT_EQ(ClassWrites(7).size(), 2u) << "one send, of the latest value";
+  EXPECT_EQ(LastNotchSent(kNotch), NotchSentFor(kNotch, FilterOf(kLfNotch2)));
 
+  // A tick while a poll runs: the poll goes on and the send that ends it carries the newest value.
+  network->ClearFrames();
+  Tick(*e, {210, 120});
+  ASSERT_TRUE(e->SendStep->isActive());
+  QCoreApplication::processEvents();
+  Tick(*e, {220, 110});
+  SendQueued(*e);
+  std::vector<std::pair<int, int>> wire;
+  for (const SimFrame& f : network->Frames()) wire.emplace_back(f.command, f.command == kCmdPing ? 0 : f.payload[0]);
+  const std::vector<std::pair<int, int>> oneSend = {{kCmdPing, 0}, {kCmdPing, 0}, {kCmdPing, 0},
+                                                    {kCmdParameterAccess, 7}, {kCmdParameterAccess, 7}};
+  EXPECT_EQ(wire, oneSend) << "a poll of every node, then the section";
+  EXPECT_EQ(LastNotchSent(kNotch), NotchSentFor(kNotch, FilterOf(kLfNotch2)));
+
+  // The release redraws and leaves the last value on its way.
+  Tick(*e, {230, 100});
+  network->ClearFrames();
   e->Handles[kLfNotch2]->onRelease();
   EXPECT_FALSE(e->Timer1->isActive());
   EXPECT_NE(e->Image2->pixmap().cacheKey(), drawn);
   EXPECT_GT(CountPixels(PlotOf(*e), kGreen), 0);
+  SendQueued(*e);
+  EXPECT_EQ(LastNotchSent(kNotch), NotchSentFor(kNotch, FilterOf(kLfNotch2)));
+}
+
+TEST_F(GraphTest, OkAndCancelRightAfterADragSeeItsLastValue) {
+  constexpr int kNotch = kLfNotch2 - kHfNotch1;
+  for (const bool ok : {true, false}) {
+    SCOPED_TRACE(ok ? "Ok, Yes" : "Cancel");
+    TFormQELMonitorSetup* e = OpenOnSimulator();
+    ASSERT_NE(e, nullptr);
+    const Filter stored = FilterOf(kLfNotch2);
+    e->Handles[kLfNotch2]->onPress();
+    Tick(*e, {150, 140});
+    Tick(*e, {200, 130});
+    e->Handles[kLfNotch2]->onRelease();
+    const Filter dragged = FilterOf(kLfNotch2);
+    ASSERT_NE(dragged.hz, stored.hz);
+    ASSERT_TRUE(e->SendStep->isActive()) << "the send still to go";
+    dialogs.answers = {MessageDialogs::Answer::Yes};
+    if (ok) {
+      e->Button_Exit->click();
+    } else {
+      e->ButtonCancel->click();
+    }
+    EXPECT_EQ(Editor(), nullptr);
+    EXPECT_FALSE(FilterSendsPending());
+    const Filter kept = ok ? dragged : stored;
+    EXPECT_EQ(Hapsu().notchFreq[kNotch], kept.hz);
+    EXPECT_EQ(LastNotchSent(kNotch), NotchSentFor(kNotch, kept)) << "the node holds what the record holds";
+    network->ClearFrames();
+    for (int pass = 0; pass < 10; ++pass) QCoreApplication::processEvents();
+    EXPECT_TRUE(ClassWrites(7).empty()) << "nothing late";
+    Restart();
+  }
 }
 
 TEST_F(GraphTest, HfNotch1DraggedTo18kHzInOneTickSendsItsQFloor) {
@@ -175,20 +264,18 @@ TEST_F(GraphTest, HfNotch1DraggedTo18kHzInOneTickSendsItsQFloor) {
   EXPECT_FLOAT_EQ(static_cast<float>(f.q), 4.8f);
   EXPECT_EQ(e->EditQ[kHfNotch1]->text(), "4.8");
   EXPECT_EQ(e->Image_Q->y(), 209);
+  SendQueued(*e);
   const std::vector<SimFrame> writes = ClassWrites(7);
   ASSERT_EQ(writes.size(), 2u);
-  const LoudspeakerRecord* record = LoudspeakerRecordAt(GetSelectedNode());
-  ASSERT_NE(record, nullptr);
-  const auto sent = NotchCoefficients(18000, f.db, 4.8f, record->notchRate[0], true);
-  ASSERT_TRUE(sent.has_value());
   EXPECT_EQ(writes[1].payload[1], 1);  // the first notch
-  EXPECT_TRUE(std::equal(sent->begin(), sent->end(), writes[1].payload.begin() + 2));
+  EXPECT_EQ(LastNotchSent(0), NotchSentFor(0, {18000, f.db, 4.8f}));
   e->Handles[kHfNotch1]->onRelease();
 
   // A Q tick sends the section once too.
   e->Image_Q->onPress();
   network->ClearFrames();
   Tick(*e, {0, 157 + 7});
+  SendQueued(*e);
   EXPECT_EQ(FramesOf(kCmdPing).size(), 3u);
   EXPECT_EQ(ClassWrites(7).size(), 2u);
   EXPECT_FLOAT_EQ(static_cast<float>(FilterOf(kHfNotch1).q), 10.0f);

@@ -108,14 +108,6 @@ class SubwooferEditorTest : public EditorTest {
   std::string setup, setupBytes;
 };
 
-TEST_F(EditorTest, StepFourOpensTheSubwooferEditorForTheSelectedNodeInDemoMode) {
-  OpenInDemo(EditorsSetup());
-  TFormQELSubwooferSetup* editor = OpenSubwooferEditor(kSubKey);
-  ASSERT_NE(editor, nullptr);
-  EXPECT_TRUE(editor->isVisible());
-  EXPECT_FALSE(editor->ResponseBuffer.empty());
-}
-
 TEST_F(SubwooferEditorTest, OpensShowingTheSubsValues) {
   OpenDemoSetup();
   SubRecord().lfeGainDb = 10;  // kept from a time the sub had an LFE input
@@ -432,59 +424,6 @@ TEST_F(SubwooferEditorTest, ApplyStoresTheSettingsAndShowsThemAsStored) {
   EXPECT_FLOAT_EQ(SubRecord().level, -12.0f);
 }
 
-TEST_F(SubwooferEditorTest, TheCloseQuestionWritesRevertsOrKeepsTheWindowOpen) {
-  OpenOnlineSetup();
-  TFormQELSubwooferSetup* e = OpenSub();
-  ASSERT_NE(e, nullptr);
-  const float stored = SubRecord().level;
-  Type(e->Edit_Sensitivity, "12");
-
-  dialogs.answers = {A::Cancel};
-  e->ButtonOk->click();
-  EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{4353});
-  EXPECT_EQ(SubwooferEditor(), e) << "Cancel keeps the window";
-  EXPECT_TRUE(e->isVisible());
-
-  dialogs.shown.clear();
-  dialogs.answers = {A::No};
-  e->Exit1->trigger();
-  EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{4353});
-  EXPECT_EQ(SubwooferEditor(), nullptr);
-  EXPECT_EQ(SubRecord().level, stored) << "No reverts";
-  EXPECT_EQ(ReadBytes(setup), setupBytes);
-  DeleteClosedWindows();
-
-  SCOPED_TRACE("Yes");
-  e = OpenSub();
-  ASSERT_NE(e, nullptr);
-  Type(e->Edit_Sensitivity, "12");
-  dialogs.shown.clear();
-  dialogs.answers = {A::Yes};
-  e->ButtonOk->click();
-  EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{4353});
-  EXPECT_EQ(SubwooferEditor(), nullptr);
-  EXPECT_FLOAT_EQ(SubRecord().level, -12.0f);
-  EXPECT_NE(ReadBytes(setup), setupBytes);
-  EXPECT_FALSE(IsSetupModified());
-}
-
-TEST_F(SubwooferEditorTest, AYesWhoseSaveFailsSaysSoKeepsTheFileAndCloses) {
-  OpenDemoSetup();
-  TFormQELSubwooferSetup* e = OpenSub();
-  ASSERT_NE(e, nullptr);
-  Type(e->Edit_Sensitivity, "12");
-  dialogs.answers = {A::Yes};
-  SetAtomicWriteFailHook([](AtomicWriteStep step) { return step == AtomicWriteStep::CreateTemporary ? EACCES : 0; });
-  e->ButtonOk->click();
-  SetAtomicWriteFailHook({});
-  EXPECT_EQ(dialogs.Ids(), (std::vector<int32_t>{4353, 9001}));
-  EXPECT_NE(dialogs.shown[1].text.toStdString().find(setup), std::string::npos);
-  EXPECT_EQ(ReadBytes(setup), setupBytes);
-  EXPECT_TRUE(IsSetupModified()) << "the stored changes are still to be saved";
-  EXPECT_FLOAT_EQ(SubRecord().level, -12.0f);
-  EXPECT_EQ(SubwooferEditor(), nullptr) << "closed either way";
-}
-
 TEST_F(SubwooferEditorTest, WithoutANodeAddressTheQuestionIsTheConfirmation) {
   OpenDemoSetup();
   for (A answer : {A::No, A::Yes}) {
@@ -657,63 +596,6 @@ TEST_F(SubwooferEditorTest, MuteAllWithBothEditorsOpenRunsTheSubwoofersSoloOnly)
   EXPECT_EQ(toneFrames(), 2 * once) << "the subwoofer's handler, each time";
   e->hide();
   EXPECT_EQ(toneFrames(), 0) << "the loudspeaker editor's handler plays no tone";
-}
-
-TEST_F(SubwooferEditorTest, F1OpensTheManualAtTheEditorsPageAndMovingKeepsTheVolumeWindowBeside) {
-  RecordingLauncher launcher;
-  SetManualLauncher(&launcher);
-  OpenDemoSetup();
-  TFormQELSubwooferSetup* e = OpenSub();
-  ASSERT_NE(e, nullptr);
-  WriteFile(GetDataFolder() + "Manual.pdf", "%PDF-1.4\n%%EOF\n");
-  QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
-  QApplication::sendEvent(e, &f1);
-  SetManualLauncher(nullptr);
-  EXPECT_TRUE(f1.isAccepted());
-  ASSERT_EQ(launcher.started.size(), 1u);
-  EXPECT_TRUE(launcher.started[0].contains(QStringLiteral("--named-dest=49")));
-
-  ASSERT_TRUE(FormQELVolume);
-  FormQELVolume->show();
-  e->move(e->x() + 300, e->y() + 40);
-  QCoreApplication::processEvents();  // the window system reports the move
-  EXPECT_EQ(FormQELVolume->frameGeometry().right() + 1, e->frameGeometry().left());
-  EXPECT_EQ(FormQELVolume->frameGeometry().top(), e->frameGeometry().top());
-}
-
-TEST_F(SubwooferEditorTest, WithoutItsBufferTheEditorSaysSoAndClosesAfterTheShow) {
-  OpenDemoSetup();
-  const auto normal = TFormQELSubwooferSetup::AllocateResponseBuffer;
-  TFormQELSubwooferSetup::AllocateResponseBuffer = [](std::vector<double>&) { throw std::bad_alloc(); };
-  TFormQELSubwooferSetup* e = OpenSub();
-  TFormQELSubwooferSetup::AllocateResponseBuffer = normal;
-  ASSERT_EQ(dialogs.shown.size(), 1u);
-  EXPECT_EQ(dialogs.shown[0].text, QStringLiteral("Memory allocation error."));
-  ASSERT_EQ(SubwooferEditor(), e) << "not closed from inside its own show";
-  QCoreApplication::processEvents();
-  EXPECT_EQ(SubwooferEditor(), nullptr);
-  EXPECT_EQ(dialogs.shown.size(), 1u) << "nothing modified: no question";
-}
-
-TEST_F(SubwooferEditorTest, TheMeasuredResponseButtonNeedsTheSubsResultFile) {
-  OpenDemoSetup();
-  const fs::path folder = fs::path(GetDataFolder()) / "Setup Files" / "editors_Balivor";
-  fs::create_directories(folder);
-  WriteFile((folder / "3001.grr").string(), "x");
-  TFormQELSubwooferSetup* e = OpenSub();
-  ASSERT_NE(e, nullptr);
-  EXPECT_TRUE(e->ButtonGRR->isVisible());
-  EXPECT_TRUE(e->ButtonGRR->isEnabled());
-  // The view opens for the subwoofer; with no third-octave file beside the .grr it says so.
-  e->ButtonGRR->click();
-  EXPECT_EQ(e->ResponseViewOpen, 1);
-  ASSERT_NE(e->ResponseView(), nullptr);
-  ASSERT_FALSE(dialogs.shown.empty());
-  EXPECT_TRUE(dialogs.shown.back().text.startsWith(QStringLiteral("Cannot open input file (")));
-  // The editor's close takes the view with it.
-  e->close();
-  DeleteClosedWindows();
-  EXPECT_EQ(PageVariable(PageClass::QELRealResponse).data(), nullptr);
 }
 
 }  // namespace

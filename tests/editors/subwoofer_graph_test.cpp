@@ -278,9 +278,9 @@ TEST_P(SubwooferDragTest, EachTickSendsTheNotchOnceWhateverTheNodeCount) {
     EXPECT_TRUE(e->RadioBoxModified->isChecked());
     EXPECT_TRUE(e->ButtonApply->isEnabled());
     EXPECT_TRUE(AreSettingsModified());
-    const qint64 drawn = e->Image2->pixmap().cacheKey();
+    qint64 drawn = e->Image2->pixmap().cacheKey();
 
-    // The same place twice: the second tick sends too.
+    // The same place twice: the second tick sends too. The curve follows every tick.
     for (const QPoint& p : {QPoint(150, 140), QPoint(200, 130), QPoint(200, 130)}) {
       network->ClearFrames();
       Tick(*e, p);
@@ -288,8 +288,9 @@ TEST_P(SubwooferDragTest, EachTickSendsTheNotchOnceWhateverTheNodeCount) {
       ASSERT_EQ(writes.size(), 1u);
       EXPECT_EQ(writes[0].payload[1], 2) << "notch 2";
       EXPECT_EQ(FramesOf(kCmdPing).size(), 0u) << "no presence poll";
+      EXPECT_NE(e->Image2->pixmap().cacheKey(), drawn) << "redrawn while the marker is held";
+      drawn = e->Image2->pixmap().cacheKey();
     }
-    EXPECT_EQ(e->Image2->pixmap().cacheKey(), drawn) << "no redraw while the marker is held";
     EXPECT_FLOAT_EQ(static_cast<float>(NotchOf(1).db), -1.7f);  // marker top 123: 17 rows below 0 dB
 
     // Neither while loading nor offline.

@@ -1,0 +1,58 @@
+#include "engine/filter_send_queue.h"
+
+#include <bit>
+
+#include "engine/acoustic_edit_shared.h"
+#include "engine/discovery.h"
+#include "engine/state.h"
+
+using acoustic_edit::SectionTarget;
+using acoustic_edit::SelectedAddress;
+using acoustic_edit::SendWorkingSection;
+
+namespace {
+
+SystemSetupState::FilterSendQueue& Queue() { return EngineState().filterSends; }
+
+}  // namespace
+
+void QueueFilterSection(int32_t section) {
+  const uint8_t address = SectionTarget(section);
+  if (address == 0) return;
+  if (Queue().wanted != 0 && Queue().address != address) FinishFilterSends();
+  Queue().address = address;
+  Queue().wanted = static_cast<uint16_t>(Queue().wanted | (1u << section));
+}
+
+bool StepFilterSends() {
+  auto& q = Queue();
+  if (q.wanted == 0) return false;
+  // Offline, or another node selected since: the node the sections were for is not ours to send to.
+  if (IsOffline() || SelectedAddress() != q.address) {
+    DropFilterSends();
+    return false;
+  }
+  if (q.section < 0) {
+    q.section = std::countr_zero(static_cast<unsigned>(q.wanted));
+    q.nextPoll = kFirstNodeAddress;
+  }
+  while (q.nextPoll <= kLastNodeAddress && EngineState().NodeKey[q.nextPoll] == 0) ++q.nextPoll;
+  if (q.nextPoll <= kLastNodeAddress) {
+    PollNodeAt(static_cast<uint8_t>(q.nextPoll++));
+    return true;
+  }
+  const int32_t section = q.section;
+  q.wanted = static_cast<uint16_t>(q.wanted & ~(1u << section));
+  q.section = -1;
+  SendWorkingSection(q.address, section);
+  return q.wanted != 0;
+}
+
+bool FilterSendsPending() { return Queue().wanted != 0; }
+
+void FinishFilterSends() {
+  while (StepFilterSends()) {
+  }
+}
+
+void DropFilterSends() { Queue() = {}; }

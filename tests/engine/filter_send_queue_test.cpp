@@ -1,0 +1,143 @@
+// A drag's filter sections on their way to the node: each send keeps its
+// presence poll of every node, one exchange a step, and carries the latest
+// value the working copy holds.
+
+#include "engine/filter_send_queue.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <vector>
+
+#include "engine/acoustic_editor.h"
+#include "engine/link.h"
+#include "engine/node_params.h"
+#include "engine/state.h"
+#include "tests/engine/node_fixture.h"
+
+namespace {
+
+constexpr int kHfNotch1 = 4;  // the node's notch 1
+constexpr int kLfShelf1 = 2;
+constexpr uint8_t kEdited = 7;
+
+// The wire as (address, command, class of a parameter write or 0).
+struct Sent {
+  int address, command, writeClass;
+  bool operator==(const Sent&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Sent& s) {
+  return out << "(" << s.address << ", " << s.command << ", " << s.writeClass << ")";
+}
+
+class FilterSendQueueTest : public NodeTest {
+ protected:
+  void SetUp() override {
+    NodeTest::SetUp();
+    for (uint8_t address : {kEdited, uint8_t{9}, uint8_t{12}}) {
+      LoudspeakerRecord r = Speaker(100 + address, "Hapsu");
+      for (int i = 0; i < 2; ++i) r.lfShelfFreq[i] = 100, r.hfShelfFreq[i] = 5000;
+      for (int i = 0; i < 6; ++i) r.notchFreq[i] = 1000, r.notchGain[i] = -3.0f;
+      AddSpeaker(address, kKindThreeWay, r);
+    }
+    SetSelectedNode(kEdited);
+    int32_t level = 0, axis = 0, placement = 0;
+    ASSERT_TRUE(LoadEditBuffer(0, level, axis, placement));
+    network->ClearFrames();
+  }
+
+  // A drag tick's change of notch 1: stored and queued.
+  static void Drag(int32_t hz) {
+    ASSERT_TRUE(StoreFilterSection(kHfNotch1, hz, -6.0, 2.0));
+    QueueFilterSection(kHfNotch1);
+  }
+  static int RunToIdle() {
+    int steps = 1;
+    while (StepFilterSends()) ++steps;
+    return steps;
+  }
+  std::vector<Sent> Wire() {
+    std::vector<Sent> out;
+    for (const Frame& f : Take()) {
+      const bool write = f.command == kCmdParameterAccess && !f.payload.empty() && !(f.payload[0] & 0x80);
+      out.push_back({f.address, f.command, write ? f.payload[0] : 0});
+    }
+    return out;
+  }
+  static int32_t NodeNotch1Hz() {
+    int32_t hz = 0, rate = 0;
+    float gain = 0, q = 0;
+    EXPECT_TRUE(ReadFilterSetB(kEdited, 1, hz, gain, q, rate));
+    return hz;
+  }
+};
+
+const std::vector<Sent> kOneNotchSend = {
+    {7, kCmdPing, 0}, {9, kCmdPing, 0}, {12, kCmdPing, 0}, {7, kCmdParameterAccess, 7}, {7, kCmdParameterAccess, 7}};
+
+TEST_F(FilterSendQueueTest, ValuesChangedDuringThePollGoOutOnceAsTheLatest) {
+  Drag(1000);
+  ASSERT_TRUE(StepFilterSends());
+  EXPECT_EQ(Wire(), (std::vector<Sent>{{7, kCmdPing, 0}})) << "one exchange a step";
+  Drag(2000);
+  Drag(3000);
+  EXPECT_EQ(RunToIdle(), 3);
+  EXPECT_EQ(Wire(), (std::vector<Sent>(kOneNotchSend.begin() + 1, kOneNotchSend.end())))
+      << "the poll goes on, then one send";
+  EXPECT_FALSE(FilterSendsPending());
+  EXPECT_NEAR(NodeNotch1Hz(), 3000, 1);
+}
+
+TEST_F(FilterSendQueueTest, AChangeAfterTheSendPollsAgainAndSectionsGoInTurn) {
+  Drag(1000);
+  FinishFilterSends();
+  EXPECT_EQ(Wire(), kOneNotchSend);
+  Drag(1500);
+  ASSERT_TRUE(StoreFilterSection(kLfShelf1, 300, -2.0, 0));
+  QueueFilterSection(kLfShelf1);
+  EXPECT_EQ(RunToIdle(), 8);
+  std::vector<Sent> both = {{7, kCmdPing, 0}, {9, kCmdPing, 0}, {12, kCmdPing, 0}, {7, kCmdParameterAccess, 6}};
+  both.insert(both.end(), kOneNotchSend.begin(), kOneNotchSend.end());
+  EXPECT_EQ(Wire(), both) << "the lower section first, each with its own poll";
+  EXPECT_FALSE(StepFilterSends()) << "nothing queued: no exchange";
+  EXPECT_TRUE(Wire().empty());
+  EXPECT_NEAR(NodeNotch1Hz(), 1500, 1);
+}
+
+TEST_F(FilterSendQueueTest, ANodeLostDuringThePollIsForgottenAndTheSendStillGoes) {
+  network->SetNodePresent(9, false);
+  Drag(1200);
+  FinishFilterSends();
+  EXPECT_EQ(EngineState().NodeKey[9], 0);
+  EXPECT_EQ(EngineState().lostKey[9], 109);
+  EXPECT_NEAR(NodeNotch1Hz(), 1200, 1);
+}
+
+TEST_F(FilterSendQueueTest, NothingLateOverwritesTheStoredSettingsOrReachesAnotherNode) {
+  Drag(2500);
+  ASSERT_TRUE(StepFilterSends());
+  SendAllAcousticSettings();  // Cancel: the record's sections, every one
+  EXPECT_FALSE(FilterSendsPending());
+  EXPECT_FALSE(StepFilterSends());
+  EXPECT_NEAR(NodeNotch1Hz(), 1000, 1) << "the record's notch stays on the node";
+
+  Drag(2500);
+  SetSelectedNode(9);
+  network->ClearFrames();
+  EXPECT_FALSE(StepFilterSends());
+  EXPECT_TRUE(Wire().empty()) << "the section was for node 7";
+
+  SetSelectedNode(kEdited);
+  SetOffline(true);
+  QueueFilterSection(kHfNotch1);
+  EXPECT_FALSE(FilterSendsPending());
+  SetOffline(false);
+  for (int32_t none : {-1, 10}) QueueFilterSection(none);
+  EXPECT_FALSE(FilterSendsPending()) << "no such section";
+  QueueFilterSection(9);  // LF Notch 4, a three-way node's last
+  EXPECT_TRUE(FilterSendsPending());
+  DropFilterSends();
+  EXPECT_FALSE(StepFilterSends());
+}
+
+}  // namespace
