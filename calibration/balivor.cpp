@@ -421,7 +421,7 @@ void TFormBalivor::FormClose() {
     // level from before the window opened is read first, set before (an open that fails gives it back) and after.
     const int level = m->KeptLevel();
     m->SetLevel(level);
-    m->ShowAcousticWizardPage(0);
+    m->ShowAcousticWizardPage(AcousticWizardStep::Main);
     m->SetLevel(level);
   }
   if (QueryInterfaceVersion() == '4') SetInterfaceMode2(false);

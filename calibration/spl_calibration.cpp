@@ -242,7 +242,7 @@ void TFormQELSPLCalibration::FormClose() {
   LoadOrSaveRecentFiles(false);
   main_.SetLevel(main_.KeptLevel());
   main_.ResetSoloMuteClick();
-  main_.ShowSetupWizardPage(0);
+  main_.ShowSetupWizardPage(SetupWizardStep::Main);
 }
 
 bool TFormQELSPLCalibration::FormKeyDown(QKeyEvent& event) {

@@ -111,7 +111,7 @@ void TFormAcuXO::Next() {
   if (NextWizardSubwoofer()) {
     ShowSubwooferCrossover();
   } else {
-    RouteAcousticAndClose(4);
+    RouteAcousticAndClose(AcousticWizardStep::PhaseForward);
   }
 }
 
@@ -124,7 +124,7 @@ void TFormAcuXO::Back() {
   ResetWizardNode(-1);
   int32_t twoWay = 0, threeWay = 0, subwoofers = 0;
   GetNodeCounts(twoWay, threeWay, subwoofers);
-  RouteAcousticAndClose(twoWay + threeWay > 1 && GetLowestNodeAddress() != 0 ? 7 : 8);
+  RouteAcousticAndClose(twoWay + threeWay > 1 && GetLowestNodeAddress() != 0 ? AcousticWizardStep::LevelBackward : AcousticWizardStep::PlacementBackward);
 }
 
 void TFormAcuXO::BandwidthChange() {

@@ -16,6 +16,8 @@ class TFormAcuXO final : public AcousticWalkPage {
   Q_OBJECT
  public:
   explicit TFormAcuXO(TFormQELMain& main);
+  // The router's actions of this page class: the walk page's Take for each.
+  bool Run(PageAction action) override { return RunPageAction<PageClass::AcuXO>(*this, action); }
 
   QGroupBox* GroupBoxSub = nullptr;
   QLabel* LabelXO = nullptr;

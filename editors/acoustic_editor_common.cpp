@@ -133,7 +133,7 @@ void ShowResponseView(TFormQELMain& main, uint8_t& viewOpen, int levelStep, int3
     return;
   }
   try {
-    main.ShowSetupEditorPage(19);
+    main.ShowSetupEditorPage(SetupEditorStep::ResponseView);
     viewOpen = 1;
     TFormQELRealResponse* view = OpenResponseView();
     if (view && view->isVisible()) {

@@ -50,7 +50,7 @@ void AcousticEditorWindow::ResponseViewClosed() {
   }
 }
 
-AcousticEditorWindow::AcousticEditorWindow(TFormQELMain& main, unsigned dockStep, const char* windowClass,
+AcousticEditorWindow::AcousticEditorWindow(TFormQELMain& main, SetupEditorStep dockStep, const char* windowClass,
                                            QWidget* parent)
     : QMainWindow(parent), main_(main), dockStep_(dockStep), windowClass_(windowClass) {}
 

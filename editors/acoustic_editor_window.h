@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "shell/routed_page.h"
+#include "shell/router_steps.h"
 
 class QComboBox;
 class QLabel;
@@ -68,7 +69,7 @@ class AcousticEditorWindow : public QMainWindow, public RoutedPage {
  protected:
   // dockStep: the editor router's step that docks the volume window beside
   // it; windowClass: the manual's page for F1.
-  AcousticEditorWindow(TFormQELMain& main, unsigned dockStep, const char* windowClass, QWidget* parent);
+  AcousticEditorWindow(TFormQELMain& main, SetupEditorStep dockStep, const char* windowClass, QWidget* parent);
 
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -84,7 +85,7 @@ class AcousticEditorWindow : public QMainWindow, public RoutedPage {
   TFormQELMain& main_;
 
  private:
-  unsigned dockStep_;
+  SetupEditorStep dockStep_;
   const char* windowClass_;
   bool moving_ = false;  // keeps the volume window's docking from re-entering
   bool closing_ = false;

@@ -37,15 +37,6 @@ TFormAcuLevel::TFormAcuLevel(TFormQELMain& main) : WizardPage(main, PageClass::A
   BuildControls();
 }
 
-bool TFormAcuLevel::Run(PageAction action) {
-  switch (action) {
-    case PageAction::Next: Next(); return true;
-    case PageAction::Back: Back(); return true;
-    case PageAction::TestSignal: TestSignal(); return true;
-    default: return false;
-  }
-}
-
 TFormAcuLevel::~TFormAcuLevel() { DetachControlHandlers(*this); }
 
 void TFormAcuLevel::BuildControls() {
@@ -147,12 +138,12 @@ void TFormAcuLevel::Next() {
   if (ShowLevelNode(1)) return;
   int32_t twoWay = 0, threeWay = 0, subwoofers = 0;
   GetNodeCounts(twoWay, threeWay, subwoofers);
-  RouteAcousticAndClose(subwoofers > 0 ? 5 : 6);
+  RouteAcousticAndClose(subwoofers > 0 ? AcousticWizardStep::CrossoverFromLevel : AcousticWizardStep::Result);
 }
 
 void TFormAcuLevel::Back() {
   if (ShowLevelNode(-1)) return;
-  RouteAcousticAndClose(9);
+  RouteAcousticAndClose(AcousticWizardStep::LowestFromLevel);
 }
 
 void TFormAcuLevel::TestSignal() {

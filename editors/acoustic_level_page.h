@@ -18,8 +18,11 @@ class TFormAcuLevel final : public WizardPage {
  public:
   explicit TFormAcuLevel(TFormQELMain& main);
   ~TFormAcuLevel() override;
-  // The router's actions of this page class.
-  bool Run(PageAction action) override;
+  // The router's actions of this page class, one Take each.
+  bool Run(PageAction action) override { return RunPageAction<PageClass::AcuLevel>(*this, action); }
+  void Take(ActionTag<PageAction::Next>) { Next(); }
+  void Take(ActionTag<PageAction::Back>) { Back(); }
+  void Take(ActionTag<PageAction::TestSignal>) { TestSignal(); }
 
   QGroupBox* GroupBoxReference = nullptr;
   QRadioButton* RadioReference = nullptr;  // captioned with the reference node

@@ -32,13 +32,6 @@ TFormAcuLowest::TFormAcuLowest(TFormQELMain& main) : WizardPage(main, PageClass:
   BuildControls();
 }
 
-bool TFormAcuLowest::Run(PageAction action) {
-  switch (action) {
-    case PageAction::TestSignalToggle: TestSignalToggle(); return true;
-    default: return false;
-  }
-}
-
 TFormAcuLowest::~TFormAcuLowest() { DetachControlHandlers(*this); }
 
 void TFormAcuLowest::BuildControls() {
@@ -120,8 +113,8 @@ void TFormAcuLowest::TestSignalToggle() {
   TestSignal->setText(Str(on ? kOnText : kOffText));
 }
 
-void TFormAcuLowest::Next() { RouteAcousticAndClose(10); }
+void TFormAcuLowest::Next() { RouteAcousticAndClose(AcousticWizardStep::LevelFromLowest); }
 
-void TFormAcuLowest::Back() { RouteAcousticAndClose(8); }
+void TFormAcuLowest::Back() { RouteAcousticAndClose(AcousticWizardStep::PlacementBackward); }
 
 void TFormAcuLowest::LeavingCurrent() { SetTestSignalNode(false, true); }

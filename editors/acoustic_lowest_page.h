@@ -15,8 +15,9 @@ class TFormAcuLowest final : public WizardPage {
  public:
   explicit TFormAcuLowest(TFormQELMain& main);
   ~TFormAcuLowest() override;
-  // The router's actions of this page class.
-  bool Run(PageAction action) override;
+  // The router's actions of this page class, one Take each.
+  bool Run(PageAction action) override { return RunPageAction<PageClass::AcuLowest>(*this, action); }
+  void Take(ActionTag<PageAction::TestSignalToggle>) { TestSignalToggle(); }
 
   QGroupBox* GroupBoxLoudspeakers = nullptr;
   QListWidget* ListBoxLoudspeakers = nullptr;

@@ -96,7 +96,7 @@ void TFormWizardToAcoustic::LeavingCurrent() {
 
 void TFormWizardToAcoustic::ButtonNoClick() {
   if (HasOwnCard()) SetInterfaceMode2(false);
-  RouteAcousticAndClose(0);
+  RouteAcousticAndClose(AcousticWizardStep::Main);
 }
 
 void TFormWizardToAcoustic::ButtonYesClick() {
@@ -108,7 +108,7 @@ void TFormWizardToAcoustic::ButtonYesClick() {
   }
   Main().ReleaseMuteAll();
   if (RadioBoxManual->isChecked()) {
-    RouteAcousticAndClose(12);
+    RouteAcousticAndClose(AcousticWizardStep::Start);
     return;
   }
 
@@ -135,7 +135,7 @@ void TFormWizardToAcoustic::ButtonYesClick() {
     return;
   }
   SelectedInputDevice = static_cast<uint32_t>(device);
-  RouteAndClose(23);
+  RouteAndClose(SetupWizardStep::Calibration);
 }
 
 CardSearchPass TFormWizardToAcoustic::SearchInterfaceCard() {

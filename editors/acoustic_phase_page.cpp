@@ -157,9 +157,9 @@ void TFormAcuPhase::Walk(bool forward) {
     ShowSubwooferPhase();
   } else if (forward) {
     AlignNodeDelaysByDistance();
-    RouteAcousticAndClose(6);
+    RouteAcousticAndClose(AcousticWizardStep::Result);
   } else {
-    RouteAcousticAndClose(11);
+    RouteAcousticAndClose(AcousticWizardStep::CrossoverBackward);
   }
 }
 

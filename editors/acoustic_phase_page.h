@@ -19,6 +19,8 @@ class TFormAcuPhase final : public AcousticWalkPage {
   Q_OBJECT
  public:
   explicit TFormAcuPhase(TFormQELMain& main);
+  // The router's actions of this page class: the walk page's Take for each.
+  bool Run(PageAction action) override { return RunPageAction<PageClass::AcuPhase>(*this, action); }
 
   QGroupBox* GroupBoxDistance = nullptr;
   QLineEdit* Edit_Distance = nullptr;

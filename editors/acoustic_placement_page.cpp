@@ -37,14 +37,6 @@ TFormAcuPlacement::TFormAcuPlacement(TFormQELMain& main)
   BuildControls();
 }
 
-bool TFormAcuPlacement::Run(PageAction action) {
-  switch (action) {
-    case PageAction::Next: Next(); return true;
-    case PageAction::Back: Back(); return true;
-    default: return false;
-  }
-}
-
 TFormAcuPlacement::~TFormAcuPlacement() { DetachControlHandlers(*this); }
 
 void TFormAcuPlacement::BuildControls() {
@@ -178,11 +170,11 @@ void TFormAcuPlacement::Next() {
   }
   int32_t twoWay = 0, threeWay = 0, subwoofers = 0;
   GetNodeCounts(twoWay, threeWay, subwoofers);
-  unsigned step = 6;  // the summary
+  AcousticWizardStep step = AcousticWizardStep::Result;
   if (twoWay + threeWay >= 2) {
-    step = 2;  // the lowest-level page
+    step = AcousticWizardStep::Lowest;
   } else if (subwoofers > 0) {
-    step = 3;  // the crossover page
+    step = AcousticWizardStep::CrossoverFromPlacement;
   }
   RouteAcousticAndClose(step);
 }

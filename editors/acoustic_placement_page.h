@@ -22,8 +22,10 @@ class TFormAcuPlacement final : public WizardPage {
  public:
   explicit TFormAcuPlacement(TFormQELMain& main);
   ~TFormAcuPlacement() override;
-  // The router's actions of this page class.
-  bool Run(PageAction action) override;
+  // The router's actions of this page class, one Take each.
+  bool Run(PageAction action) override { return RunPageAction<PageClass::AcuPlacement>(*this, action); }
+  void Take(ActionTag<PageAction::Next>) { Next(); }
+  void Take(ActionTag<PageAction::Back>) { Back(); }
 
   QGroupBox* GroupBoxNode = nullptr;  // its caption names the node
   QComboBox* ComboBoxLocation = nullptr;

@@ -87,13 +87,13 @@ void TFormAcuResult::Back() {
   int32_t twoWay = 0, threeWay = 0, subwoofers = 0;
   GetNodeCounts(twoWay, threeWay, subwoofers);
   if (subwoofers > 0) {
-    RouteAcousticAndClose(13);
+    RouteAcousticAndClose(AcousticWizardStep::PhaseBackward);
   } else if (twoWay + threeWay > 1 && GetLowestNodeAddress() != 0) {
     ResetWizardNode(-1);
-    RouteAcousticAndClose(7);
+    RouteAcousticAndClose(AcousticWizardStep::LevelBackward);
   } else {
     EndAcousticWizard();
-    RouteAcousticAndClose(8);
+    RouteAcousticAndClose(AcousticWizardStep::PlacementBackward);
   }
 }
 

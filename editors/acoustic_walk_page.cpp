@@ -9,14 +9,6 @@ AcousticWalkPage::AcousticWalkPage(TFormQELMain& main, PageClass page, int32_t t
   setWindowTitle(Str(titleId));
 }
 
-bool AcousticWalkPage::Run(PageAction action) {
-  switch (action) {
-    case PageAction::Next: Next(); return true;
-    case PageAction::Back: Back(); return true;
-    default: return false;
-  }
-}
-
 // Fields and lists of the page: their handlers must not reach the dying page.
 AcousticWalkPage::~AcousticWalkPage() { DetachControlHandlers(*this); }
 

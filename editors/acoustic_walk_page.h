@@ -15,8 +15,9 @@ class AcousticWalkPage : public WizardPage {
   // Handlers "Next" and "Back": the walk forward and back.
   virtual void Next() = 0;
   virtual void Back() = 0;
-  // Next and Back for the router.
-  bool Run(PageAction action) override;
+  // The router's Next and Back (the subclass's Run names its class).
+  void Take(ActionTag<PageAction::Next>) { Next(); }
+  void Take(ActionTag<PageAction::Back>) { Back(); }
 
   QPushButton* ButtonBack = nullptr;
   QPushButton* ButtonNext = nullptr;

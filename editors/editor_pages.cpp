@@ -29,23 +29,25 @@
 
 namespace {
 
-template <class Page>
-void Register(TFormQELMain& main, PageClass page) {
-  SetPageFactory(page, [&main](const RoutedPageRequest&) -> RoutedPage* { return new Page(main); });
+// The page type of the class: it takes the router's actions of the class and no others.
+template <PageClass Class, class Page>
+void Register(TFormQELMain& main) {
+  static_assert(TakesActionsOf<Page, Class>, "the page does not take the actions of its class");
+  SetPageFactory(Class, [&main](const RoutedPageRequest&) -> RoutedPage* { return new Page(main); });
 }
 
 }  // namespace
 
 void RegisterEditorPages(TFormQELMain& main) {
   // The report of one node; the router's step sets its mode.
-  Register<TFormQELSetupContent>(main, PageClass::QELSetupContent);
+  Register<PageClass::QELSetupContent, TFormQELSetupContent>(main);
   // The replace window takes the editor's selected row (the offline unit).
   SetPageFactory(PageClass::QELReplace, [&main](const RoutedPageRequest&) -> RoutedPage* {
     const SystemSetupWindow* editor = FormQELSystemSetup.data();
     return new TFormQELReplace(main, editor ? editor->SelectedNodeRowText() : QString(),
                                editor ? editor->SelectedNodeRowKind() : 0);
   });
-  Register<TFormQELMonitorSetup>(main, PageClass::QELMonitorSetup);
+  Register<PageClass::QELMonitorSetup, TFormQELMonitorSetup>(main);
   // The subwoofer editor edits the node the request names.
   SetPageFactory(PageClass::QELSubwooferSetup, [&main](const RoutedPageRequest& request) -> RoutedPage* {
     auto* editor = new TFormQELSubwooferSetup(main);
@@ -54,31 +56,31 @@ void RegisterEditorPages(TFormQELMain& main) {
   });
 
   // The setup wizard's pages, each made for the main window.
-  Register<TFormWizardNodes>(main, PageClass::WizardNodes);
-  Register<TFormWizardWelcome>(main, PageClass::WizardWelcome);
-  Register<TFormQELLoadList>(main, PageClass::QELLoadList);
-  Register<TFormWizardDemo>(main, PageClass::WizardDemo);
-  Register<TFormWizardIntro>(main, PageClass::WizardIntro);
-  Register<TFormWizardSignal>(main, PageClass::WizardSignal);
-  Register<TFormWizardAES>(main, PageClass::WizardAES);
-  Register<TFormWizardCables>(main, PageClass::WizardCables);
-  Register<TFormWizardCableResult>(main, PageClass::WizardCableResult);
-  Register<TFormWizardConnectionResult>(main, PageClass::WizardConnectionResult);
-  Register<TFormWizardConnections>(main, PageClass::WizardConnections);
-  Register<TFormRapidSystem>(main, PageClass::RapidSystem);
-  Register<TFormRapidMark>(main, PageClass::RapidMark);
-  Register<TFormWizardGroups>(main, PageClass::WizardGroups);
-  Register<TFormWizardToAcoustic>(main, PageClass::WizardToAcoustic);
+  Register<PageClass::WizardNodes, TFormWizardNodes>(main);
+  Register<PageClass::WizardWelcome, TFormWizardWelcome>(main);
+  Register<PageClass::QELLoadList, TFormQELLoadList>(main);
+  Register<PageClass::WizardDemo, TFormWizardDemo>(main);
+  Register<PageClass::WizardIntro, TFormWizardIntro>(main);
+  Register<PageClass::WizardSignal, TFormWizardSignal>(main);
+  Register<PageClass::WizardAES, TFormWizardAES>(main);
+  Register<PageClass::WizardCables, TFormWizardCables>(main);
+  Register<PageClass::WizardCableResult, TFormWizardCableResult>(main);
+  Register<PageClass::WizardConnectionResult, TFormWizardConnectionResult>(main);
+  Register<PageClass::WizardConnections, TFormWizardConnections>(main);
+  Register<PageClass::RapidSystem, TFormRapidSystem>(main);
+  Register<PageClass::RapidMark, TFormRapidMark>(main);
+  Register<PageClass::WizardGroups, TFormWizardGroups>(main);
+  Register<PageClass::WizardToAcoustic, TFormWizardToAcoustic>(main);
 
   // The manual acoustic wizard's loudspeaker pages.
-  Register<TFormAcuPlacement>(main, PageClass::AcuPlacement);
-  Register<TFormAcuLowest>(main, PageClass::AcuLowest);
-  Register<TFormAcuLevel>(main, PageClass::AcuLevel);
+  Register<PageClass::AcuPlacement, TFormAcuPlacement>(main);
+  Register<PageClass::AcuLowest, TFormAcuLowest>(main);
+  Register<PageClass::AcuLevel, TFormAcuLevel>(main);
 
   // The manual acoustic wizard's subwoofer pages and its summary.
-  Register<TFormAcuXO>(main, PageClass::AcuXO);
-  Register<TFormAcuPhase>(main, PageClass::AcuPhase);
-  Register<TFormAcuResult>(main, PageClass::AcuResult);
+  Register<PageClass::AcuXO, TFormAcuXO>(main);
+  Register<PageClass::AcuPhase, TFormAcuPhase>(main);
+  Register<PageClass::AcuResult, TFormAcuResult>(main);
 
   // The main window's hooks, each served by its page.
   main.Hooks.EditedNodeLost = [&main] { TFormQELSystemSetup::EditedNodeLost(main); };

@@ -80,7 +80,7 @@ void (*TFormQELMonitorSetup::AllocateResponseBuffer)(std::vector<double>& buffer
 
 // --- construction -------------------------------------------------------------------------
 
-TFormQELMonitorSetup::TFormQELMonitorSetup(TFormQELMain& main, QWidget* parent) : AcousticEditorWindow(main, 9, "TFormQELMonitorSetup", parent) {
+TFormQELMonitorSetup::TFormQELMonitorSetup(TFormQELMain& main, QWidget* parent) : AcousticEditorWindow(main, SetupEditorStep::LoudspeakerEditorMoved, "TFormQELMonitorSetup", parent) {
   setObjectName(QStringLiteral("FormQELMonitorSetup"));
   threeWay_ = IsSelectedThreeWay();
   PixelsPerDecade = ::PixelsPerDecade(kLoudspeakerGraph);
@@ -481,7 +481,7 @@ void TFormQELMonitorSetup::FormClose() {
   ResponseBuffer = {};
   ClearPageVariable(PageClass::QELMonitorSetup, this);
   deleteLater();
-  main_.ShowSetupEditorPage(8);
+  main_.ShowSetupEditorPage(SetupEditorStep::BackToEditor);
 }
 
 // --- settings files ----------------------------------------------------------------------------------

@@ -87,10 +87,10 @@ void TFormRapidSystem::Next() {
     return;
   }
   ApplyPreset();
-  RouteAndClose(2);
+  RouteAndClose(SetupWizardStep::RapidMarkForward);
 }
 
-void TFormRapidSystem::Back() { RouteAndClose(9); }
+void TFormRapidSystem::Back() { RouteAndClose(SetupWizardStep::Intro); }
 
 // --- marking page -----------------------------------------------------------------
 
@@ -138,14 +138,6 @@ TFormRapidMark::TFormRapidMark(TFormQELMain& main) : WizardPage(main, PageClass:
   ClearChannelMarks();
 }
 
-bool TFormRapidMark::Run(PageAction action) {
-  switch (action) {
-    case PageAction::ButtonNextClick: ButtonNextClick(false); return true;
-    case PageAction::ButtonBackClick: ButtonBackClick(false); return true;
-    default: return false;
-  }
-}
-
 void TFormRapidMark::showEvent(QShowEvent* event) {
   LabelSystem->setText(Str(9331) + Str(kPresetNames + HeldPreset()));
   WizardPage::showEvent(event);
@@ -172,7 +164,7 @@ void TFormRapidMark::ButtonNextClick(bool fromUser) {
   if (NextRapidNode(description)) {
     ShowLoudspeaker(description);
   } else {
-    RouteAndClose(3);
+    RouteAndClose(SetupWizardStep::RapidSummary);
   }
 }
 
@@ -184,7 +176,7 @@ void TFormRapidMark::ButtonBackClick(bool fromUser) {
   if (PreviousRapidNode(description)) {
     ShowLoudspeaker(description);
   } else {
-    RouteAndClose(1);
+    RouteAndClose(SetupWizardStep::RapidPreset);
   }
 }
 

@@ -47,8 +47,10 @@ class TFormRapidMark final : public WizardPage {
   Q_OBJECT
  public:
   explicit TFormRapidMark(TFormQELMain& main);
-  // The router's actions of this page class.
-  bool Run(PageAction action) override;
+  // The router's actions of this page class, one Take each.
+  bool Run(PageAction action) override { return RunPageAction<PageClass::RapidMark>(*this, action); }
+  void Take(ActionTag<PageAction::ButtonNextClick>) { ButtonNextClick(false); }
+  void Take(ActionTag<PageAction::ButtonBackClick>) { ButtonBackClick(false); }
 
   QLabel* Tip1 = nullptr;
   QLabel* Tip2 = nullptr;

@@ -123,7 +123,7 @@ void TFormQELLoadList::Load() {
     SetWizardFlowActive(flowBefore);
     return;
   }
-  RouteAndClose(0);
+  RouteAndClose(SetupWizardStep::Main);
 }
 
 void TFormQELLoadList::Display() {
@@ -156,12 +156,12 @@ void TFormQELLoadList::RunWizard(TFormQELLoadList* page) {
   TFormQELMain* main = page ? &page->Main() : FormQELMain.data();
   if (!main) return;
   if (IsOffline()) {
-    main->ShowSetupWizardPage(7);
+    main->ShowSetupWizardPage(SetupWizardStep::Demo);
   } else {
     ResetSessionState();
     ClearSetupModel(false);
     ScanNetwork();
-    main->ShowSetupWizardPage(9);
+    main->ShowSetupWizardPage(SetupWizardStep::Intro);
   }
   if (!page) return;
   SetWizardFlowActive(true);

@@ -81,7 +81,7 @@ void (*TFormQELSubwooferSetup::AllocateResponseBuffer)(std::vector<double>& buff
 // --- construction -------------------------------------------------------------------------
 
 TFormQELSubwooferSetup::TFormQELSubwooferSetup(TFormQELMain& main, QWidget* parent)
-    : AcousticEditorWindow(main, 10, "TFormQELSubwooferSetup", parent), reference_(kSubwooferPictures) {
+    : AcousticEditorWindow(main, SetupEditorStep::SubwooferEditorMoved, "TFormQELSubwooferSetup", parent), reference_(kSubwooferPictures) {
   setObjectName(QStringLiteral("FormQELSubwooferSetup"));
   SubwooferConnectionLost = 0;
   RememberedPhaseStep = -12;
@@ -503,7 +503,7 @@ void TFormQELSubwooferSetup::FormClose() {
   ResponseBuffer = {};
   ClearPageVariable(PageClass::QELSubwooferSetup, this);
   deleteLater();
-  main_.ShowSetupEditorPage(8);
+  main_.ShowSetupEditorPage(SetupEditorStep::BackToEditor);
 }
 
 // --- settings files ----------------------------------------------------------------------------------

@@ -353,7 +353,7 @@ void TFormQELSystemSetup::moveEvent(QMoveEvent* event) {
   SystemSetupWindow::moveEvent(event);
   if (moving_ || !isVisible()) return;
   moving_ = true;
-  main_.ShowSetupEditorPage(14);
+  main_.ShowSetupEditorPage(SetupEditorStep::EditorMoved);
   moving_ = false;
 }
 
@@ -362,8 +362,8 @@ bool TFormQELSystemSetup::IsEditorCurrent() const { return main_.CurrentForm.dat
 void TFormQELSystemSetup::FormCloseQuery() {
   Showing = false;
   if (!IsEditorCurrent()) return;
-  main_.ShowSetupEditorPage(0);
-  main_.ShowSetupEditorPage(13);
+  main_.ShowSetupEditorPage(SetupEditorStep::Main);
+  main_.ShowSetupEditorPage(SetupEditorStep::EditorToMain);
 }
 
 void TFormQELSystemSetup::FormHide() {
@@ -556,16 +556,16 @@ void TFormQELSystemSetup::EditInput() {
     main_.ShowInfoMessage(4609);
     return;
   }
-  main_.ShowSetupEditorPage(1);
+  main_.ShowSetupEditorPage(SetupEditorStep::NodeConnections);
 }
 
 void TFormQELSystemSetup::EditAcousticSetup() {
   const int32_t node = GetSelectedNode();
   if (node == 0) return;
   if (!IsOffline()) SetNodeMode(static_cast<uint8_t>(node), true, false, true);
-  main_.ShowSetupEditorPage(IsSelectedSubwoofer() ? 4 : 3);
+  main_.ShowSetupEditorPage(IsSelectedSubwoofer() ? SetupEditorStep::SubwooferEditor : SetupEditorStep::LoudspeakerEditor);
 }
 
-void TFormQELSystemSetup::ButtonDisplayClick() { main_.ShowSetupEditorPage(11); }
+void TFormQELSystemSetup::ButtonDisplayClick() { main_.ShowSetupEditorPage(SetupEditorStep::NodeReport); }
 
-void TFormQELSystemSetup::ButtonRemoveClick() { main_.ShowSetupEditorPage(17); }
+void TFormQELSystemSetup::ButtonRemoveClick() { main_.ShowSetupEditorPage(SetupEditorStep::ReplaceNode); }

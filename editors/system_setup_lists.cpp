@@ -56,13 +56,13 @@ void TFormQELSystemSetup::AddCable() {
     main_.ShowInfoMessage(4628);
     return;
   }
-  main_.ShowSetupEditorPage(5);
+  main_.ShowSetupEditorPage(SetupEditorStep::NewCable);
 }
 
 void TFormQELSystemSetup::EditCable() {
   QTreeWidgetItem* item = ListViewCable->currentItem();
   if (!item || item->text(0).isEmpty()) return;
-  main_.ShowSetupEditorPage(7);
+  main_.ShowSetupEditorPage(SetupEditorStep::EditCable);
 }
 
 void TFormQELSystemSetup::DeleteCable() {
@@ -118,7 +118,7 @@ void TFormQELSystemSetup::ListViewGroupChange() {
 }
 
 void TFormQELSystemSetup::AddGroup() {
-  if (CanAddGroup()) main_.ShowSetupEditorPage(2);
+  if (CanAddGroup()) main_.ShowSetupEditorPage(SetupEditorStep::AddGroup);
 }
 
 void TFormQELSystemSetup::EditGroup() {
@@ -129,7 +129,7 @@ void TFormQELSystemSetup::EditGroup() {
     BeginEditGroupWizard();
   }
   SetCurrentGroup(row + 1);
-  main_.ShowSetupEditorPage(6);
+  main_.ShowSetupEditorPage(SetupEditorStep::EditGroup);
 }
 
 void TFormQELSystemSetup::CopyGroup() {

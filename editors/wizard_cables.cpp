@@ -53,13 +53,6 @@ TFormWizardCables::TFormWizardCables(TFormQELMain& main) : WizardPage(main, Page
   if (dialogMode_) ArrangeForDialog();
 }
 
-bool TFormWizardCables::Run(PageAction action) {
-  switch (action) {
-    case PageAction::NewCable: NewCable(); return true;
-    default: return false;
-  }
-}
-
 TFormWizardCables::~TFormWizardCables() { DetachControlHandlers(*this); }
 
 void TFormWizardCables::BuildControls() {
@@ -253,7 +246,7 @@ void TFormWizardCables::Next() {
   if (!EditChannelName()) return;
   StoreShownNames();
   if (NextCable() == 1) {
-    RouteAndClose(13);
+    RouteAndClose(SetupWizardStep::CableSummary);
     return;
   }
   FillPage();
@@ -264,7 +257,7 @@ void TFormWizardCables::Back() {
   StoreShownNames();
   const int32_t before = PreviousCable();
   if (before != 0) {
-    RouteAndClose(before == 1 ? 10 : 22);
+    RouteAndClose(before == 1 ? SetupWizardStep::Aes : SetupWizardStep::Signal);
     return;
   }
   FillPage();

@@ -24,8 +24,9 @@ class TFormWizardCables final : public WizardPage {
  public:
   explicit TFormWizardCables(TFormQELMain& main);
   ~TFormWizardCables() override;
-  // The router's actions of this page class.
-  bool Run(PageAction action) override;
+  // The router's actions of this page class, one Take each.
+  bool Run(PageAction action) override { return RunPageAction<PageClass::WizardCables>(*this, action); }
+  void Take(ActionTag<PageAction::NewCable>) { NewCable(); }
 
   bool IsDialogMode() const { return dialogMode_; }
 

@@ -61,14 +61,6 @@ TFormWizardConnections::TFormWizardConnections(TFormQELMain& main) : WizardPage(
   }
 }
 
-bool TFormWizardConnections::Run(PageAction action) {
-  switch (action) {
-    case PageAction::Next: Next(); return true;
-    case PageAction::Back: Back(); return true;
-    default: return false;
-  }
-}
-
 TFormWizardConnections::~TFormWizardConnections() { DetachControlHandlers(*this); }
 
 void TFormWizardConnections::BuildControls() {
@@ -111,7 +103,7 @@ void TFormWizardConnections::BuildControls() {
     ComboBoxCable[slot]->setObjectName(QStringLiteral("ComboBoxCable%1").arg(slot + 1));
     ComboBoxCable[slot]->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     // Browsing a closed list passes cables by: only the one chosen is checked and stored.
-    OnUserPick(*ComboBoxCable[slot], this, [this, slot] { CableSelect(slot); });
+    cablePicks_[slot] = &OnUserPick(*ComboBoxCable[slot], this, [this, slot] { CableSelect(slot); });
     cableGrid->addWidget(LabelInput[slot], slot, 0);
     cableGrid->addWidget(ComboBoxCable[slot], slot, 1);
   }
@@ -463,8 +455,8 @@ bool TFormWizardConnections::eventFilter(QObject* watched, QEvent* event) {
 
 bool TFormWizardConnections::TakeBrowsedCables() {
   refused_ = false;
-  for (QComboBox* list : ComboBoxCable) {
-    if (list->isVisible()) TakeBrowsedChoice(*list);
+  for (size_t slot = 0; slot < ComboBoxCable.size(); ++slot) {
+    if (ComboBoxCable[slot]->isVisible()) TakeBrowsedChoice(*cablePicks_[slot]);
   }
   return !refused_;
 }
@@ -491,7 +483,7 @@ void TFormWizardConnections::Walk(bool forward) {
   if (found) {
     FillForNode();
   } else {
-    RouteAndClose(forward ? 16 : 13);
+    RouteAndClose(forward ? SetupWizardStep::ConnectionSummary : SetupWizardStep::CableSummary);
   }
 }
 

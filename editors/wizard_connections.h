@@ -12,6 +12,7 @@
 
 #include "editors/wizard_page.h"
 
+class BrowsedChoice;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -25,8 +26,10 @@ class TFormWizardConnections final : public WizardPage {
  public:
   explicit TFormWizardConnections(TFormQELMain& main);
   ~TFormWizardConnections() override;
-  // The router's actions of this page class.
-  bool Run(PageAction action) override;
+  // The router's actions of this page class, one Take each.
+  bool Run(PageAction action) override { return RunPageAction<PageClass::WizardConnections>(*this, action); }
+  void Take(ActionTag<PageAction::Next>) { Next(); }
+  void Take(ActionTag<PageAction::Back>) { Back(); }
 
   bool EditorMode() const { return editorMode_; }
 
@@ -109,6 +112,8 @@ class TFormWizardConnections final : public WizardPage {
   void Revert();
   QString SerialShown() const;
 
+  // What tells each cable list's browsing from the user's choice.
+  std::array<BrowsedChoice*, 4> cablePicks_{};
   bool editorMode_ = false;
   bool committed_ = false;
   int savedLevel_ = 0;

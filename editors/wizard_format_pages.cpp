@@ -99,13 +99,13 @@ void TFormWizardSignal::Next() {
       Main().ShowInfoMessage(4634);
       return;
     }
-    RouteAndClose(11);
+    RouteAndClose(SetupWizardStep::CablesForward);
   } else {
-    RouteAndClose(10);
+    RouteAndClose(SetupWizardStep::Aes);
   }
 }
 
-void TFormWizardSignal::Back() { RouteAndClose(9); }
+void TFormWizardSignal::Back() { RouteAndClose(SetupWizardStep::Intro); }
 
 // --- AES/EBU cable mode ---------------------------------------------------------------
 
@@ -126,6 +126,6 @@ void TFormWizardAES::HandToEngine(bool dual) {
   SetDualWireMode(true, dual, single);
 }
 
-void TFormWizardAES::Next() { RouteAndClose(11); }
+void TFormWizardAES::Next() { RouteAndClose(SetupWizardStep::CablesForward); }
 
-void TFormWizardAES::Back() { RouteAndClose(22); }
+void TFormWizardAES::Back() { RouteAndClose(SetupWizardStep::Signal); }

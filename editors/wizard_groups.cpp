@@ -152,14 +152,6 @@ TFormWizardGroups::TFormWizardGroups(TFormQELMain& main) : WizardPage(main, Page
   setMinimumSize(540, 680);
 }
 
-bool TFormWizardGroups::Run(PageAction action) {
-  switch (action) {
-    case PageAction::AddGroupClick: AddGroupClick(true); return true;
-    case PageAction::BuildGroupTree: BuildGroupTree(false); return true;
-    default: return false;
-  }
-}
-
 TFormWizardGroups::~TFormWizardGroups() { DetachControlHandlers(*this); }
 
 void TFormWizardGroups::SetFinishTag(int tag) {
@@ -323,7 +315,7 @@ void TFormWizardGroups::AddGroupClick(bool addButton) {
 
 void TFormWizardGroups::Back() {
   if (GetCurrentGroup() <= 1) {
-    if (Main().AskConfirmation(4117)) RouteAndClose(16);
+    if (Main().AskConfirmation(4117)) RouteAndClose(SetupWizardStep::ConnectionSummary);
     return;
   }
   SelectPreviousGroup();
@@ -337,7 +329,7 @@ void TFormWizardGroups::Finish() {
     case kNextGroup: AddGroupClick(false); return;
     case kFinish:
       TakeEditName();
-      SaveNewSetupThenStep(19);
+      SaveNewSetupThenStep(SetupWizardStep::AcousticMethodAfterCabling);
       return;
     default: break;
   }
@@ -400,7 +392,7 @@ void TFormWizardGroups::closeEvent(QCloseEvent* event) {
 void TFormWizardGroups::moveEvent(QMoveEvent* event) {
   WizardPage::moveEvent(event);
   if (FormQELSystemSetup && Main().CurrentForm.data() == static_cast<QWidget*>(FormQELSystemSetup.data())) {
-    Main().ShowSetupEditorPage(20);
+    Main().ShowSetupEditorPage(SetupEditorStep::GroupsMoved);
   }
 }
 

@@ -23,8 +23,10 @@ class TFormWizardGroups final : public WizardPage {
 
   explicit TFormWizardGroups(TFormQELMain& main);
   ~TFormWizardGroups() override;
-  // The router's actions of this page class.
-  bool Run(PageAction action) override;
+  // The router's actions of this page class, one Take each.
+  bool Run(PageAction action) override { return RunPageAction<PageClass::WizardGroups>(*this, action); }
+  void Take(ActionTag<PageAction::AddGroupClick>) { AddGroupClick(true); }
+  void Take(ActionTag<PageAction::BuildGroupTree>) { BuildGroupTree(false); }
 
   QLineEdit* Edit_GroupName = nullptr;
   QTreeWidget* TreeView_Groups = nullptr;

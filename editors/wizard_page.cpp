@@ -35,19 +35,19 @@ WizardPage::~WizardPage() { ClearPageVariable(page_, this); }
 
 bool WizardPage::IsCurrent() const { return main_.CurrentForm.data() == this; }
 
-void WizardPage::RouteAndClose(unsigned step) {
+void WizardPage::RouteAndClose(SetupWizardStep step) {
   main_.ShowSetupWizardPage(step);
   close();
 }
 
-void WizardPage::RouteAcousticAndClose(unsigned step) {
+void WizardPage::RouteAcousticAndClose(AcousticWizardStep step) {
   main_.ShowAcousticWizardPage(step);
   close();
 }
 
 bool WizardPage::AskToLeave() { return main_.AskConfirmation(4099); }
 
-void WizardPage::SaveNewSetupThenStep(unsigned step) {
+void WizardPage::SaveNewSetupThenStep(SetupWizardStep step) {
   // The reset clears the saved flag, so only a completed Save As sets it again.
   ResetVolumeDefaultsForNewSetup();
   main_.SaveFile(true);
@@ -143,7 +143,7 @@ void WizardPage::closeEvent(QCloseEvent* event) {
 void WizardPage::Closed(bool wasCurrent) {
   ClearPageVariable(page_, this);
   if (rule_ == CloseRule::EditorDialog) {
-    main_.ShowSetupEditorPage(8);
+    main_.ShowSetupEditorPage(SetupEditorStep::BackToEditor);
     return;
   }
   if (!wasCurrent) return;
@@ -151,14 +151,14 @@ void WizardPage::Closed(bool wasCurrent) {
   if (rule_ == CloseRule::AskAcoustic) {
     // The acoustic wizard runs over a setup that is open (and saved): quitting
     // it returns to the main window even at first run.
-    main_.ShowAcousticWizardPage(0);
+    main_.ShowAcousticWizardPage(AcousticWizardStep::Main);
   } else if (rule_ == CloseRule::Quiet || rule_ == CloseRule::AskThenMain) {
     // The setup is saved by then, first run or not: the main window shows it.
-    main_.ShowSetupWizardPage(0);
+    main_.ShowSetupWizardPage(SetupWizardStep::Main);
   } else if (rule_ == CloseRule::AlwaysEnd || !IsMainWindowAvailable()) {
     EndProgramNow();
   } else if (rule_ == CloseRule::Ask) {
-    main_.ShowSetupWizardPage(0);
+    main_.ShowSetupWizardPage(SetupWizardStep::Main);
   }
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "shell/routed_page.h"
+#include "shell/router_steps.h"
 #include "shell/window_registry.h"
 
 class QBoxLayout;
@@ -63,9 +64,9 @@ class WizardPage : public QDialog, public RoutedPage {
   void SetCloseRule(CloseRule rule) { rule_ = rule; }
   // Back and Next: the router's step, then the page closes (no longer
   // current, so without the question).
-  void RouteAndClose(unsigned step);
+  void RouteAndClose(SetupWizardStep step);
   // The same through the acoustic wizard router.
-  void RouteAcousticAndClose(unsigned step);
+  void RouteAcousticAndClose(AcousticWizardStep step);
   // The question before a current page is left (Ask, AskEndOnly,
   // AskAcoustic); false keeps the page. By default 4099, Yes/No.
   virtual bool AskToLeave();
@@ -75,7 +76,7 @@ class WizardPage : public QDialog, public RoutedPage {
   TFormQELMain& Main() const { return main_; }
   // The end of a cabling wizard: the new setup's volume defaults, Save As,
   // and only once saved the file is opened and the router takes the step.
-  void SaveNewSetupThenStep(unsigned step);
+  void SaveNewSetupThenStep(SetupWizardStep step);
 
   // The page's own controls go here, above the button row.
   QVBoxLayout* Body() const { return body_; }

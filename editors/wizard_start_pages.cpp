@@ -81,7 +81,7 @@ void TFormWizardNodes::ShowCountsOnCurrentPage(TFormQELMain& main, int mains, in
 
 void TFormWizardNodes::Next() {
   SetNodeMode(kBroadcastAddress, false, false, false);
-  RouteAndClose(IsWizardCompleted() ? 8 : 20);
+  RouteAndClose(IsWizardCompleted() ? SetupWizardStep::RecentSetups : SetupWizardStep::Welcome);
 }
 
 // --- welcome -------------------------------------------------------------------------
@@ -101,11 +101,11 @@ TFormWizardWelcome::TFormWizardWelcome(TFormQELMain& main)
 void TFormWizardWelcome::RunWizard() {
   SetWizardFlowActive(true);
   if (IsOffline()) {
-    RouteAndClose(5);
+    RouteAndClose(SetupWizardStep::DemoAtFirstRun);
     return;
   }
   ResetSessionState();
-  RouteAndClose(6);
+  RouteAndClose(SetupWizardStep::IntroAtFirstRun);
 }
 
 // --- demo --------------------------------------------------------------------------------
@@ -141,11 +141,11 @@ void TFormWizardDemo::showEvent(QShowEvent* event) {
 
 void TFormWizardDemo::NextClick() {
   StartDemo(SpinLoudspeakers->value(), 0, SpinSubwoofers->value());
-  RouteAndClose(9);
+  RouteAndClose(SetupWizardStep::Intro);
 }
 
 void TFormWizardDemo::BackClick() {
-  if (BackLeadsSomewhere()) RouteAndClose(8);
+  if (BackLeadsSomewhere()) RouteAndClose(SetupWizardStep::RecentSetups);
 }
 
 // --- introduction ------------------------------------------------------------------------
@@ -168,10 +168,10 @@ void TFormWizardIntro::showEvent(QShowEvent* event) {
   WizardPage::showEvent(event);
 }
 
-void TFormWizardIntro::RapidClick() { RouteAndClose(1); }
+void TFormWizardIntro::RapidClick() { RouteAndClose(SetupWizardStep::RapidPreset); }
 
-void TFormWizardIntro::ManualClick() { RouteAndClose(12); }
+void TFormWizardIntro::ManualClick() { RouteAndClose(SetupWizardStep::SignalNewLayout); }
 
 void TFormWizardIntro::BackClick() {
-  if (BackLeadsSomewhere()) RouteAndClose(IsOffline() ? 7 : 8);
+  if (BackLeadsSomewhere()) RouteAndClose(IsOffline() ? SetupWizardStep::Demo : SetupWizardStep::RecentSetups);
 }

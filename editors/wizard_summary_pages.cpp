@@ -51,8 +51,8 @@ TFormWizardCableResult::TFormWizardCableResult(TFormQELMain& main) : WizardPage(
   Gauge = MakeGauge(Str(9231), 4);  // "Wizard Progress (4/7)"
   Body()->addWidget(Gauge);
 
-  ButtonBack = AddButton(98, [this] { RouteAndClose(14); });
-  ButtonNext = AddButton(99, [this] { RouteAndClose(15); });
+  ButtonBack = AddButton(98, [this] { RouteAndClose(SetupWizardStep::CablesBackward); });
+  ButtonNext = AddButton(99, [this] { RouteAndClose(SetupWizardStep::ConnectionsForward); });
   ButtonCancel = AddButton(97, [this] { Cancel(); });
   ButtonNext->setDefault(true);
   setMinimumSize(480, 400);
@@ -167,10 +167,10 @@ void TFormWizardConnectionResult::AddChannelRows(const std::string& text, int32_
 
 void TFormWizardConnectionResult::Next() {
   if (!IsRapidSetupFlow()) {
-    RouteAndClose(18);
+    RouteAndClose(SetupWizardStep::Groups);
     return;
   }
-  SaveNewSetupThenStep(19);
+  SaveNewSetupThenStep(SetupWizardStep::AcousticMethodAfterCabling);
 }
 
-void TFormWizardConnectionResult::Back() { RouteAndClose(IsRapidSetupFlow() ? 4 : 17); }
+void TFormWizardConnectionResult::Back() { RouteAndClose(IsRapidSetupFlow() ? SetupWizardStep::RapidMarkBackward : SetupWizardStep::ConnectionsBackward); }

@@ -71,17 +71,12 @@ void OnUserChoice(QComboBox& list, QObject* context, ControlHandler handler) {
   QObject::connect(&list, &QComboBox::activated, context, [handler = std::move(handler)] { handler(); });
 }
 
-namespace {
-
-constexpr char kBrowsedChoiceName[] = "BrowsedChoice";
-
 // Tells a closed list's browsing from the user's choice, and takes a browsed
 // entry once the browsing is over. Owned by the list.
 class BrowsedChoice final : public QObject {
  public:
   BrowsedChoice(QComboBox& list, QObject* context, ControlHandler handler)
       : QObject(&list), list_(list), context_(context), handler_(std::move(handler)) {
-    setObjectName(QLatin1String(kBrowsedChoiceName));
     list.installEventFilter(this);
     QObject::connect(&list, &QComboBox::activated, this, [this](int index) { Activated(index); });
   }
@@ -159,17 +154,11 @@ class BrowsedChoice final : public QObject {
   int browsed_ = -1;  // the entry browsed to and not yet taken, -1 for none
 };
 
-}  // namespace
-
-void OnUserPick(QComboBox& list, QObject* context, ControlHandler handler) {
-  new BrowsedChoice(list, context, std::move(handler));
+BrowsedChoice& OnUserPick(QComboBox& list, QObject* context, ControlHandler handler) {
+  return *new BrowsedChoice(list, context, std::move(handler));
 }
 
-bool TakeBrowsedChoice(QComboBox& list) {
-  auto* choice = static_cast<BrowsedChoice*>(
-      list.findChild<QObject*>(QLatin1String(kBrowsedChoiceName), Qt::FindDirectChildrenOnly));
-  return choice && choice->Take();
-}
+bool TakeBrowsedChoice(BrowsedChoice& choice) { return choice.Take(); }
 
 void OnPreviewRadio(QAbstractButton& radio, QObject* context, ControlHandler handler) {
   // Toggled, not clicked: a click on the button already on changes nothing.

@@ -14,6 +14,7 @@
 
 #include <functional>
 
+class BrowsedChoice;
 class QAbstractButton;
 class QAbstractSlider;
 class QComboBox;
@@ -55,12 +56,13 @@ void OnPreviewRadio(QAbstractButton& radio, QObject* context, ControlHandler han
 // the wheel on the closed list only show an entry (Qt reports each entry
 // passed as a choice). The handler runs for an entry picked from the open list
 // and for a browsed entry once the browsing is over: Enter on the list (which
-// then goes no further), leaving the list, or TakeBrowsedChoice.
-void OnUserPick(QComboBox& list, QObject* context, ControlHandler handler);
-// The browsed entry of such a list taken now (the page moves on); true when
+// then goes no further), leaving the list, or TakeBrowsedChoice. The list
+// owns what tells them apart, returned for TakeBrowsedChoice.
+BrowsedChoice& OnUserPick(QComboBox& list, QObject* context, ControlHandler handler);
+// The browsed entry of that list taken now (the page moves on); true when
 // the handler ran, false when nothing was browsed or the list shows what it
 // showed before.
-bool TakeBrowsedChoice(QComboBox& list);
+bool TakeBrowsedChoice(BrowsedChoice& choice);
 // A slider moved by the user (mouse, wheel or keys).
 void OnUserSlide(QAbstractSlider& slider, QObject* context, ControlHandler handler);
 

@@ -799,13 +799,13 @@ void TFormQELMain::ButtonFaderClick() {
 
 void TFormQELMain::ButtonSetupClick() {
   if (!PassPasswordGate(WrongPassword::ShowError4613)) return;
-  ShowSetupEditorPage(15);
+  ShowSetupEditorPage(SetupEditorStep::OpenEditor);
   if (FormQELVolume) FormQELVolume->StandBesideEditor();
 }
 
 void TFormQELMain::RunAcousticWizard1Click() {
   if (!PassPasswordGate(WrongPassword::ShowError4613)) return;
-  ShowSetupWizardPage(24);
+  ShowSetupWizardPage(SetupWizardStep::AcousticMethod);
 }
 
 void TFormQELMain::Help() {

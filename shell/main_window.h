@@ -208,9 +208,9 @@ class TFormQELMain : public QMainWindow {
   int AskYesNoCancel(int32_t id);
 
   // --- page routers -------------------------------------------------------------
-  void ShowAcousticWizardPage(unsigned step) { routers_.ShowAcousticWizardPage(step); }
-  void ShowSetupWizardPage(unsigned step) { routers_.ShowSetupWizardPage(step); }
-  void ShowSetupEditorPage(unsigned step) { routers_.ShowSetupEditorPage(step); }
+  void ShowAcousticWizardPage(AcousticWizardStep step) { routers_.ShowAcousticWizardPage(step); }
+  void ShowSetupWizardPage(SetupWizardStep step) { routers_.ShowSetupWizardPage(step); }
+  void ShowSetupEditorPage(SetupEditorStep step) { routers_.ShowSetupEditorPage(step); }
 
   // --- what other windows ask of the level and Mute All ----------------------------
   // The master level the slider holds.

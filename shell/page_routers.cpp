@@ -81,9 +81,9 @@ struct PageNotMade {
 std::function<void()> PageRouters::StepZero(Router router) {
   return [this, router] {
     switch (router) {
-      case Router::SetupWizard: main_.ShowSetupWizardPage(0); break;
-      case Router::SetupEditor: main_.ShowSetupEditorPage(0); break;
-      case Router::AcousticWizard: main_.ShowAcousticWizardPage(0); break;
+      case Router::SetupWizard: main_.ShowSetupWizardPage(SetupWizardStep::Main); break;
+      case Router::SetupEditor: main_.ShowSetupEditorPage(SetupEditorStep::Main); break;
+      case Router::AcousticWizard: main_.ShowAcousticWizardPage(AcousticWizardStep::Main); break;
     }
   };
 }
@@ -105,13 +105,17 @@ RoutedPage* PageRouters::Show(PageClass page, Router router, unsigned step) {
   return p;
 }
 
-bool PageRouters::Run(RoutedPage* page, PageClass pageClass, PageAction action, uint64_t call) {
-  if (!page->Run(action)) {
-    ++refused_;
-    qCritical("QEL: %s did not take %s", PageClassName(pageClass), PageActionName(action));
-  }
-  return calls_ == call;
+void PageRouters::Refused(PageClass page, PageAction action, unsigned step) {
+  ++refused_;
+  qCritical("QEL: %s did not take %s (router step %u)", PageClassName(page), PageActionName(action), step);
 }
+
+std::vector<PageRouters::HandlerStep>& PageRouters::HandlerStepList() {
+  static std::vector<HandlerStep> steps;
+  return steps;
+}
+
+const std::vector<PageRouters::HandlerStep>& PageRouters::HandlerSteps() { return HandlerStepList(); }
 
 QDialog* PageRouters::CreateModal(PageClass page, unsigned step) {
   // A modal page is a dialog (CreateRegisteredPage refuses anything else).
@@ -153,14 +157,16 @@ void PageRouters::ShowVolumeBeside(const QWidget* w) {
   PlaceVolumeBeside(w);
 }
 
-void PageRouters::Route(unsigned step, void (PageRouters::*run)(unsigned, uint64_t)) {
+template <class Step>
+void PageRouters::Route(Step step, void (PageRouters::*run)(Step, uint64_t)) {
   const uint64_t call = ++calls_;
   const QScopedValueRollback<int> nested(depth_, depth_ + 1);
   try {
     (this->*run)(step, call);
   } catch (const PageNotMade& missing) {
     // Every class has its window: only a broken build gets here, and the main window is the way out.
-    qCritical("QEL: no window could be made for %s (router step %u)", PageClassName(missing.page), step);
+    qCritical("QEL: no window could be made for %s (router step %u)", PageClassName(missing.page),
+              static_cast<unsigned>(step));
     ShowMain();
   }
   main_.UpdateLevelWindow();
@@ -175,16 +181,16 @@ void PageRouters::ActivateCurrent() {
   if (current && current->isWindow() && current->isVisible() && !current->isActiveWindow()) current->activateWindow();
 }
 
-void PageRouters::ShowAcousticWizardPage(unsigned step) { Route(step, &PageRouters::AcousticStep); }
+void PageRouters::ShowAcousticWizardPage(AcousticWizardStep step) { Route(step, &PageRouters::RunAcousticStep); }
 
-void PageRouters::ShowSetupWizardPage(unsigned step) { Route(step, &PageRouters::SetupWizardStep); }
+void PageRouters::ShowSetupWizardPage(SetupWizardStep step) { Route(step, &PageRouters::RunSetupWizardStep); }
 
-void PageRouters::ShowSetupEditorPage(unsigned step) { Route(step, &PageRouters::EditorStep); }
+void PageRouters::ShowSetupEditorPage(SetupEditorStep step) { Route(step, &PageRouters::RunEditorStep); }
 
 namespace {
 
 // The test-signal button of the lowest-level page ("TestSignal") or the level
-// page ("ButtonON"); steps 9 and 10 carry its state from the page being left.
+// page ("ButtonON"); LowestFromLevel and LevelFromLowest carry its state from the page being left.
 QAbstractButton* TestSignalButton(PageClass page) {
   QWidget* window = PageVariable(page);
   if (!window) return nullptr;
@@ -200,82 +206,84 @@ void CarryTestSignal(PageClass from, PageClass to) {
 
 }  // namespace
 
-void PageRouters::AcousticStep(unsigned step, uint64_t call) {
+void PageRouters::RunAcousticStep(AcousticWizardStep s, uint64_t call) {
   constexpr Router r = Router::AcousticWizard;
+  const auto step = static_cast<unsigned>(s);
   using A = PageAction;
-  switch (step) {
-    case 0: ShowMain(); break;
-    case 2:
+  using S = AcousticWizardStep;
+  switch (s) {
+    case S::Main: ShowMain(); break;
+    case S::Lowest:
       SelectFirstOrLastNode(1);
       Show(PageClass::AcuLowest, r, step);
       break;
-    case 3:
+    case S::CrossoverFromPlacement:
       SelectFirstOrLastNode(1);
-      Run<A::Next>(Show<PageClass::AcuXO>(r, step), call);
+      Run<S::CrossoverFromPlacement, A::Next>(Show<PageClass::AcuXO>(r, step), call);
       break;
-    case 4:
+    case S::PhaseForward:
       SelectFirstOrLastNode(1);
-      Run<A::Next>(Show<PageClass::AcuPhase>(r, step), call);
+      Run<S::PhaseForward, A::Next>(Show<PageClass::AcuPhase>(r, step), call);
       break;
-    case 5: {
+    case S::CrossoverFromLevel: {
       const auto xo = Create<PageClass::AcuXO>(r, step);
       SelectFirstOrLastNode(1);
       xo.Window()->show();
       main_.CurrentForm = xo.Window();
-      Run<A::Next>(xo, call);
+      Run<S::CrossoverFromLevel, A::Next>(xo, call);
       break;
     }
-    case 6:
+    case S::Result:
       SelectFirstOrLastNode(1);
       Show(PageClass::AcuResult, r, step);
       SetTestSignalNode(false, true);
       break;
-    case 7: {
+    case S::LevelBackward: {
       const auto level = Create<PageClass::AcuLevel>(r, step);
       const QPointer<QWidget> page = level.Window();
-      if (!Run<A::Back>(level, call) || !page) break;
+      if (!Run<S::LevelBackward, A::Back>(level, call) || !page) break;
       main_.CurrentForm = page;
-      if (!Run<A::TestSignal>(level, call) || !page) break;
+      if (!Run<S::LevelBackward, A::TestSignal>(level, call) || !page) break;
       page->show();
       break;
     }
-    case 8: {
+    case S::PlacementBackward: {
       EndAcousticWizard();
       const auto placement = Create<PageClass::AcuPlacement>(r, step);
       const QPointer<QWidget> page = placement.Window();
-      if (!Run<A::Back>(placement, call) || !page) break;
+      if (!Run<S::PlacementBackward, A::Back>(placement, call) || !page) break;
       main_.CurrentForm = page;
       page->show();
       break;
     }
-    case 9: {
+    case S::LowestFromLevel: {
       const auto lowest = Create<PageClass::AcuLowest>(r, step);
       SetSelectedNode(1);
       main_.CurrentForm = lowest.Window();
       lowest.Window()->show();
       CarryTestSignal(PageClass::AcuLevel, PageClass::AcuLowest);
-      Run<A::TestSignalToggle>(lowest, call);
+      Run<S::LowestFromLevel, A::TestSignalToggle>(lowest, call);
       break;
     }
-    case 10: {
+    case S::LevelFromLowest: {
       const auto level = Create<PageClass::AcuLevel>(r, step);
       const QPointer<QWidget> page = level.Window();
       main_.CurrentForm = page;
       page->show();
       CarryTestSignal(PageClass::AcuLowest, PageClass::AcuLevel);
-      if (!Run<A::TestSignal>(level, call) || !page) break;
-      Run<A::Next>(level, call);
+      if (!Run<S::LevelFromLowest, A::TestSignal>(level, call) || !page) break;
+      Run<S::LevelFromLowest, A::Next>(level, call);
       break;
     }
-    case 11:
+    case S::CrossoverBackward:
       SelectFirstOrLastNode(-1);
-      Run<A::Back>(Show<PageClass::AcuXO>(r, step), call);
+      Run<S::CrossoverBackward, A::Back>(Show<PageClass::AcuXO>(r, step), call);
       break;
-    case 13:
+    case S::PhaseBackward:
       SelectFirstOrLastNode(-1);
-      Run<A::Back>(Show<PageClass::AcuPhase>(r, step), call);
+      Run<S::PhaseBackward, A::Back>(Show<PageClass::AcuPhase>(r, step), call);
       break;
-    case 12: {
+    case S::Start: {
       ResetWizardNode(1);
       SetNodeMode(kBroadcastAddress, false, false, false);
       SetWizardFlowActive(true);
@@ -283,27 +291,28 @@ void PageRouters::AcousticStep(unsigned step, uint64_t call) {
       const QPointer<QWidget> page = placement.Window();
       main_.hide();
       // A network of subwoofers only goes on to the crossover page from here.
-      if (!Run<A::Next>(placement, call) || !page) break;
+      if (!Run<S::Start, A::Next>(placement, call) || !page) break;
       if (auto* back = page->findChild<QAbstractButton*>(QStringLiteral("ButtonBack"))) back->setEnabled(false);
       break;
     }
-    default: break;
   }
 }
 
-void PageRouters::SetupWizardStep(unsigned step, uint64_t call) {
+void PageRouters::RunSetupWizardStep(SetupWizardStep s, uint64_t call) {
   constexpr Router r = Router::SetupWizard;
+  const auto step = static_cast<unsigned>(s);
   using A = PageAction;
+  using S = SetupWizardStep;
   RoutedPage* p = nullptr;
-  switch (step) {
-    case 0: ShowMain(); break;
-    case 1:
+  switch (s) {
+    case S::Main: ShowMain(); break;
+    case S::RapidPreset:
       ResetSetupLayout(true);
       Show(PageClass::RapidSystem, r, step);
       break;
-    case 2:
-    case 4:
-      if (step == 2) {
+    case S::RapidMarkForward:
+    case S::RapidMarkBackward:
+      if (s == S::RapidMarkForward) {
         TemplateGroupNames names;
         for (size_t i = 0; i < names.size(); ++i) names[i] = LoadStr(1392 + static_cast<int32_t>(i));
         CreateTemplateGroups(names);
@@ -313,81 +322,83 @@ void PageRouters::SetupWizardStep(unsigned step, uint64_t call) {
       {
         const auto mark = Create<PageClass::RapidMark>(r, step);
         mark.Window()->show();
-        const bool stays = step == 2 ? Run<A::ButtonNextClick>(mark, call) : Run<A::ButtonBackClick>(mark, call);
+        const bool stays = s == S::RapidMarkForward ? Run<S::RapidMarkForward, A::ButtonNextClick>(mark, call)
+                                                     : Run<S::RapidMarkBackward, A::ButtonBackClick>(mark, call);
         if (stays) main_.CurrentForm = mark.Window();
       }
       break;
-    case 3: Show(PageClass::WizardConnectionResult, r, step); break;
-    case 5:
+    case S::RapidSummary: Show(PageClass::WizardConnectionResult, r, step); break;
+    case S::DemoAtFirstRun:
       // From here on, leaving the wizard ends the program: there is no main window to go back to yet.
       SetMainWindowAvailable(false);
       Show(PageClass::WizardDemo, r, step);
       break;
-    case 6:
+    case S::IntroAtFirstRun:
       SetMainWindowAvailable(false);
       p = Create(PageClass::WizardIntro, r, step);
       main_.CurrentForm = p->Window();
       p->Window()->show();
       break;
-    case 7: Show(PageClass::WizardDemo, r, step); break;
-    case 8:
+    case S::Demo: Show(PageClass::WizardDemo, r, step); break;
+    case S::RecentSetups:
       main_.CurrentForm = nullptr;
       p = Create(PageClass::QELLoadList, r, step);
       main_.CurrentForm = p->Window();
       p->Window()->show();
       break;
-    case 9: Show(PageClass::WizardIntro, r, step); break;
-    case 10: Show(PageClass::WizardAES, r, step); break;
-    case 11: {
+    case S::Intro: Show(PageClass::WizardIntro, r, step); break;
+    case S::Aes: Show(PageClass::WizardAES, r, step); break;
+    case S::CablesForward: {
       const auto cables = Create<PageClass::WizardCables>(r, step);
       main_.CurrentForm = cables.Window();
-      if (!Run<A::NewCable>(cables, call)) break;
+      if (!Run<S::CablesForward, A::NewCable>(cables, call)) break;
       cables.Window()->show();
       break;
     }
-    case 12:
+    case S::SignalNewLayout:
       p = Create(PageClass::WizardSignal, r, step);
       ResetSetupLayout(false);
       p->Window()->show();
       main_.CurrentForm = p->Window();
       break;
-    case 13: Show(PageClass::WizardCableResult, r, step); break;
-    case 14:
+    case S::CableSummary: Show(PageClass::WizardCableResult, r, step); break;
+    case S::CablesBackward:
       p = Create(PageClass::WizardCables, r, step);
       MoveCableCursorToEnd();
       main_.CurrentForm = p->Window();
       p->Window()->show();
       break;
-    case 15:
-    case 17:
-      SelectFirstOrLastNode(step == 15 ? 1 : -1);
+    case S::ConnectionsForward:
+    case S::ConnectionsBackward:
+      SelectFirstOrLastNode(s == S::ConnectionsForward ? 1 : -1);
       {
         const auto connections = Create<PageClass::WizardConnections>(r, step);
         connections.Window()->show();
-        const bool stays = step == 15 ? Run<A::Next>(connections, call) : Run<A::Back>(connections, call);
+        const bool stays = s == S::ConnectionsForward ? Run<S::ConnectionsForward, A::Next>(connections, call)
+                                                       : Run<S::ConnectionsBackward, A::Back>(connections, call);
         if (stays) main_.CurrentForm = connections.Window();
       }
       break;
-    case 16: Show(PageClass::WizardConnectionResult, r, step); break;
-    case 18:
+    case S::ConnectionSummary: Show(PageClass::WizardConnectionResult, r, step); break;
+    case S::Groups:
       AssignDefaultChannelNumbers();
       Show(PageClass::WizardGroups, r, step);
       break;
-    case 19:
+    case S::AcousticMethodAfterCabling:
       p = Create(PageClass::WizardToAcoustic, r, step);
       p->Window()->show();
       SetWizardFlowActive(true);
       main_.CurrentForm = p->Window();
       break;
-    case 20: Show(PageClass::WizardWelcome, r, step); break;
-    case 21:
+    case S::Welcome: Show(PageClass::WizardWelcome, r, step); break;
+    case S::Nodes:
       SetOffline(false);
       p = Create(PageClass::WizardNodes, r, step);
       main_.CurrentForm = p->Window();
       p->Window()->show();
       break;
-    case 22: Show(PageClass::WizardSignal, r, step); break;
-    case 23:
+    case S::Signal: Show(PageClass::WizardSignal, r, step); break;
+    case S::Calibration:
       SelectFirstOrLastNode(1);
       SetNodeMode(kBroadcastAddress, false, false, false);
       main_.KeepLevel();
@@ -403,51 +414,53 @@ void PageRouters::SetupWizardStep(unsigned step, uint64_t call) {
       main_.CurrentForm = p->Window();
       SetWizardFlowActive(true);
       break;
-    case 24:
+    case S::AcousticMethod:
       Show(PageClass::WizardToAcoustic, r, step);
       // The acoustic wizard measures the nodes as they are: no bypass, no dim.
       main_.ReleaseBypassAndDim();
       SetWizardFlowActive(true);
       main_.hide();
       break;
-    default: break;
   }
 }
 
-void PageRouters::EditorStep(unsigned step, uint64_t call) {
+void PageRouters::RunEditorStep(SetupEditorStep s, uint64_t call) {
   constexpr Router r = Router::SetupEditor;
+  const auto step = static_cast<unsigned>(s);
   using A = PageAction;
+  using S = SetupEditorStep;
   RoutedPage* p = nullptr;
-  switch (step) {
-    case 0: ShowMain(); break;
-    case 1:
+  switch (s) {
+    case S::Main: ShowMain(); break;
+    case S::NodeConnections:
       BeginConnectionsWizard();
       HideVolume();
       Create(PageClass::WizardConnections, r, step)->Window()->show();
       EditorCurrent();
       HideEditor();
       break;
-    case 2:
-    case 6:
-      if (step == 2) BeginAddGroupWizard();
+    case S::AddGroup:
+    case S::EditGroup:
+      if (s == S::AddGroup) BeginAddGroupWizard();
       {
         const auto groups = Create<PageClass::WizardGroups>(r, step);
         groups.Window()->show();
         PlaceRightOfVolume(groups.Window());
         KeepPairOnScreen(groups.Window());
-        // The page's move handler docks the volume window through step 20: the handler's call is counted from here.
+        // The page's move handler docks the volume window through GroupsMoved: the handler's call is counted from here.
         call = calls_;
-        if (step == 2) SetCurrentGroup(GetGroupCount());
-        const bool stays = step == 2 ? Run<A::AddGroupClick>(groups, call) : Run<A::BuildGroupTree>(groups, call);
+        if (s == S::AddGroup) SetCurrentGroup(GetGroupCount());
+        const bool stays = s == S::AddGroup ? Run<S::AddGroup, A::AddGroupClick>(groups, call)
+                                             : Run<S::EditGroup, A::BuildGroupTree>(groups, call);
         if (!stays) break;
       }
       EditorCurrent();
       HideEditor();
       break;
-    case 3:
-    case 4: {
+    case S::LoudspeakerEditor:
+    case S::SubwooferEditor: {
       // The editor edits the selected node.
-      const PageClass page = step == 3 ? PageClass::QELMonitorSetup : PageClass::QELSubwooferSetup;
+      const PageClass page = s == S::LoudspeakerEditor ? PageClass::QELMonitorSetup : PageClass::QELSubwooferSetup;
       QWidget* editor = Create(page, r, step, false, GetSelectedNode())->Window();
       PlaceAcousticEditor(page, *editor);
       editor->show();
@@ -457,9 +470,9 @@ void PageRouters::EditorStep(unsigned step, uint64_t call) {
       HideEditor();
       break;
     }
-    case 5:
-    case 7:
-      if (step == 5) {
+    case S::NewCable:
+    case S::EditCable:
+      if (s == S::NewCable) {
         BeginNewCableWizard();
         SetCableCursor(GetCableCount());
       } else {
@@ -469,13 +482,13 @@ void PageRouters::EditorStep(unsigned step, uint64_t call) {
       {
         const auto cables = Create<PageClass::WizardCables>(r, step);
         cables.Window()->show();
-        if (step == 5 && !Run<A::NewCable>(cables, call)) break;
+        if (s == S::NewCable && !Run<S::NewCable, A::NewCable>(cables, call)) break;
       }
       EditorCurrent();
       HideEditor();
       HideVolume();
       break;
-    case 8:
+    case S::BackToEditor:
       ShowEditor();
       ShowVolumeBeside(FormQELSystemSetup);
       EditorCurrent();
@@ -483,15 +496,15 @@ void PageRouters::EditorStep(unsigned step, uint64_t call) {
       PageVariable(PageClass::QELMonitorSetup) = nullptr;
       PageVariable(PageClass::QELSubwooferSetup) = nullptr;
       break;
-    case 9:
-    case 10: {
-      const PageClass page = step == 9 ? PageClass::QELMonitorSetup : PageClass::QELSubwooferSetup;
+    case S::LoudspeakerEditorMoved:
+    case S::SubwooferEditorMoved: {
+      const PageClass page = s == S::LoudspeakerEditorMoved ? PageClass::QELMonitorSetup : PageClass::QELSubwooferSetup;
       Remember(page);
       PlaceVolumeBeside(PageVariable(page));
       EditorCurrent();
       break;
     }
-    case 11: {
+    case S::NodeReport: {
       HideVolume();
       QDialog* report = CreateModal(PageClass::QELSetupContent, step);
       // The report's mode: the one node of the selected row, not a file.
@@ -505,17 +518,17 @@ void PageRouters::EditorStep(unsigned step, uint64_t call) {
       ShowVolume();
       break;
     }
-    case 13:
+    case S::EditorToMain:
       main_.CurrentForm = &main_;
       HideEditor();
       HideVolume();
       main_.ResetSoloMuteClick();
       break;
-    case 14:
+    case S::EditorMoved:
       PlaceVolumeBeside(FormQELSystemSetup);
       EditorCurrent();
       break;
-    case 15:
+    case S::OpenEditor:
       main_.ResetSoloMuteClick();
       if (SystemSetupWindow* editor = SystemSetupEditorMade()) PlaceOnWindow(*editor, main_);
       ShowEditor();
@@ -527,7 +540,7 @@ void PageRouters::EditorStep(unsigned step, uint64_t call) {
       PlaceVolumeBeside(FormQELSystemSetup);
       KeepPairOnScreen(FormQELSystemSetup);
       break;
-    case 16:
+    case S::ReferenceLevel:
       // The noise is measured as the nodes play normally: no Mute All, no Dim.
       SetNodeMode(kBroadcastAddress, false, false, false);
       main_.ReleaseMuteAndDim();
@@ -537,7 +550,7 @@ void PageRouters::EditorStep(unsigned step, uint64_t call) {
       p->Window()->show();
       main_.hide();
       break;
-    case 17:
+    case S::ReplaceNode:
       p = Create(PageClass::QELReplace, r, step);
       // Current before the editor hides: its hide handler asks who is.
       main_.CurrentForm = p->Window();
@@ -545,22 +558,21 @@ void PageRouters::EditorStep(unsigned step, uint64_t call) {
       HideEditor();
       HideVolume();
       break;
-    case 18:
+    case S::BackFromReplace:
       EditorCurrent();
       ShowEditor();
       ShowVolume();
       break;
-    case 19: Create(PageClass::QELRealResponse, r, step)->Window()->show(); break;
-    case 20:
+    case S::ResponseView: Create(PageClass::QELRealResponse, r, step)->Window()->show(); break;
+    case S::GroupsMoved:
       PlaceVolumeBeside(PageVariable(PageClass::WizardGroups));
       EditorCurrent();
       break;
-    case 21: {
+    case S::KnobSettings: {
       QDialog* knob = CreateModal(PageClass::PowermateConfig, step);
       RunModal(knob);
       main_.LoadPowermateSettings();
       break;
     }
-    default: break;
   }
 }

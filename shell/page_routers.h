@@ -7,15 +7,17 @@
 //
 // A page handler the router calls may itself hand a step to a router; the
 // step then leaves the current page to that call and does nothing further.
-// The handlers are named by page class and action together, checked against
-// the class's actions when the router is built.
+// The handlers are named by step, page class and action together, checked
+// against the class's actions when the router is built.
 
 #include <QWidget>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <vector>
 
 #include "shell/routed_page.h"
+#include "shell/router_steps.h"
 
 class QDialog;
 class TFormQELMain;
@@ -24,9 +26,19 @@ class PageRouters {
  public:
   explicit PageRouters(TFormQELMain& main) : main_(main) {}
 
-  void ShowAcousticWizardPage(unsigned step);
-  void ShowSetupWizardPage(unsigned step);
-  void ShowSetupEditorPage(unsigned step);
+  void ShowAcousticWizardPage(AcousticWizardStep step);
+  void ShowSetupWizardPage(SetupWizardStep step);
+  void ShowSetupEditorPage(SetupEditorStep step);
+
+  // A step of a router that runs a page's handler, and the handler.
+  struct HandlerStep {
+    RoutedPage::Router router;
+    unsigned step;
+    PageClass page;
+    PageAction action;
+  };
+  // Every such step of the three routers, as their code names them.
+  static const std::vector<HandlerStep>& HandlerSteps();
 
   // The compact volume window to the left of w, tops aligned (nothing without w).
   static void PlaceVolumeBeside(const QWidget* w);
@@ -42,17 +54,27 @@ class PageRouters {
 
  private:
   using Router = RoutedPage::Router;
-  void AcousticStep(unsigned step, uint64_t call);
-  void SetupWizardStep(unsigned step, uint64_t call);
-  void EditorStep(unsigned step, uint64_t call);
+  void RunAcousticStep(AcousticWizardStep step, uint64_t call);
+  void RunSetupWizardStep(SetupWizardStep step, uint64_t call);
+  void RunEditorStep(SetupEditorStep step, uint64_t call);
+
+  static constexpr Router RouterOf(AcousticWizardStep) { return Router::AcousticWizard; }
+  static constexpr Router RouterOf(SetupWizardStep) { return Router::SetupWizard; }
+  static constexpr Router RouterOf(SetupEditorStep) { return Router::SetupEditor; }
 
   // A page the router made, typed by its class: Run takes only the actions
   // of that class.
   template <PageClass Class>
   struct Made {
     RoutedPage* page;
+    unsigned step;  // the step that made it
     QWidget* Window() const { return page->Window(); }
   };
+  static std::vector<HandlerStep>& HandlerStepList();
+  // Listed at start for each Run the routers' code holds.
+  template <auto Step, PageClass Class, PageAction Action>
+  static inline const bool listed_ =
+      (HandlerStepList().push_back({RouterOf(Step), static_cast<unsigned>(Step), Class, Action}), true);
 
   // A new instance of the page into its variable, not yet shown, made by the
   // class's registered factory. Without a page the step ends at the main
@@ -60,7 +82,7 @@ class PageRouters {
   RoutedPage* Create(PageClass page, Router router, unsigned step, bool modal = false, int32_t node = 0);
   template <PageClass Class>
   Made<Class> Create(Router router, unsigned step) {
-    return {Create(Class, router, step)};
+    return {Create(Class, router, step), step};
   }
   // Step 0 of the router: back to the main window.
   std::function<void()> StepZero(Router router);
@@ -68,18 +90,22 @@ class PageRouters {
   RoutedPage* Show(PageClass page, Router router, unsigned step);
   template <PageClass Class>
   Made<Class> Show(Router router, unsigned step) {
-    return {Show(Class, router, step)};
+    return {Show(Class, router, step), step};
   }
-  // Runs the page's handler for the action; false when it handed a step to a
-  // router meanwhile.
-  template <PageAction Action, PageClass Class>
+  // Runs the page's handler for the action, from the step that made the
+  // page; false when it handed a step to a router meanwhile.
+  template <auto Step, PageAction Action, PageClass Class>
   bool Run(Made<Class> made, uint64_t call) {
     static_assert(Offers(Class, Action), "the page class does not take this action");
-    return Run(made.page, Class, Action, call);
+    (void)listed_<Step, Class, Action>;
+    if (made.step != static_cast<unsigned>(Step) || !made.page->Run(Action)) Refused(Class, Action, made.step);
+    return calls_ == call;
   }
-  bool Run(RoutedPage* page, PageClass pageClass, PageAction action, uint64_t call);
+  // Counts and logs a handler call the page did not take.
+  void Refused(PageClass page, PageAction action, unsigned step);
   // One router call: the step, with its common ending.
-  void Route(unsigned step, void (PageRouters::*run)(unsigned, uint64_t));
+  template <class Step>
+  void Route(Step step, void (PageRouters::*run)(Step, uint64_t));
   // The page that is current after a router call takes the keyboard.
   void ActivateCurrent();
   // A modal window of the editor, not yet shown.

@@ -199,7 +199,7 @@ void TFormQELReplace::closeEvent(QCloseEvent* event) {
 void TFormQELReplace::FormClose() {
   if (!closing_.Start()) return;
   main_.RebuildGroupTree();
-  main_.ShowSetupEditorPage(18);
+  main_.ShowSetupEditorPage(SetupEditorStep::BackFromReplace);
 }
 
 void TFormQELReplace::keyPressEvent(QKeyEvent* event) {

@@ -17,6 +17,8 @@ void SetPageFactory(PageClass page, RoutedPageFactory factory) {
   Factories().at(static_cast<size_t>(page)) = std::move(factory);
 }
 
+RoutedPageFactory PageFactory(PageClass page) { return Factories().at(static_cast<size_t>(page)); }
+
 RoutedPage* CreateRegisteredPage(const RoutedPageRequest& request) {
   const RoutedPageFactory& factory = Factories().at(static_cast<size_t>(request.page));
   if (!factory) return nullptr;

@@ -42,6 +42,8 @@ using RoutedPageFactory = std::function<RoutedPage*(const RoutedPageRequest&)>;
 
 // Replaces the class's factory; an empty one removes it.
 void SetPageFactory(PageClass page, RoutedPageFactory factory);
+// The class's factory, empty without one: what a replacement puts back.
+RoutedPageFactory PageFactory(PageClass page);
 // The registered page for the request, or null without a factory or page.
 RoutedPage* CreateRegisteredPage(const RoutedPageRequest& request);
 // The page classes no factory is registered for: none once the program's

@@ -96,7 +96,7 @@ void SetupMenu::CalibrateReferenceLevel() {
     return;
   }
   main_.KeepLevel();
-  main_.ShowSetupEditorPage(16);
+  main_.ShowSetupEditorPage(SetupEditorStep::ReferenceLevel);
 }
 
 void SetupMenu::ReportStore(bool all, const StoreReport& report, bool stored) {
@@ -222,7 +222,7 @@ void SetupMenu::ExtraGain(int32_t db) {
 
 void SetupMenu::ConfigureKnob() {
   if (!PassPasswordGate(WrongPassword::ShowError4613)) return;
-  main_.ShowSetupEditorPage(21);
+  main_.ShowSetupEditorPage(SetupEditorStep::KnobSettings);
 }
 
 bool SetupMenu::SetAndSave(const std::string& password) {

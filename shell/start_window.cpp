@@ -93,7 +93,7 @@ void TFormQELStart::AdvanceStartSearch() {
   if (main_->OpenFileAtStart) {
     OpenNamedSetup();
   } else {
-    main_->ShowSetupWizardPage(21);
+    main_->ShowSetupWizardPage(SetupWizardStep::Nodes);
   }
   Close();
 }
@@ -103,7 +103,7 @@ void TFormQELStart::OpenNamedSetup() {
   SetWizardFlowActive(false);
   main_->OpenSetupFileByName(main_->StartupFileName);
   main_->StartupFileName.clear();
-  main_->ShowSetupWizardPage(0);
+  main_->ShowSetupWizardPage(SetupWizardStep::Main);
 }
 
 void TFormQELStart::EnterDemoMode() {
@@ -118,7 +118,7 @@ void TFormQELStart::EnterDemoMode() {
     OpenNamedSetup();
     Close();
   } else {
-    main_->ShowSetupWizardPage(IsWizardCompleted() ? 8 : 20);
+    main_->ShowSetupWizardPage(IsWizardCompleted() ? SetupWizardStep::RecentSetups : SetupWizardStep::Welcome);
   }
   // The panel keeps one label in every state, the one the ticks write.
   main_->ShowNetStatus(QStringLiteral("DEMO"));

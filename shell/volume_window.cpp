@@ -249,7 +249,7 @@ void TFormQELVolume::hideEvent(QHideEvent* event) {
   if (!ButtonNormal->isEnabled() || !FormQELMain || event->spontaneous() || FormQELMain->HasClosed()) return;
   ButtonNormal->setEnabled(false);
   PlaceOnWindow(*FormQELMain, *this);
-  FormQELMain->ShowSetupEditorPage(0);
+  FormQELMain->ShowSetupEditorPage(SetupEditorStep::Main);
 }
 
 void TFormQELVolume::closeEvent(QCloseEvent* event) {

@@ -74,7 +74,7 @@ class BalivorFixture : public AcousticFixture<Base> {
     HoldTick();
     for (const auto& place : placeAtOpen) place();
     if (beforeOpen) beforeOpen();
-    this->Main().ShowSetupWizardPage(23);
+    this->Main().ShowSetupWizardPage(SetupWizardStep::Calibration);
     ASSERT_NE(Window(), nullptr);
     QCoreApplication::processEvents();
   }

@@ -282,7 +282,7 @@ TEST_F(BalivorPassTest, ADemoFolderIsAnalysedAsItIsAndNothingIsWritten) {
     const std::string name = entry.path().filename().string();
     if (name != "test.wav" && entry.is_regular_file()) before[name] = ReadBytes(entry.path().string());
   }
-  Main().ShowSetupWizardPage(23);
+  Main().ShowSetupWizardPage(SetupWizardStep::Calibration);
   QCoreApplication::processEvents();
   ASSERT_NE(Window(), nullptr);
   dialogs.shown.clear();

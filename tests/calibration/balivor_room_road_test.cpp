@@ -135,7 +135,7 @@ class BalivorRoomRoadTest : public BalivorLookTest {
   // Opens the window from step 23 on a digital setup with serial "0".
   void OpenDigital() {
     HoldTick();
-    Main().ShowSetupWizardPage(23);
+    Main().ShowSetupWizardPage(SetupWizardStep::Calibration);
     ASSERT_NE(Window(), nullptr);
     QCoreApplication::processEvents();
     EngineState().header.digitalAudio = 1;

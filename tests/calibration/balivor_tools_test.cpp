@@ -380,7 +380,7 @@ TEST_F(BalivorToolsTest, TheQuestionOnClosingAndWhatEachAnswerDoes) {
                              " reply " + std::to_string(c.reply);
     SCOPED_TRACE(what);
     if (!Window()) {
-      Main().ShowSetupWizardPage(23);
+      Main().ShowSetupWizardPage(SetupWizardStep::Calibration);
       ASSERT_NE(Window(), nullptr);
       QCoreApplication::processEvents();
     }

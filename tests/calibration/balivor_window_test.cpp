@@ -185,7 +185,7 @@ TEST_F(BalivorTest, ClosingRestoresTheRecordingLevelItReadAndTheFolderAndReturns
 TEST_F(BalivorTest, AChosenCardsLevelIsReadOnceAndRestored) {
   OpenAcousticOnline();
   ASSERT_FALSE(HasFatalFailure());
-  Main().ShowSetupWizardPage(23);
+  Main().ShowSetupWizardPage(SetupWizardStep::Calibration);
   // As the router does when the choice page picked a card.
   Window()->setProperty("InputDeviceIndex", 1u);
   QCoreApplication::processEvents();

@@ -34,7 +34,7 @@ class PairDialogsLookTest : public MainWindowTest {
     ASSERT_EQ(Main().EndStartForm(), TFormQELMain::StartResult::Continue);
     const std::string path = SetupFiles() + "/network.qel";
     ASSERT_TRUE(SaveSetupFile(path));
-    Main().ShowSetupWizardPage(0);
+    Main().ShowSetupWizardPage(SetupWizardStep::Main);
     Main().OpenSetupFileByName(path);
   }
   void TearDown() override {

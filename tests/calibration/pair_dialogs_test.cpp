@@ -223,7 +223,7 @@ class CancelDialogTest : public MainWindowTest {
     ASSERT_EQ(Main().EndStartForm(), TFormQELMain::StartResult::Continue);
     const std::string path = SetupFiles() + "/network.qel";
     ASSERT_TRUE(SaveSetupFile(path));
-    Main().ShowSetupWizardPage(0);
+    Main().ShowSetupWizardPage(SetupWizardStep::Main);
     Main().OpenSetupFileByName(path);
     measurements = folder.Path() / "measurements";
     std::filesystem::create_directories(measurements);

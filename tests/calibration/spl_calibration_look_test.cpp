@@ -40,7 +40,7 @@ TEST_F(SplCalibrationLookTest, TheDialogAsOpenedFromTheMenu) {
   float level = 85.0f;
   uint8_t flag = 1;
   GetOrSetReferenceLevel(true, level, flag);
-  Main().ShowSetupEditorPage(16);
+  Main().ShowSetupEditorPage(SetupEditorStep::ReferenceLevel);
   auto* d = qobject_cast<TFormQELSPLCalibration*>(PageVariable(PageClass::QELSPLCalibration).data());
   ASSERT_NE(d, nullptr);
   for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();

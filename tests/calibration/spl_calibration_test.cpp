@@ -44,7 +44,7 @@ class SplCalibrationTest : public MainWindowTest {
     return qobject_cast<TFormQELSPLCalibration*>(PageVariable(PageClass::QELSPLCalibration).data());
   }
   TFormQELSPLCalibration& Open() {
-    Main().ShowSetupEditorPage(16);
+    Main().ShowSetupEditorPage(SetupEditorStep::ReferenceLevel);
     TFormQELSPLCalibration* d = Dialog();
     EXPECT_NE(d, nullptr);
     return *d;

@@ -52,7 +52,7 @@ class AcousticLoudspeakerLookTest : public AcousticPagesLookTest {
     for (int i = 0; i < 10 && IsIdToneOn(); ++i) Main().Timer_RaceTimer();
   }
   void ToLowest() {
-    Main().ShowAcousticWizardPage(12);
+    Main().ShowAcousticWizardPage(AcousticWizardStep::Start);
     for (int i = 0; i < 5 && IsCurrentPage(Main(), PageClass::AcuPlacement); ++i) {
       EndIdTone();
       PageOf<TFormAcuPlacement>(PageClass::AcuPlacement)->ButtonNext->click();
@@ -65,7 +65,7 @@ TEST_F(AcousticLoudspeakerLookTest, Placement) {
   OpenAcousticOnline();
   ASSERT_FALSE(HasFatalFailure());
   FindNodeByKey(kAcuLeftKey);
-  Main().ShowAcousticWizardPage(12);
+  Main().ShowAcousticWizardPage(AcousticWizardStep::Start);
   auto* page = PageOf<TFormAcuPlacement>(PageClass::AcuPlacement);
   ASSERT_NE(page, nullptr);
   Choose(page->ComboBoxLocation, 1);
@@ -165,7 +165,7 @@ TEST_F(AcousticLoudspeakerLookTest, EveryControlShowsItsFocus) {
                                               : control->objectName().toStdString());
     }
   };
-  Main().ShowAcousticWizardPage(12);
+  Main().ShowAcousticWizardPage(AcousticWizardStep::Start);
   auto* placement = PageOf<TFormAcuPlacement>(PageClass::AcuPlacement);
   ASSERT_NE(placement, nullptr);
   {

@@ -81,7 +81,7 @@ class AcousticLoudspeakerPagesTest : public AcousticPagesTest {
   }
   // The choice page's Manual: the placement page at the first loudspeaker.
   TFormAcuPlacement* StartManual() {
-    Main().ShowAcousticWizardPage(12);
+    Main().ShowAcousticWizardPage(AcousticWizardStep::Start);
     return Placement();
   }
   void EndIdTone() {
@@ -604,7 +604,7 @@ TEST_F(AcousticLoudspeakerPagesTest, LowestBackEndsTheSignalsAndShowsTheLastPlac
 TEST_F(AcousticLoudspeakerPagesTest, StepEightWithOneOrNoLoudspeaker) {
   OpenWith({kAcuLeftKey, kAcuSubKey});
   ASSERT_FALSE(HasFatalFailure());
-  Main().ShowAcousticWizardPage(8);
+  Main().ShowAcousticWizardPage(AcousticWizardStep::PlacementBackward);
   TFormAcuPlacement* page = Placement();
   ASSERT_NE(page, nullptr);
   EXPECT_TRUE(IsCurrentPage(Main(), PageClass::AcuPlacement));
@@ -615,7 +615,7 @@ TEST_F(AcousticLoudspeakerPagesTest, StepEightWithOneOrNoLoudspeaker) {
   Restart();
   OpenWith({kAcuSubKey, kAcuLfeSubKey});
   ASSERT_FALSE(HasFatalFailure());
-  Main().ShowAcousticWizardPage(8);
+  Main().ShowAcousticWizardPage(AcousticWizardStep::PlacementBackward);
   page = Placement();
   ASSERT_NE(page, nullptr);
   EXPECT_TRUE(page->GroupBoxNode->title().isEmpty());
@@ -635,7 +635,7 @@ TEST_F(AcousticLoudspeakerPagesTest, StepSevenShowsTheLastCalibratingLoudspeaker
   // The crossover's or summary's Back, with the walk at its end.
   ResetWizardNode(-1);
   network->ClearFrames();
-  Main().ShowAcousticWizardPage(7);
+  Main().ShowAcousticWizardPage(AcousticWizardStep::LevelBackward);
   DeleteClosedWindows();
   TFormAcuLevel* page = Level();
   ASSERT_NE(page, nullptr);

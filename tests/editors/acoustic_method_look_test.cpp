@@ -26,7 +26,7 @@ class AcousticMethodLookTest : public AcousticPagesLookTest {
   TFormWizardToAcoustic* OpenPage() {
     OpenAcousticOnline();
     if (HasFatalFailure()) return nullptr;
-    Main().ShowSetupWizardPage(24);
+    Main().ShowSetupWizardPage(SetupWizardStep::AcousticMethod);
     return PageOf<TFormWizardToAcoustic>(PageClass::WizardToAcoustic);
   }
   ScopedFakeCapture capture;

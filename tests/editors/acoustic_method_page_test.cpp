@@ -40,7 +40,7 @@ class AcousticMethodTest : public AcousticPagesTest {
   }
   // The page as the Setup menu opens it; nothing sent so far is kept.
   TFormWizardToAcoustic* OpenFromMenu() {
-    Main().ShowSetupWizardPage(24);
+    Main().ShowSetupWizardPage(SetupWizardStep::AcousticMethod);
     network->ClearFrames();
     return Page();
   }
@@ -94,7 +94,7 @@ TEST_F(AcousticMethodTest, TheMethodsOfferedFollowTheInterfaceKind) {
     }
     ASSERT_FALSE(HasFatalFailure());
     network->ClearFrames();
-    Main().ShowSetupWizardPage(24);
+    Main().ShowSetupWizardPage(SetupWizardStep::AcousticMethod);
     TFormWizardToAcoustic* page = Page();
     ASSERT_NE(page, nullptr) << c.what;
     EXPECT_EQ(Main().CurrentForm.data(), page) << c.what;
@@ -134,7 +134,7 @@ TEST_F(AcousticMethodTest, TheMenuReleasesBypassAndDimAndHidesTheMainWindow) {
   ASSERT_EQ(EngineState().bypassOn, 1);
   network->ClearFrames();
   SetWizardFlowActive(false);
-  Main().ShowSetupWizardPage(24);
+  Main().ShowSetupWizardPage(SetupWizardStep::AcousticMethod);
   ASSERT_NE(Page(), nullptr);
   EXPECT_EQ(Main().CurrentForm.data(), Page());
   EXPECT_FALSE(Main().ButtonBypass->isChecked());
@@ -153,7 +153,7 @@ TEST_F(AcousticMethodTest, TheCablingWizardsEndShowsThePage) {
   OpenAcousticOnline();
   ASSERT_FALSE(HasFatalFailure());
   SetWizardFlowActive(false);
-  Main().ShowSetupWizardPage(19);
+  Main().ShowSetupWizardPage(SetupWizardStep::AcousticMethodAfterCabling);
   ASSERT_NE(Page(), nullptr);
   EXPECT_EQ(Main().CurrentForm.data(), Page());
   EXPECT_TRUE(Page()->isVisible());

@@ -79,7 +79,7 @@ TEST_P(AcousticRoadTest, ManualRoadFromTheMethodToTheWrittenSetup) {
   const std::string path = GetSetupFilePath();
   const std::string before = ReadBytes(path);
 
-  Main().ShowSetupWizardPage(24);
+  Main().ShowSetupWizardPage(SetupWizardStep::AcousticMethod);
   auto* method = Current<TFormWizardToAcoustic>(PageClass::WizardToAcoustic);
   ASSERT_NE(method, nullptr);
   method->RadioBoxManual->click();
@@ -180,7 +180,7 @@ TEST_P(AcousticRoadTest, EnterInAValueFieldStaysOnThePageAndItsNode) {
     EXPECT_EQ(QApplication::focusWidget(), field);
   };
 
-  Main().ShowSetupWizardPage(24);
+  Main().ShowSetupWizardPage(SetupWizardStep::AcousticMethod);
   auto* method = Current<TFormWizardToAcoustic>(PageClass::WizardToAcoustic);
   ASSERT_NE(method, nullptr);
   method->RadioBoxManual->click();

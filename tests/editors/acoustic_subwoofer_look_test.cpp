@@ -42,7 +42,7 @@ class SubwooferPagesLookTest : public AcousticPagesLookTest {
 TEST_F(SubwooferPagesLookTest, CrossoverWithAndWithoutTheLfeRedirect) {
   OpenAcousticOnline();
   ASSERT_FALSE(HasFatalFailure());
-  Main().ShowAcousticWizardPage(3);
+  Main().ShowAcousticWizardPage(AcousticWizardStep::CrossoverFromPlacement);
   auto* page = PageOf<TFormAcuXO>(PageClass::AcuXO);
   ASSERT_NE(page, nullptr);
   GrabScreenshot(*page, "acoustic_crossover_no_lfe.png");
@@ -71,7 +71,7 @@ TEST_F(SubwooferPagesLookTest, CrossoverWithAndWithoutTheLfeRedirect) {
 TEST_F(SubwooferPagesLookTest, PhaseWithItsScalesAndInvert) {
   OpenAcousticOnline();
   ASSERT_FALSE(HasFatalFailure());
-  Main().ShowAcousticWizardPage(4);
+  Main().ShowAcousticWizardPage(AcousticWizardStep::PhaseForward);
   auto* page = PageOf<TFormAcuPhase>(PageClass::AcuPhase);
   ASSERT_NE(page, nullptr);
   GrabScreenshot(*page, "acoustic_phase.png");
@@ -102,7 +102,7 @@ TEST_F(SubwooferPagesLookTest, PhaseWithItsScalesAndInvert) {
 TEST_F(SubwooferPagesLookTest, SummaryShowsEveryColumnWhole) {
   OpenAcousticOnline();
   ASSERT_FALSE(HasFatalFailure());
-  Main().ShowAcousticWizardPage(6);
+  Main().ShowAcousticWizardPage(AcousticWizardStep::Result);
   auto* page = PageOf<TFormAcuResult>(PageClass::AcuResult);
   ASSERT_NE(page, nullptr);
   GrabScreenshot(*page, "acoustic_summary.png");

@@ -96,12 +96,12 @@ class SubwooferPagesTest : public AcousticPagesTest {
   // The crossover page at the first subwoofer, as the placement page's Next leads to it.
   TFormAcuXO* OpenCrossover() {
     network->ClearFrames();
-    Main().ShowAcousticWizardPage(3);
+    Main().ShowAcousticWizardPage(AcousticWizardStep::CrossoverFromPlacement);
     return Crossover();
   }
   // The phase page at the first subwoofer, as the crossover page's last Next leads to it.
   TFormAcuPhase* OpenPhase() {
-    Main().ShowAcousticWizardPage(4);
+    Main().ShowAcousticWizardPage(AcousticWizardStep::PhaseForward);
     return Phase();
   }
 };
@@ -438,7 +438,7 @@ class SummaryPageTest : public SubwooferPagesTest {
  protected:
   // The summary as the phase page's last Next leads to it.
   TFormAcuResult* OpenSummary() {
-    Main().ShowAcousticWizardPage(6);
+    Main().ShowAcousticWizardPage(AcousticWizardStep::Result);
     return Summary();
   }
   static void SetPlacement(int32_t key, int32_t flags, float distance) {
@@ -661,7 +661,7 @@ TEST_F(SubwooferPagesTest, TicksSendTheMasterLevelOnlyUnderTheSummary) {
   network->ClearFrames();
   Main().Timer_RaceTimer();
   EXPECT_EQ(masterFrames(), 0u) << "phase";
-  Main().ShowAcousticWizardPage(6);
+  Main().ShowAcousticWizardPage(AcousticWizardStep::Result);
   ASSERT_NE(Summary(), nullptr);
   network->ClearFrames();
   Main().Timer_RaceTimer();
@@ -674,7 +674,7 @@ TEST_F(SubwooferPagesTest, F1ShowsThatThePagesHaveNoHelp) {
   OpenAcousticOnline();
   ASSERT_FALSE(HasFatalFailure());
   for (unsigned step : {3u, 4u, 6u}) {
-    Main().ShowAcousticWizardPage(step);
+    Main().ShowAcousticWizardPage(AcousticWizardStep{step});
     auto* page = qobject_cast<WizardPage*>(Main().CurrentForm.data());
     ASSERT_NE(page, nullptr) << step;
     dialogs.shown.clear();
@@ -690,7 +690,7 @@ TEST_F(SubwooferPagesTest, F1ShowsThatThePagesHaveNoHelp) {
 TEST_F(SubwooferPagesTest, LevelPageLeadsToTheCrossoverAndTheSummaryStopsTheTestSignal) {
   OpenAcousticOnline();
   ASSERT_FALSE(HasFatalFailure());
-  Main().ShowAcousticWizardPage(5);
+  Main().ShowAcousticWizardPage(AcousticWizardStep::CrossoverFromLevel);
   ASSERT_NE(Crossover(), nullptr);
   EXPECT_TRUE(IsCurrentPage(Main(), PageClass::AcuXO));
   EXPECT_TRUE(Crossover()->isVisible());
@@ -699,7 +699,7 @@ TEST_F(SubwooferPagesTest, LevelPageLeadsToTheCrossoverAndTheSummaryStopsTheTest
   const int right = AddressOf(kAcuRightKey);
   EngineState().TestSignalNodeAddress = right;
   network->ClearFrames();
-  Main().ShowAcousticWizardPage(6);
+  Main().ShowAcousticWizardPage(AcousticWizardStep::Result);
   ASSERT_NE(Summary(), nullptr);
   EXPECT_GE(Count(Sent(right), "C05"), 1) << "the reference node's signal stops";
   dialogs.answers = {MessageDialogs::Answer::No};

@@ -90,14 +90,14 @@ class EditorTest : public MainWindowTest {
   TFormQELMonitorSetup* OpenEditor(int32_t key) {
     RegisterEditorPages(Main());
     SelectNode(key);
-    Main().ShowSetupEditorPage(3);
+    Main().ShowSetupEditorPage(SetupEditorStep::LoudspeakerEditor);
     return Editor();
   }
   // The subwoofer editor for the node, through the editor router's step 4.
   TFormQELSubwooferSetup* OpenSubwooferEditor(int32_t key) {
     RegisterEditorPages(Main());
     SelectNode(key);
-    Main().ShowSetupEditorPage(4);
+    Main().ShowSetupEditorPage(SetupEditorStep::SubwooferEditor);
     return SubwooferEditor();
   }
   static TFormQELSubwooferSetup* SubwooferEditor() {

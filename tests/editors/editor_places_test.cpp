@@ -41,7 +41,7 @@ class EditorPlaces : public SystemSetupTest {
   }
   QWidget* Open(const Opening& o) {
     SelectNode(o.key);
-    Main().ShowSetupEditorPage(o.step);
+    Main().ShowSetupEditorPage(SetupEditorStep{o.step});
     Settle();
     return PageVariable(o.page);
   }

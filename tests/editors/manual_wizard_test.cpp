@@ -42,7 +42,7 @@ TEST_P(ManualWizardTest, FromTheSignalFormatToTheConnectionSummary) {
   }
   ASSERT_FALSE(HasFatalFailure());
   // The introduction's Manual Cabling Wizard: a new layout, digital and single wire.
-  Main().ShowSetupWizardPage(12);
+  Main().ShowSetupWizardPage(SetupWizardStep::SignalNewLayout);
   EXPECT_EQ(GetCableCount(), 0);
   PressNext<TFormWizardSignal>(PageClass::WizardSignal);
   PressNext<TFormWizardAES>(PageClass::WizardAES);

@@ -36,7 +36,7 @@ TEST_F(NodeReportStepTest, ReportsTheSelectedNodeInTheRealWindowAndReturnsToTheE
     text = report->Memo->toPlainText();
     report->ButtonOk->click();
   });
-  Main().ShowSetupEditorPage(11);
+  Main().ShowSetupEditorPage(SetupEditorStep::NodeReport);
 
   EXPECT_TRUE(opened);
   EXPECT_TRUE(editorHidden);

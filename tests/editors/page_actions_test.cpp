@@ -1,16 +1,19 @@
 // Every page class the routers show, made by the program's own factories:
-// each takes exactly the router's actions listed for its class, and every
-// router step that runs a page handler finds it on the real page.
+// each refuses the actions its class does not take, and every router step
+// whose code runs a page handler finds it on the real page.
 
 #include <QApplication>
 #include <QDialog>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <string>
 #include <utility>
 
 #include "shell/page_actions.h"
+#include "shell/page_routers.h"
 #include "shell/routed_page.h"
 #include "tests/editors/acoustic_fixture.h"
 
@@ -54,25 +57,24 @@ TEST_F(PageActionsTest, EveryPageClassIsMadeAndRefusesTheActionsOfOtherClasses) 
 TEST_F(PageActionsTest, EveryRouterStepThatRunsAPageHandlerFindsItOnTheRealPage) {
   OpenAcousticInDemo();
   ASSERT_FALSE(HasFatalFailure());
-  // The steps that run handlers, with the actions each takes (Next, Back, ...).
-  const std::pair<Router, std::vector<unsigned>> steps[] = {
-      {Router::AcousticWizard, {3, 4, 5, 7, 8, 9, 10, 11, 12, 13}},
-      {Router::SetupWizard, {2, 4, 11, 15, 17}},
-      {Router::SetupEditor, {2, 5, 6}},
-  };
-  for (const auto& [router, list] : steps) {
-    for (unsigned step : list) {
-      DeleteAllPages();
-      DeleteClosedWindows();
-      Main().CurrentForm = &Main();
-      const unsigned refused = Main().RefusedPageCalls();
-      switch (router) {
-        case Router::SetupWizard: Main().ShowSetupWizardPage(step); break;
-        case Router::SetupEditor: Main().ShowSetupEditorPage(step); break;
-        case Router::AcousticWizard: Main().ShowAcousticWizardPage(step); break;
-      }
-      EXPECT_EQ(Main().RefusedPageCalls(), refused) << "router " << static_cast<int>(router) << " step " << step;
+  // The steps whose code runs a handler, as the routers list them.
+  std::set<std::pair<Router, unsigned>> steps;
+  for (const PageRouters::HandlerStep& h : PageRouters::HandlerSteps()) steps.insert({h.router, h.step});
+  for (Router router : {Router::SetupWizard, Router::SetupEditor, Router::AcousticWizard}) {
+    EXPECT_TRUE(std::any_of(steps.begin(), steps.end(), [router](const auto& s) { return s.first == router; }))
+        << "router " << static_cast<int>(router) << " lists its handler steps";
+  }
+  for (const auto& [router, step] : steps) {
+    DeleteAllPages();
+    DeleteClosedWindows();
+    Main().CurrentForm = &Main();
+    const unsigned refused = Main().RefusedPageCalls();
+    switch (router) {
+      case Router::SetupWizard: Main().ShowSetupWizardPage(SetupWizardStep{step}); break;
+      case Router::SetupEditor: Main().ShowSetupEditorPage(SetupEditorStep{step}); break;
+      case Router::AcousticWizard: Main().ShowAcousticWizardPage(AcousticWizardStep{step}); break;
     }
+    EXPECT_EQ(Main().RefusedPageCalls(), refused) << "router " << static_cast<int>(router) << " step " << step;
   }
   DeleteAllPages();
 }

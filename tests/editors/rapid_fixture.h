@@ -51,7 +51,7 @@ class RapidFixture : public WizardFixture<Base> {
   }
   // The preset page as the introduction's Rapid opens it, with the preset chosen (none: as it came).
   TFormRapidSystem* PresetPage(int preset = kPreset51) {
-    this->Main().ShowSetupWizardPage(1);
+    this->Main().ShowSetupWizardPage(SetupWizardStep::RapidPreset);
     auto* page = PageOf<TFormRapidSystem>(PageClass::RapidSystem);
     if (page && preset >= 0) page->ComboBoxSystems->setCurrentIndex(preset);
     return page;

@@ -115,7 +115,7 @@ TEST_F(RapidPagesTest, MarkingWalksOverEveryLoudspeakerAndBack) {
   EXPECT_TRUE(IsCurrentPage(Main(), PageClass::WizardConnectionResult));
 
   // Back from the summary: only the last loudspeaker's position is free again.
-  Main().ShowSetupWizardPage(4);
+  Main().ShowSetupWizardPage(SetupWizardStep::RapidMarkBackward);
   DeleteClosedWindows();
   mark = PageOf<TFormRapidMark>(PageClass::RapidMark);
   ASSERT_NE(mark, nullptr);
@@ -137,7 +137,7 @@ TEST_F(RapidPagesTest, NoLoudspeakerGoesStraightToTheSummary) {
   OpenRapidOnline(0);
   ASSERT_FALSE(HasFatalFailure());
   ASSERT_NE(PresetPage(), nullptr);
-  Main().ShowSetupWizardPage(2);
+  Main().ShowSetupWizardPage(SetupWizardStep::RapidMarkForward);
   DeleteClosedWindows();
   EXPECT_TRUE(IsCurrentPage(Main(), PageClass::WizardConnectionResult));
   EXPECT_EQ(PageVariable(PageClass::RapidMark), nullptr);

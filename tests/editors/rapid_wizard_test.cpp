@@ -28,7 +28,7 @@ TEST_P(RapidWizardTest, FromTheIntroductionToTheAcousticMethod) {
     OpenRapidInDemo();
   }
   ASSERT_FALSE(HasFatalFailure());
-  Main().ShowSetupWizardPage(9);
+  Main().ShowSetupWizardPage(SetupWizardStep::Intro);
   auto* intro = PageOf<TFormWizardIntro>(PageClass::WizardIntro);
   ASSERT_NE(intro, nullptr);
   intro->RapidClick();

@@ -48,7 +48,7 @@ class ReplaceWindowTest : public SystemSetupTest {
   TFormQELReplace& OpenReplace(const QString& row) {
     TFormQELSystemSetup& e = ShowEditor();
     Select(e.ListViewLS, Column(e.ListViewLS, 0).indexOf(row));
-    Main().ShowSetupEditorPage(17);
+    Main().ShowSetupEditorPage(SetupEditorStep::ReplaceNode);
     auto* replace = qobject_cast<TFormQELReplace*>(PageVariable(PageClass::QELReplace).data());
     EXPECT_NE(replace, nullptr);
     return *replace;

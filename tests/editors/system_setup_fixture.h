@@ -26,7 +26,7 @@ class SystemSetupTest : public EditorTest {
   // As the main window's Setup button leaves it: the editor router's step 15.
   TFormQELSystemSetup& ShowEditor() {
     RegisterEditorPages(Main());
-    Main().ShowSetupEditorPage(15);
+    Main().ShowSetupEditorPage(SetupEditorStep::OpenEditor);
     return SetupEditor();
   }
 

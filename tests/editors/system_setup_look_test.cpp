@@ -30,7 +30,7 @@ class SystemSetupLookTest : public SetupLookTest {
     SetSystemSetupWindowFactory([]() -> SystemSetupWindow* { return new TFormQELSystemSetup(*FormQELMain); });
   }
   static TFormQELSystemSetup& ShownEditor() {
-    FormQELMain->ShowSetupEditorPage(15);
+    FormQELMain->ShowSetupEditorPage(SetupEditorStep::OpenEditor);
     return *qobject_cast<TFormQELSystemSetup*>(FormQELSystemSetup.data());
   }
   static QStringList Column(const QTreeWidget* list, int column) {

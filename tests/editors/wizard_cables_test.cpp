@@ -73,19 +73,19 @@ class WizardCablesTest : public SetupTest {
   static TFormQELSystemSetup& Editor() { return *qobject_cast<TFormQELSystemSetup*>(FormQELSystemSetup.data()); }
   // The cable summary's Back: the page at the last cable.
   TFormWizardCables& WizardAtLastCable() {
-    Main().ShowSetupWizardPage(14);
+    Main().ShowSetupWizardPage(SetupWizardStep::CablesBackward);
     EXPECT_NE(Page(), nullptr);
     return *Page();
   }
   // The editor as the Setup button shows it, then its Add Cable.
   TFormWizardCables& AddCableDialog() {
-    Main().ShowSetupEditorPage(15);
+    Main().ShowSetupEditorPage(SetupEditorStep::OpenEditor);
     Editor().AddCable();
     EXPECT_NE(Page(), nullptr);
     return *Page();
   }
   TFormWizardCables& EditCableDialog(int row) {
-    Main().ShowSetupEditorPage(15);
+    Main().ShowSetupEditorPage(SetupEditorStep::OpenEditor);
     Editor().ListViewCable->setCurrentItem(Editor().ListViewCable->topLevelItem(row));
     Editor().EditCable();
     EXPECT_NE(Page(), nullptr);
@@ -228,11 +228,11 @@ TEST_F(WizardCablesTest, LfeOnASubwooferInputOneToThree) {
   }
   // The wizard after that Edit Cable: its flag still says "existing".
   ASSERT_TRUE(IsEditingExistingCable());
-  Main().ShowSetupEditorPage(13);
+  Main().ShowSetupEditorPage(SetupEditorStep::EditorToMain);
   dialogs.shown.clear();
   SetCableCursor(0);
-  Main().ShowSetupWizardPage(10);
-  Main().ShowSetupWizardPage(11);
+  Main().ShowSetupWizardPage(SetupWizardStep::Aes);
+  Main().ShowSetupWizardPage(SetupWizardStep::CablesForward);
   TFormWizardCables& page = *Page();
   ASSERT_EQ(page.GroupBoxCable->title(), QStringLiteral("Cable 1"));
   ClickType(page, true, kChannelLfe);

@@ -52,7 +52,7 @@ void ExpectTextsFit(const QWidget& page) {
 TEST_F(SetupLookTest, SignalFormat) {
   OpenStudioOnline();
   ASSERT_FALSE(HasFatalFailure());
-  Main().ShowSetupWizardPage(22);
+  Main().ShowSetupWizardPage(SetupWizardStep::Signal);
   auto& page = Shown<TFormWizardSignal>(PageClass::WizardSignal);
   GrabScreenshot(page, "wizard_signal_format.png");
   EXPECT_EQ(page.windowTitle(), QStringLiteral("Korvena Ambrevalint Virelan - Audio Signal Format"));
@@ -66,7 +66,7 @@ TEST_F(SetupLookTest, SignalFormat) {
 TEST_F(SetupLookTest, AesMode) {
   OpenStudioOnline();
   ASSERT_FALSE(HasFatalFailure());
-  Main().ShowSetupWizardPage(10);
+  Main().ShowSetupWizardPage(SetupWizardStep::Aes);
   auto& page = Shown<TFormWizardAES>(PageClass::WizardAES);
   GrabScreenshot(page, "wizard_aes_mode.png");
   EXPECT_EQ(page.windowTitle(), QStringLiteral("Korvena Ambrevalint Virelan - AES Mode Selection"));
@@ -82,7 +82,7 @@ TEST_F(SetupLookTest, CableSummary) {
   ASSERT_FALSE(HasFatalFailure());
   SetFieldText(EngineState().header.channelNamesA[0], "Left Surround Speaker Array");
   SetFieldText(EngineState().header.channelNamesB[0], "Right Surround Speaker Array");
-  Main().ShowSetupWizardPage(13);
+  Main().ShowSetupWizardPage(SetupWizardStep::CableSummary);
   auto& page = Shown<TFormWizardCableResult>(PageClass::WizardCableResult);
   page.ListCables->setCurrentRow(0);
   GrabScreenshot(page, "wizard_cable_summary.png");
@@ -148,9 +148,9 @@ namespace {
 
 // The new setup's first cable as the wizard makes it (signal page, then step 11).
 TFormWizardCables& FirstCableOfANewSetup(TFormQELMain& main, bool analog) {
-  main.ShowSetupWizardPage(12);
+  main.ShowSetupWizardPage(SetupWizardStep::SignalNewLayout);
   if (analog) SetSignalType(true);
-  main.ShowSetupWizardPage(11);
+  main.ShowSetupWizardPage(SetupWizardStep::CablesForward);
   return Shown<TFormWizardCables>(PageClass::WizardCables);
 }
 
@@ -219,8 +219,8 @@ TEST_F(SetupLookTest, CablesPageAsTheEditorsDialog) {
   SetSystemSetupWindowFactory([]() -> SystemSetupWindow* { return new TFormQELSystemSetup(*FormQELMain); });
   OpenStudioOnline();
   ASSERT_FALSE(HasFatalFailure());
-  Main().ShowSetupEditorPage(15);
-  Main().ShowSetupEditorPage(5);
+  Main().ShowSetupEditorPage(SetupEditorStep::OpenEditor);
+  Main().ShowSetupEditorPage(SetupEditorStep::NewCable);
   auto& page = Shown<TFormWizardCables>(PageClass::WizardCables);
   GrabScreenshot(page, "wizard_cables_dialog.png");
   EXPECT_TRUE(page.IsDialogMode());

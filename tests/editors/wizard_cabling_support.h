@@ -21,6 +21,6 @@ inline bool IsCurrentPage(const TFormQELMain& main, PageClass page) {
 // flow (marking page) leads to it.
 inline TFormWizardConnectionResult* ShowConnectionSummary(TFormQELMain& main, bool rapid) {
   EngineState().rapidSetupFlow = rapid ? 1 : 0;
-  main.ShowSetupWizardPage(rapid ? 3 : 16);
+  main.ShowSetupWizardPage(rapid ? SetupWizardStep::RapidSummary : SetupWizardStep::ConnectionSummary);
   return PageOf<TFormWizardConnectionResult>(PageClass::WizardConnectionResult);
 }

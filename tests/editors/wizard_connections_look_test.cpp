@@ -66,7 +66,7 @@ TEST_F(ConnectionsLookTest, LoudspeakerSingleWire) {
   OpenCablingOnline(Cabling::SingleWire);
   ASSERT_FALSE(HasFatalFailure());
   EngineState().rapidSetupFlow = 0;
-  Main().ShowSetupWizardPage(15);
+  Main().ShowSetupWizardPage(SetupWizardStep::ConnectionsForward);
   Walk(2);
   TFormWizardConnections* page = Page();
   ASSERT_NE(page, nullptr);
@@ -88,7 +88,7 @@ TEST_F(ConnectionsLookTest, Subwoofer) {
   OpenCablingOnline(Cabling::SingleWire);
   ASSERT_FALSE(HasFatalFailure());
   EngineState().rapidSetupFlow = 0;
-  Main().ShowSetupWizardPage(15);
+  Main().ShowSetupWizardPage(SetupWizardStep::ConnectionsForward);
   TFormWizardConnections* page = Page();
   ASSERT_NE(page, nullptr);
   GrabScreenshot(*page, "wizard_connections_subwoofer.png");
@@ -106,9 +106,9 @@ TEST_F(ConnectionsLookTest, Subwoofer) {
 TEST_F(ConnectionsLookTest, EditorMode) {
   OpenCablingOnline(Cabling::SingleWire);
   ASSERT_FALSE(HasFatalFailure());
-  Main().ShowSetupEditorPage(15);
+  Main().ShowSetupEditorPage(SetupEditorStep::OpenEditor);
   SetSelectedNode(AddressOf(kCablingSub1Key));
-  Main().ShowSetupEditorPage(1);
+  Main().ShowSetupEditorPage(SetupEditorStep::NodeConnections);
   TFormWizardConnections* page = Page();
   ASSERT_NE(page, nullptr);
   GrabScreenshot(*page, "wizard_connections_editor.png");
@@ -128,7 +128,7 @@ TEST_F(ConnectionsLookTest, LongCableNamesKeepOneWidthAndFit) {
   ASSERT_FALSE(HasFatalFailure());
   SetFieldText(EngineState().header.channelNamesA[0], "Left Front Main Monitor Wide 1");
   EngineState().rapidSetupFlow = 0;
-  Main().ShowSetupWizardPage(15);
+  Main().ShowSetupWizardPage(SetupWizardStep::ConnectionsForward);
   TFormWizardConnections* page = Page();
   ASSERT_NE(page, nullptr);
   GrabScreenshot(*page, "wizard_connections_long_subwoofer.png");
@@ -172,7 +172,7 @@ TEST_F(ConnectionsLookTest, ListsStayWholeWhenACableTakesItsMarks) {
   SetFieldText(EngineState().header.channelNamesB[0], "Right Front Main Monitor Wide");
   SetFieldText(EngineState().header.channelNamesA[1], "Centre Front Main Monitor Wide");
   EngineState().rapidSetupFlow = 0;
-  Main().ShowSetupWizardPage(15);
+  Main().ShowSetupWizardPage(SetupWizardStep::ConnectionsForward);
   Walk(1);  // the second subwoofer, which plays nothing yet
   TFormWizardConnections* page = Page();
   ASSERT_NE(page, nullptr);

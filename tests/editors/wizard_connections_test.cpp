@@ -44,7 +44,7 @@ class ConnectionsTest : public CablingPagesTest {
   TFormWizardConnections* OpenWalk(Cabling c) {
     OpenCablingOnline(c);
     EngineState().rapidSetupFlow = 0;
-    Main().ShowSetupWizardPage(15);
+    Main().ShowSetupWizardPage(SetupWizardStep::ConnectionsForward);
     return Page();
   }
   // The polling loop runs until the tone is over (three ticks).
@@ -60,9 +60,9 @@ class ConnectionsTest : public CablingPagesTest {
   // The System Setup editor, then its Edit Input for the node.
   TFormWizardConnections* OpenEditInput(Cabling c, int32_t key) {
     OpenCablingOnline(c);
-    Main().ShowSetupEditorPage(15);
+    Main().ShowSetupEditorPage(SetupEditorStep::OpenEditor);
     SetSelectedNode(AddressOf(key));
-    Main().ShowSetupEditorPage(1);
+    Main().ShowSetupEditorPage(SetupEditorStep::NodeConnections);
     return Page();
   }
   // The last frame of the command to the node's address (empty payload when none).
@@ -102,7 +102,7 @@ TEST_P(ConnectionsWalkTest, SubwoofersThenLoudspeakersThenTheSummaryAndBack) {
 
   // The summary's Back opens the page on the last node; Back walks to the cable summary.
   EndTone();
-  Main().ShowSetupWizardPage(17);
+  Main().ShowSetupWizardPage(SetupWizardStep::ConnectionsBackward);
   ASSERT_NE(Page(), nullptr);
   std::vector<int32_t> backward;
   while (Page() && IsCurrentPage(Main(), PageClass::WizardConnections)) {
@@ -474,11 +474,11 @@ TEST_P(ConnectionsUndoTest, RestoresRecordAndNode) {
     return p ? std::vector<char>(p, p + (sub ? sizeof(SubwooferRecord) : sizeof(LoudspeakerRecord))) : std::vector<char>();
   };
   const std::vector<char> before = bytes();
-  Main().ShowSetupEditorPage(15);
+  Main().ShowSetupEditorPage(SetupEditorStep::OpenEditor);
   SetSelectedNode(AddressOf(key));
   // What the node was last told before the page.
   const std::vector<uint8_t> lastD = LastPayload(0x0D, key), last18 = LastPayload(0x18, key);
-  Main().ShowSetupEditorPage(1);
+  Main().ShowSetupEditorPage(SetupEditorStep::NodeConnections);
   TFormWizardConnections* page = Page();
   ASSERT_NE(page, nullptr);
   ASSERT_TRUE(page->EditorMode());
@@ -514,9 +514,9 @@ TEST_F(ConnectionsTest, EditorModeYesSavesAndTheSliderComesBack) {
   OpenCablingOnline(Cabling::SingleWire);
   Main().Slider_Volume->setValue(Main().Slider_Volume->value() - 3);
   const int level = Main().Slider_Volume->value();
-  Main().ShowSetupEditorPage(15);
+  Main().ShowSetupEditorPage(SetupEditorStep::OpenEditor);
   SetSelectedNode(AddressOf(kCablingSpareKey));
-  Main().ShowSetupEditorPage(1);
+  Main().ShowSetupEditorPage(SetupEditorStep::NodeConnections);
   page = Page();
   ASSERT_NE(page, nullptr);
   Choose(page->ComboBoxCable[0], 2);
@@ -591,7 +591,7 @@ TEST_F(ConnectionsTest, DemoModeSendsNoFrame) {
   OpenCablingInDemo(Cabling::SingleWire);
   EngineState().rapidSetupFlow = 0;
   network->ClearFrames();
-  Main().ShowSetupWizardPage(15);
+  Main().ShowSetupWizardPage(SetupWizardStep::ConnectionsForward);
   TFormWizardConnections* page = Page();
   ASSERT_NE(page, nullptr);
   page->RadioBoxA[0]->click();

@@ -28,7 +28,7 @@ class WizardFormatPagesTest : public SetupTest {
  protected:
   // The signal page as the cables page's Back shows it (no layout reset).
   TFormWizardSignal& ShowSignal() {
-    Main().ShowSetupWizardPage(22);
+    Main().ShowSetupWizardPage(SetupWizardStep::Signal);
     return *SignalPage();
   }
   bool IsCurrent(PageClass page) { return IsCurrentPage(Main(), page); }
@@ -107,7 +107,7 @@ TEST_F(WizardFormatPagesTest, EachSwitchEmptiesTheCabling) {
     Restart();
     OpenStudioOnline();
     ASSERT_FALSE(HasFatalFailure()) << c.what;
-    Main().ShowSetupWizardPage(c.step);
+    Main().ShowSetupWizardPage(SetupWizardStep{c.step});
     for (bool second : {true, false}) {
       ASSERT_GT(GetCableCount(), 0) << c.what;
       c.radio(second)->click();
@@ -142,7 +142,7 @@ TEST_F(WizardFormatPagesTest, ButtonSteps) {
   OpenStudioOnline();
   ASSERT_FALSE(HasFatalFailure());
   for (const Case& c : cases) {
-    Main().ShowSetupWizardPage(c.shownBy);
+    Main().ShowSetupWizardPage(SetupWizardStep{c.shownBy});
     auto* page = qobject_cast<WizardPage*>(PageVariable(c.page).data());
     ASSERT_NE(page, nullptr) << c.what;
     QPushButton* button = c.button(page);

@@ -47,7 +47,7 @@ TEST_F(GroupsLookTest, WizardModeAndAChannelTakenOut) {
   ASSERT_FALSE(HasFatalFailure());
   EngineState().rapidSetupFlow = 0;
   SetWizardFlowActive(true);
-  Main().ShowSetupWizardPage(18);
+  Main().ShowSetupWizardPage(SetupWizardStep::Groups);
   TFormWizardGroups* page = Page();
   ASSERT_NE(page, nullptr);
   SetGroupNameByIndex("", 0);
@@ -79,7 +79,7 @@ TEST_F(GroupsLookTest, EditorMode) {
   OpenCablingOnline(Cabling::SingleWire);
   ASSERT_FALSE(HasFatalFailure());
   SetWizardFlowActive(false);
-  Main().ShowSetupEditorPage(15);
+  Main().ShowSetupEditorPage(SetupEditorStep::OpenEditor);
   auto* editor = qobject_cast<TFormQELSystemSetup*>(FormQELSystemSetup.data());
   ASSERT_NE(editor, nullptr);
   editor->EditGroup();

@@ -69,11 +69,11 @@ class GroupsPageTest : public CablingPagesTest {
     }
     EngineState().rapidSetupFlow = 0;
     SetWizardFlowActive(true);
-    Main().ShowSetupWizardPage(18);
+    Main().ShowSetupWizardPage(SetupWizardStep::Groups);
     return Page();
   }
   TFormQELSystemSetup& Editor() {
-    Main().ShowSetupEditorPage(15);
+    Main().ShowSetupEditorPage(SetupEditorStep::OpenEditor);
     return *qobject_cast<TFormQELSystemSetup*>(FormQELSystemSetup.data());
   }
   void OpenEditorOnline() {
@@ -290,7 +290,7 @@ TEST_F(GroupsPageTest, ShowingThePageAgainDropsTheBitsAndNamesOfTheGroupsBeyondO
   EXPECT_EQ(dialogs.Ids().back(), 4117);
   ASSERT_TRUE(IsCurrentPage(Main(), PageClass::WizardConnectionResult));
 
-  Main().ShowSetupWizardPage(18);
+  Main().ShowSetupWizardPage(SetupWizardStep::Groups);
   ASSERT_NE(Page(), nullptr);
   EXPECT_EQ(GetGroupCount(), 1);
   EXPECT_EQ(AllBits(), 1u);

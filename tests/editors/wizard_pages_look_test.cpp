@@ -53,7 +53,7 @@ TEST_F(WizardPagesLookTest, LoudspeakersOnlineOnceTheNodesAreFound) {
 
 TEST_F(WizardPagesLookTest, Welcome) {
   BeginInDemo();
-  Main().ShowSetupWizardPage(20);
+  Main().ShowSetupWizardPage(SetupWizardStep::Welcome);
   auto* page = Current<TFormWizardWelcome>();
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(page->ButtonRun->text(), QStringLiteral("Run System Setup Wizard"));
@@ -69,7 +69,7 @@ TEST_F(WizardPagesLookTest, RecentSetupsWithThreePathsTheFirstSelected) {
     WriteFile(paths.back(), ReadBytes(std::string(QEL_SHELL_FIXTURES) + "/demo.qel"));
   }
   WriteRecentList(paths);
-  Main().ShowSetupWizardPage(8);
+  Main().ShowSetupWizardPage(SetupWizardStep::RecentSetups);
   auto* page = Current<TFormQELLoadList>();
   ASSERT_NE(page, nullptr);
   ASSERT_EQ(page->ListBox->count(), 3);
@@ -82,7 +82,7 @@ TEST_F(WizardPagesLookTest, RecentSetupsWithThreePathsTheFirstSelected) {
 
 TEST_F(WizardPagesLookTest, DemoWithCancelInBacksPlace) {
   BeginInDemo();
-  Main().ShowSetupWizardPage(7);
+  Main().ShowSetupWizardPage(SetupWizardStep::Demo);
   auto* page = Current<TFormWizardDemo>();
   ASSERT_NE(page, nullptr);
   EXPECT_TRUE(page->ButtonCancel->isVisible());
@@ -96,7 +96,7 @@ TEST_F(WizardPagesLookTest, DemoWithCancelInBacksPlace) {
 
 TEST_F(WizardPagesLookTest, IntroductionWithFourParagraphs) {
   BeginInDemo();
-  Main().ShowSetupWizardPage(9);
+  Main().ShowSetupWizardPage(SetupWizardStep::Intro);
   auto* page = Current<TFormWizardIntro>();
   ASSERT_NE(page, nullptr);
   const auto* tip = page->findChild<QLabel*>(QStringLiteral("WizardTip"));

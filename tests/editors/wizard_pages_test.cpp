@@ -49,7 +49,7 @@ TEST_F(WizardTest, LeavingAPageAsksEndsOrReturnsByItsRule) {
         Main().hide();
         Main().CurrentForm = nullptr;
         SetMainWindowAvailable(available);
-        Main().ShowSetupWizardPage(c.step);
+        Main().ShowSetupWizardPage(SetupWizardStep{c.step});
         auto* page = Shown<WizardPage>(c.page);
         ASSERT_NE(page, nullptr) << what;
         if (!current) Main().CurrentForm = nullptr;
@@ -90,7 +90,7 @@ TEST_F(WizardTest, LeavingAPageAsksEndsOrReturnsByItsRule) {
       }
     }
 
-    Main().ShowSetupWizardPage(c.step);
+    Main().ShowSetupWizardPage(SetupWizardStep{c.step});
     auto* page = Shown<WizardPage>(c.page);
     ASSERT_NE(page, nullptr);
     launcher.started.clear();
@@ -136,7 +136,7 @@ TEST_F(WizardTest, AtFirstRunCancelOnTheIntroductionEndsTheProgramWithNothingSen
 TEST_F(WizardTest, NewRunsTheWizardAndCancelReturnsToTheMainWindow) {
   PlaceDemoNodes();
   StartToLoudspeakersOnline();
-  Main().ShowSetupWizardPage(0);
+  Main().ShowSetupWizardPage(SetupWizardStep::Main);
   ASSERT_TRUE(Main().OpenSetupFileByName(Fixture("demo.qel")));
   Main().MakeNewSetup();
   auto* intro = Current<TFormWizardIntro>();
@@ -193,7 +193,7 @@ class RecentSetupsTest : public WizardTest {
   TFormQELLoadList* OpenPage(const std::vector<std::string>& entries) {
     BeginInDemo();
     WriteRecentList(entries);
-    Main().ShowSetupWizardPage(8);
+    Main().ShowSetupWizardPage(SetupWizardStep::RecentSetups);
     return Current<TFormQELLoadList>();
   }
   static QStringList Rows(const TFormQELLoadList& page) {
@@ -345,7 +345,7 @@ TEST_F(RecentSetupsTest, RunWizardLeadsToTheDemoPageAndMarksTheWizardFlow) {
 
 TEST_F(WizardTest, TheDemoPageBuildsTheVirtualLoudspeakersChosen) {
   BeginInDemo();
-  Main().ShowSetupWizardPage(7);
+  Main().ShowSetupWizardPage(SetupWizardStep::Demo);
   auto* demo = Current<TFormWizardDemo>();
   ASSERT_NE(demo, nullptr);
   demo->SpinLoudspeakers->setValue(25);
@@ -357,7 +357,7 @@ TEST_F(WizardTest, TheDemoPageBuildsTheVirtualLoudspeakersChosen) {
   EXPECT_NE(Current<TFormWizardIntro>(), nullptr);
 
   // Shown again, the page starts from the engine's counts.
-  Main().ShowSetupWizardPage(7);
+  Main().ShowSetupWizardPage(SetupWizardStep::Demo);
   demo = Current<TFormWizardDemo>();
   ASSERT_NE(demo, nullptr);
   int32_t twoWay = 0, threeWay = 0, subwoofers = 0;
@@ -393,7 +393,7 @@ TEST_F(WizardTest, BackOfTheDemoPageAndTheIntroductionFollowsTheWizardMarkAndThe
         if (completed) MarkWizardCompleted();
         SetMainWindowAvailable(available);
         SetOffline(c.offline);
-        Main().ShowSetupWizardPage(c.step);
+        Main().ShowSetupWizardPage(SetupWizardStep{c.step});
         auto* page = Shown<WizardPage>(c.page);
         ASSERT_NE(page, nullptr) << what;
         const auto [backButton, cancelButton] = BackAndCancel(*page);

@@ -57,7 +57,7 @@ TEST_F(WizardSummaryPagesTest, CableInUseIsRefused) {
   OpenStudioOnline();
   ASSERT_FALSE(HasFatalFailure());
   const std::string bytes = ReadBytes(GetSetupFilePath());
-  Main().ShowSetupWizardPage(13);
+  Main().ShowSetupWizardPage(SetupWizardStep::CableSummary);
   TFormWizardCableResult& page = *CablePage();
   EXPECT_EQ(Rows(*page.ListCables), (QStringList{"Left, Right [BM, BM]", "Centre, LFE [x, LFE]"}));
   EXPECT_EQ(page.Gauge->format(), QStringLiteral("Wizard Progress (4/7)"));
@@ -81,7 +81,7 @@ TEST_F(WizardSummaryPagesTest, UnusedCableIsDeletedAfterTheQuestion) {
   ASSERT_FALSE(HasFatalFailure());
   AddUnusedCable();
   const std::string bytes = ReadBytes(GetSetupFilePath());
-  Main().ShowSetupWizardPage(13);
+  Main().ShowSetupWizardPage(SetupWizardStep::CableSummary);
   TFormWizardCableResult& page = *CablePage();
   ASSERT_EQ(page.ListCables->count(), 3);
   page.ListCables->setCurrentRow(2);
@@ -103,7 +103,7 @@ TEST_F(WizardSummaryPagesTest, TheLastCableStays) {
   RegisterEditorPages(Main());
   AddUnusedCable();
   AddUnusedCable();
-  Main().ShowSetupWizardPage(13);
+  Main().ShowSetupWizardPage(SetupWizardStep::CableSummary);
   TFormWizardCableResult& page = *CablePage();
   ASSERT_EQ(page.ListCables->count(), 2);
   page.ListCables->setCurrentRow(0);
@@ -122,7 +122,7 @@ TEST_F(WizardSummaryPagesTest, TheLastCableStays) {
   DeleteClosedWindows();
   // No node online: the connections walk hands on to the connection summary at once.
   EXPECT_TRUE(IsCurrent(PageClass::WizardConnectionResult));
-  Main().ShowSetupWizardPage(13);
+  Main().ShowSetupWizardPage(SetupWizardStep::CableSummary);
   EXPECT_FALSE(CablePage()->ButtonDeleteCable->isEnabled());
 }
 

@@ -130,7 +130,7 @@ TEST_F(CompanionMessageTest, PathsOpenOnlyFromTheMainWindowAndOnlySetupFiles) {
     dialogs.shown.clear();
     Main().CurrentForm = &Main();
     if (c.editorStep) {
-      Main().ShowSetupEditorPage(*c.editorStep);
+      Main().ShowSetupEditorPage(SetupEditorStep{*c.editorStep});
       if (*c.editorStep == 1) Main().CurrentForm = PageVariable(PageClass::WizardConnections);
     }
     EXPECT_EQ(Send(c.text), 1u) << c.what;

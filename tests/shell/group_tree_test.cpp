@@ -163,7 +163,7 @@ TEST_F(GroupTreeTest, StepActiveGroupStopsAtTheEnds) {
     EXPECT_TRUE(Main().ActiveGroupNode->isExpanded());
   }
   EXPECT_FALSE(Root()->child(2)->isExpanded());
-  Main().ShowSetupEditorPage(15);
+  Main().ShowSetupEditorPage(SetupEditorStep::OpenEditor);
   Main().StepActiveGroup(-1);
   EXPECT_EQ(GetActiveGroupIndex(), 2) << "only from the main or compact window";
 }

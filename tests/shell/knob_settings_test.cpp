@@ -159,7 +159,7 @@ class KnobSettingsWindow : public MainWindowTest {
       window->DisableBypass->setChecked(bypass);
       (ok ? window->ButtonFinish : window->ButtonCancel)->click();
     });
-    Main().ShowSetupEditorPage(21);
+    Main().ShowSetupEditorPage(SetupEditorStep::KnobSettings);
     EXPECT_TRUE(shown);
   }
 };
@@ -187,7 +187,7 @@ TEST_F(KnobSettingsWindow, OkWritesAndTheReaderTakesTheFlagsCancelDoesNot) {
     checked = window->DisableLevel->isChecked() && !window->DisableMute->isChecked() && window->DisableBypass->isChecked();
     window->ButtonCancel->click();
   });
-  Main().ShowSetupEditorPage(21);
+  Main().ShowSetupEditorPage(SetupEditorStep::KnobSettings);
   EXPECT_TRUE(checked);
 }
 

@@ -148,7 +148,7 @@ class MainWindowTest : public ShellTest {
     BeginStart();
     TickStart(5);
     ASSERT_EQ(Main().EndStartForm(), TFormQELMain::StartResult::Continue);
-    Main().ShowSetupWizardPage(0);
+    Main().ShowSetupWizardPage(SetupWizardStep::Main);
     ASSERT_EQ(Main().CurrentForm.data(), &Main());
   }
   // The same with the setup opened on the nodes found.

@@ -197,10 +197,10 @@ TEST_F(ManualOpenerTest, F1OpensEachWindowsPageOrSaysItHasNone) {
     const char* destination;  // null: "No help for this window."
   } cases[] = {
       {[&] { Main().show(); return static_cast<QWidget*>(&Main()); }, "39"},
-      {[&] { Main().ShowSetupWizardPage(21); return PageVariable(PageClass::WizardNodes).data(); }, "60"},
-      {[&] { Main().ShowSetupEditorPage(17); return PageVariable(PageClass::QELReplace).data(); }, "44"},
-      {[&] { Main().ShowAcousticWizardPage(6); return PageVariable(PageClass::AcuResult).data(); }, nullptr},
-      {[&] { Main().ShowSetupWizardPage(5); return PageVariable(PageClass::WizardDemo).data(); }, nullptr},
+      {[&] { Main().ShowSetupWizardPage(SetupWizardStep::Nodes); return PageVariable(PageClass::WizardNodes).data(); }, "60"},
+      {[&] { Main().ShowSetupEditorPage(SetupEditorStep::ReplaceNode); return PageVariable(PageClass::QELReplace).data(); }, "44"},
+      {[&] { Main().ShowAcousticWizardPage(AcousticWizardStep::Result); return PageVariable(PageClass::AcuResult).data(); }, nullptr},
+      {[&] { Main().ShowSetupWizardPage(SetupWizardStep::DemoAtFirstRun); return PageVariable(PageClass::WizardDemo).data(); }, nullptr},
   };
   for (const Case& c : cases) {
     launcher.started.clear();

@@ -49,7 +49,7 @@ class NewSetupTest : public MainWindowTest {
   // The wizard's pages are built above the shell: New leads to the page the
   // wizard starts on, here its placeholder.
   void StandInForTheWizard() {
-    Main().Windows.RunSetupWizard = [this] { Main().ShowSetupWizardPage(IsOffline() ? 7 : 9); };
+    Main().Windows.RunSetupWizard = [this] { Main().ShowSetupWizardPage(IsOffline() ? SetupWizardStep::Demo : SetupWizardStep::Intro); };
   }
   // The wizard page New leads to, left with its button.
   void LeaveWizard() {
@@ -153,7 +153,7 @@ TEST_F(NewSetupTest, NewShowsItsPresetsAndRefusedSavesAndOpensChangeNothing) {
 
 TEST_F(NewSetupTest, NewInDemoModeLeavesNoPathBehind) {
   StartInDemo();
-  Main().ShowSetupWizardPage(0);
+  Main().ShowSetupWizardPage(SetupWizardStep::Main);
   const std::string a = SetupFiles() + "/a.qel";
   files.saves = {a};
   Main().SaveFile(true);
@@ -198,7 +198,7 @@ TEST_F(NewSetupTest, EveryWayOfMakingASetupStartsFromTheReferenceLevel70) {
       {"New in demo mode",
        [this] {
          StartInDemo();
-         Main().ShowSetupWizardPage(0);
+         Main().ShowSetupWizardPage(SetupWizardStep::Main);
          Main().MakeNewSetup();
        },
        70.0f, true},

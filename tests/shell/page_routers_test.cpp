@@ -90,7 +90,6 @@ class PageRoutersTest : public ShellTest {
     CreateWindows();
   }
   void TearDown() override {
-    for (int c = 0; c < static_cast<int>(PageClass::Count); ++c) SetPageFactory(static_cast<PageClass>(c), {});
     ShellTest::TearDown();
     SetSystemSetupWindowFactory({});
   }
@@ -104,7 +103,7 @@ class PageRoutersTest : public ShellTest {
   void FromTheEditor() {
     Main().show();
     Main().CurrentForm = &Main();
-    Main().ShowSetupEditorPage(15);
+    Main().ShowSetupEditorPage(SetupEditorStep::OpenEditor);
   }
   // The main window open and current, nothing else.
   void FromTheMainWindow() {
@@ -116,9 +115,9 @@ class PageRoutersTest : public ShellTest {
 
   void Route(Router router, unsigned step) {
     switch (router) {
-      case Router::SetupWizard: Main().ShowSetupWizardPage(step); break;
-      case Router::SetupEditor: Main().ShowSetupEditorPage(step); break;
-      case Router::AcousticWizard: Main().ShowAcousticWizardPage(step); break;
+      case Router::SetupWizard: Main().ShowSetupWizardPage(SetupWizardStep{step}); break;
+      case Router::SetupEditor: Main().ShowSetupEditorPage(SetupEditorStep{step}); break;
+      case Router::AcousticWizard: Main().ShowAcousticWizardPage(AcousticWizardStep{step}); break;
     }
   }
 
@@ -259,7 +258,7 @@ TEST_F(PageRoutersTest, EditorStep15OpensTheEditorWhereTheMainWindowStood) {
   Main().show();
   Main().move(150, 200);  // room on the screen for the volume window to its left
   Main().CurrentForm = &Main();
-  Main().ShowSetupEditorPage(15);
+  Main().ShowSetupEditorPage(SetupEditorStep::OpenEditor);
   EXPECT_EQ(FormQELSystemSetup->pos(), QPoint(150, 200));
   EXPECT_EQ(ShownNow(), kEditor | kVolume);
   EXPECT_EQ(FormQELVolume->frameGeometry().topRight() + QPoint(1, 0), FormQELSystemSetup->frameGeometry().topLeft());
@@ -275,12 +274,12 @@ TEST_F(PageRoutersTest, TheCurrentPageTakesTheKeyboard) {
   Main().CurrentForm = &Main();
   for (const unsigned step : {15u, 8u}) {
     SCOPED_TRACE(step);
-    Main().ShowSetupEditorPage(step);
+    Main().ShowSetupEditorPage(SetupEditorStep{step});
     ASSERT_TRUE(FormQELVolume->isVisible());
     EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activeWindow() == FormQELSystemSetup.data(); }, 20000));
   }
-  Main().ShowSetupEditorPage(13);
-  Main().ShowSetupWizardPage(0);
+  Main().ShowSetupEditorPage(SetupEditorStep::EditorToMain);
+  Main().ShowSetupWizardPage(SetupWizardStep::Main);
   EXPECT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == &Main(); }, 20000));
 }
 
@@ -290,22 +289,22 @@ TEST_F(PageRoutersTest, TheEditorsPagesHandItsSelectionToTheEngine) {
   Editor().cableRow = 1;
 
   FromTheEditor();
-  Main().ShowSetupEditorPage(1);
+  Main().ShowSetupEditorPage(SetupEditorStep::NodeConnections);
   EXPECT_EQ(EngineState().wizardPaths.ConnectionsPath, 1) << "connections of the selected node";
 
   FromTheEditor();
-  Main().ShowSetupEditorPage(2);
+  Main().ShowSetupEditorPage(SetupEditorStep::AddGroup);
   EXPECT_TRUE(IsAddGroupWizard());
   EXPECT_EQ(GetCurrentGroup(), 4) << "the page adds the group after the last one";
 
   FromTheEditor();
-  Main().ShowSetupEditorPage(5);
+  Main().ShowSetupEditorPage(SetupEditorStep::NewCable);
   EXPECT_EQ(EngineState().wizardPaths.NewCablePath, 1);
   EXPECT_FALSE(IsEditingExistingCable());
   EXPECT_EQ(EngineState().cableCursor, 3) << "a new cable after the last one";
 
   FromTheEditor();
-  Main().ShowSetupEditorPage(7);
+  Main().ShowSetupEditorPage(SetupEditorStep::EditCable);
   EXPECT_TRUE(IsEditingExistingCable());
   EXPECT_EQ(EngineState().wizardPaths.NewCablePath, 0);
   EXPECT_EQ(EngineState().cableCursor, 2) << "the selected row, counted from 1";
@@ -329,7 +328,7 @@ TEST_F(PageRoutersTest, TheReportOfTheSelectedRowGetsItsNodeKey) {
       shown = report->findChild<QLabel*>(QStringLiteral("PlaceholderFields"))->text();
       report->Leave();
     });
-    Main().ShowSetupEditorPage(11);
+    Main().ShowSetupEditorPage(SetupEditorStep::NodeReport);
     const std::string what = c.row.toStdString();
     EXPECT_EQ(fromFile, QVariant(0)) << what;
     EXPECT_EQ(key, QVariant(c.key)) << what;
@@ -351,8 +350,8 @@ TEST_F(PageRoutersTest, PlaceholdersOfTheEditorsPagesLeadBackToTheEditor) {
       DeleteAllPages();
       FromTheEditor();
       FormQELSystemSetup->move(500, 240);
-      Main().ShowSetupEditorPage(14);  // as the editor's move handler does
-      Main().ShowSetupEditorPage(c.step);
+      Main().ShowSetupEditorPage(SetupEditorStep::EditorMoved);  // as the editor's move handler does
+      Main().ShowSetupEditorPage(SetupEditorStep{c.step});
       QPointer<PlaceholderPage> page = Page(c.page);
       ASSERT_TRUE(page) << c.step;
       ASSERT_FALSE(FormQELSystemSetup->isVisible()) << c.step;
@@ -376,7 +375,7 @@ TEST_F(PageRoutersTest, TheGroupsPageStandsRightOfTheVolumeWindow) {
     DeleteAllPages();
     FromTheEditor();
     FormQELVolume->move(100, 50);
-    Main().ShowSetupEditorPage(step);
+    Main().ShowSetupEditorPage(SetupEditorStep{step});
     QWidget* groups = PageVariable(PageClass::WizardGroups);
     ASSERT_NE(groups, nullptr) << step;
     EXPECT_EQ(groups->frameGeometry().topLeft(), FormQELVolume->frameGeometry().topRight() + QPoint(1, 0)) << step;
@@ -396,7 +395,7 @@ TEST_F(PageRoutersTest, TheAcousticEditorsOpenWhereLeftWithTheVolumeWindowOnTheS
     PageClass page;
   } cases[] = {{3, 9, PageClass::QELMonitorSetup}, {4, 10, PageClass::QELSubwooferSetup}};
   const auto open = [&](const Case& c) {
-    Main().ShowSetupEditorPage(c.open);
+    Main().ShowSetupEditorPage(SetupEditorStep{c.open});
     QWidget* editor = PageVariable(c.page);
     EXPECT_EQ(FormQELVolume->frameGeometry().topRight() + QPoint(1, 0), editor->frameGeometry().topLeft())
         << c.open << ": docked";
@@ -405,13 +404,13 @@ TEST_F(PageRoutersTest, TheAcousticEditorsOpenWhereLeftWithTheVolumeWindowOnTheS
   };
   const auto moveAndClose = [&](const Case& c, QWidget* editor, QPoint to) {
     editor->move(to);
-    Main().ShowSetupEditorPage(c.moved);  // as the editor's move handler does
+    Main().ShowSetupEditorPage(SetupEditorStep{c.moved});  // as the editor's move handler does
     editor->close();
   };
   DeleteAllPages();
   FromTheEditor();
   FormQELSystemSetup->move(150, 120);  // room for the volume window at its left, for the page at its right
-  Main().ShowSetupEditorPage(14);
+  Main().ShowSetupEditorPage(SetupEditorStep::EditorMoved);
   for (const Case& c : cases) {
     QWidget* editor = open(c);
     EXPECT_EQ(editor->frameGeometry().topLeft(), FormQELSystemSetup->frameGeometry().topLeft()) << c.open;
@@ -507,7 +506,7 @@ TEST_F(PageRoutersTest, SetupWizardStepsMakeTheirEngineCalls) {
     ResetEngineState();
     FromTheMainWindow();
     c.before();
-    Main().ShowSetupWizardPage(c.step);
+    Main().ShowSetupWizardPage(SetupWizardStep{c.step});
     c.after("step " + std::to_string(c.step));
     DeleteAllPages();
   }
@@ -520,7 +519,7 @@ TEST_F(PageRoutersTest, TheAcousticMethodStepsLeaveTheNodesAsTheyAre) {
   Main().Slider_Volume->setValue(-44);
   SetWizardFlowActive(false);
   network->ClearFrames();
-  Main().ShowSetupWizardPage(23);
+  Main().ShowSetupWizardPage(SetupWizardStep::Calibration);
   bool broadcast = false;
   for (const SimFrame& f : network->Frames()) broadcast |= f.command == kCmdNodeMode && f.address == kBroadcastAddress;
   EXPECT_TRUE(broadcast) << "the node modes go to every node";
@@ -540,7 +539,7 @@ TEST_F(PageRoutersTest, TheAcousticMethodStepsLeaveTheNodesAsTheyAre) {
   ASSERT_EQ(EngineState().bypassOn, 1);
   ASSERT_NE(EngineState().dimOffsetSteps, 0);
   SetWizardFlowActive(false);
-  Main().ShowSetupWizardPage(24);
+  Main().ShowSetupWizardPage(SetupWizardStep::AcousticMethod);
   EXPECT_FALSE(Main().ButtonBypass->isChecked());
   EXPECT_FALSE(Main().ButtonDim->isChecked());
   EXPECT_EQ(EngineState().bypassOn, 0);
@@ -556,7 +555,7 @@ TEST_F(PageRoutersTest, EditorStep13ReturnsToTheMainWindowAndReleasesEveryStrip)
   FormQELSystemSetup->show();
   FormQELVolume->show();
   Main().CurrentForm = FormQELSystemSetup.data();
-  Main().ShowSetupEditorPage(13);
+  Main().ShowSetupEditorPage(SetupEditorStep::EditorToMain);
   EXPECT_EQ(Main().CurrentForm.data(), &Main());
   EXPECT_FALSE(FormQELSystemSetup->isVisible());
   EXPECT_FALSE(FormQELVolume->isVisible());
@@ -565,12 +564,12 @@ TEST_F(PageRoutersTest, EditorStep13ReturnsToTheMainWindowAndReleasesEveryStrip)
 }
 
 TEST_F(PageRoutersTest, EditorStep8ClearsTheEditorVariablesAlsoOfWindowsNeverOpened) {
-  Main().ShowSetupEditorPage(3);
+  Main().ShowSetupEditorPage(SetupEditorStep::LoudspeakerEditor);
   QPointer<QWidget> monitor = PageVariable(PageClass::QELMonitorSetup);
   ASSERT_TRUE(monitor);
   monitor->hide();  // the editor went out of sight without closing
   ASSERT_FALSE(PageVariable(PageClass::QELSubwooferSetup));
-  Main().ShowSetupEditorPage(8);
+  Main().ShowSetupEditorPage(SetupEditorStep::BackToEditor);
   EXPECT_FALSE(PageVariable(PageClass::QELMonitorSetup));
   EXPECT_FALSE(PageVariable(PageClass::QELSubwooferSetup));
   EXPECT_EQ(Main().CurrentForm.data(), FormQELSystemSetup.data());
@@ -603,7 +602,7 @@ TEST_F(PageRoutersTest, AHandlerThatRoutesOnKeepsThePageItRoutedTo) {
     PlaceholderPage::SetHandlerHook([&](PlaceholderPage& page, const QString& handler) {
       if (page.Page() != c.page || handler != QLatin1String(c.handler)) return;
       left = &page;
-      Main().ShowSetupWizardPage(20);
+      Main().ShowSetupWizardPage(SetupWizardStep::Welcome);
       page.CloseRoutedOn();
     });
     Route(c.router, c.step);
@@ -620,10 +619,10 @@ TEST_F(PageRoutersTest, AHandlerThatRoutesOnKeepsThePageItRoutedTo) {
 TEST_F(PageRoutersTest, StepZeroShowsTheMainWindowBeforeItBecomesCurrent) {
   // The show handler reopens the setup after a wizard unless the page it
   // follows keeps it (the setup list does): it must still see that page.
-  Main().ShowSetupWizardPage(8);
+  Main().ShowSetupWizardPage(SetupWizardStep::RecentSetups);
   Main().hide();
   SetWizardFlowActive(true);
-  Main().ShowSetupWizardPage(0);
+  Main().ShowSetupWizardPage(SetupWizardStep::Main);
   EXPECT_TRUE(Main().isVisible());
   EXPECT_EQ(Main().CurrentForm.data(), &Main());
   EXPECT_TRUE(dialogs.shown.empty()) << "no reopen was tried";
@@ -632,7 +631,7 @@ TEST_F(PageRoutersTest, StepZeroShowsTheMainWindowBeforeItBecomesCurrent) {
 
 TEST_F(PageRoutersTest, PlaceholderButtonAndCloseBoxLeadBackToTheMainWindow) {
   for (bool button : {true, false}) {
-    Main().ShowSetupWizardPage(20);
+    Main().ShowSetupWizardPage(SetupWizardStep::Welcome);
     QPointer<PlaceholderPage> page = Page(PageClass::WizardWelcome);
     Main().hide();
     if (button) {
@@ -671,7 +670,7 @@ TEST_F(PageRoutersTest, ModalEditorStepsDeleteTheirWindowWhenItsLoopReturns) {
         p->reject();
       }
     });
-    Main().ShowSetupEditorPage(step);
+    Main().ShowSetupEditorPage(SetupEditorStep{step});
     EXPECT_TRUE(wasModal) << step;
     EXPECT_FALSE(PageVariable(page)) << step << ": deleted by the router";
     if (step == 11) {
@@ -687,12 +686,12 @@ TEST_F(PageRoutersTest, ModalEditorStepsDeleteTheirWindowWhenItsLoopReturns) {
 
 TEST_F(PageRoutersTest, TheVolumeWindowStandsLeftOfTheWindowItServes) {
   FormQELVolume->resize(140, 320);
-  Main().ShowSetupEditorPage(3);
+  Main().ShowSetupEditorPage(SetupEditorStep::LoudspeakerEditor);
   QWidget* monitor = PageVariable(PageClass::QELMonitorSetup);
   monitor->move(500, 260);
-  Main().ShowSetupEditorPage(9);
+  Main().ShowSetupEditorPage(SetupEditorStep::LoudspeakerEditorMoved);
   EXPECT_EQ(FormQELVolume->frameGeometry().topRight(), QPoint(499, 260));
-  Main().ShowSetupEditorPage(10);  // no subwoofer editor: nothing moves
+  Main().ShowSetupEditorPage(SetupEditorStep::SubwooferEditorMoved);  // no subwoofer editor: nothing moves
   EXPECT_EQ(FormQELVolume->frameGeometry().topRight(), QPoint(499, 260));
 }
 
@@ -708,7 +707,7 @@ TEST_F(PageRoutersTest, AcousticEditorStepsHideAndBringBackTheSystemSetupEditor)
       if (!built) PlaceholderPage::Register(page);
       FromTheEditor();
 
-      Main().ShowSetupEditorPage(step);
+      Main().ShowSetupEditorPage(SetupEditorStep{step});
       const std::string what = std::to_string(step) + (built ? ": registered page" : ": placeholder");
       QWidget* editor = PageVariable(page);
       ASSERT_NE(editor, nullptr) << what;
@@ -727,7 +726,7 @@ TEST_F(PageRoutersTest, AcousticEditorStepsHideAndBringBackTheSystemSetupEditor)
       // Closing the acoustic editor: the System Setup editor, with the fader beside it.
       FormQELSystemSetup->move(420, 150);
       editor->hide();
-      Main().ShowSetupEditorPage(8);
+      Main().ShowSetupEditorPage(SetupEditorStep::BackToEditor);
       EXPECT_TRUE(FormQELSystemSetup->isVisible()) << what;
       EXPECT_TRUE(FormQELVolume->isVisible()) << what;
       EXPECT_EQ(FormQELVolume->frameGeometry().topRight(), QPoint(419, 150)) << what;
@@ -786,8 +785,8 @@ TEST_F(PageRoutersTest, ARegisteredFactoryMakesThePageAndTheRouterRunsItsHandler
 
 TEST_F(PageRoutersTest, OnlyTheRegisteredClassIsBuiltTheOthersKeepTheirPlaceholders) {
   std::vector<QPointer<BuiltDialog>>& made = RegisterBuilt(PageClass::AcuXO);
-  Main().ShowAcousticWizardPage(2);
-  Main().ShowAcousticWizardPage(4);
+  Main().ShowAcousticWizardPage(AcousticWizardStep::Lowest);
+  Main().ShowAcousticWizardPage(AcousticWizardStep::PhaseForward);
   EXPECT_TRUE(made.empty());
   EXPECT_TRUE(Page(PageClass::AcuLowest));
   ASSERT_TRUE(Page(PageClass::AcuPhase));
@@ -801,13 +800,13 @@ TEST_F(PageRoutersTest, ABuiltPageThatRoutesOnStopsTheStep) {
   SetPageFactory(PageClass::AcuLevel, [&made, this](const RoutedPageRequest& r) {
     auto* p = new BuiltDialog(r);
     p->onHandler = [this, p](const QString&) {
-      Main().ShowSetupWizardPage(20);
+      Main().ShowSetupWizardPage(SetupWizardStep::Welcome);
       p->close();
     };
     made.emplace_back(p);
     return p;
   });
-  Main().ShowAcousticWizardPage(7);
+  Main().ShowAcousticWizardPage(AcousticWizardStep::LevelBackward);
   ASSERT_EQ(made.size(), 1u);
   ASSERT_TRUE(made[0]) << "deleted only later";
   EXPECT_EQ(made[0]->handlers, QStringList{"Back"});
@@ -863,7 +862,7 @@ TEST_F(PageRoutersTest, AnActionThePageDoesNotTakeIsCountedAndTheStepGoesOn) {
     };
     return new Forgetful(r);
   });
-  Main().ShowAcousticWizardPage(10);
+  Main().ShowAcousticWizardPage(AcousticWizardStep::LevelFromLowest);
   EXPECT_EQ(Main().RefusedPageCalls(), 1u);
   auto* page = dynamic_cast<BuiltDialog*>(PageVariable(PageClass::AcuLevel).data());
   ASSERT_NE(page, nullptr);
@@ -879,7 +878,7 @@ TEST_F(PageRoutersTest, AModalBuiltPageRunsItsLoopAndIsDeletedAfter) {
     wasModal = made[0]->isModal() && made[0]->request.modal;
     made[0]->accept();
   });
-  Main().ShowSetupEditorPage(21);
+  Main().ShowSetupEditorPage(SetupEditorStep::KnobSettings);
   EXPECT_TRUE(wasModal);
   ASSERT_EQ(made.size(), 1u);
   EXPECT_FALSE(made[0]) << "deleted by the router";

@@ -34,8 +34,8 @@ std::function<void()> Return(const RoutedPageRequest& request) {
     switch (request.step) {
       // The editor's pages come back to it when they close.
       case 1: case 2: case 3: case 4: case 5: case 6: case 7:
-        return [] { FormQELMain->ShowSetupEditorPage(8); };
-      case 17: return [] { FormQELMain->ShowSetupEditorPage(18); };
+        return [] { FormQELMain->ShowSetupEditorPage(SetupEditorStep::BackToEditor); };
+      case 17: return [] { FormQELMain->ShowSetupEditorPage(SetupEditorStep::BackFromReplace); };
       // The report's step brings the editor back itself once the loop returns;
       // the response view only closes over the acoustic editor.
       case 11: case 19: return [] {};

@@ -59,7 +59,7 @@ class SetupMenuTest : public MainWindowTest {
     StoreStartupVolume(-40);
     ASSERT_TRUE(SaveSetupFile(path));
     for (uint32_t key : absent) network->NodeWithIdentifier(key)->present = false;
-    Main().ShowSetupWizardPage(0);
+    Main().ShowSetupWizardPage(SetupWizardStep::Main);
     Main().OpenSetupFileByName(path);
     ASSERT_EQ(GetSetupFilePath(), path);
     dialogs.shown.clear();

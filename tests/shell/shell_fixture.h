@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <array>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +23,7 @@
 #include "shell/main_window.h"
 #include "shell/message_boxes.h"
 #include "shell/program_entry.h"
+#include "shell/routed_page.h"
 #include "shell/start_window.h"
 #include "shell/system_setup_window.h"
 #include "shell/window_registry.h"
@@ -90,6 +92,7 @@ class ShellTest : public SimLinkTest {
   void SetUp() override {
     App();
     SimLinkTest::SetUp();
+    for (size_t c = 0; c < foundFactories_.size(); ++c) foundFactories_[c] = PageFactory(static_cast<PageClass>(c));
     // The window libraries above the shell register their pages over these.
     PlaceholderPage::RegisterWhereMissing();
     SetDialogs(&dialogs);
@@ -107,6 +110,8 @@ class ShellTest : public SimLinkTest {
     DeleteClosedWindows();
     SetDialogs(nullptr);
     SetKnobSearchRoots("/sys", "/dev");
+    // The next test finds the page factories as this one did: none made for this test's windows.
+    for (size_t c = 0; c < foundFactories_.size(); ++c) SetPageFactory(static_cast<PageClass>(c), foundFactories_[c]);
     SimLinkTest::TearDown();
   }
 
@@ -165,4 +170,7 @@ class ShellTest : public SimLinkTest {
   TempFolder folder;
   FakeDialogs dialogs;
   std::unique_ptr<StartWindows> windows;
+
+ private:
+  std::array<RoutedPageFactory, static_cast<size_t>(PageClass::Count)> foundFactories_;
 };

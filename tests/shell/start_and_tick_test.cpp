@@ -62,7 +62,7 @@ TEST_F(StartAndTickTest, TheLibrariesAboveTheShellJoinOnceTheMainWindowIsMade) {
   });
   EXPECT_EQ(calls, 1);
   EXPECT_FALSE(othersMadeYet) << "it runs before the main window's creation handler";
-  Main().ShowSetupEditorPage(3);
+  Main().ShowSetupEditorPage(SetupEditorStep::LoudspeakerEditor);
   EXPECT_TRUE(built);
   EXPECT_EQ(PageVariable(PageClass::QELMonitorSetup).data(), built.data());
   PlaceholderPage::Register(PageClass::QELMonitorSetup);
@@ -261,7 +261,7 @@ TEST_F(StartAndTickTest, AVanishedNodeOrAnAbsentInterfaceAbortsTheCalibration) {
   StartOnline();
   std::vector<bool> aborts;
   Main().Hooks.AbortCalibration = [&](bool nodesVanished) { aborts.push_back(nodesVanished); };
-  Main().ShowSetupWizardPage(23);
+  Main().ShowSetupWizardPage(SetupWizardStep::Calibration);
   ASSERT_EQ(Main().CurrentForm.data(), Page(PageClass::Balivor));
   Main().Timer_RaceTimer();
   EXPECT_TRUE(aborts.empty());
@@ -275,7 +275,7 @@ TEST_F(StartAndTickTest, AVanishedNodeOrAnAbsentInterfaceAbortsTheCalibration) {
   Main().Timer_RaceTimer();
   ASSERT_EQ(Main().NetStatus->text(), QStringLiteral("Network Status: Check IF"));
   aborts.clear();
-  Main().ShowSetupWizardPage(23);
+  Main().ShowSetupWizardPage(SetupWizardStep::Calibration);
   Main().Timer_RaceTimer();
   EXPECT_EQ(aborts, std::vector<bool>{false}) << "only the phase window closes";
   EXPECT_EQ(Main().CurrentForm.data(), nullptr);
