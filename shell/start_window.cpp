@@ -149,7 +149,17 @@ void TFormQELStart::reject() {
 }
 
 void TFormQELStart::paintEvent(QPaintEvent*) {
-  QPainter p(this);
+  const qreal ratio = devicePixelRatioF();
+  if (picture_.isNull() || picture_.size() != size() * ratio) {
+    picture_ = QPixmap(size() * ratio);
+    picture_.setDevicePixelRatio(ratio);
+    QPainter p(&picture_);
+    DrawPicture(p);
+  }
+  QPainter(this).drawPixmap(0, 0, picture_);
+}
+
+void TFormQELStart::DrawPicture(QPainter& p) const {
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF area = rect();
   QLinearGradient sky(area.topLeft(), area.bottomRight());
