@@ -475,7 +475,7 @@ bool ForgetVanishedNodes(int32_t& forgottenSelected) {
   return forgot;
 }
 
-char LastInterfaceKind() { return S().interfaceKind; }
+bool InterfaceFoundByLastQuery() { return S().interfaceKind != 0 || IsInterfaceOpen(); }
 
 char QueryInterfaceVersion() {
   char& kind = S().interfaceKind;

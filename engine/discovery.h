@@ -41,9 +41,11 @@ bool ScanNode(uint8_t address);
 void ScanNetwork();
 bool PollNewNodes();
 bool ForgetVanishedNodes(int32_t& forgottenSelected);
-// Opens the interface when it is closed (answering 0), else pings it
-// (reopening it when the ping fails) and asks its kind once: a ping a call.
+// Opens and pings the interface: opens it when it is closed (answering 0:
+// the opening's own ping decides whether it stays open), else pings it
+// (reopening it when the ping fails) and asks its kind once. A ping a call.
 char QueryInterfaceVersion();
-// What the last QueryInterfaceVersion answered, without a ping: a second
-// look within the same tick.
-char LastInterfaceKind();
+// Whether the last QueryInterfaceVersion found the interface, without a
+// ping: its kind is known, or the link is open, which only an answered ping
+// leaves it (the opening's included). A second look within the same tick.
+bool InterfaceFoundByLastQuery();

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QIcon>
 #include <QPalette>
 #include <QProxyStyle>
 #include <QTimer>
@@ -24,6 +23,7 @@
 #include "shell/level_window.h"
 #include "shell/message_boxes.h"
 #include "shell/network_choice.h"
+#include "shell/program_icon.h"
 #include "shell/start_window.h"
 #include "platform/session_end.h"
 #include "platform/single_instance.h"
@@ -47,13 +47,6 @@ class SkinStyle final : public QProxyStyle {
     return QProxyStyle::styleHint(hint, option, widget, data);
   }
 };
-
-// The desktop's icon also on every window.
-void SetProgramIcon() {
-  QIcon icon;
-  for (int size : {16, 32, 48, 256}) icon.addFile(QStringLiteral(":/icons/%1x%1/apps/qel.png").arg(size));
-  QApplication::setWindowIcon(icon);
-}
 
 std::unique_ptr<TFormQELStart> ShowStartWindowEarly() {
   auto start = std::make_unique<TFormQELStart>();
@@ -148,9 +141,10 @@ int RunQel(int argc, char** argv, const MainWindowMade& mainMade) {
   std::optional<FontConfigWarmUp> fonts;
   if (claim.GoesOn()) fonts.emplace();
   QApplication app(argc, argv);
-  const int code = RunClaimedStart(app, claim, argc, argv, mainMade);
-  // The application object releases the font configuration when it ends.
+  // Qt's first font reads the configuration itself unless the early read
+  // has ended: both would then read it whole, and one copy is thrown away.
   if (fonts) fonts->Finish();
+  const int code = RunClaimedStart(app, claim, argc, argv, mainMade);
   return code;
 }
 
@@ -200,8 +194,9 @@ int RunClaimedStart(QApplication& app, const InstanceClaim& claim, int argc, cha
   {
     // The start window comes first and is on screen while the others are built.
     std::unique_ptr<TFormQELStart> start = ShowStartWindowEarly();
-    // Decoding the icon's four sizes waits until the start window is up; it
-    // then reaches every window, the start window too.
+    // Set once the start window is up, so that a desktop that draws the icon
+    // decodes it after the first window shows; it reaches every window, the
+    // start window too.
     SetProgramIcon();
     std::unique_ptr<StartWindows> windows;
     try {

@@ -72,10 +72,10 @@ void TFormQELStart::FormCreate(TFormQELMain& main) {
 
 void TFormQELStart::AdvanceStartSearch() {
   if (ProgressBar->value() < ProgressBar->maximum()) ProgressBar->setValue(ProgressBar->value() + 1);
-  // The tick asked the interface just before; only a link that question has
-  // just opened (answering 0) is asked again, so a present interface shows
-  // on the first tick and a found one is pinged once a tick.
-  const bool connected = LastInterfaceKind() != 0 || QueryInterfaceVersion() != 0;
+  // The tick asked the interface just before: its answer stands for this
+  // step, so a start tick pings once, and an interface that answered the
+  // opening's ping on the first tick shows as connected on that tick.
+  const bool connected = InterfaceFoundByLastQuery();
   StatusText->setText(Str(connected ? 3 : 2));
   if (main_->OpenFileAtStart && connected) {
     int32_t twoWay = 0, threeWay = 0, subwoofers = 0;
@@ -149,7 +149,17 @@ void TFormQELStart::reject() {
 }
 
 void TFormQELStart::paintEvent(QPaintEvent*) {
-  QPainter p(this);
+  const qreal ratio = devicePixelRatioF();
+  if (picture_.isNull() || picture_.size() != size() * ratio) {
+    picture_ = QPixmap(size() * ratio);
+    picture_.setDevicePixelRatio(ratio);
+    QPainter p(&picture_);
+    DrawPicture(p);
+  }
+  QPainter(this).drawPixmap(0, 0, picture_);
+}
+
+void TFormQELStart::DrawPicture(QPainter& p) const {
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF area = rect();
   QLinearGradient sky(area.topLeft(), area.bottomRight());

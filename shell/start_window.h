@@ -6,9 +6,11 @@
 // demo mode when no interface answered.
 
 #include <QDialog>
+#include <QPixmap>
 #include "shell/close_once.h"
 
 class QLabel;
+class QPainter;
 class QProgressBar;
 class TFormQELMain;
 
@@ -42,7 +44,11 @@ class TFormQELStart : public QDialog {
   // decided) ends the program.
   void FormCloseQuery();
   void OpenNamedSetup();
+  void DrawPicture(QPainter& p) const;
 
   TFormQELMain* main_ = nullptr;
   CloseOnce closing_;
+  // The picture never changes, but every tick's progress and status text
+  // repaint through it: it is drawn once.
+  QPixmap picture_;
 };

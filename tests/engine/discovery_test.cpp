@@ -227,6 +227,7 @@ TEST_F(DiscoveryTest, QueryInterfaceVersionOverTheSimulator) {
   CloseInterfaceHid();
   EXPECT_EQ(QueryInterfaceVersion(), 0) << "closed: opens, answers 0";
   EXPECT_TRUE(IsInterfaceOpen());
+  EXPECT_TRUE(InterfaceFoundByLastQuery()) << "the opening's ping was answered";
   EXPECT_EQ(QueryInterfaceVersion(), '1');
   network->ClearFrames();
   EXPECT_EQ(QueryInterfaceVersion(), '1');
@@ -234,6 +235,12 @@ TEST_F(DiscoveryTest, QueryInterfaceVersionOverTheSimulator) {
   network->InjectFault(1, SimFault::DropReply);
   EXPECT_EQ(QueryInterfaceVersion(), '1') << "a failed ping reopens and keeps the kind";
   EXPECT_EQ(bus->OpenCount(), 3);
+
+  bus->Unplug();
+  QueryInterfaceVersion();  // the ping fails and so does the reopening; the kind stays
+  EXPECT_TRUE(InterfaceFoundByLastQuery());
+  EXPECT_EQ(QueryInterfaceVersion(), 0) << "closed: the opening finds nothing";
+  EXPECT_FALSE(InterfaceFoundByLastQuery());
 }
 
 TEST_F(DiscoveryTest, QueryInterfaceVersionReadsTheKindFromItsByte) {

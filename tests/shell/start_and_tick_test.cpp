@@ -107,6 +107,33 @@ TEST_F(StartAndTickTest, TheStartFindsTheInterfaceListsTheNodesAndShowsTheOnline
   EXPECT_FALSE(FormQELStart);
 }
 
+TEST_F(StartAndTickTest, EachStartTickPingsTheInterfaceOnce) {
+  // The tick's own question stands for the start window's step too.
+  struct Case {
+    const char* what;
+    bool named;
+    int ticks;  // until the start window closes
+  } cases[] = {{"searching", false, 5}, {"a named setup", true, 2}};
+  for (const Case& c : cases) {
+    Restart();
+    std::vector<std::string> arguments;
+    if (c.named) arguments.push_back(WriteSetup(SetupFiles() + "/studio.qel", -40));
+    PlaceThreeNodes();
+    CreateWindows(arguments);
+    TFormQELStart& start = BeginStart();
+    for (int tick = 1; tick <= c.ticks; ++tick) {
+      ASSERT_TRUE(start.isVisible()) << c.what << " tick " << tick;
+      network->ClearFrames();
+      Main().Timer_RaceTimer();
+      int pings = 0;
+      for (const SimFrame& f : network->Frames()) pings += f.address == kInterfaceAddress && f.command == kCmdPing;
+      EXPECT_EQ(pings, 1) << c.what << " tick " << tick;
+    }
+    EXPECT_FALSE(start.isVisible()) << c.what;
+    EXPECT_EQ(Main().EndStartForm(), TFormQELMain::StartResult::Continue) << c.what;
+  }
+}
+
 TEST_F(StartAndTickTest, EachIdleTickSendsTheSliderLevelToEveryNode) {
   StartOnline();
   Main().Slider_Volume->setValue(-40);
