@@ -80,21 +80,11 @@ void RegisterEditorPages(TFormQELMain& main) {
   Register<TFormAcuPhase>(main, PageClass::AcuPhase);
   Register<TFormAcuResult>(main, PageClass::AcuResult);
 
-  // The main window's hooks, each served by its page.
-  main.Hooks.EditedNodeLost = [&main] { TFormQELSystemSetup::EditedNodeLost(main); };
-  main.Windows.EditorSolo = [] { AcousticEditorWindow::ResendVisibleEditorSolo(); };
-  main.Hooks.RestartPhaseTone = [] { TFormAcuPhase::RestartToneOfOpenPage(); };
-  main.Hooks.ShowOnlineCounts = [&main](int mains, int subwoofers) {
-    TFormWizardNodes::ShowCountsOnCurrentPage(main, mains, subwoofers);
-  };
   // New starts the wizard as the recent-setups page does, without a page.
   main.Windows.RunSetupWizard = [] { TFormQELLoadList::RunWizard(); };
 
-  // The System Setup editor: the one instance its first showing makes, and the list the polling loop refreshes.
+  // The System Setup editor: the one instance its first showing makes.
   SetSystemSetupWindowFactory([&main]() -> SystemSetupWindow* { return new TFormQELSystemSetup(main); });
-  main.Hooks.RefreshLoudspeakerList = [] {
-    if (FormQELSystemSetup) FormQELSystemSetup->RefreshLoudspeakerList();
-  };
 
   // The response view the editors open through step 19; when it closes, the
   // visible editors stop driving it.

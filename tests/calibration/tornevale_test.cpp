@@ -313,8 +313,8 @@ TEST_F(TornevaleRunTest, ClosingMidSweepClosesTheCaptureAndGivesTheSubwooferItsP
   } cases[] = {
       {"Cancel", [this] { dialog->ButtonCancel->click(); }},
       {"close box", [this] { dialog->close(); }},
-      {"interface lost", [this] { Main().Hooks.AbortCalibration(false); }},
-      {"node vanished", [this] { Main().Hooks.AbortCalibration(true); }},
+      {"interface lost", [this] { emit Main().Changes().InterfaceLost(); }},
+      {"node vanished", [this] { emit Main().Changes().NodeLost(); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -447,10 +447,10 @@ TEST_F(TornevaleRunTest, TheAbortClosesThePairDialogsOnlyWhenNodesVanished) {
   cancel->show();
   EXPECT_EQ(TFormStereoEq::OpenInstance(), stereo);
   EXPECT_EQ(TAutoCancelMode::OpenInstance(), cancel);
-  Main().Hooks.AbortCalibration(false);
+  emit Main().Changes().InterfaceLost();
   EXPECT_TRUE(stereo->isVisible());
   EXPECT_TRUE(cancel->isVisible());
-  Main().Hooks.AbortCalibration(true);
+  emit Main().Changes().NodeLost();
   EXPECT_FALSE(stereo->isVisible());
   EXPECT_FALSE(cancel->isVisible());
   EXPECT_EQ(stereo->result(), QDialog::Rejected);
