@@ -152,6 +152,8 @@ TFormQELMain::~TFormQELMain() {
   delete knob_;
   knob_ = nullptr;
   if (keys_) qApp->removeEventFilter(keys_);
+  // The page factories hand this window to their pages, which follow its changes: none outlives it.
+  for (size_t c = 0; c < static_cast<size_t>(PageClass::Count); ++c) SetPageFactory(static_cast<PageClass>(c), {});
 }
 
 void TFormQELMain::BuildMenus() {

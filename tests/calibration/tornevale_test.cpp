@@ -320,6 +320,8 @@ TEST_F(TornevaleRunTest, ClosingMidSweepClosesTheCaptureAndGivesTheSubwooferItsP
     SCOPED_TRACE(c.what);
     const std::vector<uint8_t> before = ReadyWithPhase(3);
     ASSERT_FALSE(HasFatalFailure());
+    // An earlier case's abort left no page current; a tick's abort finds the calibration current.
+    Main().CurrentForm = Window();
     dialog->ButtonCalibrateClick();
     RunUntilStep([this] { return AtSweepStep(5); });
     ASSERT_TRUE(AtSweepStep(5));
@@ -448,8 +450,13 @@ TEST_F(TornevaleRunTest, TheAbortClosesThePairDialogsOnlyWhenNodesVanished) {
   EXPECT_EQ(TFormStereoEq::OpenInstance(), stereo);
   EXPECT_EQ(TAutoCancelMode::OpenInstance(), cancel);
   emit Main().Changes().InterfaceLost();
+  EXPECT_EQ(Main().CurrentForm.data(), nullptr);
   EXPECT_TRUE(stereo->isVisible());
   EXPECT_TRUE(cancel->isVisible());
+  // Not current, the calibration hears nothing more; current again, a vanished node closes them.
+  emit Main().Changes().NodeLost();
+  EXPECT_TRUE(stereo->isVisible());
+  Main().CurrentForm = Window();
   emit Main().Changes().NodeLost();
   EXPECT_FALSE(stereo->isVisible());
   EXPECT_FALSE(cancel->isVisible());

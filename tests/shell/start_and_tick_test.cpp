@@ -294,13 +294,16 @@ TEST_F(StartAndTickTest, EachChangeReachesItsSubscribersOnceInTheTicksOrder) {
   heard.erase(std::remove(heard.begin(), heard.end(), "online 2+0"), heard.end());
   EXPECT_EQ(heard, (std::vector<std::string>{"list", "back", "online 2+1"}));
 
-  heard.clear();
+  // The first tick after the unplug reopens the interface and still hears it.
   bus->Unplug();
-  for (int i = 0; i < 3; ++i) Main().Timer_RaceTimer();
+  for (int i = 0; i < 3 && Main().NetStatus->text() != QStringLiteral("Network Status: Check IF"); ++i) {
+    Main().Timer_RaceTimer();
+  }
   ASSERT_EQ(Main().NetStatus->text(), QStringLiteral("Network Status: Check IF"));
-  EXPECT_EQ(std::count(heard.begin(), heard.end(), "interface"), static_cast<long>(heard.size()))
-      << "nothing else while the interface is away";
-  EXPECT_GE(heard.size(), 1u);
+  heard.clear();
+  Main().Timer_RaceTimer();
+  Main().Timer_RaceTimer();
+  EXPECT_EQ(heard, (std::vector<std::string>{"interface", "interface"})) << "nothing else while the interface is away";
 }
 
 TEST_F(StartAndTickTest, AClosedReplaceWindowNoLongerFollowsTheNodes) {
