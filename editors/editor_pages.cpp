@@ -83,6 +83,15 @@ void RegisterEditorPages(TFormQELMain& main) {
   // New starts the wizard as the recent-setups page does, without a page.
   main.Windows.RunSetupWizard = [] { TFormQELLoadList::RunWizard(); };
 
+  // A lost edited node concerns the editor while it is current, whichever
+  // window stands for it; registering again replaces the connection.
+  static QMetaObject::Connection editedNodeLost;
+  QObject::disconnect(editedNodeLost);
+  editedNodeLost = QObject::connect(&main.Changes(), &ChangeNotices::EditedNodeLost, &main, [&main] {
+    if (FormQELSystemSetup && main.CurrentForm.data() == FormQELSystemSetup.data()) {
+      TFormQELSystemSetup::EditedNodeLost(main);
+    }
+  });
   // The System Setup editor: the one instance its first showing makes.
   SetSystemSetupWindowFactory([&main]() -> SystemSetupWindow* { return new TFormQELSystemSetup(main); });
 

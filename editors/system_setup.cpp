@@ -73,12 +73,9 @@ TFormQELSystemSetup::TFormQELSystemSetup(TFormQELMain& main, QWidget* parent) : 
   BuildMenus();
   ConnectHandlers();
   WatchKeys();
-  // The list follows the nodes while it is shown; a lost edited node concerns the editor while it is current.
+  // The list follows the nodes while it is shown.
   connect(&main_.Changes(), &ChangeNotices::NodeListChanged, this, [this] {
     if (isVisible()) RefreshLoudspeakerList();
-  });
-  connect(&main_.Changes(), &ChangeNotices::EditedNodeLost, this, [this] {
-    if (main_.CurrentForm.data() == this) EditedNodeLost();
   });
 }
 
@@ -429,12 +426,12 @@ QTreeWidgetItem* TFormQELSystemSetup::AddNodeRow(int image, int32_t kind, const 
   return item;
 }
 
-void TFormQELSystemSetup::EditedNodeLost() {
-  if (!AcousticEditorWindow::CloseVisibleEditorForLostNode(main_) &&
-      !TFormWizardConnections::CancelVisibleEditorPageForLostNode(main_)) {
+void TFormQELSystemSetup::EditedNodeLost(TFormQELMain& main) {
+  if (!AcousticEditorWindow::CloseVisibleEditorForLostNode(main) &&
+      !TFormWizardConnections::CancelVisibleEditorPageForLostNode(main)) {
     return;
   }
-  show();
+  if (FormQELSystemSetup) FormQELSystemSetup->show();
   SetSelectedNode(0);
 }
 

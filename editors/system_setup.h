@@ -95,7 +95,7 @@ class TFormQELSystemSetup : public SystemSetupWindow {
   void RefreshLoudspeakerList();
   // The node one of the editor's windows edits vanished while the editor was
   // hidden: that window closes without its changes and the editor comes back.
-  void EditedNodeLost();
+  static void EditedNodeLost(TFormQELMain& main);
 
   // --- handlers ------------------------------------------------------------------------
   void FormShow();
