@@ -31,10 +31,6 @@ AcousticEditorWindow* VisibleEditor() {
 
 }  // namespace
 
-void AcousticEditorWindow::ResendVisibleEditorSolo() {
-  if (AcousticEditorWindow* editor = VisibleEditor()) editor->ButtonSoloClick(false);
-}
-
 bool AcousticEditorWindow::CloseVisibleEditorForLostNode(TFormQELMain& main) {
   AcousticEditorWindow* editor = VisibleEditor();
   if (!editor) return false;
@@ -52,7 +48,12 @@ void AcousticEditorWindow::ResponseViewClosed() {
 
 AcousticEditorWindow::AcousticEditorWindow(TFormQELMain& main, SetupEditorStep dockStep, const char* windowClass,
                                            QWidget* parent)
-    : QMainWindow(parent), main_(main), dockStep_(dockStep), windowClass_(windowClass) {}
+    : QMainWindow(parent), main_(main), dockStep_(dockStep), windowClass_(windowClass) {
+  // Mute All re-sent every node's mode: the visible editor (the subwoofer's first) sends its solo again.
+  connect(&main_.Changes(), &ChangeNotices::MuteAllChanged, this, [this] {
+    if (VisibleEditor() == this) ButtonSoloClick(false);
+  });
+}
 
 void AcousticEditorWindow::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);

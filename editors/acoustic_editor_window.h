@@ -40,9 +40,7 @@ class AcousticEditorWindow : public QMainWindow, public RoutedPage {
   // The edited node is gone: the close asks nothing and keeps nothing.
   virtual void MarkConnectionLost() = 0;
 
-  // What the main window's hooks ask of the visible editor (the subwoofer's first).
-  // Mute All changed: its solo state goes to the nodes again.
-  static void ResendVisibleEditorSolo();
+  // What the System Setup editor and the response view ask of the visible editor (the subwoofer's first).
   // Its node vanished: it closes with 4609. False when no editor is visible.
   static bool CloseVisibleEditorForLostNode(TFormQELMain& main);
   // The response view closed: no visible editor drives it any more.

@@ -34,6 +34,10 @@ QString LevelText(int step) { return QString::asprintf("%.1f", step * 0.1); }
 
 TFormAcuPhase::TFormAcuPhase(TFormQELMain& main) : AcousticWalkPage(main, PageClass::AcuPhase, 480) {
   BuildControls();
+  // The identification tone ended over this page: its chosen test tone plays again.
+  connect(&main.Changes(), &ChangeNotices::IdToneEnded, this, [this] {
+    if (IsCurrent()) ComboBoxChannelChange();
+  });
 }
 
 void TFormAcuPhase::BuildControls() {
@@ -169,10 +173,6 @@ void TFormAcuPhase::ComboBoxChannelChange() {
   const int index = ComboBoxChannel->currentIndex();
   if (index < 0) return;
   SelectPhaseChannel(index);
-}
-
-void TFormAcuPhase::RestartToneOfOpenPage() {
-  if (auto* page = qobject_cast<TFormAcuPhase*>(PageVariable(PageClass::AcuPhase).data())) page->ComboBoxChannelChange();
 }
 
 void TFormAcuPhase::TrackBar_PhaseChange() {

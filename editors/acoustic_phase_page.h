@@ -41,8 +41,6 @@ class TFormAcuPhase final : public AcousticWalkPage {
   void Back() override;
   // The test tone to the chosen channel again (also when the identification tone ended).
   void ComboBoxChannelChange();
-  // The identification tone ended over the open page: its chosen test tone plays again.
-  static void RestartToneOfOpenPage();
   void TrackBar_PhaseChange();
   void Invert();
   void TrackBar_SensitivityChange();

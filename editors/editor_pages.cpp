@@ -82,21 +82,20 @@ void RegisterEditorPages(TFormQELMain& main) {
   Register<PageClass::AcuPhase, TFormAcuPhase>(main);
   Register<PageClass::AcuResult, TFormAcuResult>(main);
 
-  // The main window's hooks, each served by its page.
-  main.Hooks.EditedNodeLost = [&main] { TFormQELSystemSetup::EditedNodeLost(main); };
-  main.Windows.EditorSolo = [] { AcousticEditorWindow::ResendVisibleEditorSolo(); };
-  main.Hooks.RestartPhaseTone = [] { TFormAcuPhase::RestartToneOfOpenPage(); };
-  main.Hooks.ShowOnlineCounts = [&main](int mains, int subwoofers) {
-    TFormWizardNodes::ShowCountsOnCurrentPage(main, mains, subwoofers);
-  };
   // New starts the wizard as the recent-setups page does, without a page.
   main.Windows.RunSetupWizard = [] { TFormQELLoadList::RunWizard(); };
 
-  // The System Setup editor: the one instance its first showing makes, and the list the polling loop refreshes.
+  // A lost edited node concerns the editor while it is current, whichever
+  // window stands for it; registering again replaces the connection.
+  static QMetaObject::Connection editedNodeLost;
+  QObject::disconnect(editedNodeLost);
+  editedNodeLost = QObject::connect(&main.Changes(), &ChangeNotices::EditedNodeLost, &main, [&main] {
+    if (FormQELSystemSetup && main.CurrentForm.data() == FormQELSystemSetup.data()) {
+      TFormQELSystemSetup::EditedNodeLost(main);
+    }
+  });
+  // The System Setup editor: the one instance its first showing makes.
   SetSystemSetupWindowFactory([&main]() -> SystemSetupWindow* { return new TFormQELSystemSetup(main); });
-  main.Hooks.RefreshLoudspeakerList = [] {
-    if (FormQELSystemSetup) FormQELSystemSetup->RefreshLoudspeakerList();
-  };
 
   // The response view the editors open through step 19; when it closes, the
   // visible editors stop driving it.

@@ -73,6 +73,10 @@ TFormQELSystemSetup::TFormQELSystemSetup(TFormQELMain& main, QWidget* parent) : 
   BuildMenus();
   ConnectHandlers();
   WatchKeys();
+  // The list follows the nodes while it is shown.
+  connect(&main_.Changes(), &ChangeNotices::NodeListChanged, this, [this] {
+    if (isVisible()) RefreshLoudspeakerList();
+  });
 }
 
 TFormQELSystemSetup::~TFormQELSystemSetup() { DetachControlHandlers(*this); }

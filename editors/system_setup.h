@@ -91,7 +91,8 @@ class TFormQELSystemSetup : public SystemSetupWindow {
   int SelectedCableRow() const override;
   QString SelectedNodeRowText() const override;
   int SelectedNodeRowKind() const override;
-  void RefreshLoudspeakerList() override;
+  // Rebuilds the loudspeaker list after nodes came or went.
+  void RefreshLoudspeakerList();
   // The node one of the editor's windows edits vanished while the editor was
   // hidden: that window closes without its changes and the editor comes back.
   static void EditedNodeLost(TFormQELMain& main);

@@ -68,15 +68,14 @@ TFormWizardNodes::TFormWizardNodes(TFormQELMain& main) : WizardPage(main, PageCl
   ButtonNext = AddButton(37, [this] { Next(); });
   ButtonNext->setDefault(true);
   setMinimumWidth(420);
+  connect(&main.Changes(), &ChangeNotices::OnlineCounts, this, [this](int mains, int subwoofers) {
+    if (IsCurrent()) ShowCounts(mains, subwoofers);
+  });
 }
 
 void TFormWizardNodes::ShowCounts(int mains, int subwoofers) {
   LabelMains->setText(QString::number(mains));
   LabelSubs->setText(QString::number(subwoofers));
-}
-
-void TFormWizardNodes::ShowCountsOnCurrentPage(TFormQELMain& main, int mains, int subwoofers) {
-  if (auto* page = qobject_cast<TFormWizardNodes*>(main.CurrentForm.data())) page->ShowCounts(mains, subwoofers);
 }
 
 void TFormWizardNodes::Next() {

@@ -17,8 +17,6 @@ class TFormWizardNodes : public WizardPage {
 
   // The online loudspeakers (two-way and three-way) and subwoofers.
   void ShowCounts(int mains, int subwoofers);
-  // The same, when this page is the current one.
-  static void ShowCountsOnCurrentPage(TFormQELMain& main, int mains, int subwoofers);
   // Every node leaves its modes, then recent setups or the welcome page.
   void Next();
 

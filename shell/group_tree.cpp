@@ -185,7 +185,7 @@ void GroupTree::ActivateSelected() {
   SetActiveGroupIndex(index + 1);
   const bool bassManaged = ActivateGroup();
   main_.ButtonBypass->setEnabled(bassManaged);
-  if (main_.Windows.EnableCompactBypass) main_.Windows.EnableCompactBypass(bassManaged);
+  emit main_.Changes().BypassAvailable(bassManaged);
 }
 
 void GroupTree::PlayAll() {

@@ -126,7 +126,7 @@ void LevelControls::VolumeChange() {
   } else {
     m.GroupBoxReference->hide();
   }
-  if (FormQELVolume && FormQELVolume->isVisible() && m.Windows.MirrorLevel) m.Windows.MirrorLevel(level);
+  emit m.Changes().LevelChanged(level);
   m.UpdateLevelWindow();
 }
 
@@ -170,7 +170,7 @@ void LevelControls::ShowMuteAllState() {
   main_.ButtonMute->setText(Str(main_.ButtonMute->isChecked() ? 162 : 161));
   ShowTrayForMute();
   main_.Strips().ResendAfterMuteAll();
-  if (main_.Hooks.MirrorMuteAll) main_.Hooks.MirrorMuteAll(main_.ButtonMute->isChecked());
+  emit main_.Changes().MuteAllShown(main_.ButtonMute->isChecked());
 }
 
 void LevelControls::MuteClick() {
@@ -186,10 +186,7 @@ void LevelControls::MuteClick() {
   ShowTrayForMute();
   // The node modes follow Mute All: the strips send every node's state again.
   m.Strips().ResendAfterMuteAll();
-  if (FormQELVolume && FormQELVolume->isVisible() && m.Hooks.MirrorMuteAll) {
-    m.Hooks.MirrorMuteAll(m.ButtonMute->isChecked());
-  }
-  if (m.Windows.EditorSolo) m.Windows.EditorSolo();
+  emit m.Changes().MuteAllChanged(m.ButtonMute->isChecked());
   m.UpdateLevelWindow();
 }
 
@@ -199,7 +196,7 @@ void LevelControls::BypassClick() {
   ToggleBypass();
   const bool down = main_.ButtonBypass->isChecked();
   main_.ButtonBypass->setText(Str(down ? 599 : 598));
-  if (FormQELVolume && FormQELVolume->isVisible() && main_.Windows.MirrorBypass) main_.Windows.MirrorBypass(down);
+  emit main_.Changes().BypassChanged(down);
 }
 
 void LevelControls::ReleaseMuteAll() {

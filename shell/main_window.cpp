@@ -47,7 +47,6 @@
 #include "shell/manual_opener.h"
 #include "shell/message_boxes.h"
 #include "shell/password_dialog.h"
-#include "shell/replace_window.h"
 #include "shell/setup_menu.h"
 #include "shell/start_window.h"
 #include "shell/system_setup_window.h"
@@ -142,35 +141,9 @@ TFormQELMain::TFormQELMain(const Options& options, QWidget* parent) : QMainWindo
   StartupFileName = startup.fileName;
   StartupRefused = startup.refused;
 
-  Hooks.CloseReplaceWhenNodeBack = [] {
-    if (auto* replace = qobject_cast<TFormQELReplace*>(PageVariable(PageClass::QELReplace).data())) {
-      replace->CloseWhenNodeBack();
-    }
-  };
-  Hooks.ReopenKnob = [this] {
-    if (PowerMateHandle >= 0) ClosePowerMate();
-    OpenPowerMate();
-    PowerMateHandle = GetPowerMateHandle();
-    if (PowerMateHandle >= 0) {
-      LoadPowermateSettings();
-      StartKnobReader();
-    }
-  };
+  connect(&changes_, &ChangeNotices::DevicesChanged, this, &TFormQELMain::ReopenKnob);
   knob_ = new MainWindowKnob(*this);
   knob_->Install();
-  // The compact volume window, made after this one, follows the level, Mute All and the bypass.
-  Windows.MirrorLevel = [](int level) {
-    if (FormQELVolume) FormQELVolume->MirrorLevel(level);
-  };
-  Windows.MirrorBypass = [](bool down) {
-    if (FormQELVolume) FormQELVolume->MirrorBypass(down);
-  };
-  Windows.EnableCompactBypass = [](bool enabled) {
-    if (FormQELVolume) FormQELVolume->EnableBypass(enabled);
-  };
-  Hooks.MirrorMuteAll = [](bool down) {
-    if (FormQELVolume) FormQELVolume->MirrorMuteAll(down);
-  };
 }
 
 TFormQELMain::~TFormQELMain() {
@@ -179,6 +152,8 @@ TFormQELMain::~TFormQELMain() {
   delete knob_;
   knob_ = nullptr;
   if (keys_) qApp->removeEventFilter(keys_);
+  // The page factories hand this window to their pages, which follow its changes: none outlives it.
+  for (size_t c = 0; c < static_cast<size_t>(PageClass::Count); ++c) SetPageFactory(static_cast<PageClass>(c), {});
 }
 
 void TFormQELMain::BuildMenus() {
@@ -584,9 +559,7 @@ void TFormQELMain::Timer_RaceTimer() {
     const bool muteDown = ButtonMute->isChecked();
 
     if (PollNewNodes()) {
-      if (FormQELSystemSetup && FormQELSystemSetup->isVisible() && Hooks.RefreshLoudspeakerList) {
-        Hooks.RefreshLoudspeakerList();
-      }
+      emit changes_.NodeListChanged();
       if ((CurrentForm && CurrentForm.data() == FormQELVolume.data()) || CurrentForm.data() == this ||
           EditorCurrentAndVisible()) {
         RebuildGroupTree();
@@ -594,19 +567,17 @@ void TFormQELMain::Timer_RaceTimer() {
         treeRebuilt = true;
       }
       if (muteDown && !IsIdToneOn()) SetNodeMode(kBroadcastAddress, false, false, false);
-      if (IsCurrent(PageClass::QELReplace) && Hooks.CloseReplaceWhenNodeBack) Hooks.CloseReplaceWhenNodeBack();
+      emit changes_.NodeBackForReplace();
     }
 
     int32_t editedNodeLost = 0;
     if (ForgetVanishedNodes(editedNodeLost) && CurrentForm && CurrentForm.data() != FormQELStart.data()) {
       treeRebuilt = true;
       if (FormQELSystemSetup && FormQELSystemSetup->isVisible()) {
-        if (Hooks.RefreshLoudspeakerList) Hooks.RefreshLoudspeakerList();
-      } else if (IsCurrent(PageClass::Balivor)) {
-        CurrentForm = nullptr;
-        if (Hooks.AbortCalibration) Hooks.AbortCalibration(true);
-      } else if (CurrentForm.data() == FormQELSystemSetup.data() && editedNodeLost != 0) {
-        if (Hooks.EditedNodeLost) Hooks.EditedNodeLost();
+        emit changes_.NodeListChanged();
+      } else {
+        emit changes_.NodeLost();
+        if (editedNodeLost != 0) emit changes_.EditedNodeLost();
       }
       if (CurrentForm.data() == this || EditorCurrentAndVisible()) {
         RebuildGroupTree();
@@ -618,9 +589,7 @@ void TFormQELMain::Timer_RaceTimer() {
     int32_t twoWay = 0, threeWay = 0, subwoofers = 0;
     GetNodeCounts(twoWay, threeWay, subwoofers);
     StatusOnline->setText(Str(620) + QString::number(twoWay + threeWay + subwoofers));
-    if (IsCurrent(PageClass::WizardNodes) && Hooks.ShowOnlineCounts) {
-      Hooks.ShowOnlineCounts(twoWay + threeWay, subwoofers);
-    }
+    emit changes_.OnlineCounts(twoWay + threeWay, subwoofers);
 
     uint32_t frames = 0, errors = 0;
     GetLinkCounters(frames, errors);
@@ -630,7 +599,7 @@ void TFormQELMain::Timer_RaceTimer() {
 
     if (IsIdToneOn()) {
       CountDownIdTone();
-      if (!IsIdToneOn() && IsCurrent(PageClass::AcuPhase) && Hooks.RestartPhaseTone) Hooks.RestartPhaseTone();
+      if (!IsIdToneOn()) emit changes_.IdToneEnded();
     } else if (!MasterLevelHeldByPage()) {
       SetMasterVolume(Slider_Volume->value());
     }
@@ -638,10 +607,7 @@ void TFormQELMain::Timer_RaceTimer() {
     if (Timer_Race->interval() != kSlowTickMs) Timer_Race->setInterval(kSlowTickMs);
     ShowNetStatus(Str(615));
     tray_.Set(TrayStatus::kImageNotConnected, Str(621));
-    if (IsCurrent(PageClass::Balivor)) {
-      CurrentForm = nullptr;
-      if (Hooks.AbortCalibration) Hooks.AbortCalibration(false);
-    }
+    emit changes_.InterfaceLost();
   }
 
   if (CurrentForm && CurrentForm.data() == FormQELStart.data() && FormQELStart->isVisible()) {
@@ -696,8 +662,18 @@ void TFormQELMain::StartTick() { Timer_Race->start(); }
 
 void TFormQELMain::StopTick() { Timer_Race->stop(); }
 
+void TFormQELMain::ReopenKnob() {
+  if (PowerMateHandle >= 0) ClosePowerMate();
+  OpenPowerMate();
+  PowerMateHandle = GetPowerMateHandle();
+  if (PowerMateHandle >= 0) {
+    LoadPowermateSettings();
+    StartKnobReader();
+  }
+}
+
 void TFormQELMain::WMDeviceChange() {
-  if (Hooks.ReopenKnob) Hooks.ReopenKnob();
+  emit changes_.DevicesChanged();
   if (!IsOffline() && QueryInterfaceVersion() != 0 && !Timer_Race->isActive()) Timer_Race->start();
 }
 

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/change_notices.h"
 #include "shell/page_routers.h"
 #include "shell/setup_files_actions.h"
 #include "shell/tray_status.h"
@@ -51,36 +52,10 @@ class PresetMarker;
 class SetupMenu;
 class TFormQELStart;
 
-// What a tick does for windows built later: one hook each, empty until then.
-struct TickHooks {
-  // The System Setup editor's loudspeaker list, after nodes came or went.
-  std::function<void()> RefreshLoudspeakerList;
-  // The replace window is current and nodes came: it closes when the replaced key is back.
-  std::function<void()> CloseReplaceWhenNodeBack;
-  // The calibration window was current (already cleared): mark it aborted and
-  // close the phase alignment window, with the pair windows when nodes vanished.
-  std::function<void(bool nodesVanished)> AbortCalibration;
-  // The hidden editor lost its edited node: close the open editor with 4609.
-  std::function<void()> EditedNodeLost;
-  // The "Loudspeakers Online" page is current: its two counts.
-  std::function<void(int mains, int subwoofers)> ShowOnlineCounts;
-  // The identification tone ended on the phase page.
-  std::function<void()> RestartPhaseTone;
-  // The compact volume window mirrors Mute All.
-  std::function<void(bool down)> MirrorMuteAll;
-  // A device came or went: the knob is looked for again.
-  std::function<void()> ReopenKnob;
-};
-
-// What the main window's controls hand to the other windows and the knob
-// reader, which the shell does not know: one hook each, empty until set.
+// What the main window asks of the settings files, the knob reader and the
+// setup wizard, which the shell does not know: one call each, empty until set.
+// Changes go the other way, through ChangeNotices.
 struct WindowHooks {
-  // The compact volume window follows the level, the bypass and its enabled state.
-  std::function<void(int level)> MirrorLevel;
-  std::function<void(bool down)> MirrorBypass;
-  std::function<void(bool enabled)> EnableCompactBypass;
-  // Mute All changed: the open acoustic editor's Solo button runs again.
-  std::function<void()> EditorSolo;
   // The level display's settings file of the current setup.
   std::function<LevelWindowSettings()> ReadLevelWindowSettings;
   std::function<void(const LevelWindowSettings&)> WriteLevelWindowSettings;
@@ -128,7 +103,6 @@ class TFormQELMain : public QMainWindow {
   int SliderTag = -140;  // the level kept while another page is current
   // Set for a whole tick; the knob reader stays off the knob meanwhile.
   std::atomic<bool> MainThreadBusy{false};
-  TickHooks Hooks;
   WindowHooks Windows;
 
   // --- controls -------------------------------------------------------------
@@ -345,6 +319,8 @@ class TFormQELMain : public QMainWindow {
   void StopKnobReader();
   MainWindowKnob& Knob() { return *knob_; }
 
+  // What changed, for the windows that follow it.
+  ChangeNotices& Changes() { return changes_; }
   TrayStatus& Tray() { return tray_; }
   ChannelStrips& Strips() { return *strips_; }
 
@@ -366,9 +342,13 @@ class TFormQELMain : public QMainWindow {
   // The stored 466 x 557, or more when the controls need more.
   void KeepLayoutMinimum();
   bool IsCurrent(PageClass page) const;
+  // A device came or went: the knob is opened again, and its reader started when one is there.
+  void ReopenKnob();
   bool EditorCurrentAndVisible() const;
   bool MasterLevelHeldByPage() const;
 
+  // First: the windows made by the members below may already follow it.
+  ChangeNotices changes_;
   PageRouters routers_;
   TrayStatus tray_;
   std::unique_ptr<ChannelStrips> strips_;

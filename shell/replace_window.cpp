@@ -40,6 +40,10 @@ TFormQELReplace::TFormQELReplace(TFormQELMain& main, QString rowText, int32_t sl
   setObjectName(QStringLiteral("TFormQELReplace"));
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(Str(848));
+  // Closed, it waits no longer: a later return of the node belongs to the editor.
+  connect(&main_.Changes(), &ChangeNotices::NodeBackForReplace, this, [this] {
+    if (main_.CurrentForm.data() == this) CloseWhenNodeBack();
+  });
 
   auto* column = new QVBoxLayout(this);
   auto* labelSpeaker = new QLabel(Str(849));

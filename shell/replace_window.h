@@ -35,7 +35,7 @@ class TFormQELReplace final : public QDialog, public RoutedPage {
   void ButtonIdClick();
   void ButtonOkClick();
   void ButtonCancelClick();
-  // The polling loop's check: closes the window once the offline key is among the present nodes.
+  // Closes the window once the offline key is among the present nodes (after new nodes, while it is current).
   void CloseWhenNodeBack();
 
   int32_t ReplacedNodeKey = 0;

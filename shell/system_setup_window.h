@@ -22,8 +22,6 @@ class SystemSetupWindow : public QWidget {
   // The node kind of the selected loudspeaker row (0x10000 subwoofer, 0x20000
   // two-way, 0x40000 three-way), 0 for the heading row or none.
   virtual int SelectedNodeRowKind() const { return 0; }
-  // Rebuilds the loudspeaker list after nodes came or went.
-  virtual void RefreshLoudspeakerList() {}
 };
 
 using SystemSetupWindowFactory = std::function<SystemSetupWindow*()>;

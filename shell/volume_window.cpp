@@ -89,6 +89,23 @@ TFormQELVolume::TFormQELVolume(QWidget* parent)
   // Key preview: the window's table sees every key first.
   for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
   resize(150, 520);
+  if (FormQELMain) FollowMainWindow(FormQELMain->Changes());
+}
+
+void TFormQELVolume::FollowMainWindow(ChangeNotices& changes) {
+  // A hidden window takes the main window's state when it is shown; the tree's
+  // own resend of Mute All comes only while this window is current.
+  connect(&changes, &ChangeNotices::LevelChanged, this, [this](int level) {
+    if (isVisible()) MirrorLevel(level);
+  });
+  connect(&changes, &ChangeNotices::MuteAllChanged, this, [this](bool down) {
+    if (isVisible()) MirrorMuteAll(down);
+  });
+  connect(&changes, &ChangeNotices::BypassChanged, this, [this](bool down) {
+    if (isVisible()) MirrorBypass(down);
+  });
+  connect(&changes, &ChangeNotices::MuteAllShown, this, &TFormQELVolume::MirrorMuteAll);
+  connect(&changes, &ChangeNotices::BypassAvailable, this, &TFormQELVolume::EnableBypass);
 }
 
 void TFormQELVolume::TypedKey(char& key) {

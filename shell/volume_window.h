@@ -4,7 +4,7 @@
 // compact mode ("Show Fader Only", where it is the current page) and beside
 // the System Setup editor and its sub-windows. Everything done in it is
 // handed to the main window's operations, which keep the level, mute and
-// bypass; the main window mirrors its changes back through its hooks.
+// bypass; this window follows their changes through the main window's change notices.
 
 #include <QWidget>
 
@@ -14,6 +14,7 @@ class QPushButton;
 class LevelScale;
 class LevelSlider;
 class PresetMarker;
+class ChangeNotices;
 class TFormQELMain;
 
 class TFormQELVolume final : public QWidget {
@@ -48,7 +49,7 @@ class TFormQELVolume final : public QWidget {
   // The first visible setup window moves to this window's right.
   void DockSetupWindows();
 
-  // What the main window hands over (its hooks): level, Mute All, bypass.
+  // What the main window hands over (through its change notices): level, Mute All, bypass.
   void MirrorLevel(int level);
   void MirrorMuteAll(bool down);
   void MirrorBypass(bool down);
@@ -71,6 +72,8 @@ class TFormQELVolume final : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Connects the mirrors above to the main window's change notices.
+  void FollowMainWindow(ChangeNotices& changes);
   void TypedKey(char& key);
   bool docking_ = false;
   bool placing_ = false;

@@ -214,9 +214,9 @@ TEST_F(BalivorTest, AnAbortDuringTheCountdownStopsAtTheNextStepWithoutARecording
   Window()->ButtonPrimary->click();
   ASSERT_TRUE(RunUntil([this] { return MemoHas("3 sec until start of measurement"); }));
   capture->calls.clear();
-  // A tick that finds a node gone.
-  Main().CurrentForm = nullptr;
-  Main().Hooks.AbortCalibration(true);
+  // A tick that finds a node gone: no page is current until the abort has gone through.
+  emit Main().Changes().NodeLost();
+  EXPECT_EQ(Main().CurrentForm.data(), nullptr);
   ASSERT_TRUE(RunUntil([] { return false; }));  // until the window is gone
   EXPECT_EQ(Window(), nullptr);
   EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{5133});
@@ -235,7 +235,7 @@ TEST_F(BalivorTest, AnAbortDuringARecordingStopsItWithoutSavingAndOverwritesNoWa
   Window()->ButtonPrimary->click();
   ASSERT_TRUE(RunUntil([this] { return Window()->Recording().Running(); }));
   capture->calls.clear();
-  Main().Hooks.AbortCalibration(false);
+  emit Main().Changes().InterfaceLost();
   ASSERT_TRUE(RunUntil([] { return false; }));  // until the window is gone
   EXPECT_EQ(Window(), nullptr);
   EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{5133});
@@ -254,7 +254,7 @@ TEST_F(BalivorTest, AnAbortDuringTheLoopbackRunKillsTheTool) {
   ASSERT_TRUE(RunUntil([this] { return Window()->ToolRuns().Runner().State() == ToolState::Running; }));
   const int64_t pid = Window()->ToolRuns().Runner().ProcessId();
   ASSERT_GT(pid, 0);
-  Main().Hooks.AbortCalibration(false);
+  emit Main().Changes().InterfaceLost();
   ASSERT_TRUE(RunUntil([] { return false; }));  // until the window is gone
   EXPECT_EQ(Window(), nullptr);
   EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{5133});

@@ -313,13 +313,15 @@ TEST_F(TornevaleRunTest, ClosingMidSweepClosesTheCaptureAndGivesTheSubwooferItsP
   } cases[] = {
       {"Cancel", [this] { dialog->ButtonCancel->click(); }},
       {"close box", [this] { dialog->close(); }},
-      {"interface lost", [this] { Main().Hooks.AbortCalibration(false); }},
-      {"node vanished", [this] { Main().Hooks.AbortCalibration(true); }},
+      {"interface lost", [this] { emit Main().Changes().InterfaceLost(); }},
+      {"node vanished", [this] { emit Main().Changes().NodeLost(); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const std::vector<uint8_t> before = ReadyWithPhase(3);
     ASSERT_FALSE(HasFatalFailure());
+    // An earlier case's abort left no page current; a tick's abort finds the calibration current.
+    Main().CurrentForm = Window();
     dialog->ButtonCalibrateClick();
     RunUntilStep([this] { return AtSweepStep(5); });
     ASSERT_TRUE(AtSweepStep(5));
@@ -447,10 +449,15 @@ TEST_F(TornevaleRunTest, TheAbortClosesThePairDialogsOnlyWhenNodesVanished) {
   cancel->show();
   EXPECT_EQ(TFormStereoEq::OpenInstance(), stereo);
   EXPECT_EQ(TAutoCancelMode::OpenInstance(), cancel);
-  Main().Hooks.AbortCalibration(false);
+  emit Main().Changes().InterfaceLost();
+  EXPECT_EQ(Main().CurrentForm.data(), nullptr);
   EXPECT_TRUE(stereo->isVisible());
   EXPECT_TRUE(cancel->isVisible());
-  Main().Hooks.AbortCalibration(true);
+  // Not current, the calibration hears nothing more; current again, a vanished node closes them.
+  emit Main().Changes().NodeLost();
+  EXPECT_TRUE(stereo->isVisible());
+  Main().CurrentForm = Window();
+  emit Main().Changes().NodeLost();
   EXPECT_FALSE(stereo->isVisible());
   EXPECT_FALSE(cancel->isVisible());
   EXPECT_EQ(stereo->result(), QDialog::Rejected);

@@ -422,15 +422,14 @@ TEST_F(SubwooferPagesTest, PhaseBackAtTheFirstSubwooferShowsTheCrossoverAtTheLas
   EXPECT_EQ(SelectedKey(), kAcuLfeSubKey);
 }
 
-TEST_F(SubwooferPagesTest, RestartPhaseToneHookRunsThePhasePagesChannelHandler) {
+TEST_F(SubwooferPagesTest, TheEndOfTheIdToneRunsThePhasePagesChannelHandler) {
   OpenAcousticOnline();
   ASSERT_FALSE(HasFatalFailure());
-  ASSERT_TRUE(Main().Hooks.RestartPhaseTone);
   TFormAcuPhase* page = OpenPhase();
   ASSERT_NE(page, nullptr);
   SetIndexDetached(*page->ComboBoxChannel, 1);
   network->ClearFrames();
-  Main().Hooks.RestartPhaseTone();
+  emit Main().Changes().IdToneEnded();
   EXPECT_GT(Count(Sent(AddressOf(kAcuSubKey)), "C0D"), 0);
 }
 

@@ -7,11 +7,13 @@
 #include <QProgressBar>
 #include <QSlider>
 #include <QTimer>
+#include <algorithm>
 
 #include "engine/link.h"
 #include "engine/node_params.h"
 #include "engine/strings.h"
 #include "shell/main_window.h"
+#include "shell/replace_window.h"
 #include "shell/routed_page.h"
 #include "shell/system_setup_window.h"
 #include "shell/volume_window.h"
@@ -284,37 +286,84 @@ TEST_F(StartAndTickTest, AVanishedNodeLowersTheCount) {
   EXPECT_EQ(Main().StatusOnline->text(), QStringLiteral("Loudspeakers: 2"));
 }
 
-TEST_F(StartAndTickTest, AVanishedNodeOrAnAbsentInterfaceAbortsTheCalibration) {
+TEST_F(StartAndTickTest, EachChangeReachesItsSubscribersOnceInTheTicksOrder) {
   StartOnline();
-  std::vector<bool> aborts;
-  Main().Hooks.AbortCalibration = [&](bool nodesVanished) { aborts.push_back(nodesVanished); };
-  Main().ShowSetupWizardPage(SetupWizardStep::Calibration);
-  ASSERT_EQ(Main().CurrentForm.data(), Page(PageClass::Balivor));
+  QObject listener;  // the test's subscriber; it drops out at the end of the test
+  std::vector<std::string> heard;
+  ChangeNotices& changes = Main().Changes();
+  const auto hear = [&](auto signal, const char* what) {
+    QObject::connect(&changes, signal, &listener, [&heard, what] { heard.emplace_back(what); });
+  };
+  hear(&ChangeNotices::NodeListChanged, "list");
+  hear(&ChangeNotices::NodeBackForReplace, "back");
+  hear(&ChangeNotices::NodeLost, "lost");
+  hear(&ChangeNotices::EditedNodeLost, "edited");
+  hear(&ChangeNotices::InterfaceLost, "interface");
+  QObject::connect(&changes, &ChangeNotices::OnlineCounts, &listener, [&heard](int mains, int subwoofers) {
+    heard.push_back("online " + std::to_string(mains) + "+" + std::to_string(subwoofers));
+  });
+
   Main().Timer_RaceTimer();
-  EXPECT_TRUE(aborts.empty());
+  EXPECT_EQ(heard, std::vector<std::string>{"online 2+1"});
+
+  heard.clear();
   network->NodeWithIdentifier(300401)->present = false;
   Main().Timer_RaceTimer();
-  EXPECT_EQ(aborts, std::vector<bool>{true}) << "the phase and pair windows close too";
-  EXPECT_EQ(Main().CurrentForm.data(), nullptr);
+  EXPECT_EQ(heard, (std::vector<std::string>{"lost", "online 2+0"})) << "no edited node without the editor";
 
+  // The node answers again on one of the next ticks: the lists first, then the Replace window.
+  heard.clear();
+  network->NodeWithIdentifier(300401)->present = true;
+  for (int i = 0; i < 5 && std::find(heard.begin(), heard.end(), "list") == heard.end(); ++i) {
+    Main().Timer_RaceTimer();
+  }
+  ASSERT_NE(heard.end(), std::find(heard.begin(), heard.end(), "list"));
+  heard.erase(std::remove(heard.begin(), heard.end(), "online 2+0"), heard.end());
+  EXPECT_EQ(heard, (std::vector<std::string>{"list", "back", "online 2+1"}));
+
+  // The first tick after the unplug reopens the interface and still hears it.
   bus->Unplug();
-  Main().Timer_RaceTimer();
-  Main().Timer_RaceTimer();
+  for (int i = 0; i < 3 && Main().NetStatus->text() != QStringLiteral("Network Status: Check IF"); ++i) {
+    Main().Timer_RaceTimer();
+  }
   ASSERT_EQ(Main().NetStatus->text(), QStringLiteral("Network Status: Check IF"));
-  aborts.clear();
-  Main().ShowSetupWizardPage(SetupWizardStep::Calibration);
+  heard.clear();
   Main().Timer_RaceTimer();
-  EXPECT_EQ(aborts, std::vector<bool>{false}) << "only the phase window closes";
-  EXPECT_EQ(Main().CurrentForm.data(), nullptr);
+  Main().Timer_RaceTimer();
+  EXPECT_EQ(heard, (std::vector<std::string>{"interface", "interface"})) << "nothing else while the interface is away";
+}
+
+TEST_F(StartAndTickTest, AClosedReplaceWindowNoLongerFollowsTheNodes) {
+  StartOnline();
+  network->NodeWithIdentifier(200301)->present = false;
+  Main().Timer_RaceTimer();
+  ASSERT_EQ(Main().StatusOnline->text(), QStringLiteral("Loudspeakers: 2"));
+  QPointer<TFormQELReplace> replace = new TFormQELReplace(Main(), QString(), 0x20000);
+  replace->show();
+  replace->ReplacedNodeKey = 200301;
+  Main().CurrentForm = replace.data();
+
+  // Another tick without the node: the window waits.
+  Main().Timer_RaceTimer();
+  EXPECT_TRUE(replace->isVisible());
+  network->NodeWithIdentifier(200301)->present = true;
+  for (int i = 0; i < 5 && replace && replace->isVisible(); ++i) Main().Timer_RaceTimer();
+  ASSERT_TRUE(replace);
+  EXPECT_FALSE(replace->isVisible()) << "the node's return closed it";
+  DeleteClosedWindows();
+  EXPECT_FALSE(replace);
+  // Its connection went with it: nothing is left to break.
+  EXPECT_FALSE(QObject::disconnect(&Main().Changes(), &ChangeNotices::NodeBackForReplace, nullptr, nullptr));
 }
 
 TEST_F(StartAndTickTest, AMessageBoxInsideATickDoesNotLetTheTickRunAgain) {
   StartOnline();
-  Main().Hooks.ShowOnlineCounts = [&](int mains, int subwoofers) {
+  QObject listener;
+  QObject::connect(&Main().Changes(), &ChangeNotices::OnlineCounts, &listener, [&](int mains, int subwoofers) {
     EXPECT_EQ(mains, 2);
     EXPECT_EQ(subwoofers, 1);
     Main().ShowInfoMessage(4609);
-  };
+  });
   size_t nestedFrames = 99;
   bool busyAfterNested = false;
   dialogs.during = [&] {
@@ -334,7 +383,8 @@ TEST_F(StartAndTickTest, AMessageBoxInsideATickDoesNotLetTheTickRunAgain) {
 TEST_F(StartAndTickTest, ADeviceChangeStartsTheTimerOnlyOutsideDemoMode) {
   StartOnline();
   int knobReopened = 0;
-  Main().Hooks.ReopenKnob = [&] { ++knobReopened; };
+  QObject listener;
+  QObject::connect(&Main().Changes(), &ChangeNotices::DevicesChanged, &listener, [&] { ++knobReopened; });
   Main().Timer_Race->stop();
   SetOffline(true);
   Main().WMDeviceChange();
