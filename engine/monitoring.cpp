@@ -22,7 +22,6 @@ namespace {
 
 SystemSetupState& S() { return EngineState(); }
 
-constexpr int32_t kLastHalfDbStep = -120;  // -60 dB; below it each step is 2 dB
 constexpr size_t kMaxProfileNameBytes = 99;  // the menu caption buffer holds 100
 
 bool IsLoudspeakerKind(int32_t kind) { return kind == kKindTwoWay || kind == kKindThreeWay; }
@@ -32,7 +31,7 @@ bool IsLoudspeakerKind(int32_t kind) { return kind == kKindTwoWay || kind == kKi
 double GainOf(int32_t level) {
   if (level <= kLevelOff || S().muteAll) return 0.0;
   // Below -60 dB a step is 2 dB, that is four half-dB steps.
-  const int64_t steps = level < kLastHalfDbStep ? (static_cast<int64_t>(level) + 120) * 4 - 120 : level;
+  const int64_t steps = level < kLastHalfDbStep.count() ? (static_cast<int64_t>(level) + 120) * 4 - 120 : level;
   const double x = static_cast<double>(steps) + S().dimOffsetSteps;
   return std::min(1.0, std::pow(10.0, x * 0.5 * 0.05));
 }
@@ -42,13 +41,9 @@ void RecordMasterVolume(int32_t level) {
   S().masterGain = static_cast<float>(GainOf(level));
 }
 
-// dB of a level above off.
-double LevelDb(int32_t level) {
-  if (level < kLastHalfDbStep) return (level + 120) * 2.0 - 60.0;
-  return level * 0.5;
+std::string LevelText(int32_t level) {
+  return level <= kLevelOff ? "--" : FormatFixed(LevelStepDb(LevelStep(level)).value(), 1);
 }
-
-std::string LevelText(int32_t level) { return level <= kLevelOff ? "--" : FormatFixed(LevelDb(level), 1); }
 
 bool ValidPreset(int32_t n) { return n >= 0 && n <= 3; }
 
@@ -71,15 +66,7 @@ std::optional<int32_t> TypedLevel(std::string_view text) {
     return std::nullopt;
   }
   if (db > 0) db = -db;  // levels are attenuations, typed with or without the sign
-  if (db >= -60.0) {
-    // Values off the half-dB grid lean a quarter dB down before truncating.
-    if (static_cast<int64_t>(db * 100.0) % 24 != 0) db -= 0.25;
-    return static_cast<int32_t>(db / 0.5);
-  }
-  double whole = std::trunc(db);
-  if (std::fmod(whole, 2.0) != 0) whole -= 1.0;  // the scale is 2 dB apart down there
-  if (whole < -98.0) return kLevelOff;           // past the last step the remainder would fold back up
-  return kLastHalfDbStep + (static_cast<int32_t>(whole) % 60) / 2;
+  return LevelStepAt(Db(db)).count();
 }
 
 // --- solo and mute ---
@@ -167,7 +154,7 @@ void FormatVolumeTexts(int32_t level, std::string& levelText, std::string& splTe
     splText = h.splNotCalibrated ? "-" : "--";
     return;
   }
-  const double db = LevelDb(level);
+  const double db = LevelStepDb(LevelStep(level)).value();
   S().currentLevelDb = static_cast<float>(db);
   splText = h.splNotCalibrated ? "-" : FormatFixed(h.referenceSplLevel + 25.0 + db, 1);
 }

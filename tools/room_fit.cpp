@@ -78,11 +78,11 @@ double EffectiveQ(const Slot& s, double hz, double q) {
 // for the least squares; the result is then computed from the node's words.
 std::optional<NodeSection> SlotSection(const Slot& s, double hz, double gainDb, double q) {
   switch (s.kind) {
-    case SlotKind::HfShelf: return ShelfSectionAt(hz, gainDb, ShelfSide::High, kNodeSampleRate);
-    case SlotKind::LfShelf: return ShelfSectionAt(hz, gainDb, ShelfSide::Low, kNodeSampleRate);
+    case SlotKind::HfShelf: return ShelfSectionAt(Hz(hz), Db(gainDb), ShelfSide::High, kNodeSampleRate);
+    case SlotKind::LfShelf: return ShelfSectionAt(Hz(hz), Db(gainDb), ShelfSide::Low, kNodeSampleRate);
     case SlotKind::Notch:
-      if (s.subwoofer) return SubwooferNotchSectionAt(hz, gainDb, EffectiveQ(s, hz, q));
-      return NotchSectionAt(hz, gainDb, EffectiveQ(s, hz, q), kNodeSampleRate);
+      if (s.subwoofer) return SubwooferNotchSectionAt(Hz(hz), Db(gainDb), EffectiveQ(s, hz, q));
+      return NotchSectionAt(Hz(hz), Db(gainDb), EffectiveQ(s, hz, q), kNodeSampleRate);
   }
   return std::nullopt;
 }
@@ -414,7 +414,7 @@ int RollOffSteps(std::span<const double> hz, std::span<const double> db, const B
     for (size_t i = 0; i < hz.size(); ++i) {
       if (hz[i] < kLowestFitHz || hz[i] > band.highHz) continue;
       const double e = db[i] - band.targetDb - shift;
-      const double f = notchDbOnInput[i] + steps * 20.0 * std::log10(std::abs(SectionResponse(step, hz[i])));
+      const double f = notchDbOnInput[i] + steps * 20.0 * std::log10(std::abs(SectionResponse(step, Hz(hz[i]))));
       // Below the band only an excess counts; in it a dip is held at the target, as in the fit.
       cost += hz[i] < band.lowHz ? std::pow(std::max(e + f, 0.0), 2) : std::pow(std::max(e, 0.0) + f, 2);
     }
@@ -469,7 +469,7 @@ void SetUpGrid(const std::vector<double>& hz, const std::vector<double>& db, Res
     if (f > hz.back() || f < hz.front()) continue;
     p.grid.push_back(f);
     p.error.push_back(Interpolate(hz, db, f) - band.targetDb);
-    p.delays.push_back(UnitDelay(f, kind == ResultFileKind::Subwoofer ? kSubwooferFilterRate : kNodeSampleRate));
+    p.delays.push_back(UnitDelay(Hz(f), kind == ResultFileKind::Subwoofer ? kSubwooferFilterRate : kNodeSampleRate));
   }
   p.levelWeight = LevelWeights(p.grid, band.level);
 }
@@ -531,15 +531,15 @@ RoomFit Fit(std::span<const double> frequenciesHz, std::span<const double> measu
   const std::vector<double> input(frequenciesHz.begin(), frequenciesHz.end());
   auto chain = ResultChain(fit.filters, kind);
   if (kind == ResultFileKind::Subwoofer && chain && !hz.empty()) {
-    const std::vector<double> notchDb = ChainResponseDb(*chain, hz);
+    const std::vector<double> notchDb = ChainResponseDb(*chain, HzSpan(hz));
     const Band band{fit.figures.bandLowHz, fit.figures.bandHighHz, fit.figures.targetDb, LevelBandOf(kind)};
     fit.filters.rollOffDb = -2.0 * RollOffSteps(hz, db, band, notchDb);
     chain = ResultChain(fit.filters, kind);
   }
   // Flat filters are 0 dB, not the few millionths of a dB their words round to.
   const bool flat = fit.figures.sections == 0 && fit.filters.rollOffDb == 0;
-  fit.filterDb = chain && !flat ? ChainResponseDb(*chain, input) : std::vector<double>(input.size(), 0.0);
-  if (chain) Figures(p, ChainResponseDb(*chain, p.grid), fit.figures);
+  fit.filterDb = chain && !flat ? ChainResponseDb(*chain, HzSpan(input)) : std::vector<double>(input.size(), 0.0);
+  if (chain) Figures(p, ChainResponseDb(*chain, HzSpan(p.grid)), fit.figures);
   fit.figures.targetDb += fit.figures.targetShiftDb;
   fit.figures.evaluations = p.evaluations;
   return fit;

@@ -429,7 +429,7 @@ double LevelThroughFiltersDb(const PowerSpectrum& spectrum, const LevelBand& ban
     const double f = spectrum.HzOf(i);
     if (f >= band.lowHz && f <= band.highHz) hz.push_back(f), bins.push_back(i);
   }
-  const std::vector<double> db = ChainResponseDb(*chain, hz);
+  const std::vector<double> db = ChainResponseDb(*chain, HzSpan(hz));
   for (size_t j = 0; j < bins.size(); ++j) filtered.power[bins[j]] *= std::pow(10.0, db[j] / 10.0);
   return BandLevelDb(filtered, band.lowHz, band.highHz);
 }

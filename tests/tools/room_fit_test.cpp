@@ -177,7 +177,7 @@ TEST_P(DefectTable, GetsTheFilterThatCutsIt) {
   // ones 0 dB, not the millionths their words round to).
   const auto chain = ResultChain(r, c.kind);
   ASSERT_TRUE(chain);
-  for (size_t i = 0; i < hz.size(); i += 997) EXPECT_NEAR(fit.filterDb[i], ChainResponseDb(*chain, {&hz[i], 1})[0], 1e-5);
+  for (size_t i = 0; i < hz.size(); i += 997) EXPECT_NEAR(fit.filterDb[i], ChainResponseDb(*chain, HzSpan({&hz[i], 1}))[0], 1e-5);
 }
 
 INSTANTIATE_TEST_SUITE_P(RoomFit, DefectTable, testing::ValuesIn(Defects()),
@@ -218,17 +218,17 @@ TEST(RoomFit, ImportedFiltersDrawAsPredicted) {
   // the node's band. So the curve is the node's with each notch at half its Q.
   NodeChain drawnModel;
   for (int i = 0; i < 2; ++i) {
-    drawnModel.push_back(*ShelfSectionAt(record.hfShelfFreq[i], record.hfShelfGain[i], ShelfSide::High, 48000));
-    drawnModel.push_back(*ShelfSectionAt(record.lfShelfFreq[i], record.lfShelfGain[i], ShelfSide::Low, 48000));
+    drawnModel.push_back(*ShelfSectionAt(Hz(record.hfShelfFreq[i]), Db(record.hfShelfGain[i]), ShelfSide::High, 48000));
+    drawnModel.push_back(*ShelfSectionAt(Hz(record.lfShelfFreq[i]), Db(record.lfShelfGain[i]), ShelfSide::Low, 48000));
   }
   for (int i = 0; i < 4; ++i)
-    drawnModel.push_back(*NotchSectionAt(record.notchFreq[i], record.notchGain[i], record.notchQ[i] / 2, 48000));
+    drawnModel.push_back(*NotchSectionAt(Hz(record.notchFreq[i]), Db(record.notchGain[i]), record.notchQ[i] / 2, 48000));
   const auto chain = ResultChain(fit.filters, ResultFileKind::TwoWay);
   ASSERT_TRUE(chain);
   for (int k = 1; k < kPoints / 2; k += 7) {
     const double f = k * 48000.0 / kPoints;
     if (f < 100 || f > 20000) continue;
-    ASSERT_NEAR(20.0 * std::log10(drawn[k]), ChainResponseDb(drawnModel, {&f, 1})[0], 0.1) << f << " Hz";
+    ASSERT_NEAR(20.0 * std::log10(drawn[k]), ChainResponseDb(drawnModel, HzSpan({&f, 1}))[0], 0.1) << f << " Hz";
   }
   // Where the two agree: at each cut's centre, the gain it was given.
   for (int i = 0; i < 4; ++i) {
@@ -236,7 +236,7 @@ TEST(RoomFit, ImportedFiltersDrawAsPredicted) {
     const double f = record.notchFreq[i];
     const int k = static_cast<int>(std::lround(f * kPoints / 48000.0));
     const double at = k * 48000.0 / kPoints;
-    EXPECT_NEAR(20.0 * std::log10(drawn[k]), ChainResponseDb(*chain, {&at, 1})[0], 0.5) << f << " Hz";
+    EXPECT_NEAR(20.0 * std::log10(drawn[k]), ChainResponseDb(*chain, HzSpan({&at, 1}))[0], 0.5) << f << " Hz";
   }
 }
 
@@ -261,7 +261,7 @@ TEST(RoomFit, TargetsTheLevelTheNodeHasAfterItsCuts) {
   const RoomFit fit = FitRoom(hz, db, ResultFileKind::TwoWay, Base());
   const auto chain = ResultChain(fit.filters, ResultFileKind::TwoWay);
   ASSERT_TRUE(chain);
-  const std::vector<double> filter = ChainResponseDb(*chain, hz);
+  const std::vector<double> filter = ChainResponseDb(*chain, HzSpan(hz));
   const auto levelBandDb = [&](bool filtered) {
     double power = 0;
     int bins = 0;
@@ -328,7 +328,7 @@ TEST(RoomFit, CutsPeaksInsideTheLevelBandAndRepeatsOnASecondMeasurement) {
     const RoomFit fit = FitRoom(room.hz, room.db, room.kind, Base());
     const auto chain = ResultChain(fit.filters, room.kind);
     ASSERT_TRUE(chain);
-    const std::vector<double> after = OptimisedDb(room.db, ChainResponseDb(*chain, room.hz));
+    const std::vector<double> after = OptimisedDb(room.db, ChainResponseDb(*chain, HzSpan(room.hz)));
     const int notches = ResultNotchCount(room.kind);
     for (const ExcessPeak& peak : ExcessPeaks(room.hz, after, room.kind, 2.0))
       for (int i = 0; i < notches; ++i) {
