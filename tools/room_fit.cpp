@@ -547,14 +547,12 @@ RoomFit Fit(std::span<const double> frequenciesHz, std::span<const double> measu
 
 }  // namespace
 
-RoomFit FitRoom(std::span<const double> frequenciesHz, std::span<const double> measuredDb, ResultFileKind kind,
-                const NodeResult& base) {
-  return Fit(frequenciesHz, measuredDb, kind, base, nullptr);
+RoomFit FitRoom(HzSpan frequencies, DbSpan measured, ResultFileKind kind, const NodeResult& base) {
+  return Fit(frequencies.values(), measured.values(), kind, base, nullptr);
 }
 
-RoomFit RefineRoomFit(std::span<const double> frequenciesHz, std::span<const double> measuredDb, ResultFileKind kind,
-                      const NodeResult& start) {
-  return Fit(frequenciesHz, measuredDb, kind, start, &start);
+RoomFit RefineRoomFit(HzSpan frequencies, DbSpan measured, ResultFileKind kind, const NodeResult& start) {
+  return Fit(frequencies.values(), measured.values(), kind, start, &start);
 }
 
 namespace {
@@ -573,25 +571,23 @@ std::optional<Problem> UnfilteredProblem(std::span<const double> frequenciesHz, 
 
 }  // namespace
 
-RoomFitFigures RoomDeviation(std::span<const double> frequenciesHz, std::span<const double> measuredDb,
-                             ResultFileKind kind) {
+RoomFitFigures RoomDeviation(HzSpan frequencies, DbSpan measured, ResultFileKind kind) {
   RoomFitFigures figures;
-  if (const auto p = UnfilteredProblem(frequenciesHz, measuredDb, kind, figures))
+  if (const auto p = UnfilteredProblem(frequencies.values(), measured.values(), kind, figures))
     Figures(*p, std::vector<double>(p->grid.size(), 0.0), figures);
   return figures;
 }
 
-std::vector<ExcessPeak> ExcessPeaks(std::span<const double> frequenciesHz, std::span<const double> measuredDb,
-                                    ResultFileKind kind, double aboveDb) {
+std::vector<ExcessPeak> ExcessPeaks(HzSpan frequencies, DbSpan measured, ResultFileKind kind, Db above) {
   std::vector<ExcessPeak> peaks;
   RoomFitFigures figures;
-  const auto p = UnfilteredProblem(frequenciesHz, measuredDb, kind, figures);
+  const auto p = UnfilteredProblem(frequencies.values(), measured.values(), kind, figures);
   if (!p) return peaks;
   const std::vector<double>& e = p->error;
   for (size_t i = 0; i < e.size(); ++i) {
     const bool rises = i == 0 || e[i] > e[i - 1];
     const bool falls = i + 1 == e.size() || e[i] >= e[i + 1];
-    if (rises && falls && e[i] > aboveDb) peaks.push_back({p->grid[i], e[i]});
+    if (rises && falls && e[i] > above.value()) peaks.push_back({p->grid[i], e[i]});
   }
   return peaks;
 }

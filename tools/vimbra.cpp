@@ -483,7 +483,7 @@ int Run(int argc, char** argv) {
     for (auto* column : {&response.multiThirdDb, &response.singleThirdDb, &response.multiFineDb, &response.singleFineDb,
                          &response.multiThirdLinearDb, &response.singleThirdLinearDb})
       for (double& db : *column) db -= response.levelDb;
-    NodeFit nodeFit{FitRoom(response.hz, response.multiThirdDb, node.kind, FlatNodeResult()), 0};
+    NodeFit nodeFit{FitRoom(HzSpan(response.hz), DbSpan(response.multiThirdDb), node.kind, FlatNodeResult()), 0};
     nodeFit.levelDb = LevelThroughFiltersDb(response.multi, LevelBandOf(node), nodeFit.fit.filters, node.kind);
     // Every graph stands about the level the node will play at, as the result
     // graph and the response view draw it: the excess left is measured

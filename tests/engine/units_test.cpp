@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "engine/node_filters.h"
+#include "tools/room_fit.h"
 
 namespace {
 
@@ -19,12 +20,15 @@ static_assert(!std::is_convertible_v<Db, LevelStep> && !std::is_convertible_v<Le
 static_assert(!std::is_convertible_v<Hz, double> && !std::is_convertible_v<Db, double>);
 static_assert(!std::is_convertible_v<HzSpan, DbSpan> && !std::is_convertible_v<std::span<const double>, HzSpan>);
 
-// The filter calls take their arguments only in their order and unit.
+// The filter and fit calls take their arguments only in their order and unit.
 static_assert(std::is_invocable_v<decltype(&NotchSectionAt), Hz, Db, double, int32_t>);
 static_assert(!std::is_invocable_v<decltype(&NotchSectionAt), Db, Hz, double, int32_t>);
 static_assert(!std::is_invocable_v<decltype(&NotchSectionAt), double, double, double, int32_t>);
 static_assert(!std::is_invocable_v<decltype(&ShelfSectionAt), Db, Hz, ShelfSide, int32_t>);
 static_assert(!std::is_invocable_v<decltype(&SubwooferNotchSectionAt), Db, Hz, double>);
+static_assert(std::is_invocable_v<decltype(&FitRoom), HzSpan, DbSpan, ResultFileKind, const NodeResult&>);
+static_assert(!std::is_invocable_v<decltype(&FitRoom), DbSpan, HzSpan, ResultFileKind, const NodeResult&>);
+static_assert(!std::is_invocable_v<decltype(&RoomDeviation), DbSpan, HzSpan, ResultFileKind>);
 
 TEST(Units, ArithmeticKeepsTheUnit) {
   EXPECT_EQ(Db(-3) + Db(-3), Db(-6));
