@@ -213,7 +213,7 @@ void TFormBalivor::StartLoudspeakerMeasurement(bool readIdentity) {
     }
   }
   // The level this recording is judged at reaches the node before the recording starts.
-  SetMasterVolume(Slider());
+  SetMasterVolume(LevelStep(Slider()));
   recordingIntervalMs_ = 3000;
   StartRecording([this] {
     Recording_Timer->Start(recordingIntervalMs_, [this] { Recording_TimerTimer(); });

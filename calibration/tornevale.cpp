@@ -592,7 +592,7 @@ void TQELTornevale::EvaluateTone() {
     AllNodesNormal();
     SetMainSlider(kStartSlider + kRetryRaise);
     // The tick would send the new level only later: the repeat must hear it.
-    SetMasterVolume(MainSlider());
+    SetMasterVolume(LevelStep(MainSlider()));
     wait_->Start(kRetrySettleMs, [this, subwoofer] {
       if (subwoofer) {
         SkipToneRouting = 1;

@@ -137,24 +137,24 @@ void SetHfShelf(int32_t address, LoudspeakerRecord& r, int index, int32_t freque
 
 // --- master level ------------------------------------------------------------------
 
-void SetMasterVolume(int32_t level) {
-  RecordMasterVolume(level);
+void SetMasterVolume(LevelStep level) {
+  RecordMasterVolume(level.count());
   if (!IsOffline()) SendMasterVolumeGain(S().masterGain);
 }
 
-void FormatVolumeTexts(int32_t level, std::string& levelText, std::string& splText, bool send) {
+void FormatVolumeTexts(LevelStep level, std::string& levelText, std::string& splText, bool send) {
   if (send) {
     SetMasterVolume(level);
   } else {
-    RecordMasterVolume(level);
+    RecordMasterVolume(level.count());
   }
   const SetupHeader& h = S().header;
-  levelText = LevelText(level);
-  if (level <= kLevelOff) {
+  levelText = LevelText(level.count());
+  if (level <= kLevelOffStep) {
     splText = h.splNotCalibrated ? "-" : "--";
     return;
   }
-  const double db = LevelStepDb(LevelStep(level)).value();
+  const double db = LevelStepDb(level).value();
   S().currentLevelDb = static_cast<float>(db);
   splText = h.splNotCalibrated ? "-" : FormatFixed(h.referenceSplLevel + 25.0 + db, 1);
 }
@@ -172,7 +172,7 @@ void ToggleMute(uint8_t& state) {
   }
 }
 
-void SetDim(bool on, int32_t level) {
+void SetDim(bool on, LevelStep level) {
   S().dimOffsetSteps = on ? kDimOffsetSteps : 0.0f;
   SetMasterVolume(level);
 }
@@ -184,18 +184,18 @@ void ToggleBypass() {
 
 // --- presets ---------------------------------------------------------------------------
 
-void SetPresetLevel(int32_t n, int32_t level) {
+void SetPresetLevel(int32_t n, LevelStep level) {
   if (!ValidPreset(n)) return;
-  S().header.volumeLevels[n] = level;
+  S().header.volumeLevels[n] = level.count();
   S().SetupModifiedFlag = 1;
 }
 
-int32_t GetPresetLevel(int32_t n) {
+LevelStep GetPresetLevel(int32_t n) {
   // A preset that does not exist never plays loud.
-  return ValidPreset(n) ? S().header.volumeLevels[n] : kLevelOff;
+  return ValidPreset(n) ? LevelStep(S().header.volumeLevels[n]) : kLevelOffStep;
 }
 
-void FormatPresetLevel(int32_t n, std::string& text) { text = LevelText(GetPresetLevel(n)); }
+void FormatPresetLevel(int32_t n, std::string& text) { text = LevelText(GetPresetLevel(n).count()); }
 
 // --- typed levels -------------------------------------------------------------------------
 
@@ -235,7 +235,7 @@ bool EnterPresetLevel(std::string_view text, char& key, int32_t n) {
   if (!TakeEnter(key) || !ValidPreset(n)) return false;
   const std::optional<int32_t> level = TypedLevel(text);
   if (!level) return false;
-  SetPresetLevel(n, std::clamp(*level, kLevelOff, 0));
+  SetPresetLevel(n, LevelStep(std::clamp(*level, kLevelOff, 0)));
   return true;
 }
 

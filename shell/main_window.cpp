@@ -632,7 +632,7 @@ void TFormQELMain::Timer_RaceTimer() {
       CountDownIdTone();
       if (!IsIdToneOn() && IsCurrent(PageClass::AcuPhase) && Hooks.RestartPhaseTone) Hooks.RestartPhaseTone();
     } else if (!MasterLevelHeldByPage()) {
-      SetMasterVolume(Slider_Volume->value());
+      SetMasterVolume(LevelStep(Slider_Volume->value()));
     }
   } else {
     if (Timer_Race->interval() != kSlowTickMs) Timer_Race->setInterval(kSlowTickMs);

@@ -173,7 +173,7 @@ void TFormQELVolume::ButtonBypassClick(bool withSender) {
   ButtonBypass->setText(m->BypassCaption());
 }
 
-void TFormQELVolume::SetLevel(int preset) { Slider_Volume->setValue(GetPresetLevel(preset)); }
+void TFormQELVolume::SetLevel(int preset) { Slider_Volume->setValue(GetPresetLevel(preset).count()); }
 
 void TFormQELVolume::PresetChage(int preset, const QMouseEvent& event) {
   if (!(event.buttons() & Qt::LeftButton) || !(event.modifiers() & Qt::ShiftModifier)) return;
@@ -181,7 +181,7 @@ void TFormQELVolume::PresetChage(int preset, const QMouseEvent& event) {
   // The marker's middle follows the pointer; the scale's own mapping, rounded, gives its level.
   const int top = marker->y() + static_cast<int>(event.position().y()) - marker->height() / 2;
   Slider_Volume->setValue(Scale->LevelForMarkerTop(top));
-  SetPresetLevel(preset, Slider_Volume->value());
+  SetPresetLevel(preset, LevelStep(Slider_Volume->value()));
   if (FormQELMain) FormQELMain->PlacePresetMarkers();
   PlacePresetMarkers();
 }
@@ -190,7 +190,7 @@ void TFormQELVolume::PlacePresetMarkers() {
   if (placing_) return;
   placing_ = true;
   for (PresetMarker* marker : Scale->Markers) {
-    marker->move(marker->x(), Scale->MarkerTopForLevel(GetPresetLevel(marker->Tag())));
+    marker->move(marker->x(), Scale->MarkerTopForLevel(GetPresetLevel(marker->Tag()).count()));
     // The main window shows a marker only with a setup; this one follows it.
     if (FormQELMain) marker->setVisible(FormQELMain->PresetMarkerShown(marker->Tag()));
   }

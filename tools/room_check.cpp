@@ -370,7 +370,7 @@ class Check {
   // One recording of the node at its slider; at the primary position the
   // window's judgement of its level moves the slider: true when accepted.
   bool Record(Node& node, int position) {
-    SetMasterVolume(node.slider);
+    SetMasterVolume(LevelStep(node.slider));
     const uint64_t start = clock_.NowMs();
     ResetSelectedNodeRouting();
     clock_.AdvanceTo(start + kSignalAskedMs);

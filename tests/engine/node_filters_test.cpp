@@ -115,7 +115,8 @@ TEST_P(SectionTable, UnroundedSectionAgreesWithTheWords) {
   }
   ASSERT_TRUE(exact);
   for (double hz : {c.nearHz, c.farHz, std::sqrt(c.nearHz * c.farHz)})
-    EXPECT_NEAR(GainDb(SectionResponse(*exact, Hz(hz))), GainDb(SectionResponse(*decoded, Hz(hz))), 0.02) << hz << " Hz";
+    EXPECT_NEAR(GainDb(SectionResponse(*exact, Hz(hz))), GainDb(SectionResponse(*decoded, Hz(hz))), 0.02)
+        << hz << " Hz";
 }
 
 INSTANTIATE_TEST_SUITE_P(NodeFilters, SectionTable, testing::ValuesIn(Sections()),

@@ -4,6 +4,7 @@
 
 #include <type_traits>
 
+#include "engine/monitoring.h"
 #include "engine/node_filters.h"
 #include "tools/room_fit.h"
 
@@ -20,7 +21,7 @@ static_assert(!std::is_convertible_v<Db, LevelStep> && !std::is_convertible_v<Le
 static_assert(!std::is_convertible_v<Hz, double> && !std::is_convertible_v<Db, double>);
 static_assert(!std::is_convertible_v<HzSpan, DbSpan> && !std::is_convertible_v<std::span<const double>, HzSpan>);
 
-// The filter and fit calls take their arguments only in their order and unit.
+// The filter, fit and level calls take their arguments only in their order and unit.
 static_assert(std::is_invocable_v<decltype(&NotchSectionAt), Hz, Db, double, int32_t>);
 static_assert(!std::is_invocable_v<decltype(&NotchSectionAt), Db, Hz, double, int32_t>);
 static_assert(!std::is_invocable_v<decltype(&NotchSectionAt), double, double, double, int32_t>);
@@ -29,6 +30,10 @@ static_assert(!std::is_invocable_v<decltype(&SubwooferNotchSectionAt), Db, Hz, d
 static_assert(std::is_invocable_v<decltype(&FitRoom), HzSpan, DbSpan, ResultFileKind, const NodeResult&>);
 static_assert(!std::is_invocable_v<decltype(&FitRoom), DbSpan, HzSpan, ResultFileKind, const NodeResult&>);
 static_assert(!std::is_invocable_v<decltype(&RoomDeviation), DbSpan, HzSpan, ResultFileKind>);
+static_assert(std::is_invocable_v<decltype(&SetMasterVolume), LevelStep>);
+static_assert(!std::is_invocable_v<decltype(&SetMasterVolume), Db>);
+static_assert(!std::is_invocable_v<decltype(&SetMasterVolume), int32_t>);
+static_assert(!std::is_invocable_v<decltype(&SetPresetLevel), LevelStep, int32_t>);
 
 TEST(Units, ArithmeticKeepsTheUnit) {
   EXPECT_EQ(Db(-3) + Db(-3), Db(-6));
