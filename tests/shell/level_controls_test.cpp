@@ -95,8 +95,8 @@ TEST_F(LevelControlsTest, OtherWindowsSetTheLevelWithinTheRangeAndReleaseMuteAll
     int held;
   };
   for (const Case& c : {Case{-37, -37}, Case{10, 0}, Case{-500, kLevelOff}}) {
-    Main().SetLevel(c.asked);
-    EXPECT_EQ(Main().Level(), c.held) << c.asked;
+    Main().SetLevel(LevelStep(c.asked));
+    EXPECT_EQ(Main().Level().count(), c.held) << c.asked;
     EXPECT_EQ(EngineState().masterLevel, c.held) << "the engine holds what the slider shows: " << c.asked;
     EXPECT_EQ(Main().Edit_Volume->text().toStdString(), LevelText(c.held)) << c.asked;
   }
