@@ -16,52 +16,49 @@ constexpr double kInchesPerMetre = 1.0 / kMetresPerInch;
 // A subwoofer crossover that was never set counts as this.
 constexpr int32_t kDefaultCrossoverHz = 85;
 
-// A frequency in hertz.
-class Hz {
+// The value and arithmetic every unit of measure has: sums and differences
+// within the unit, scaling by a bare factor, comparison. Unit is the class
+// that derives from it, so that two units never mix.
+template <class Unit>
+class Measure {
  public:
-  constexpr Hz() = default;
-  constexpr explicit Hz(double value) : value_(value) {}
+  constexpr Measure() = default;
+  constexpr explicit Measure(double value) : value_(value) {}
   constexpr double value() const { return value_; }
 
-  constexpr auto operator<=>(const Hz&) const = default;
-  constexpr Hz operator+(Hz other) const { return Hz(value_ + other.value_); }
-  constexpr Hz operator-(Hz other) const { return Hz(value_ - other.value_); }
-  constexpr Hz operator*(double factor) const { return Hz(value_ * factor); }
-  constexpr Hz operator/(double divisor) const { return Hz(value_ / divisor); }
-  // The ratio of two frequencies (octaves, a frequency against a rate) has no unit.
-  constexpr double operator/(Hz other) const { return value_ / other.value_; }
+  constexpr auto operator<=>(const Measure&) const = default;
+  constexpr Unit operator-() const { return Unit(-value_); }
+  friend constexpr Unit operator+(Unit a, Unit b) { return Unit(a.value() + b.value()); }
+  friend constexpr Unit operator-(Unit a, Unit b) { return Unit(a.value() - b.value()); }
+  friend constexpr Unit operator*(Unit a, double factor) { return Unit(a.value() * factor); }
+  friend constexpr Unit operator*(double factor, Unit a) { return Unit(a.value() * factor); }
+  friend constexpr Unit operator/(Unit a, double divisor) { return Unit(a.value() / divisor); }
+  constexpr Unit& operator+=(Unit other) {
+    value_ += other.value();
+    return static_cast<Unit&>(*this);
+  }
+  constexpr Unit& operator-=(Unit other) {
+    value_ -= other.value();
+    return static_cast<Unit&>(*this);
+  }
 
  private:
   double value_ = 0;
 };
-constexpr Hz operator*(double factor, Hz hz) { return hz * factor; }
+
+// A frequency in hertz.
+class Hz : public Measure<Hz> {
+ public:
+  using Measure::Measure;
+  // The ratio of two frequencies (octaves, a frequency against a rate) has no unit.
+  friend constexpr double operator/(Hz a, Hz b) { return a.value() / b.value(); }
+};
 
 // A gain or a level in decibels.
-class Db {
+class Db : public Measure<Db> {
  public:
-  constexpr Db() = default;
-  constexpr explicit Db(double value) : value_(value) {}
-  constexpr double value() const { return value_; }
-
-  constexpr auto operator<=>(const Db&) const = default;
-  constexpr Db operator-() const { return Db(-value_); }
-  constexpr Db operator+(Db other) const { return Db(value_ + other.value_); }
-  constexpr Db operator-(Db other) const { return Db(value_ - other.value_); }
-  constexpr Db& operator+=(Db other) {
-    value_ += other.value_;
-    return *this;
-  }
-  constexpr Db& operator-=(Db other) {
-    value_ -= other.value_;
-    return *this;
-  }
-  constexpr Db operator*(double factor) const { return Db(value_ * factor); }
-  constexpr Db operator/(double divisor) const { return Db(value_ / divisor); }
-
- private:
-  double value_ = 0;
+  using Measure::Measure;
 };
-constexpr Db operator*(double factor, Db db) { return db * factor; }
 
 // One step of the master level, as its slider counts: 0..-120 are 0.5 dB
 // each (down to -60 dB), -121..-139 are 2 dB each (-62..-98 dB), -140 and
