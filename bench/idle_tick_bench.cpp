@@ -34,7 +34,7 @@ void IdleTick() {
   GetNodeCounts(twoWay, threeWay, subwoofers);
   uint32_t frames = 0, errors = 0;
   GetLinkCounters(frames, errors);
-  SetMasterVolume(-40);
+  SetMasterVolume(LevelStep(-40));
   benchmark::DoNotOptimize(twoWay + threeWay + subwoofers + frames + errors);
 }
 

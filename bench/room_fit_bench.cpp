@@ -41,7 +41,7 @@ const Input& TheInput() {
     in.base.lfShelves = {ResultShelf{300, 0}, ResultShelf{1500, 0}};
     for (auto& n : in.base.notches) n = {100, 0, 1};
     // The start: the fit's own answer, moved off, so both least squares have work to do.
-    in.start = FitRoom(in.hz, in.db, ResultFileKind::TwoWay, in.base).filters;
+    in.start = FitRoom(HzSpan(in.hz), DbSpan(in.db), ResultFileKind::TwoWay, in.base).filters;
     for (auto& s : in.start.lfShelves)
       if (s.gainDb < 0) s.frequencyHz = std::round(s.frequencyHz * 1.15), s.gainDb *= 0.6;
     for (auto& n : in.start.notches)
@@ -64,7 +64,7 @@ void Dump(const Input& in, const RoomFit& refined) {
 
 void BM_RoomFit(benchmark::State& state) {
   const Input& in = TheInput();
-  for (auto _ : state) benchmark::DoNotOptimize(FitRoom(in.hz, in.db, ResultFileKind::TwoWay, in.base));
+  for (auto _ : state) benchmark::DoNotOptimize(FitRoom(HzSpan(in.hz), DbSpan(in.db), ResultFileKind::TwoWay, in.base));
 }
 BENCHMARK(BM_RoomFit)->Unit(benchmark::kMillisecond);
 
@@ -72,7 +72,7 @@ void BM_RoomFitLeastSquares(benchmark::State& state) {
   const Input& in = TheInput();
   RoomFit fit;
   for (auto _ : state) {
-    fit = RefineRoomFit(in.hz, in.db, ResultFileKind::TwoWay, in.start);
+    fit = RefineRoomFit(HzSpan(in.hz), DbSpan(in.db), ResultFileKind::TwoWay, in.start);
     benchmark::DoNotOptimize(fit);
   }
   state.counters["evaluations"] = fit.figures.evaluations;

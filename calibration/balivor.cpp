@@ -123,11 +123,11 @@ TFormQELMain* TFormBalivor::Main() const { return main_ ? main_ : FormQELMain.da
 
 int TFormBalivor::Slider() const {
   const TFormQELMain* m = Main();
-  return m ? m->Level() : kSliderStart;
+  return m ? m->Level().count() : kSliderStart;
 }
 
 void TFormBalivor::SetSlider(int value) {
-  if (TFormQELMain* m = Main()) m->SetLevel(value);
+  if (TFormQELMain* m = Main()) m->SetLevel(LevelStep(value));
 }
 
 // ---------------------------------------------------------------------------
@@ -419,7 +419,7 @@ void TFormBalivor::FormClose() {
   if (TFormQELMain* m = Main()) {
     // Showing the main window reopens the setup, which sets its start-up level and keeps that as the Tag: the
     // level from before the window opened is read first, set before (an open that fails gives it back) and after.
-    const int level = m->KeptLevel();
+    const LevelStep level = m->KeptLevel();
     m->SetLevel(level);
     m->ShowAcousticWizardPage(AcousticWizardStep::Main);
     m->SetLevel(level);

@@ -153,7 +153,7 @@ void MeasurementPass::StartLoudspeakerMeasurement(bool readIdentity) {
     }
   }
   // The level this recording is judged at reaches the node before the recording starts.
-  SetMasterVolume(host_.Slider());
+  SetMasterVolume(LevelStep(host_.Slider()));
   recording_.Start(false, [this] {
     recording_.RunFor(kNodeRecordingMs, [this] { RecordingEnded(); });
     IdentifyNode();

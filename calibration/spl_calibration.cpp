@@ -35,7 +35,7 @@ namespace {
 
 constexpr uint8_t kNoiseOn = 3;
 constexpr uint8_t kSignalOff = 0;
-constexpr int kTestLevel = -40;  // the main level while a loudspeaker plays the test signal
+constexpr LevelStep kTestLevel{-40};  // the main level while a loudspeaker plays the test signal
 constexpr char kEnter = '\r';
 constexpr char kTab = '\t';
 constexpr char kBackspace = '\b';
@@ -174,7 +174,7 @@ bool TFormQELSPLCalibration::SelectedIsOnlineLoudspeaker() {
 
 void TFormQELSPLCalibration::FindNext() {
   SetNodeMode(kBroadcastAddress, false, false, false);
-  main_.SetLevel(kLevelOff);
+  main_.SetLevel(kLevelOffStep);
   NextSplCalibrationNode(true);
   if (SelectedIsOnlineLoudspeaker()) {
     SendTestSignalMode(static_cast<uint8_t>(GetSelectedNode()), TestSignalMode, TestSignalLevel);

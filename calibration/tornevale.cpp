@@ -350,12 +350,12 @@ void TQELTornevale::StopCaptureIfRunning() {
 
 int TQELTornevale::MainSlider() const {
   TFormQELMain* m = FormQELMain.data();
-  return m ? m->Level() : kStartSlider;
+  return m ? m->Level().count() : kStartSlider;
 }
 
 void TQELTornevale::SetMainSlider(int value) {
   TFormQELMain* m = FormQELMain.data();
-  if (m) m->SetLevel(value);
+  if (m) m->SetLevel(LevelStep(value));
 }
 
 void TQELTornevale::StepProgress() { ProgressBar1->setValue(std::min(ProgressBar1->value() + 1, ProgressBar1->maximum())); }
@@ -592,7 +592,7 @@ void TQELTornevale::EvaluateTone() {
     AllNodesNormal();
     SetMainSlider(kStartSlider + kRetryRaise);
     // The tick would send the new level only later: the repeat must hear it.
-    SetMasterVolume(MainSlider());
+    SetMasterVolume(LevelStep(MainSlider()));
     wait_->Start(kRetrySettleMs, [this, subwoofer] {
       if (subwoofer) {
         SkipToneRouting = 1;

@@ -295,7 +295,7 @@ void TFormQELSystemSetup::BypassEqClick() {
   BypassAllEq(down);
   ToggleMute(state);
   // The offset counts in dB; a level step is 0.5 dB.
-  const int32_t level = main_.Level() + (down ? 2 * TrackBarOffset->value() : 0);
+  const LevelStep level = main_.Level() + (down ? 2 * TrackBarOffset->value() : 0);
   std::string levelText, splText;
   FormatVolumeTexts(level, levelText, splText);
 }

@@ -11,6 +11,7 @@
 #include <array>
 
 #include "editors/wizard_page.h"
+#include "engine/units.h"
 
 class BrowsedChoice;
 class QCheckBox;
@@ -116,7 +117,7 @@ class TFormWizardConnections final : public WizardPage {
   std::array<BrowsedChoice*, 4> cablePicks_{};
   bool editorMode_ = false;
   bool committed_ = false;
-  int savedLevel_ = 0;
+  LevelStep savedLevel_;
   bool refilling_ = false;
   bool loading_ = false;
   bool refused_ = false;

@@ -13,8 +13,8 @@ namespace {
 
 SystemSetupState& S() { return EngineState(); }
 
-constexpr int32_t kLowestSignalOnLevel = -80;
-constexpr int32_t kLowestSignalOffLevel = -140;
+constexpr LevelStep kLowestSignalOnLevel{-80};
+constexpr LevelStep kLowestSignalOffLevel = kLevelOffStep;
 
 }  // namespace
 

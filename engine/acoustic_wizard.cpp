@@ -22,7 +22,7 @@ SystemSetupState& S() { return EngineState(); }
 
 constexpr int32_t kWalkStart = 1;  // before the first node address
 constexpr int32_t kWalkEnd = kOfflineSubwooferSlot;
-constexpr int32_t kWizardSignalLevel = -80;
+constexpr LevelStep kWizardSignalLevel{-80};
 constexpr int32_t kTestSignalMode = 4;
 constexpr uint8_t kSignalOn = 3;
 constexpr uint8_t kSignalOff = 0;
@@ -202,7 +202,7 @@ void SetTestSignal(bool on) {
       RouteSubwooferTestSignal(node, on ? 1 : 0, on ? kSubwooferLowPinkNoise : kSubwooferSine);
     }
   }
-  SetMasterVolume(on ? kWizardSignalLevel : kLevelOff);
+  SetMasterVolume(on ? kWizardSignalLevel : kLevelOffStep);
 }
 
 void RouteSubwooferTestSignal(int32_t address, int32_t index, int32_t kind) {
@@ -236,7 +236,7 @@ void SelectPhaseChannel(int32_t index) {
   RouteSubwooferTestSignal(selected, index, kSubwooferSine);
   SetMode(kBroadcastAddress, Mode::Normal);
   if (index == 0) {
-    SetMasterVolume(kLevelOff);
+    SetMasterVolume(kLevelOffStep);
     SetMode(selected, Mode::IdentifyEnd);
     return;
   }

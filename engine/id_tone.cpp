@@ -12,8 +12,8 @@ namespace {
 
 SystemSetupState& S() { return EngineState(); }
 
-constexpr int32_t kLoudspeakerToneLevel = -95;
-constexpr int32_t kSubwooferToneLevel = -80;
+constexpr LevelStep kLoudspeakerToneLevel{-95};
+constexpr LevelStep kSubwooferToneLevel{-80};
 constexpr int32_t kStopTick = 2;  // ticks counted before the one that stops the tone
 
 // The selected node when a tone may start on it: online, a key, no tone yet,
@@ -86,7 +86,7 @@ void StopIdTone() {
   if (!IsNodeAddress(address)) return;
   S().idToneAddress = 0;
   S().idToneKind = 0;
-  SetMasterVolume(kLevelOff);
+  SetMasterVolume(kLevelOffStep);
   // A node that vanished, or whose address now holds another node, is left alone.
   if (IsOffline() || S().NodeKey[address] == 0 || RecordKindAt(address) != kind) return;
   const uint8_t node = static_cast<uint8_t>(address);

@@ -22,7 +22,6 @@ namespace {
 
 SystemSetupState& S() { return EngineState(); }
 
-constexpr int32_t kLastHalfDbStep = -120;  // -60 dB; below it each step is 2 dB
 constexpr size_t kMaxProfileNameBytes = 99;  // the menu caption buffer holds 100
 
 bool IsLoudspeakerKind(int32_t kind) { return kind == kKindTwoWay || kind == kKindThreeWay; }
@@ -32,7 +31,7 @@ bool IsLoudspeakerKind(int32_t kind) { return kind == kKindTwoWay || kind == kKi
 double GainOf(int32_t level) {
   if (level <= kLevelOff || S().muteAll) return 0.0;
   // Below -60 dB a step is 2 dB, that is four half-dB steps.
-  const int64_t steps = level < kLastHalfDbStep ? (static_cast<int64_t>(level) + 120) * 4 - 120 : level;
+  const int64_t steps = level < kLastHalfDbStep.count() ? (static_cast<int64_t>(level) + 120) * 4 - 120 : level;
   const double x = static_cast<double>(steps) + S().dimOffsetSteps;
   return std::min(1.0, std::pow(10.0, x * 0.5 * 0.05));
 }
@@ -42,13 +41,9 @@ void RecordMasterVolume(int32_t level) {
   S().masterGain = static_cast<float>(GainOf(level));
 }
 
-// dB of a level above off.
-double LevelDb(int32_t level) {
-  if (level < kLastHalfDbStep) return (level + 120) * 2.0 - 60.0;
-  return level * 0.5;
+std::string LevelText(int32_t level) {
+  return level <= kLevelOff ? "--" : FormatFixed(LevelStepDb(LevelStep(level)).value(), 1);
 }
-
-std::string LevelText(int32_t level) { return level <= kLevelOff ? "--" : FormatFixed(LevelDb(level), 1); }
 
 bool ValidPreset(int32_t n) { return n >= 0 && n <= 3; }
 
@@ -71,15 +66,7 @@ std::optional<int32_t> TypedLevel(std::string_view text) {
     return std::nullopt;
   }
   if (db > 0) db = -db;  // levels are attenuations, typed with or without the sign
-  if (db >= -60.0) {
-    // Values off the half-dB grid lean a quarter dB down before truncating.
-    if (static_cast<int64_t>(db * 100.0) % 24 != 0) db -= 0.25;
-    return static_cast<int32_t>(db / 0.5);
-  }
-  double whole = std::trunc(db);
-  if (std::fmod(whole, 2.0) != 0) whole -= 1.0;  // the scale is 2 dB apart down there
-  if (whole < -98.0) return kLevelOff;           // past the last step the remainder would fold back up
-  return kLastHalfDbStep + (static_cast<int32_t>(whole) % 60) / 2;
+  return LevelStepAt(Db(db)).count();
 }
 
 // --- solo and mute ---
@@ -150,24 +137,24 @@ void SetHfShelf(int32_t address, LoudspeakerRecord& r, int index, int32_t freque
 
 // --- master level ------------------------------------------------------------------
 
-void SetMasterVolume(int32_t level) {
-  RecordMasterVolume(level);
+void SetMasterVolume(LevelStep level) {
+  RecordMasterVolume(level.count());
   if (!IsOffline()) SendMasterVolumeGain(S().masterGain);
 }
 
-void FormatVolumeTexts(int32_t level, std::string& levelText, std::string& splText, bool send) {
+void FormatVolumeTexts(LevelStep level, std::string& levelText, std::string& splText, bool send) {
   if (send) {
     SetMasterVolume(level);
   } else {
-    RecordMasterVolume(level);
+    RecordMasterVolume(level.count());
   }
   const SetupHeader& h = S().header;
-  levelText = LevelText(level);
-  if (level <= kLevelOff) {
+  levelText = LevelText(level.count());
+  if (level <= kLevelOffStep) {
     splText = h.splNotCalibrated ? "-" : "--";
     return;
   }
-  const double db = LevelDb(level);
+  const double db = LevelStepDb(level).value();
   S().currentLevelDb = static_cast<float>(db);
   splText = h.splNotCalibrated ? "-" : FormatFixed(h.referenceSplLevel + 25.0 + db, 1);
 }
@@ -185,7 +172,7 @@ void ToggleMute(uint8_t& state) {
   }
 }
 
-void SetDim(bool on, int32_t level) {
+void SetDim(bool on, LevelStep level) {
   S().dimOffsetSteps = on ? kDimOffsetSteps : 0.0f;
   SetMasterVolume(level);
 }
@@ -197,18 +184,18 @@ void ToggleBypass() {
 
 // --- presets ---------------------------------------------------------------------------
 
-void SetPresetLevel(int32_t n, int32_t level) {
+void SetPresetLevel(int32_t n, LevelStep level) {
   if (!ValidPreset(n)) return;
-  S().header.volumeLevels[n] = level;
+  S().header.volumeLevels[n] = level.count();
   S().SetupModifiedFlag = 1;
 }
 
-int32_t GetPresetLevel(int32_t n) {
+LevelStep GetPresetLevel(int32_t n) {
   // A preset that does not exist never plays loud.
-  return ValidPreset(n) ? S().header.volumeLevels[n] : kLevelOff;
+  return ValidPreset(n) ? LevelStep(S().header.volumeLevels[n]) : kLevelOffStep;
 }
 
-void FormatPresetLevel(int32_t n, std::string& text) { text = LevelText(GetPresetLevel(n)); }
+void FormatPresetLevel(int32_t n, std::string& text) { text = LevelText(GetPresetLevel(n).count()); }
 
 // --- typed levels -------------------------------------------------------------------------
 
@@ -248,7 +235,7 @@ bool EnterPresetLevel(std::string_view text, char& key, int32_t n) {
   if (!TakeEnter(key) || !ValidPreset(n)) return false;
   const std::optional<int32_t> level = TypedLevel(text);
   if (!level) return false;
-  SetPresetLevel(n, std::clamp(*level, kLevelOff, 0));
+  SetPresetLevel(n, LevelStep(std::clamp(*level, kLevelOff, 0)));
   return true;
 }
 

@@ -4,14 +4,17 @@
 // and typed levels, solo and mute in the active group, the room profiles and
 // the value texts of the selected node.
 //
-// Levels are volume steps: 0..-120 are 0.5 dB each (down to -60 dB), -121..
-// -139 are 2 dB each (-62..-98 dB), -140 and below is off (gain 0).
+// Levels are volume steps (LevelStep, engine/units.h): 0..-120 are 0.5 dB
+// each (down to -60 dB), -121..-139 are 2 dB each (-62..-98 dB), -140 and
+// below is off (gain 0).
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-constexpr int32_t kLevelOff = -140;
+#include "engine/units.h"
+
+constexpr int32_t kLevelOff = kLevelOffStep.count();  // as the sliders' ranges count it
 constexpr int32_t kNoLevel = -200;  // a typed text that is not a level
 constexpr float kDimOffsetSteps = -40;  // -20 dB
 constexpr int32_t kProfileCount = 5;
@@ -19,24 +22,24 @@ constexpr int32_t kProfileCount = 5;
 // --- master level ---------------------------------------------------------------
 // Stores the level, computes the gain (0 while Mute All is on) and sends it
 // unless offline.
-void SetMasterVolume(int32_t level);
+void SetMasterVolume(LevelStep level);
 // SetMasterVolume, then the level text ("%.1f" dB, "--" off) and the sound
 // pressure text (reference level + 25 + dB, "-" while not calibrated). With
 // send false the level and gain are only recorded (the main window's slider,
 // whose level the polling loop sends).
-void FormatVolumeTexts(int32_t level, std::string& levelText, std::string& splText, bool send = true);
+void FormatVolumeTexts(LevelStep level, std::string& levelText, std::string& splText, bool send = true);
 // Mute All on: the gain 0 goes out at once, state 1. Off: state 0 and nothing
 // is sent; the level follows with the next master-volume update.
 void ToggleMute(uint8_t& state);
-void SetDim(bool on, int32_t level);
+void SetDim(bool on, LevelStep level);
 // Broadcast, so nodes need no reply; nodes that join later get it from the scan.
 void ToggleBypass();
 
 // --- presets -----------------------------------------------------------------------
 // n: 0..2 the presets, 3 the start-up volume. Other n store nothing and read
 // as off.
-void SetPresetLevel(int32_t n, int32_t level);
-int32_t GetPresetLevel(int32_t n);
+void SetPresetLevel(int32_t n, LevelStep level);
+LevelStep GetPresetLevel(int32_t n);
 void FormatPresetLevel(int32_t n, std::string& text);
 
 // --- typed levels -----------------------------------------------------------------

@@ -102,20 +102,20 @@ std::optional<NodeSection> DecodeSubwooferNotchSection(std::span<const uint8_t, 
   return LatticeBand(c, w, std::sqrt(1.0 - c * c), std::sqrt(1.0 - w * w), *g, rate);
 }
 
-std::optional<NodeSection> ShelfSectionAt(double frequencyHz, double gainDb, ShelfSide side, int32_t rate) {
-  const auto v = ShelfCoefficientValues(frequencyHz, gainDb, rate);
+std::optional<NodeSection> ShelfSectionAt(Hz frequency, Db gain, ShelfSide side, int32_t rate) {
+  const auto v = ShelfCoefficientValues(frequency.value(), gain.value(), rate);
   if (!v || !IsValidRateWord(rate) || !InsideUnitCircle(v->k)) return std::nullopt;
   return Shelf(v->k, v->b, v->g, rate, side);
 }
 
-std::optional<NodeSection> NotchSectionAt(double frequencyHz, double gainDb, double q, int32_t rate) {
-  const auto v = NotchCoefficientValues(frequencyHz, gainDb, q, rate);
+std::optional<NodeSection> NotchSectionAt(Hz frequency, Db gain, double q, int32_t rate) {
+  const auto v = NotchCoefficientValues(frequency.value(), gain.value(), q, rate);
   if (!v || !IsValidRateWord(rate)) return std::nullopt;
   return LatticeBand(v->c, v->w, v->s1, v->s2, v->g, rate);
 }
 
-std::optional<NodeSection> SubwooferNotchSectionAt(double frequencyHz, double gainDb, double q) {
-  const auto v = SubwooferNotchCoefficientValues(frequencyHz, gainDb, q);
+std::optional<NodeSection> SubwooferNotchSectionAt(Hz frequency, Db gain, double q) {
+  const auto v = SubwooferNotchCoefficientValues(frequency.value(), gain.value(), q);
   if (!v) return std::nullopt;
   return LatticeBand(v->c, v->w, v->s1, v->s2, v->g, kSubwooferFilterRate);
 }
@@ -139,12 +139,12 @@ NodeSection RollOffSection(const RollOffCoefficients& shape) {
   return s;
 }
 
-Complex UnitDelay(double frequencyHz, int32_t rate) {
-  return std::polar(1.0, -2.0 * std::numbers::pi * frequencyHz / rate);
+Complex UnitDelay(Hz frequency, int32_t rate) {
+  return std::polar(1.0, -2.0 * std::numbers::pi * frequency.value() / rate);
 }
 
-Complex SectionResponse(const NodeSection& s, double frequencyHz) {
-  return SectionResponseAtDelay(s, UnitDelay(frequencyHz, s.rate));
+Complex SectionResponse(const NodeSection& s, Hz frequency) {
+  return SectionResponseAtDelay(s, UnitDelay(frequency, s.rate));
 }
 
 Complex SectionResponseAtDelay(const NodeSection& s, Complex v) {
@@ -195,16 +195,16 @@ std::optional<NodeChain> ResultChain(const NodeResult& result, ResultFileKind ki
   return LoudspeakerChain(record, notches);
 }
 
-Complex ChainResponse(std::span<const NodeSection> chain, double frequencyHz) {
+Complex ChainResponse(std::span<const NodeSection> chain, Hz frequency) {
   Complex h = 1.0;
-  for (const NodeSection& s : chain) h *= SectionResponse(s, frequencyHz);
+  for (const NodeSection& s : chain) h *= SectionResponse(s, frequency);
   return h;
 }
 
-std::vector<double> ChainResponseDb(std::span<const NodeSection> chain, std::span<const double> frequenciesHz) {
+std::vector<double> ChainResponseDb(std::span<const NodeSection> chain, HzSpan frequencies) {
   std::vector<double> db;
-  db.reserve(frequenciesHz.size());
-  for (double f : frequenciesHz) db.push_back(20.0 * std::log10(std::abs(ChainResponse(chain, f))));
+  db.reserve(frequencies.size());
+  for (double f : frequencies.values()) db.push_back(20.0 * std::log10(std::abs(ChainResponse(chain, Hz(f)))));
   return db;
 }
 

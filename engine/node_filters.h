@@ -28,6 +28,7 @@
 #include "engine/filter_coefficients.h"
 #include "engine/records.h"
 #include "engine/result_files.h"
+#include "engine/units.h"
 
 enum class NodeSectionKind : uint8_t { Shelf, Notch, RollOff };
 enum class ShelfSide : uint8_t { Low, High };
@@ -55,20 +56,20 @@ std::optional<NodeSection> DecodeSubwooferNotchSection(std::span<const uint8_t, 
 // The same sections from unrounded coefficients at any frequency, for a
 // search that must see a smooth response; what a node holds is the decoded
 // set above.
-std::optional<NodeSection> ShelfSectionAt(double frequencyHz, double gainDb, ShelfSide side, int32_t rate);
-std::optional<NodeSection> NotchSectionAt(double frequencyHz, double gainDb, double q, int32_t rate);
-std::optional<NodeSection> SubwooferNotchSectionAt(double frequencyHz, double gainDb, double q);
+std::optional<NodeSection> ShelfSectionAt(Hz frequency, Db gain, ShelfSide side, int32_t rate);
+std::optional<NodeSection> NotchSectionAt(Hz frequency, Db gain, double q, int32_t rate);
+std::optional<NodeSection> SubwooferNotchSectionAt(Hz frequency, Db gain, double q);
 
 // One roll-off step: the editors' section (engine/eq_response.h) mapped
 // through its analogue prototype to the subwoofer's filter rate.
 NodeSection RollOffSection(const RollOffCoefficients& shape);
 
-// The section's complex response at frequencyHz (taken at its own rate).
-std::complex<double> SectionResponse(const NodeSection& section, double frequencyHz);
+// The section's complex response at a frequency (taken at its own rate).
+std::complex<double> SectionResponse(const NodeSection& section, Hz frequency);
 // The same given z^-1 = e^(-i 2 pi f / rate) for the section's rate, for
 // callers that evaluate many sections on one grid.
 std::complex<double> SectionResponseAtDelay(const NodeSection& section, std::complex<double> unitDelay);
-std::complex<double> UnitDelay(double frequencyHz, int32_t rate);
+std::complex<double> UnitDelay(Hz frequency, int32_t rate);
 
 // A node's sections in the order it runs them: HF shelves 1, 2, LF shelves
 // 1, 2, notches 1..n for a loudspeaker; notches 1..4 and the roll-off steps
@@ -80,9 +81,9 @@ std::optional<NodeChain> SubwooferChain(const SubwooferRecord& record);
 // and rounded as the import does, loudspeaker rate words 48000.
 std::optional<NodeChain> ResultChain(const NodeResult& result, ResultFileKind kind);
 
-std::complex<double> ChainResponse(std::span<const NodeSection> chain, double frequencyHz);
-// 20 log10 |response| at each frequency.
-std::vector<double> ChainResponseDb(std::span<const NodeSection> chain, std::span<const double> frequenciesHz);
+std::complex<double> ChainResponse(std::span<const NodeSection> chain, Hz frequency);
+// 20 log10 |response| in dB at each frequency.
+std::vector<double> ChainResponseDb(std::span<const NodeSection> chain, HzSpan frequencies);
 
 // Runs one section sample by sample, at the section's rate, from rest.
 class SectionRunner {

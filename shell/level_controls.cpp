@@ -118,7 +118,7 @@ void LevelControls::VolumeChange() {
   if (m.isVisible() && m.CurrentForm.data() == &m) m.SliderTag = level;
   std::string levelText, splText;
   // Recorded only: the next tick sends the level.
-  FormatVolumeTexts(level, levelText, splText, false);
+  FormatVolumeTexts(LevelStep(level), levelText, splText, false);
   m.Edit_Volume->setText(QString::fromStdString(levelText));
   if (splText != "-") {
     m.GroupBoxReference->show();
@@ -190,7 +190,7 @@ void LevelControls::MuteClick() {
   m.UpdateLevelWindow();
 }
 
-void LevelControls::DimClick() { SetDim(main_.ButtonDim->isChecked(), main_.Slider_Volume->value()); }
+void LevelControls::DimClick() { SetDim(main_.ButtonDim->isChecked(), LevelStep(main_.Slider_Volume->value())); }
 
 void LevelControls::BypassClick() {
   ToggleBypass();
@@ -223,11 +223,11 @@ void LevelControls::ReleaseDim() {
   SetCheckedAndRun(*main_.ButtonDim, false, [this] { main_.ButtonDimClick(); });
 }
 
-void LevelControls::PresetClick(int n) { main_.Slider_Volume->setValue(GetPresetLevel(n)); }
+void LevelControls::PresetClick(int n) { main_.Slider_Volume->setValue(GetPresetLevel(n).count()); }
 
 void LevelControls::MarkerClick(int n) {
   main_.PresetButtons[static_cast<size_t>(n)]->setFocus(Qt::OtherFocusReason);
-  main_.Slider_Volume->setValue(GetPresetLevel(n));
+  main_.Slider_Volume->setValue(GetPresetLevel(n).count());
 }
 
 void LevelControls::PresetMouseDown(int n, Qt::MouseButton button) {
@@ -235,7 +235,7 @@ void LevelControls::PresetMouseDown(int n, Qt::MouseButton button) {
 }
 
 void LevelControls::SetPresetToCurrentLevel() {
-  SetPresetLevel(main_.RightClickedPreset, main_.Slider_Volume->value());
+  SetPresetLevel(main_.RightClickedPreset, LevelStep(main_.Slider_Volume->value()));
   main_.PlacePresetMarkers();
 }
 
@@ -244,7 +244,7 @@ void LevelControls::MarkerDrag(int n, const QMouseEvent& event) {
   const PresetMarker* marker = main_.PresetMarkers[static_cast<size_t>(n)];
   const int top = marker->y() + static_cast<int>(event.position().y()) - PresetMarker::kHeight / 2;
   main_.Slider_Volume->setValue(main_.Scale->LevelForMarkerTop(top));
-  SetPresetLevel(n, main_.Slider_Volume->value());
+  SetPresetLevel(n, LevelStep(main_.Slider_Volume->value()));
   main_.PlacePresetMarkers();
 }
 
@@ -260,7 +260,7 @@ void LevelControls::PlaceMarkers() {
   for (int n = 0; n < 3; ++n) {
     const size_t i = static_cast<size_t>(n);
     PresetMarker* marker = main_.PresetMarkers[i];
-    marker->move(marker->x(), main_.Scale->MarkerTopForLevel(GetPresetLevel(n)));
+    marker->move(marker->x(), main_.Scale->MarkerTopForLevel(GetPresetLevel(n).count()));
     marker->setVisible(setup);
     std::string text = "--";
     if (setup) FormatPresetLevel(n, text);

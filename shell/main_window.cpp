@@ -601,7 +601,7 @@ void TFormQELMain::Timer_RaceTimer() {
       CountDownIdTone();
       if (!IsIdToneOn()) emit changes_.IdToneEnded();
     } else if (!MasterLevelHeldByPage()) {
-      SetMasterVolume(Slider_Volume->value());
+      SetMasterVolume(LevelStep(Slider_Volume->value()));
     }
   } else {
     if (Timer_Race->interval() != kSlowTickMs) Timer_Race->setInterval(kSlowTickMs);
@@ -704,11 +704,11 @@ int TFormQELMain::AskYesNoCancel(int32_t id) { return MessageBoxes::AskYesNoCanc
 // The one-line handlers below keep the names other windows and the router
 // steps call; each hands the work to the level controls, which own it.
 
-int TFormQELMain::Level() const { return level_->Level(); }
-void TFormQELMain::SetLevel(int level) { level_->SetLevel(level); }
+LevelStep TFormQELMain::Level() const { return LevelStep(level_->Level()); }
+void TFormQELMain::SetLevel(LevelStep level) { level_->SetLevel(level.count()); }
 void TFormQELMain::ReleaseMuteAll() { level_->ReleaseMuteAll(); }
-void TFormQELMain::KeepLevel() { SliderTag = Level(); }
-int TFormQELMain::KeptLevel() const { return SliderTag; }
+void TFormQELMain::KeepLevel() { SliderTag = Level().count(); }
+LevelStep TFormQELMain::KeptLevel() const { return LevelStep(SliderTag); }
 void TFormQELMain::ReleaseBypassAndDim() { level_->ReleaseBypassAndDim(); }
 void TFormQELMain::ReleaseDim() { level_->ReleaseDim(); }
 QString TFormQELMain::LevelText() const { return Edit_Volume->text(); }

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/units.h"
 #include "shell/change_notices.h"
 #include "shell/page_routers.h"
 #include "shell/setup_files_actions.h"
@@ -188,14 +189,14 @@ class TFormQELMain : public QMainWindow {
 
   // --- what other windows ask of the level and Mute All ----------------------------
   // The master level the slider holds.
-  int Level() const;
+  LevelStep Level() const;
   // Moves the slider, limited to off..0; the slider records the level for the next tick.
-  void SetLevel(int level);
+  void SetLevel(LevelStep level);
   // Mute All goes off as its button's click takes it off; nothing when it is off.
   void ReleaseMuteAll();
   // A page that takes the level over keeps it here for its return.
   void KeepLevel();
-  int KeptLevel() const;
+  LevelStep KeptLevel() const;
   // The nodes play as they are: the bypass (where it applies) and Dim go off as their clicks take them off.
   void ReleaseBypassAndDim();
   // Dim goes off as its click takes it off; nothing when it is off.

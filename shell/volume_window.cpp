@@ -75,7 +75,7 @@ TFormQELVolume::TFormQELVolume(QWidget* parent)
   connect(ButtonBypass, &QPushButton::clicked, this, [this] { ButtonBypassClick(true); });
   connect(ButtonNormal, &QPushButton::clicked, this, &TFormQELVolume::NormalView);
   for (PresetMarker* marker : Scale->Markers) {
-    connect(marker, &QToolButton::clicked, this, [this, marker] { SetLevel(marker->Tag()); });
+    connect(marker, &QToolButton::clicked, this, [this, marker] { GoToPreset(marker->Tag()); });
     marker->installEventFilter(this);
   }
   Scale->onGeometryChanged = [this] { PlacePresetMarkers(); };
@@ -123,7 +123,7 @@ void TFormQELVolume::CopyLevelFromMain() {
   if (!m) return;
   {
     const QSignalBlocker quiet(Slider_Volume);
-    Slider_Volume->setValue(m->Level());
+    Slider_Volume->setValue(m->Level().count());
   }
   LabelUnit->setText(m->LevelUnitText());
   Edit_Volume->setText(m->LevelText());
@@ -171,7 +171,7 @@ void TFormQELVolume::FormShow() {
 void TFormQELVolume::VolumeChange() {
   TFormQELMain* m = FormQELMain.data();
   if (!m) return;
-  m->SetLevel(Slider_Volume->value());
+  m->SetLevel(LevelStep(Slider_Volume->value()));
   Edit_Volume->setText(m->LevelText());
   Slider_Volume->update();
 }
@@ -190,7 +190,7 @@ void TFormQELVolume::ButtonBypassClick(bool withSender) {
   ButtonBypass->setText(m->BypassCaption());
 }
 
-void TFormQELVolume::SetLevel(int preset) { Slider_Volume->setValue(GetPresetLevel(preset)); }
+void TFormQELVolume::GoToPreset(int preset) { Slider_Volume->setValue(GetPresetLevel(preset).count()); }
 
 void TFormQELVolume::PresetChage(int preset, const QMouseEvent& event) {
   if (!(event.buttons() & Qt::LeftButton) || !(event.modifiers() & Qt::ShiftModifier)) return;
@@ -198,7 +198,7 @@ void TFormQELVolume::PresetChage(int preset, const QMouseEvent& event) {
   // The marker's middle follows the pointer; the scale's own mapping, rounded, gives its level.
   const int top = marker->y() + static_cast<int>(event.position().y()) - marker->height() / 2;
   Slider_Volume->setValue(Scale->LevelForMarkerTop(top));
-  SetPresetLevel(preset, Slider_Volume->value());
+  SetPresetLevel(preset, LevelStep(Slider_Volume->value()));
   if (FormQELMain) FormQELMain->PlacePresetMarkers();
   PlacePresetMarkers();
 }
@@ -207,7 +207,7 @@ void TFormQELVolume::PlacePresetMarkers() {
   if (placing_) return;
   placing_ = true;
   for (PresetMarker* marker : Scale->Markers) {
-    marker->move(marker->x(), Scale->MarkerTopForLevel(GetPresetLevel(marker->Tag())));
+    marker->move(marker->x(), Scale->MarkerTopForLevel(GetPresetLevel(marker->Tag()).count()));
     // The main window shows a marker only with a setup; this one follows it.
     if (FormQELMain) marker->setVisible(FormQELMain->PresetMarkerShown(marker->Tag()));
   }
@@ -235,7 +235,7 @@ bool TFormQELVolume::FormKeyDown(QKeyEvent& event) {
   if (event.modifiers() & Qt::ShiftModifier) {
     if (const int digit = DigitRowKey(event); digit > 0) {
       Slider_Volume->setFocus(Qt::ShortcutFocusReason);
-      SetLevel(digit - 1);
+      GoToPreset(digit - 1);
       return true;
     }
   }

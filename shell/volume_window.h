@@ -37,9 +37,8 @@ class TFormQELVolume final : public QWidget {
   // without, the main window asks for its caption only.
   void Mute(bool withSender);
   void ButtonBypassClick(bool withSender);
-  // A marker clicked: the fader goes to the preset's level (the main
-  // window's SetLevel takes a level, this a preset number).
-  void SetLevel(int preset);
+  // A marker clicked: the fader goes to the preset's level.
+  void GoToPreset(int preset);
   // A marker dragged with Shift and the left button.
   void PresetChage(int preset, const QMouseEvent& event);
   void PlacePresetMarkers();

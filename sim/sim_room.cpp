@@ -266,7 +266,7 @@ NodeChain SectionsOf(const SimSignalStart& start) {
 std::complex<double> Response(const SimRoom& room, const SimSignalStart& start, const NodeChain& sections,
                               const std::vector<RoomModeAt>& modes, double frequencyHz, bool microphone = true) {
   std::complex<double> response =
-      NodeOwnResponse(start.kind, CrossoverOf(start), frequencyHz) * ChainResponse(sections, frequencyHz);
+      NodeOwnResponse(start.kind, CrossoverOf(start), frequencyHz) * ChainResponse(sections, Hz(frequencyHz));
   for (const RoomModeAt& mode : modes) response *= ModeResponse(mode, frequencyHz);
   const SimRoomReflection reflection = room.ReflectionFor(start.key);
   if (reflection.gain != 0) response *= ReflectionResponse(reflection.extraPathM, reflection.gain, frequencyHz);

@@ -89,7 +89,7 @@ int Run(int argc, char** argv) {
     const std::vector<double> average = PowerAverageDb(std::vector{graphs[i].multiThirdDb, graphs[i + 1].multiThirdDb});
     // A two-way beside a three-way: the set both can hold; the three-way keeps its notches 5 and 6.
     const ResultFileKind kind = nodes[i].kind == ResultFileKind::TwoWay ? nodes[i].kind : nodes[i + 1].kind;
-    const RoomFit fit = FitRoom(graphs[i].hz, average, kind, results[i]);
+    const RoomFit fit = FitRoom(HzSpan(graphs[i].hz), DbSpan(average), kind, results[i]);
     for (size_t j = i; j < i + 2; ++j) {
       StopWhenTerminated();
       // As vimbra draws it: the node's own fine MultiPoint response.

@@ -373,7 +373,7 @@ class Check {
   // One recording of the node at its slider; at the primary position the
   // window's judgement of its level moves the slider: true when accepted.
   bool Record(Node& node, int position) {
-    SetMasterVolume(node.slider);
+    SetMasterVolume(LevelStep(node.slider));
     const uint64_t start = clock_.NowMs();
     ResetSelectedNodeRouting();
     clock_.AdvanceTo(start + kSignalAskedMs);
@@ -521,7 +521,7 @@ struct Deviation {
 Deviation DeviationFromLevel(const std::vector<double>& hz, const std::vector<double>& db, ResultFileKind kind,
                              double lowHz, double highHz) {
   Deviation d;
-  const double levelDb = RoomDeviation(hz, db, kind).targetDb;
+  const double levelDb = RoomDeviation(HzSpan(hz), DbSpan(db), kind).targetDb;
   std::vector<std::pair<double, double>> band;
   for (size_t i = 0; i < hz.size() && i < db.size(); ++i)
     if (hz[i] >= lowHz && hz[i] <= highHz) band.emplace_back(hz[i], db[i] - levelDb);
@@ -693,7 +693,7 @@ int Run(int argc, char** argv) {
       Row& row = rows[node.key];
       const ResultFileKind kind = ResultFileKindOfRecord(node.recordKind);
       const NodeGraphs& b = before.at(node.key);
-      const RoomFitFigures band = RoomDeviation(b.hz, b.multiThirdDb, kind);
+      const RoomFitFigures band = RoomDeviation(HzSpan(b.hz), DbSpan(b.multiThirdDb), kind);
       row.before = DeviationFromLevel(b.hz, WithoutReflection(simRoom, node.key, b.hz, b.multiThirdDb), kind,
                                       band.bandLowHz, band.bandHighHz);
     }
@@ -712,7 +712,8 @@ int Run(int argc, char** argv) {
       SimSignalStart filtered = node.measuredAs;
       filtered.filters = now.filters;
       const NodeGraphs& b = before.at(node.key);
-      const RoomFitFigures band = RoomDeviation(b.hz, b.multiThirdDb, ResultFileKindOfRecord(node.recordKind));
+      const RoomFitFigures band =
+          RoomDeviation(HzSpan(b.hz), DbSpan(b.multiThirdDb), ResultFileKindOfRecord(node.recordKind));
       const RoomPowerSpectrum truth = TrueRoomPower(simRoom, node.measuredAs, run.Positions());
       const double filteredLevelDb =
           TrueBandLevelDb(TrueRoomPower(simRoom, filtered, run.Positions()), TrueLevelBand(now.kind));
@@ -736,7 +737,7 @@ int Run(int argc, char** argv) {
     for (const Node& node : nodes) {
       Row& row = rows[node.key];
       const NodeGraphs& a = after.at(node.key);
-      const RoomFitFigures band = RoomDeviation(before.at(node.key).hz, before.at(node.key).multiThirdDb,
+      const RoomFitFigures band = RoomDeviation(HzSpan(before.at(node.key).hz), DbSpan(before.at(node.key).multiThirdDb),
                                                 ResultFileKindOfRecord(node.recordKind));
       row.after = DeviationFromLevel(a.hz, WithoutReflection(simRoom, node.key, a.hz, a.multiThirdDb),
                                      ResultFileKindOfRecord(node.recordKind), band.bandLowHz, band.bandHighHz);

@@ -78,11 +78,11 @@ double EffectiveQ(const Slot& s, double hz, double q) {
 // for the least squares; the result is then computed from the node's words.
 std::optional<NodeSection> SlotSection(const Slot& s, double hz, double gainDb, double q) {
   switch (s.kind) {
-    case SlotKind::HfShelf: return ShelfSectionAt(hz, gainDb, ShelfSide::High, kNodeSampleRate);
-    case SlotKind::LfShelf: return ShelfSectionAt(hz, gainDb, ShelfSide::Low, kNodeSampleRate);
+    case SlotKind::HfShelf: return ShelfSectionAt(Hz(hz), Db(gainDb), ShelfSide::High, kNodeSampleRate);
+    case SlotKind::LfShelf: return ShelfSectionAt(Hz(hz), Db(gainDb), ShelfSide::Low, kNodeSampleRate);
     case SlotKind::Notch:
-      if (s.subwoofer) return SubwooferNotchSectionAt(hz, gainDb, EffectiveQ(s, hz, q));
-      return NotchSectionAt(hz, gainDb, EffectiveQ(s, hz, q), kNodeSampleRate);
+      if (s.subwoofer) return SubwooferNotchSectionAt(Hz(hz), Db(gainDb), EffectiveQ(s, hz, q));
+      return NotchSectionAt(Hz(hz), Db(gainDb), EffectiveQ(s, hz, q), kNodeSampleRate);
   }
   return std::nullopt;
 }
@@ -414,7 +414,7 @@ int RollOffSteps(std::span<const double> hz, std::span<const double> db, const B
     for (size_t i = 0; i < hz.size(); ++i) {
       if (hz[i] < kLowestFitHz || hz[i] > band.highHz) continue;
       const double e = db[i] - band.targetDb - shift;
-      const double f = notchDbOnInput[i] + steps * 20.0 * std::log10(std::abs(SectionResponse(step, hz[i])));
+      const double f = notchDbOnInput[i] + steps * 20.0 * std::log10(std::abs(SectionResponse(step, Hz(hz[i]))));
       // Below the band only an excess counts; in it a dip is held at the target, as in the fit.
       cost += hz[i] < band.lowHz ? std::pow(std::max(e + f, 0.0), 2) : std::pow(std::max(e, 0.0) + f, 2);
     }
@@ -469,7 +469,7 @@ void SetUpGrid(const std::vector<double>& hz, const std::vector<double>& db, Res
     if (f > hz.back() || f < hz.front()) continue;
     p.grid.push_back(f);
     p.error.push_back(Interpolate(hz, db, f) - band.targetDb);
-    p.delays.push_back(UnitDelay(f, kind == ResultFileKind::Subwoofer ? kSubwooferFilterRate : kNodeSampleRate));
+    p.delays.push_back(UnitDelay(Hz(f), kind == ResultFileKind::Subwoofer ? kSubwooferFilterRate : kNodeSampleRate));
   }
   p.levelWeight = LevelWeights(p.grid, band.level);
 }
@@ -534,15 +534,15 @@ RoomFit Fit(std::span<const double> frequenciesHz, std::span<const double> measu
   const std::vector<double> input(frequenciesHz.begin(), frequenciesHz.end());
   auto chain = ResultChain(fit.filters, kind);
   if (kind == ResultFileKind::Subwoofer && chain && !hz.empty()) {
-    const std::vector<double> notchDb = ChainResponseDb(*chain, hz);
+    const std::vector<double> notchDb = ChainResponseDb(*chain, HzSpan(hz));
     const Band band{fit.figures.bandLowHz, fit.figures.bandHighHz, fit.figures.targetDb, LevelBandOf(kind)};
     fit.filters.rollOffDb = -2.0 * RollOffSteps(hz, db, band, notchDb);
     chain = ResultChain(fit.filters, kind);
   }
   // Flat filters are 0 dB, not the few millionths of a dB their words round to.
   const bool flat = fit.figures.sections == 0 && fit.filters.rollOffDb == 0;
-  fit.filterDb = chain && !flat ? ChainResponseDb(*chain, input) : std::vector<double>(input.size(), 0.0);
-  if (chain) Figures(p, ChainResponseDb(*chain, p.grid), fit.figures);
+  fit.filterDb = chain && !flat ? ChainResponseDb(*chain, HzSpan(input)) : std::vector<double>(input.size(), 0.0);
+  if (chain) Figures(p, ChainResponseDb(*chain, HzSpan(p.grid)), fit.figures);
   fit.figures.targetDb += fit.figures.targetShiftDb;
   fit.figures.evaluations = p.evaluations;
   return fit;
@@ -550,14 +550,12 @@ RoomFit Fit(std::span<const double> frequenciesHz, std::span<const double> measu
 
 }  // namespace
 
-RoomFit FitRoom(std::span<const double> frequenciesHz, std::span<const double> measuredDb, ResultFileKind kind,
-                const NodeResult& base) {
-  return Fit(frequenciesHz, measuredDb, kind, base, nullptr);
+RoomFit FitRoom(HzSpan frequencies, DbSpan measured, ResultFileKind kind, const NodeResult& base) {
+  return Fit(frequencies.values(), measured.values(), kind, base, nullptr);
 }
 
-RoomFit RefineRoomFit(std::span<const double> frequenciesHz, std::span<const double> measuredDb, ResultFileKind kind,
-                      const NodeResult& start) {
-  return Fit(frequenciesHz, measuredDb, kind, start, &start);
+RoomFit RefineRoomFit(HzSpan frequencies, DbSpan measured, ResultFileKind kind, const NodeResult& start) {
+  return Fit(frequencies.values(), measured.values(), kind, start, &start);
 }
 
 namespace {
@@ -576,25 +574,23 @@ std::optional<Problem> UnfilteredProblem(std::span<const double> frequenciesHz, 
 
 }  // namespace
 
-RoomFitFigures RoomDeviation(std::span<const double> frequenciesHz, std::span<const double> measuredDb,
-                             ResultFileKind kind) {
+RoomFitFigures RoomDeviation(HzSpan frequencies, DbSpan measured, ResultFileKind kind) {
   RoomFitFigures figures;
-  if (const auto p = UnfilteredProblem(frequenciesHz, measuredDb, kind, figures))
+  if (const auto p = UnfilteredProblem(frequencies.values(), measured.values(), kind, figures))
     Figures(*p, std::vector<double>(p->grid.size(), 0.0), figures);
   return figures;
 }
 
-std::vector<ExcessPeak> ExcessPeaks(std::span<const double> frequenciesHz, std::span<const double> measuredDb,
-                                    ResultFileKind kind, double aboveDb) {
+std::vector<ExcessPeak> ExcessPeaks(HzSpan frequencies, DbSpan measured, ResultFileKind kind, Db above) {
   std::vector<ExcessPeak> peaks;
   RoomFitFigures figures;
-  const auto p = UnfilteredProblem(frequenciesHz, measuredDb, kind, figures);
+  const auto p = UnfilteredProblem(frequencies.values(), measured.values(), kind, figures);
   if (!p) return peaks;
   const std::vector<double>& e = p->error;
   for (size_t i = 0; i < e.size(); ++i) {
     const bool rises = i == 0 || e[i] > e[i - 1];
     const bool falls = i + 1 == e.size() || e[i] >= e[i + 1];
-    if (rises && falls && e[i] > aboveDb) peaks.push_back({p->grid[i], e[i]});
+    if (rises && falls && e[i] > above.value()) peaks.push_back({p->grid[i], e[i]});
   }
   return peaks;
 }

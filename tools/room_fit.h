@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/result_files.h"
+#include "engine/units.h"
 
 struct RoomFitFigures {
   double targetDb = 0;       // the level-band level after the cuts (before them in RoomDeviation)
@@ -38,30 +39,26 @@ struct RoomFit {
   RoomFitFigures figures;
 };
 
-// frequenciesHz rising, measuredDb the smoothed response at them (equal sizes).
+// frequencies rising, measured the smoothed response at them (equal sizes).
 // base: the result the filters are written into (a new record's frequencies and Q).
-RoomFit FitRoom(std::span<const double> frequenciesHz, std::span<const double> measuredDb, ResultFileKind kind,
-                const NodeResult& base);
+RoomFit FitRoom(HzSpan frequencies, DbSpan measured, ResultFileKind kind, const NodeResult& base);
 
 // How far a response lies from the node's flat target over its band, with
 // no filters: target and band as the fit takes them, the before and after
 // figures alike (RMS both ways, RMS excess), peakAfterDb its largest excess.
-RoomFitFigures RoomDeviation(std::span<const double> frequenciesHz, std::span<const double> measuredDb,
-                             ResultFileKind kind);
+RoomFitFigures RoomDeviation(HzSpan frequencies, DbSpan measured, ResultFileKind kind);
 
 // The peaks of a response's excess over the node's flat target within its
-// band (target and band as the fit takes them) higher than aboveDb: each a
+// band (target and band as the fit takes them) higher than `above`: each a
 // local largest excess on the fit's grid, lowest frequency first.
 struct ExcessPeak {
   double hz = 0, excessDb = 0;
 };
-std::vector<ExcessPeak> ExcessPeaks(std::span<const double> frequenciesHz, std::span<const double> measuredDb,
-                                    ResultFileKind kind, double aboveDb);
+std::vector<ExcessPeak> ExcessPeaks(HzSpan frequencies, DbSpan measured, ResultFileKind kind, Db above);
 
 // The least squares alone, from the cutting filters of `start` (no seeding);
 // what the benchmark sets against scipy on the same problem.
-RoomFit RefineRoomFit(std::span<const double> frequenciesHz, std::span<const double> measuredDb, ResultFileKind kind,
-                      const NodeResult& start);
+RoomFit RefineRoomFit(HzSpan frequencies, DbSpan measured, ResultFileKind kind, const NodeResult& start);
 
 // The filters (shelves, the first `notches` notches, roll-off) of `from`
 // into `into`; delay, levels and the other values stay `into`'s own.

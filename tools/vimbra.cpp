@@ -469,7 +469,7 @@ double LevelThroughFiltersDb(const PowerSpectrum& spectrum, const LevelBand& ban
     const double f = spectrum.HzOf(i);
     if (f >= band.lowHz && f <= band.highHz) hz.push_back(f), bins.push_back(i);
   }
-  const std::vector<double> db = ChainResponseDb(*chain, hz);
+  const std::vector<double> db = ChainResponseDb(*chain, HzSpan(hz));
   for (size_t j = 0; j < bins.size(); ++j) filtered.power[bins[j]] *= std::pow(10.0, db[j] / 10.0);
   return BandLevelDb(filtered, band.lowHz, band.highHz);
 }
@@ -532,7 +532,7 @@ int Run(int argc, char** argv) {
         for (size_t j = 0; j < fitted.size(); ++j) fitted[j] -= comb[j];
       }
     }
-    NodeFit nodeFit{FitRoom(response.hz, fitted, node.kind, FlatNodeResult()), 0};
+    NodeFit nodeFit{FitRoom(HzSpan(response.hz), DbSpan(fitted), node.kind, FlatNodeResult()), 0};
     nodeFit.levelDb = LevelThroughFiltersDb(response.multi, LevelBandOf(node), nodeFit.fit.filters, node.kind);
     // Every graph stands about the level the node will play at, as the result
     // graph and the response view draw it: the excess left is measured

@@ -260,7 +260,7 @@ class RoomOverLinkTest : public NodeTest {
     NodeTest::TearDown();
   }
   room_tests::Analysis RecordNode(uint8_t address, int32_t level) {
-    SetMasterVolume(level);
+    SetMasterVolume(LevelStep(level));
     SetSelectedNode(address);
     EXPECT_EQ(Capture().StartCapture(0, 4.0), 0);
     clock.SleepMs(200);
@@ -338,7 +338,7 @@ class RoomPhaseSweepTest : public NodeTest {
     SetCapture(std::move(input.capture));
     SetMixerBackend(std::move(input.mixer));
     SetRecordingLevel(75, 0, "Capture");
-    SetMasterVolume(-50);
+    SetMasterVolume(LevelStep(-50));
     EngineState().SubwooferChannelSlots[1] = 1;
     RouteSubwooferTestSignal(kSub, 1, kSubwooferSine);
     SetNodeMode(kSub, true, false, true);

@@ -276,7 +276,7 @@ TEST_F(TornevaleRunTest, AWeakToneIsRepeatedOnceTenDecibelsLouderAtTheLevelAlrea
     // The repeat hears the level it was raised to.
     const StartSeen& repeat = starts[static_cast<size_t>(c.repeat)];
     EXPECT_EQ(repeat.slider, -30);
-    SetMasterVolume(-30);
+    SetMasterVolume(LevelStep(-30));
     EXPECT_EQ(repeat.gain, GainOf(network->Frames().back()));
     EXPECT_EQ(dialog->SkipToneRouting, 0);
   }

@@ -184,8 +184,8 @@ TEST_F(CompanionEndToEnd, HotkeysActOnRunningQel) {
       // From a level no preset has, so that each press shows.
       slider.setValue(slider.minimum());
       Key(presets[n]);
-      EXPECT_TRUE(RunEventsUntil([&] { return slider.value() == GetPresetLevel(n); }))
-          << presets[n] << ": " << slider.value() << " for " << GetPresetLevel(n);
+      EXPECT_TRUE(RunEventsUntil([&] { return slider.value() == GetPresetLevel(n).count(); }))
+          << presets[n] << ": " << slider.value() << " for " << GetPresetLevel(n).count();
     }
 
     Key("ctrl+F3");

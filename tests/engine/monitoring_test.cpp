@@ -51,10 +51,10 @@ TEST_F(MonitoringTest, LevelTextsAndTheGainSent) {
       {-60, true, "-30.0", 26527},     {-140, false, "--", 0},         {-141, false, "--", 0},
   };
   for (const Case& c : cases) {
-    SetDim(c.dim, 0);
+    SetDim(c.dim, LevelStep(0));
     network->ClearFrames();
     std::string level, spl;
-    FormatVolumeTexts(c.level, level, spl);
+    FormatVolumeTexts(LevelStep(c.level), level, spl);
     EXPECT_EQ(level, c.text) << c.level;
     EXPECT_EQ(SentGain(), c.gain) << c.level << (c.dim ? " dimmed" : "");
     EXPECT_EQ(EngineState().masterLevel, c.level);
@@ -72,17 +72,17 @@ TEST_F(MonitoringTest, SoundPressureText) {
   for (const Case& c : cases) {
     h.splNotCalibrated = c.notCalibrated;
     std::string level, spl;
-    FormatVolumeTexts(c.level, level, spl);
+    FormatVolumeTexts(LevelStep(c.level), level, spl);
     EXPECT_EQ(spl, c.spl) << c.level << " not calibrated " << int(c.notCalibrated);
   }
   std::string level, spl;
-  FormatVolumeTexts(-121, level, spl);
+  FormatVolumeTexts(LevelStep(-121), level, spl);
   EXPECT_FLOAT_EQ(EngineState().currentLevelDb, -62.0f);
 }
 
 TEST_F(MonitoringTest, TextsWithoutSendingRecordTheLevel) {
   std::string level, spl;
-  FormatVolumeTexts(-20, level, spl, false);
+  FormatVolumeTexts(LevelStep(-20), level, spl, false);
   EXPECT_EQ(level, "-10.0");
   EXPECT_EQ(EngineState().masterLevel, -20);
   EXPECT_TRUE(network->Frames().empty());
@@ -92,17 +92,17 @@ TEST_F(MonitoringTest, MuteAllHoldsTheGainAtZeroUntilReleased) {
   uint8_t state = 0;
   ToggleMute(state);
   network->ClearFrames();
-  SetMasterVolume(-20);
+  SetMasterVolume(LevelStep(-20));
   EXPECT_EQ(SentGain(), 0u) << "muted";
   ToggleMute(state);
   network->ClearFrames();
-  SetMasterVolume(-20);
+  SetMasterVolume(LevelStep(-20));
   EXPECT_EQ(SentGain(), 2652710u) << "-10 dB once unmuted";
 }
 
 TEST_F(MonitoringTest, OfflineKeepsTheStateAndSendsNothing) {
   SetOffline(true);
-  SetMasterVolume(-30);
+  SetMasterVolume(LevelStep(-30));
   ToggleBypass();
   EXPECT_EQ(EngineState().masterLevel, -30);
   EXPECT_EQ(EngineState().bypassOn, 1);
@@ -174,13 +174,13 @@ TEST(MonitoringTypedLevel, PresetsAreLimitedStoredAndShown) {
     char key = '\r';
     EXPECT_EQ(EnterPresetLevel(c.text, key, c.n), c.stored) << '"' << c.text << '"';
     EXPECT_EQ(s.SetupModifiedFlag, c.stored ? 1 : 0) << c.text;
-    EXPECT_EQ(GetPresetLevel(c.n), c.level) << c.text;
+    EXPECT_EQ(GetPresetLevel(c.n).count(), c.level) << c.text;
     std::string text;
     FormatPresetLevel(c.n, text);
     EXPECT_EQ(text, c.shown) << c.text;
   }
   EXPECT_EQ(s.header.volumeLevels[3], -140) << "n = 3 is the start-up volume";
-  SetPresetLevel(0, -300);  // from an old file: anything at or below off shows as off
+  SetPresetLevel(0, LevelStep(-300));  // from an old file: anything at or below off shows as off
   std::string text;
   FormatPresetLevel(0, text);
   EXPECT_EQ(text, "--");
@@ -195,7 +195,7 @@ TEST(MonitoringTypedLevel, TextsIgnoreADecimalCommaLocale) {
   EngineState().header.referenceSplLevel = 85.0f;
   EngineState().header.splNotCalibrated = 0;
   std::string level, spl;
-  FormatVolumeTexts(-61, level, spl);
+  FormatVolumeTexts(LevelStep(-61), level, spl);
   EXPECT_EQ(level, "-30.5") << found;
   EXPECT_EQ(spl, "79.5");
   char key = '\r';

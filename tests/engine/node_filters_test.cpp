@@ -17,7 +17,7 @@
 
 namespace {
 
-double Db(std::complex<double> h) { return 20.0 * std::log10(std::abs(h)); }
+double GainDb(std::complex<double> h) { return 20.0 * std::log10(std::abs(h)); }
 
 enum class Kind { HfShelf, LfShelf, Notch, SubwooferNotch };
 
@@ -71,8 +71,8 @@ TEST_P(SectionTable, GivesItsGainWhereItActsAndNothingFarAway) {
   const auto decoded = Decode(c);
   ASSERT_TRUE(decoded);
   const NodeSection& s = *decoded;
-  EXPECT_NEAR(Db(SectionResponse(s, c.nearHz)), c.nearDb, 0.1);
-  EXPECT_NEAR(Db(SectionResponse(s, c.farHz)), 0.0, 0.1);
+  EXPECT_NEAR(GainDb(SectionResponse(s, Hz(c.nearHz))), c.nearDb, 0.1);
+  EXPECT_NEAR(GainDb(SectionResponse(s, Hz(c.farHz))), 0.0, 0.1);
 }
 
 // The runner's steady sine gain is the response's magnitude, at the gain's
@@ -97,7 +97,7 @@ TEST_P(SectionTable, RunnerSineGainIsTheResponse) {
       in += x * x;
       out += y * y;
     }
-    EXPECT_NEAR(10.0 * std::log10(out / in), Db(SectionResponse(s, hz)), 0.05) << hz << " Hz";
+    EXPECT_NEAR(10.0 * std::log10(out / in), GainDb(SectionResponse(s, Hz(hz))), 0.05) << hz << " Hz";
   }
 }
 
@@ -108,14 +108,15 @@ TEST_P(SectionTable, UnroundedSectionAgreesWithTheWords) {
   ASSERT_TRUE(decoded);
   std::optional<NodeSection> exact;
   switch (c.kind) {
-    case Kind::HfShelf: exact = ShelfSectionAt(c.hz, c.gainDb, ShelfSide::High, 48000); break;
-    case Kind::LfShelf: exact = ShelfSectionAt(c.hz, c.gainDb, ShelfSide::Low, 48000); break;
-    case Kind::Notch: exact = NotchSectionAt(c.hz, c.gainDb, c.q, 48000); break;
-    case Kind::SubwooferNotch: exact = SubwooferNotchSectionAt(c.hz, c.gainDb, c.q); break;
+    case Kind::HfShelf: exact = ShelfSectionAt(Hz(c.hz), Db(c.gainDb), ShelfSide::High, 48000); break;
+    case Kind::LfShelf: exact = ShelfSectionAt(Hz(c.hz), Db(c.gainDb), ShelfSide::Low, 48000); break;
+    case Kind::Notch: exact = NotchSectionAt(Hz(c.hz), Db(c.gainDb), c.q, 48000); break;
+    case Kind::SubwooferNotch: exact = SubwooferNotchSectionAt(Hz(c.hz), Db(c.gainDb), c.q); break;
   }
   ASSERT_TRUE(exact);
   for (double hz : {c.nearHz, c.farHz, std::sqrt(c.nearHz * c.farHz)})
-    EXPECT_NEAR(Db(SectionResponse(*exact, hz)), Db(SectionResponse(*decoded, hz)), 0.02) << hz << " Hz";
+    EXPECT_NEAR(GainDb(SectionResponse(*exact, Hz(hz))), GainDb(SectionResponse(*decoded, Hz(hz))), 0.02)
+        << hz << " Hz";
 }
 
 INSTANTIATE_TEST_SUITE_P(NodeFilters, SectionTable, testing::ValuesIn(Sections()),
@@ -151,8 +152,8 @@ TEST(NodeFilters, RefusesBytesThatAreNoSet) {
 TEST(NodeFilters, NotchWithoutGainWordCutsItsCentre) {
   const auto settle = DecodeNotchSection(*NotchCoefficients(1000, -6.0, 3.0, 48000, false));
   ASSERT_TRUE(settle);
-  EXPECT_LT(Db(SectionResponse(*settle, 1000)), -60.0);
-  EXPECT_NEAR(Db(SectionResponse(*settle, 50)), 0.0, 0.1);
+  EXPECT_LT(GainDb(SectionResponse(*settle, Hz(1000))), -60.0);
+  EXPECT_NEAR(GainDb(SectionResponse(*settle, Hz(50))), 0.0, 0.1);
 }
 
 // One roll-off step at the node's rate against the editors' section drawn at theirs.
@@ -162,7 +163,7 @@ TEST(NodeFilters, RollOffStepFollowsTheEditorsSection) {
     for (double hz : {10.0, 20.0, 40.0, 80.0, 150.0}) {
       const std::complex<double> v = std::polar(1.0, -2.0 * std::numbers::pi * hz / kSubwooferModelRate);
       const std::complex<double> drawn = shape.a0 * (1.0 - 2.0 * v + v * v) / (1.0 - shape.b1 * v + shape.b2 * v * v);
-      EXPECT_NEAR(Db(SectionResponse(s, hz)), Db(drawn), 0.2) << hz << " Hz";
+      EXPECT_NEAR(GainDb(SectionResponse(s, Hz(hz))), GainDb(drawn), 0.2) << hz << " Hz";
     }
   }
 }
@@ -175,7 +176,7 @@ TEST(NodeFilters, ChainsFollowTheRecordAndTheResultFile) {
   const auto flatChain = ResultChain(flat, ResultFileKind::ThreeWay);
   ASSERT_TRUE(flatChain);
   EXPECT_EQ(flatChain->size(), 10u);
-  for (double hz : {20.0, 1000.0, 2000.0, 20000.0}) EXPECT_NEAR(Db(ChainResponse(*flatChain, hz)), 0.0, 1e-3);
+  for (double hz : {20.0, 1000.0, 2000.0, 20000.0}) EXPECT_NEAR(GainDb(ChainResponse(*flatChain, Hz(hz))), 0.0, 1e-3);
 
   // Cuts add up in dB; a two-way runs four notches.
   NodeResult cuts = flat;
@@ -185,7 +186,7 @@ TEST(NodeFilters, ChainsFollowTheRecordAndTheResultFile) {
   const auto twoWay = ResultChain(cuts, ResultFileKind::TwoWay);
   ASSERT_TRUE(twoWay);
   EXPECT_EQ(twoWay->size(), 8u);
-  EXPECT_NEAR(Db(ChainResponse(*twoWay, 100)), -9.0, 0.1);
+  EXPECT_NEAR(GainDb(ChainResponse(*twoWay, Hz(100))), -9.0, 0.1);
 
   // A subwoofer's roll-off runs one step per 2 dB; its notches at 6000 Hz.
   NodeResult sub;
@@ -196,7 +197,7 @@ TEST(NodeFilters, ChainsFollowTheRecordAndTheResultFile) {
   ASSERT_TRUE(subChain);
   EXPECT_EQ(subChain->size(), 7u);
   const NodeSection step = RollOffSection(kRollOff);
-  EXPECT_NEAR(Db(ChainResponse(*subChain, 40)), -6.0 + 3.0 * Db(SectionResponse(step, 40)), 0.1);
+  EXPECT_NEAR(GainDb(ChainResponse(*subChain, Hz(40))), -6.0 + 3.0 * GainDb(SectionResponse(step, Hz(40))), 0.1);
 }
 
 // Samples through the chain as a node runs them: the response at one tone.
@@ -216,7 +217,7 @@ TEST(NodeFilters, ChainRunnerRunsTheSectionsInTurn) {
   runner.Process(x);
   double pin = 0, pout = 0;
   for (size_t i = 0; i < in.size(); ++i) pin += in[i] * in[i], pout += x[48000 + i] * x[48000 + i];
-  EXPECT_NEAR(10.0 * std::log10(pout / pin), Db(ChainResponse(*chain, hz)), 0.05);
+  EXPECT_NEAR(10.0 * std::log10(pout / pin), GainDb(ChainResponse(*chain, Hz(hz))), 0.05);
 }
 
 }  // namespace

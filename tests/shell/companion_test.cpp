@@ -57,9 +57,9 @@ class CompanionMessageTest : public ShellTest {
     ASSERT_TRUE(Main().CaptionHasTestedForm());
     Main().show();
     Main().CurrentForm = &Main();
-    SetPresetLevel(0, -20);
-    SetPresetLevel(1, -60);
-    SetPresetLevel(2, -100);
+    SetPresetLevel(0, LevelStep(-20));
+    SetPresetLevel(1, LevelStep(-60));
+    SetPresetLevel(2, LevelStep(-100));
     EngineState().SetupModifiedFlag = 0;  // no save question in the way
     dialogs.shown.clear();
   }

@@ -18,7 +18,7 @@ namespace {
 
 std::string LevelText(int level) {
   std::string text, spl;
-  FormatVolumeTexts(level, text, spl, false);
+  FormatVolumeTexts(LevelStep(level), text, spl, false);
   return text;
 }
 
@@ -95,8 +95,8 @@ TEST_F(LevelControlsTest, OtherWindowsSetTheLevelWithinTheRangeAndReleaseMuteAll
     int held;
   };
   for (const Case& c : {Case{-37, -37}, Case{10, 0}, Case{-500, kLevelOff}}) {
-    Main().SetLevel(c.asked);
-    EXPECT_EQ(Main().Level(), c.held) << c.asked;
+    Main().SetLevel(LevelStep(c.asked));
+    EXPECT_EQ(Main().Level().count(), c.held) << c.asked;
     EXPECT_EQ(EngineState().masterLevel, c.held) << "the engine holds what the slider shows: " << c.asked;
     EXPECT_EQ(Main().Edit_Volume->text().toStdString(), LevelText(c.held)) << c.asked;
   }
@@ -149,11 +149,11 @@ TEST_F(LevelControlsTest, TypedLevelsMoveTheSliderAndMarkersAsTheEngineAnswers) 
     int stored;  // -1: unchanged
   } presets[] = {{0, "-30", -60}, {1, "-120", -140}, {2, "abc", -1}, {2, "", -1}, {1, "-10", -20}};
   for (const PresetCase& c : presets) {
-    const int before = GetPresetLevel(c.n);
+    const int before = GetPresetLevel(c.n).count();
     QLineEdit* edit = Main().PresetEdits[static_cast<size_t>(c.n)];
     Enter(edit, QString::fromLatin1(c.typed));
     const int expected = c.stored == -1 ? before : c.stored;
-    EXPECT_EQ(GetPresetLevel(c.n), expected) << c.typed;
+    EXPECT_EQ(GetPresetLevel(c.n).count(), expected) << c.typed;
     std::string text;
     FormatPresetLevel(c.n, text);
     EXPECT_EQ(edit->text().toStdString(), text) << c.typed;
@@ -208,16 +208,16 @@ TEST_F(LevelControlsTest, KeyTable) {
   // Shift with the digit keys calls the presets, by the key's place whatever symbol it gives.
   Main().TreeView_Main->setFocus();
   Key(Qt::Key_At, Qt::ShiftModifier, QStringLiteral("@"));
-  EXPECT_EQ(Slider().value(), GetPresetLevel(1));
+  EXPECT_EQ(Slider().value(), GetPresetLevel(1).count());
   EXPECT_EQ(Main().focusWidget(), Main().PresetButtons[1]) << "the preset's button takes the focus from the slider";
   QKeyEvent germanShift3(QEvent::KeyPress, Qt::Key_section, Qt::ShiftModifier, 12, 0, 0, QStringLiteral("§"));
   QApplication::sendEvent(Main().focusWidget(), &germanShift3);
-  EXPECT_EQ(Slider().value(), GetPresetLevel(2));
+  EXPECT_EQ(Slider().value(), GetPresetLevel(2).count());
 
   Main().PresetEdits[0]->setFocus();
   Main().PresetEdits[0]->setText(QStringLiteral("-20"));
   Key(Qt::Key_Exclam, Qt::ShiftModifier, QStringLiteral("!"));
-  EXPECT_EQ(GetPresetLevel(0), -40) << "the edit is committed first";
+  EXPECT_EQ(GetPresetLevel(0).count(), -40) << "the edit is committed first";
   EXPECT_EQ(Slider().value(), -40);
 }
 
@@ -255,8 +255,8 @@ TEST_F(LevelControlsTest, MarkersFollowTheSliderTrackAndADragSetsThePreset) {
   OpenDemo();
   LevelScale& scale = *Main().Scale;
   const auto handleCentre = [&](int level) { return Slider().y() + Slider().HandleCentreY(level); };
-  SetPresetLevel(0, 0);
-  SetPresetLevel(2, -140);
+  SetPresetLevel(0, LevelStep(0));
+  SetPresetLevel(2, LevelStep(-140));
   Main().PlacePresetMarkers();
   EXPECT_NEAR(Main().PresetMarkers[0]->geometry().center().y(), handleCentre(0), 1) << "level 0: the top of the track";
   EXPECT_NEAR(Main().PresetMarkers[2]->geometry().center().y(), handleCentre(-140), 1) << "off: the bottom";
@@ -272,21 +272,21 @@ TEST_F(LevelControlsTest, MarkersFollowTheSliderTrackAndADragSetsThePreset) {
   };
   Slider().setValue(-40);
   drag(-1000, Qt::NoModifier);
-  EXPECT_EQ(GetPresetLevel(1), -80) << "a drag needs Shift";
+  EXPECT_EQ(GetPresetLevel(1).count(), -80) << "a drag needs Shift";
   drag(-1000, Qt::ShiftModifier);
-  EXPECT_EQ(GetPresetLevel(1), 0) << "above the top: the slider stops at 0";
+  EXPECT_EQ(GetPresetLevel(1).count(), 0) << "above the top: the slider stops at 0";
   EXPECT_EQ(Slider().value(), 0);
   drag(5000, Qt::ShiftModifier);
-  EXPECT_EQ(GetPresetLevel(1), -140);
+  EXPECT_EQ(GetPresetLevel(1).count(), -140);
   const int target = scale.MarkerTopForLevel(-50);
   drag(target - marker->y() + PresetMarker::kHeight / 2, Qt::ShiftModifier);
-  EXPECT_EQ(GetPresetLevel(1), -50);
+  EXPECT_EQ(GetPresetLevel(1).count(), -50);
   EXPECT_EQ(marker->y(), target);
 
   Slider().setValue(-70);
   Main().ButtonP1MouseDown(2, Qt::RightButton);
   Main().Setpresetvaluetothecurrentlevel1Click();
-  EXPECT_EQ(GetPresetLevel(2), -70);
+  EXPECT_EQ(GetPresetLevel(2).count(), -70);
   EXPECT_TRUE(IsSetupModified());
 }
 

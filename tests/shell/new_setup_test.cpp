@@ -60,9 +60,9 @@ class NewSetupTest : public MainWindowTest {
     ASSERT_TRUE(Main().isVisible());
   }
   static void ExpectNewSetupLevels(const std::string& what) {
-    EXPECT_EQ(GetPresetLevel(0), -60) << what;
-    EXPECT_EQ(GetPresetLevel(1), -80) << what;
-    EXPECT_EQ(GetPresetLevel(2), -100) << what;
+    EXPECT_EQ(GetPresetLevel(0).count(), -60) << what;
+    EXPECT_EQ(GetPresetLevel(1).count(), -80) << what;
+    EXPECT_EQ(GetPresetLevel(2).count(), -100) << what;
     EXPECT_EQ(GetStartupVolume(), -100) << what;
   }
   QString NewCaption() const { return QString::fromStdString(LoadStr(576)) + QStringLiteral(" [ New ]"); }
@@ -159,7 +159,7 @@ TEST_F(NewSetupTest, NewInDemoModeLeavesNoPathBehind) {
   Main().SaveFile(true);
   ASSERT_EQ(GetSetupFilePath(), a);
   const std::string saved = ReadBytes(a);
-  SetPresetLevel(0, -20);
+  SetPresetLevel(0, LevelStep(-20));
   dialogs.answers = {A::No};
   Main().MakeNewSetup();
   LeaveWizard();

@@ -79,7 +79,7 @@ TEST_F(SetupFilesTest, OneSaveQuestionBeforeAnythingChangesWhereverTheOpenComesF
     OpenStudio();
     EXPECT_TRUE(Main().OpenSetupFileByName(other)) << what;
     EXPECT_TRUE(Main().OpenSetupFileByName(studio)) << what;  // other is the second recent setup now
-    SetPresetLevel(0, -20);
+    SetPresetLevel(0, LevelStep(-20));
     const std::string studioBefore = ReadBytes(studio);
     const std::string otherBefore = ReadBytes(other);
     dialogs.shown.clear();
@@ -97,7 +97,7 @@ TEST_F(SetupFilesTest, OneSaveQuestionBeforeAnythingChangesWhereverTheOpenComesF
     if (c.answer == A::Cancel) {
       EXPECT_EQ(GetSetupFilePath(), studio) << what;
       EXPECT_TRUE(IsSetupModified()) << what;
-      EXPECT_EQ(GetPresetLevel(0), -20) << what;
+      EXPECT_EQ(GetPresetLevel(0).count(), -20) << what;
       EXPECT_EQ(ReadBytes(studio), studioBefore) << what;
       continue;
     }
@@ -124,7 +124,7 @@ TEST_F(SetupFilesTest, AYesWhoseSaveFailedStopsTheOpenTheNewSetupAndTheClose) {
       prompts = FakePasswordPrompts();
       OpenStudio();
       ASSERT_TRUE(SetPassword("studio"));
-      SetPresetLevel(0, -20);
+      SetPresetLevel(0, LevelStep(-20));
       if (std::string(c.what) == "write error") LockWrites();
       const std::string before = ReadBytes(studio);
       dialogs.shown.clear();
@@ -137,7 +137,7 @@ TEST_F(SetupFilesTest, AYesWhoseSaveFailedStopsTheOpenTheNewSetupAndTheClose) {
       }
       EXPECT_EQ(dialogs.Ids(), c.messages) << what;
       EXPECT_EQ(GetSetupFilePath(), studio) << what;
-      EXPECT_EQ(GetPresetLevel(0), -20) << what << ": the changes are still there";
+      EXPECT_EQ(GetPresetLevel(0).count(), -20) << what << ": the changes are still there";
       EXPECT_TRUE(IsSetupModified()) << what;
       EXPECT_TRUE(Main().isVisible()) << what;
       EXPECT_FALSE(Main().HasClosed()) << what;
@@ -207,7 +207,7 @@ TEST_F(SetupFilesTest, FilesTheEngineRefusesChangeNothing) {
 
 TEST_F(SetupFilesTest, ASaveThatFailsKeepsTheFileTheFlagAndTheCaption) {
   OpenStudio();
-  SetPresetLevel(1, -30);
+  SetPresetLevel(1, LevelStep(-30));
   const std::string before = ReadBytes(studio);
   chmod(SetupFiles().c_str(), 0555);
   LockWrites();  // also as root, who may write anywhere
@@ -415,7 +415,7 @@ TEST_F(SetupFilesTest, AnOlderFilesClearTextPasswordOpensAndIsHashedByTheNextSav
   EXPECT_TRUE(FormQELSystemSetup->isVisible()) << "the gate takes the older password";
   FormQELSystemSetup->hide();
   ShowMain();
-  SetPresetLevel(0, -20);
+  SetPresetLevel(0, LevelStep(-20));
   prompts.passwords = {"studio"};
   dialogs.shown.clear();
   Main().SaveFile(false);
@@ -482,7 +482,7 @@ TEST_F(SetupFilesTest, ClosingAsksWhenModifiedButNotWhenTheSessionEnds) {
     Main().Windows.StopKnobReader = [&] { ++stopped; };
     Main().StartKnobReader();  // a knob that was unplugged since: no handle any more
     Main().PowerMateHandle = -1;
-    SetPresetLevel(0, -20);
+    SetPresetLevel(0, LevelStep(-20));
     if (c.sessionEnding) Main().WMQueryEndSession();
     dialogs.answers = c.answers;
     const uint64_t before = clock.NowMs();
@@ -549,7 +549,7 @@ TEST_F(SetupFilesTest, NewResetsTheSetupAndLeavesTheMainWindow) {
   OpenStudio();
   Main().ButtonMute->click();
   Main().ButtonDim->click();
-  SetPresetLevel(0, -20);
+  SetPresetLevel(0, LevelStep(-20));
   int wizards = 0;
   Main().Windows.RunSetupWizard = [&wizards] { ++wizards; };
   dialogs.answers = {A::No};
@@ -571,12 +571,12 @@ TEST_F(SetupFilesTest, TheCompactWindowStandingInForTheMainWindowAlsoAsks) {
   Main().ButtonFaderClick();
   ASSERT_FALSE(Main().isVisible());
   ASSERT_EQ(Main().CurrentForm.data(), static_cast<QWidget*>(FormQELVolume.data()));
-  SetPresetLevel(0, -20);
+  SetPresetLevel(0, LevelStep(-20));
   dialogs.answers = {A::Cancel};
   EXPECT_EQ(Main().CompanionMessage(QByteArray::fromStdString(other)), 1u);
   EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{4355});
   EXPECT_EQ(GetSetupFilePath(), studio) << "the changes are not dropped";
-  EXPECT_EQ(GetPresetLevel(0), -20);
+  EXPECT_EQ(GetPresetLevel(0).count(), -20);
 }
 
 TEST_F(SetupFilesTest, APasswordOrStartupLevelWhoseSaveFailedShowsTheErrorNotTheSuccess) {

@@ -123,9 +123,9 @@ TEST_F(VolumeWindows, KeysStepTheLevel) {
   // Shift + 2: the second preset.
   v.ButtonMute->setFocus();
   EXPECT_TRUE(Key(Qt::Key_2, Qt::ShiftModifier));
-  EXPECT_EQ(v.Slider_Volume->value(), GetPresetLevel(1));
+  EXPECT_EQ(v.Slider_Volume->value(), GetPresetLevel(1).count());
   EXPECT_EQ(v.focusWidget(), v.Slider_Volume);
-  EXPECT_EQ(Main().Slider_Volume->value(), GetPresetLevel(1));
+  EXPECT_EQ(Main().Slider_Volume->value(), GetPresetLevel(1).count());
 }
 
 TEST_F(VolumeWindows, EveryLevelDraggedBackToItself) {
@@ -137,27 +137,27 @@ TEST_F(VolumeWindows, EveryLevelDraggedBackToItself) {
     // The pointer where the middle of a marker standing at the level is.
     const int top = v.Scale->MarkerTopForLevel(level);
     Drag(0, top - marker->y() + marker->height() / 2, Qt::LeftButton, Qt::ShiftModifier);
-    ASSERT_EQ(GetPresetLevel(0), level);
+    ASSERT_EQ(GetPresetLevel(0).count(), level);
     ASSERT_EQ(v.Slider_Volume->value(), level);
     ASSERT_EQ(marker->y(), top) << "a grabbed marker does not jump";
   }
   // Below the scale's end: off, never past it.
   Drag(0, marker->height() * 3, Qt::LeftButton, Qt::ShiftModifier);
-  EXPECT_EQ(GetPresetLevel(0), -140);
+  EXPECT_EQ(GetPresetLevel(0).count(), -140);
 }
 
 TEST_F(VolumeWindows, DragNeedsShiftAndTheLeftButton) {
   Compact();
   TFormQELVolume& v = Volume();
-  const int before = GetPresetLevel(1);
+  const int before = GetPresetLevel(1).count();
   const int y = -60;
   Drag(1, y, Qt::LeftButton, Qt::NoModifier);
   Drag(1, y, Qt::RightButton, Qt::ShiftModifier);
   Drag(1, y, Qt::NoButton, Qt::ShiftModifier);
-  EXPECT_EQ(GetPresetLevel(1), before);
+  EXPECT_EQ(GetPresetLevel(1).count(), before);
   Drag(1, y, Qt::LeftButton, Qt::ShiftModifier);
-  EXPECT_NE(GetPresetLevel(1), before);
-  EXPECT_EQ(Main().PresetMarkers[1]->y(), Main().Scale->MarkerTopForLevel(GetPresetLevel(1)));
+  EXPECT_NE(GetPresetLevel(1).count(), before);
+  EXPECT_EQ(Main().PresetMarkers[1]->y(), Main().Scale->MarkerTopForLevel(GetPresetLevel(1).count()));
   (void)v;
 }
 

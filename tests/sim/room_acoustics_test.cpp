@@ -20,7 +20,7 @@ constexpr uint64_t kStartMs = 1000;
 constexpr int64_t kFourSeconds = 4 * kRoomSampleRate;
 constexpr double kGain = 0.2;  // the signal peaks at 0.64 of full scale
 
-double Db(double magnitude) { return 20.0 * std::log10(magnitude); }
+double GainDb(double magnitude) { return 20.0 * std::log10(magnitude); }
 
 // The response a recording heard, bin by bin: the DFT of one steady period
 // of the node's signal (from half a second past its onset) against the
@@ -47,7 +47,7 @@ class HeardResponse {
     const double scale = amplitude * 32767.0 / largest;
     for (int64_t k = 0; k <= n / 2; ++k) {
       const double expected = (std::hypot(own[2 * k], own[2 * k + 1]) > 1e-9 * n ? std::hypot(own[2 * k], own[2 * k + 1]) : 0.0) * scale;
-      db_.push_back(expected > 0 ? Db(std::hypot(data[2 * k], data[2 * k + 1]) / expected) : 0.0);
+      db_.push_back(expected > 0 ? GainDb(std::hypot(data[2 * k], data[2 * k + 1]) / expected) : 0.0);
     }
   }
   int64_t Bin(double hz) const { return std::llround(hz * signal_.period / signal_.rate); }
@@ -93,7 +93,7 @@ class RoomAcousticsTest : public RoomTest {
   }
   // The node's own response in dB at a bin's frequency.
   static double OwnDb(SimNodeKind kind, double crossoverHz, double hz) {
-    return Db(std::abs(NodeOwnResponse(kind, crossoverHz, hz)));
+    return GainDb(std::abs(NodeOwnResponse(kind, crossoverHz, hz)));
   }
   static SimNodeKind KindAt(uint8_t address) {
     return address == kSubwoofer ? SimNodeKind::Subwoofer
@@ -165,10 +165,10 @@ INSTANTIATE_TEST_SUITE_P(
         RoomCase{"ASubwoofersMode", "mode 3001 40 6 5\n", kSubwoofer, 40, 1, 6, 0.5},
         RoomCase{"TwoModesEachAtItsOwn", "mode 1002 120 6 8\nmode 1002 700 -8 8\n", kTwoWay, 700, -1, -8, 0.5},
         // 1.72 m further: half a period late at 344 / 3.44 = 100 Hz, a full one at 200 Hz.
-        RoomCase{"AReflectionsFirstNull", "reflection 1002 1.72 0.8\n", kTwoWay, 100, -1, Db(0.2), 0.4},
-        RoomCase{"AReflectionsThirdNull", "reflection 1002 1.72 0.8\n", kTwoWay, 500, -1, Db(0.2), 0.1},
-        RoomCase{"AReflectionsPeakBetween", "reflection 1002 1.72 0.8\n", kTwoWay, 200, 1, Db(1.8), 0.4},
-        RoomCase{"AnInvertedReflectionsNull", "reflection 1001 1.72 -0.5\n", kThreeWay, 200, -1, Db(0.5), 0.4},
+        RoomCase{"AReflectionsFirstNull", "reflection 1002 1.72 0.8\n", kTwoWay, 100, -1, GainDb(0.2), 0.4},
+        RoomCase{"AReflectionsThirdNull", "reflection 1002 1.72 0.8\n", kTwoWay, 500, -1, GainDb(0.2), 0.1},
+        RoomCase{"AReflectionsPeakBetween", "reflection 1002 1.72 0.8\n", kTwoWay, 200, 1, GainDb(1.8), 0.4},
+        RoomCase{"AnInvertedReflectionsNull", "reflection 1001 1.72 -0.5\n", kThreeWay, 200, -1, GainDb(0.5), 0.4},
         RoomCase{"TheMicrophonesTop", "microphone 123456 mic.txt\n", kTwoWay, 10000, 1, 4, 0},
         RoomCase{"TheMicrophonesMiddle", "microphone 123456 mic.txt\n", kTwoWay, 1000, 1, 0, 0},
         RoomCase{"TheMicrophonesBottomHeldBelowItsFirstPoint", "microphone 123456 mic.txt\n", kThreeWay, 17, -1,
@@ -205,7 +205,7 @@ std::vector<double> PulseSpectrumDb(const std::vector<int16_t>& samples, int64_t
   for (int64_t i = 0; i < kRoomSampleRate; ++i) data[2 * i] = samples[static_cast<size_t>(peak - 200 + i) * 2];
   ComplexFft(data, n, -1);
   std::vector<double> db(n / 2);
-  for (int32_t k = 0; k < n / 2; ++k) db[k] = Db(std::hypot(data[2 * k], data[2 * k + 1]));
+  for (int32_t k = 0; k < n / 2; ++k) db[k] = GainDb(std::hypot(data[2 * k], data[2 * k + 1]));
   return db;
 }
 
@@ -224,7 +224,7 @@ TEST_F(RoomAcousticsTest, TheInputsHighPassShapesTheSyncPulse) {
   const auto after = PulseSpectrumDb(shaped, peak);
   const auto at = [](double hz) { return static_cast<size_t>(std::llround(hz * 65536 / kRoomSampleRate)); };
   EXPECT_NEAR(after[at(20)] - before[at(20)], -3.01, 0.2);
-  EXPECT_NEAR(after[at(5)] - before[at(5)], Db(5 / std::hypot(5.0, 20.0)), 0.5);
+  EXPECT_NEAR(after[at(5)] - before[at(5)], GainDb(5 / std::hypot(5.0, 20.0)), 0.5);
   EXPECT_NEAR(after[at(400)] - before[at(400)], 0.0, 0.1);
   // The pulse's top stays near; the high-pass pulls the samples after it below zero.
   EXPECT_NEAR(shaped[peak * 2], plain[peak * 2], plain[peak * 2] * 0.1);
@@ -292,7 +292,7 @@ TEST_P(RoomFilterTest, TheNextMeasurementHearsTheFilterByItsOwnResponse) {
   for (const double hz : {20.0, 30.0, 50.0, 70.0, 100.0, 150.0, 250.0, 700.0, 1000.0, 1400.0, 3000.0, 8000.0, 16000.0}) {
     if (c.address == 9 && hz > 250) break;  // beyond the subwoofer's band
     const double binHz = after.Hz(after.Bin(hz));
-    EXPECT_NEAR(difference(hz), Db(std::abs(ChainResponse(chain, binHz))), 0.5) << "at " << hz << " Hz";
+    EXPECT_NEAR(difference(hz), GainDb(std::abs(ChainResponse(chain, Hz(binHz)))), 0.5) << "at " << hz << " Hz";
   }
 }
 

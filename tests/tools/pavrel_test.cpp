@@ -102,7 +102,7 @@ TEST(Pavrel, PairGetsCommonFiltersFromThePowerAverage) {
   ASSERT_EQ(left->hz, hz);
   for (size_t i = 0; i < hz.size(); ++i) ASSERT_NEAR(left->multiThirdDb[i], response(hz[i], 10.0), 0.1) << hz[i];
   const std::vector<double> average = PowerAverageDb(std::vector{left->multiThirdDb, right->multiThirdDb});
-  const RoomFit expected = FitRoom(hz, average, ResultFileKind::TwoWay, l);
+  const RoomFit expected = FitRoom(HzSpan(hz), DbSpan(average), ResultFileKind::TwoWay, l);
   NodeResult common = *a;
   CopyFilters(expected.filters, 4, common);
   StoreFitFigures(expected.figures, common);

@@ -105,7 +105,7 @@ TEST_P(DefectTable, GetsTheFilterThatCutsIt) {
   const std::vector<double> hz = Grid();
   std::vector<double> db;
   for (double f : hz) db.push_back(c.response(f));
-  const RoomFit fit = FitRoom(hz, db, c.kind, Base());
+  const RoomFit fit = FitRoom(HzSpan(hz), DbSpan(db), c.kind, Base());
   const NodeResult& r = fit.filters;
   SCOPED_TRACE(c.name);
 
@@ -177,7 +177,8 @@ TEST_P(DefectTable, GetsTheFilterThatCutsIt) {
   // ones 0 dB, not the millionths their words round to).
   const auto chain = ResultChain(r, c.kind);
   ASSERT_TRUE(chain);
-  for (size_t i = 0; i < hz.size(); i += 997) EXPECT_NEAR(fit.filterDb[i], ChainResponseDb(*chain, {&hz[i], 1})[0], 1e-5);
+  for (size_t i = 0; i < hz.size(); i += 997)
+    EXPECT_NEAR(fit.filterDb[i], ChainResponseDb(*chain, HzSpan({&hz[i], 1}))[0], 1e-5);
 }
 
 INSTANTIATE_TEST_SUITE_P(RoomFit, DefectTable, testing::ValuesIn(Defects()),
@@ -193,7 +194,7 @@ TEST(RoomFit, ImportedFiltersDrawAsPredicted) {
     db.push_back(Loudspeaker(f) + Resonance(f, 63, 9, 4) + Resonance(f, 250, 6, 3) + Resonance(f, 3000, 4, 2) +
                  10.0 * std::log10((1.0 + 2.0 * std::pow(8000.0 / 20000.0, 2) * std::pow(f / 8000.0, 2)) /
                                    (1.0 + std::pow(f / 8000.0, 2))));
-  const RoomFit fit = FitRoom(hz, db, ResultFileKind::TwoWay, Base());
+  const RoomFit fit = FitRoom(HzSpan(hz), DbSpan(db), ResultFileKind::TwoWay, Base());
   ASSERT_GE(fit.figures.sections, 3);
 
   ResetEngineState();
@@ -218,17 +219,18 @@ TEST(RoomFit, ImportedFiltersDrawAsPredicted) {
   // the node's band. So the curve is the node's with each notch at half its Q.
   NodeChain drawnModel;
   for (int i = 0; i < 2; ++i) {
-    drawnModel.push_back(*ShelfSectionAt(record.hfShelfFreq[i], record.hfShelfGain[i], ShelfSide::High, 48000));
-    drawnModel.push_back(*ShelfSectionAt(record.lfShelfFreq[i], record.lfShelfGain[i], ShelfSide::Low, 48000));
+    drawnModel.push_back(*ShelfSectionAt(Hz(record.hfShelfFreq[i]), Db(record.hfShelfGain[i]), ShelfSide::High, 48000));
+    drawnModel.push_back(*ShelfSectionAt(Hz(record.lfShelfFreq[i]), Db(record.lfShelfGain[i]), ShelfSide::Low, 48000));
   }
   for (int i = 0; i < 4; ++i)
-    drawnModel.push_back(*NotchSectionAt(record.notchFreq[i], record.notchGain[i], record.notchQ[i] / 2, 48000));
+    drawnModel.push_back(
+        *NotchSectionAt(Hz(record.notchFreq[i]), Db(record.notchGain[i]), record.notchQ[i] / 2, 48000));
   const auto chain = ResultChain(fit.filters, ResultFileKind::TwoWay);
   ASSERT_TRUE(chain);
   for (int k = 1; k < kPoints / 2; k += 7) {
     const double f = k * 48000.0 / kPoints;
     if (f < 100 || f > 20000) continue;
-    ASSERT_NEAR(20.0 * std::log10(drawn[k]), ChainResponseDb(drawnModel, {&f, 1})[0], 0.1) << f << " Hz";
+    ASSERT_NEAR(20.0 * std::log10(drawn[k]), ChainResponseDb(drawnModel, HzSpan({&f, 1}))[0], 0.1) << f << " Hz";
   }
   // Where the two agree: at each cut's centre, the gain it was given.
   for (int i = 0; i < 4; ++i) {
@@ -236,7 +238,7 @@ TEST(RoomFit, ImportedFiltersDrawAsPredicted) {
     const double f = record.notchFreq[i];
     const int k = static_cast<int>(std::lround(f * kPoints / 48000.0));
     const double at = k * 48000.0 / kPoints;
-    EXPECT_NEAR(20.0 * std::log10(drawn[k]), ChainResponseDb(*chain, {&at, 1})[0], 0.5) << f << " Hz";
+    EXPECT_NEAR(20.0 * std::log10(drawn[k]), ChainResponseDb(*chain, HzSpan({&at, 1}))[0], 0.5) << f << " Hz";
   }
 }
 
@@ -244,8 +246,8 @@ TEST(RoomFit, SameInputSameFilters) {
   const std::vector<double> hz = Grid();
   std::vector<double> db;
   for (double f : hz) db.push_back(Loudspeaker(f) + Resonance(f, 63, 9, 4) + Resonance(f, 140, 5, 3));
-  const RoomFit a = FitRoom(hz, db, ResultFileKind::TwoWay, Base());
-  const RoomFit b = FitRoom(hz, db, ResultFileKind::TwoWay, Base());
+  const RoomFit a = FitRoom(HzSpan(hz), DbSpan(db), ResultFileKind::TwoWay, Base());
+  const RoomFit b = FitRoom(HzSpan(hz), DbSpan(db), ResultFileKind::TwoWay, Base());
   EXPECT_EQ(FormatResultFile(a.filters, ResultFileKind::TwoWay), FormatResultFile(b.filters, ResultFileKind::TwoWay));
 }
 
@@ -258,10 +260,10 @@ TEST(RoomFit, TargetsTheLevelTheNodeHasAfterItsCuts) {
   const std::vector<double> hz = Grid();
   std::vector<double> db;
   for (double f : hz) db.push_back(Loudspeaker(f) + Resonance(f, 1000, 6, 4) + Resonance(f, 80, 8, 6));
-  const RoomFit fit = FitRoom(hz, db, ResultFileKind::TwoWay, Base());
+  const RoomFit fit = FitRoom(HzSpan(hz), DbSpan(db), ResultFileKind::TwoWay, Base());
   const auto chain = ResultChain(fit.filters, ResultFileKind::TwoWay);
   ASSERT_TRUE(chain);
-  const std::vector<double> filter = ChainResponseDb(*chain, hz);
+  const std::vector<double> filter = ChainResponseDb(*chain, HzSpan(hz));
   const auto levelBandDb = [&](bool filtered) {
     double power = 0;
     int bins = 0;
@@ -273,7 +275,7 @@ TEST(RoomFit, TargetsTheLevelTheNodeHasAfterItsCuts) {
   EXPECT_LT(after, before - 0.3);  // the cut at 1 kHz lowers the level band
   EXPECT_NEAR(fit.figures.targetDb, after, 0.1);
   EXPECT_NEAR(fit.figures.targetDb - fit.figures.targetShiftDb, before, 0.1);
-  EXPECT_NEAR(RoomDeviation(hz, db, ResultFileKind::TwoWay).targetDb, before, 0.1);
+  EXPECT_NEAR(RoomDeviation(HzSpan(hz), DbSpan(db), ResultFileKind::TwoWay).targetDb, before, 0.1);
   // The excess (RMS above the level, from 100 Hz up) against that level is at least halved.
   const auto excessDb = [&](double levelDb, bool filtered) {
     double sum = 0;
@@ -325,18 +327,18 @@ TEST(RoomFit, CutsPeaksInsideTheLevelBandAndRepeatsOnASecondMeasurement) {
     std::vector<double> second;
     for (size_t i = 0; i < room.hz.size(); ++i)
       second.push_back(room.db[i] + 0.1 * std::sin(room.hz[i] / 37.0));  // another measurement's noise
-    const RoomFit fit = FitRoom(room.hz, room.db, room.kind, Base());
+    const RoomFit fit = FitRoom(HzSpan(room.hz), DbSpan(room.db), room.kind, Base());
     const auto chain = ResultChain(fit.filters, room.kind);
     ASSERT_TRUE(chain);
-    const std::vector<double> after = OptimisedDb(room.db, ChainResponseDb(*chain, room.hz));
+    const std::vector<double> after = OptimisedDb(room.db, ChainResponseDb(*chain, HzSpan(room.hz)));
     const int notches = ResultNotchCount(room.kind);
-    for (const ExcessPeak& peak : ExcessPeaks(room.hz, after, room.kind, 2.0))
+    for (const ExcessPeak& peak : ExcessPeaks(HzSpan(room.hz), DbSpan(after), room.kind, Db(2.0)))
       for (int i = 0; i < notches; ++i) {
         const FilterLimits& l = kLoudspeakerFilterLimits[i + 4];
         EXPECT_FALSE(fit.filters.notches[i].gainDb == 0 && peak.hz >= l.minHz && peak.hz <= l.maxHz)
             << peak.excessDb << " dB at " << peak.hz << " Hz, notch " << i << " free";
       }
-    const RoomFit again = FitRoom(room.hz, second, room.kind, Base());
+    const RoomFit again = FitRoom(HzSpan(room.hz), DbSpan(second), room.kind, Base());
     for (int i = 0; i < notches; ++i)
       EXPECT_NEAR(again.filters.notches[i].gainDb, fit.filters.notches[i].gainDb, 0.5) << "notch " << i;
     for (size_t i = 0; i < 2; ++i) {
@@ -354,7 +356,7 @@ TEST(RoomFit, ExcessPeaksAreTheModesAboveTheMark) {
   for (double f : hz)
     db.push_back(Loudspeaker(f) + Resonance(f, 70, 6, 5) + Resonance(f, 180, 1.5, 5) + Resonance(f, 400, -8, 4) +
                  Resonance(f, 3000, 4, 6));
-  const std::vector<ExcessPeak> peaks = ExcessPeaks(hz, db, ResultFileKind::TwoWay, 2.0);
+  const std::vector<ExcessPeak> peaks = ExcessPeaks(HzSpan(hz), DbSpan(db), ResultFileKind::TwoWay, Db(2.0));
   ASSERT_EQ(peaks.size(), 2u);
   EXPECT_NEAR(std::log2(peaks[0].hz / 70), 0, 1.0 / 24);
   EXPECT_NEAR(peaks[0].excessDb, 6, 0.3);

@@ -1,0 +1,35 @@
+// Calls the filter, fit and level interfaces once in order (UNITS_REFUSE
+// unset: this must compile) or once wrongly, one way per UNITS_REFUSE value
+// (each of which must not): the test of this file is its compiler.
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/monitoring.h"
+#include "engine/node_filters.h"
+#include "engine/units.h"
+#include "tools/room_fit.h"
+
+using namespace unit_literals;
+
+void Calls() {
+  const std::vector<double> hz{100, 1000}, db{0, -3};
+#if !defined(UNITS_REFUSE)
+  (void)NotchSectionAt(1000_Hz, -3_dB, 2.0, kNodeSampleRate);
+  (void)ShelfSectionAt(Hz(2000), Db(-6), ShelfSide::High, kNodeSampleRate);
+  (void)FitRoom(HzSpan(hz), DbSpan(db), ResultFileKind::TwoWay, NodeResult{});
+  SetMasterVolume(LevelStep(-40));
+  SetMasterVolume(LevelStepAt(-20_dB));
+  SetPresetLevel(0, LevelStep(-40));
+#elif UNITS_REFUSE == 1  // frequency and gain swapped
+  (void)NotchSectionAt(-3_dB, 1000_Hz, 2.0, kNodeSampleRate);
+#elif UNITS_REFUSE == 2  // bare numbers where the units belong
+  (void)ShelfSectionAt(2000.0, -6.0, ShelfSide::High, kNodeSampleRate);
+#elif UNITS_REFUSE == 3  // the measurement's columns swapped
+  (void)FitRoom(DbSpan(db), HzSpan(hz), ResultFileKind::TwoWay, NodeResult{});
+#elif UNITS_REFUSE == 4  // a dB given as a level step
+  SetMasterVolume(-20_dB);
+#elif UNITS_REFUSE == 5  // the preset number and its level swapped
+  SetPresetLevel(LevelStep(-40), 0);
+#endif
+}
