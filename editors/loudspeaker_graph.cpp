@@ -278,6 +278,8 @@ void TFormQELMonitorSetup::UpdateFilterFromHandle() {
   if (s < 0 || !GetFilterSection(s, hz, db, q)) return;
   const GraphLayout& g = Graph();
   const FilterLimits& limits = kLoudspeakerFilterLimits[s];
+  const int32_t heldHz = hz;
+  const double heldDb = db, heldQ = q;
   if (!IsSettingsLoading()) {
     if (DraggingQ) {
       q = NotchQAtTop(g, limits, Image_Q->y());
@@ -292,7 +294,10 @@ void TFormQELMonitorSetup::UpdateFilterFromHandle() {
         }
       }
     }
-    if (StoreFilterSection(s, hz, db, q)) {
+    const bool send = StoreFilterSection(s, hz, db, q);
+    // A handle held still ticks on: the node already has, or is about to get, what it holds.
+    GetFilterSection(s, hz, db, q);
+    if (send && (hz != heldHz || db != heldDb || q != heldQ)) {
       QueueFilterSection(s);
       SendStep->start();
     }

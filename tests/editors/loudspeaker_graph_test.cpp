@@ -73,6 +73,10 @@ class GraphTest : public GraphTestBase {
     network->PlaceNode(0, SimNodeSpec{SimNodeKind::TwoWay, "Mirel", kMirelKey});
     OpenOnline(EditorsSetup());
     if (HasFatalFailure()) return nullptr;
+    // The tests count the frames on the wire: the main window's tick, on a
+    // real timer that a loaded machine lets fire inside processEvents, would
+    // add its own.
+    Main().StopTick();
     return OpenEditor(kHapsuKey);
   }
 
@@ -194,6 +198,13 @@ TEST_F(GraphTest, ANotchDragFollowsAtOnceAndTheNodeTakesTheLatestValueAfterItsPo
   EXPECT_EQ(ClassWrites(7).size(), 2u) << "one send, of the latest value";
   EXPECT_EQ(LastNotchSent(kNotch), NotchSentFor(kNotch, FilterOf(kLfNotch2)));
 
+  // A handle held still ticks on and puts nothing on the wire.
+  network->ClearFrames();
+  Tick(*e, {200, 130});
+  EXPECT_FALSE(e->SendStep->isActive());
+  SendQueued(*e);
+  EXPECT_TRUE(network->Frames().empty()) << "a held handle sends nothing again";
+
   // A tick while a poll runs: the poll goes on and the send that ends it carries the newest value.
   network->ClearFrames();
   Tick(*e, {210, 120});
@@ -208,9 +219,9 @@ TEST_F(GraphTest, ANotchDragFollowsAtOnceAndTheNodeTakesTheLatestValueAfterItsPo
   EXPECT_EQ(wire, oneSend) << "a poll of every node, then the section";
   EXPECT_EQ(LastNotchSent(kNotch), NotchSentFor(kNotch, FilterOf(kLfNotch2)));
 
-  // The release redraws and leaves the last value on its way.
+  // The release redraws and leaves the last value on its way (a tick that
+  // changed nothing sends nothing again: the node holds it already).
   Tick(*e, {230, 100});
-  network->ClearFrames();
   e->Handles[kLfNotch2]->onRelease();
   EXPECT_FALSE(e->Timer1->isActive());
   EXPECT_NE(e->Image2->pixmap().cacheKey(), drawn);
