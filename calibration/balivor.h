@@ -31,6 +31,7 @@
 #include "calibration/balivor_result_files.h"
 #include "calibration/balivor_tool_runs.h"
 #include "calibration/calibration_host.h"
+#include "shell/page_operations.h"
 #include "shell/routed_page.h"
 
 class QCheckBox;
@@ -45,16 +46,16 @@ class QProgressBar;
 class QPushButton;
 class TFormQELMain;
 
-class TFormBalivor : public QWidget, public RoutedPage, private CalibrationHost {
+class TFormBalivor : public QWidget, public RoutedPage, public InputCalibrationPage, private CalibrationHost {
   Q_OBJECT
-  // Set by the setup router's step 23 from the choice page.
-  Q_PROPERTY(uint InputDeviceIndex MEMBER InputDeviceIndex)
 
  public:
   explicit TFormBalivor(QWidget* parent = nullptr);
   ~TFormBalivor() override;
 
   QWidget* Window() override { return this; }
+  // The setup router's calibration step, from the choice page.
+  void SetInputDevice(uint32_t device) override { InputDeviceIndex = device; }
 
   // --- fields other windows read or write ----------------------------------
   uint InputDeviceIndex = 0;       // the sound card chosen on the method page (0 = default)

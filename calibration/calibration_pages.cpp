@@ -6,6 +6,7 @@
 #include "calibration/stereo_eq.h"
 #include "calibration/tornevale.h"
 #include "shell/main_window.h"
+#include "shell/page_operations.h"
 #include "shell/routed_page.h"
 
 namespace {
@@ -40,5 +41,6 @@ void RegisterCalibrationPages(std::function<void()> responseViewClosed) {
   TFormQELRealResponse::SetClosedHook(std::move(responseViewClosed));
   SetPageFactory(PageClass::QELRealResponse,
                  [](const RoutedPageRequest&) -> RoutedPage* { return new TFormQELRealResponse(); });
+  static_assert(OffersOperationsOf<TFormBalivor, PageClass::Balivor>, "the calibration window takes the input device");
   SetPageFactory(PageClass::Balivor, [](const RoutedPageRequest&) -> RoutedPage* { return NewCalibrationWindow(); });
 }

@@ -39,6 +39,10 @@ TFormAcuLevel::TFormAcuLevel(TFormQELMain& main) : WizardPage(main, PageClass::A
 
 TFormAcuLevel::~TFormAcuLevel() { DetachControlHandlers(*this); }
 
+bool TFormAcuLevel::TestSignalOn() const { return ButtonON->isChecked(); }
+
+void TFormAcuLevel::SetTestSignalOn(bool on) { SetCheckedDetached(*ButtonON, on); }
+
 void TFormAcuLevel::BuildControls() {
   GroupBoxReference = new QGroupBox(Str(422), this);
   GroupBoxReference->setObjectName(QStringLiteral("GroupBoxReference"));

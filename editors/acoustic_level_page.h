@@ -4,6 +4,7 @@
 // between the two and turns the calibrating loudspeaker's level down.
 
 #include "editors/wizard_page.h"
+#include "shell/page_operations.h"
 
 class QGroupBox;
 class QLabel;
@@ -13,7 +14,7 @@ class QRadioButton;
 class MarkedSlider;
 class SliderMarks;
 
-class TFormAcuLevel final : public WizardPage {
+class TFormAcuLevel final : public WizardPage, public TestSignalPage {
   Q_OBJECT
  public:
   explicit TFormAcuLevel(TFormQELMain& main);
@@ -23,6 +24,9 @@ class TFormAcuLevel final : public WizardPage {
   void Take(ActionTag<PageAction::Next>) { Next(); }
   void Take(ActionTag<PageAction::Back>) { Back(); }
   void Take(ActionTag<PageAction::TestSignal>) { TestSignal(); }
+  // ButtonON, carried to and from the lowest-level page.
+  bool TestSignalOn() const override;
+  void SetTestSignalOn(bool on) override;
 
   QGroupBox* GroupBoxReference = nullptr;
   QRadioButton* RadioReference = nullptr;  // captioned with the reference node

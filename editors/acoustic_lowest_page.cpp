@@ -34,6 +34,10 @@ TFormAcuLowest::TFormAcuLowest(TFormQELMain& main) : WizardPage(main, PageClass:
 
 TFormAcuLowest::~TFormAcuLowest() { DetachControlHandlers(*this); }
 
+bool TFormAcuLowest::TestSignalOn() const { return TestSignal->isChecked(); }
+
+void TFormAcuLowest::SetTestSignalOn(bool on) { SetCheckedDetached(*TestSignal, on); }
+
 void TFormAcuLowest::BuildControls() {
   GroupBoxLoudspeakers = new QGroupBox(Str(406), this);
   GroupBoxLoudspeakers->setObjectName(QStringLiteral("GroupBoxLoudspeakers"));

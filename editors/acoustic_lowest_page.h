@@ -4,13 +4,14 @@
 // selected one plays band-limited pink noise while the test signal is on.
 
 #include "editors/wizard_page.h"
+#include "shell/page_operations.h"
 
 class QGroupBox;
 class QLabel;
 class QListWidget;
 class QPushButton;
 
-class TFormAcuLowest final : public WizardPage {
+class TFormAcuLowest final : public WizardPage, public TestSignalPage {
   Q_OBJECT
  public:
   explicit TFormAcuLowest(TFormQELMain& main);
@@ -18,6 +19,9 @@ class TFormAcuLowest final : public WizardPage {
   // The router's actions of this page class, one Take each.
   bool Run(PageAction action) override { return RunPageAction<PageClass::AcuLowest>(*this, action); }
   void Take(ActionTag<PageAction::TestSignalToggle>) { TestSignalToggle(); }
+  // TestSignal, carried to and from the level page.
+  bool TestSignalOn() const override;
+  void SetTestSignalOn(bool on) override;
 
   QGroupBox* GroupBoxLoudspeakers = nullptr;
   QListWidget* ListBoxLoudspeakers = nullptr;

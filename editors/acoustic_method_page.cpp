@@ -134,7 +134,7 @@ void TFormWizardToAcoustic::ButtonYesClick() {
     Main().ShowErrorMessage(5134);
     return;
   }
-  SelectedInputDevice = static_cast<uint32_t>(device);
+  selectedInputDevice_ = static_cast<uint32_t>(device);
   RouteAndClose(SetupWizardStep::Calibration);
 }
 

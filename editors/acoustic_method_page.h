@@ -8,16 +8,15 @@
 
 #include "calibration/card_search.h"
 #include "editors/wizard_page.h"
+#include "shell/page_operations.h"
 
 class QGroupBox;
 class QLabel;
 class QPushButton;
 class QRadioButton;
 
-class TFormWizardToAcoustic final : public WizardPage {
+class TFormWizardToAcoustic final : public WizardPage, public InputDeviceChoicePage {
   Q_OBJECT
-  // The setup wizard router hands it to the calibration window.
-  Q_PROPERTY(uint SelectedInputDevice MEMBER SelectedInputDevice)
  public:
   explicit TFormWizardToAcoustic(TFormQELMain& main);
 
@@ -31,8 +30,8 @@ class TFormWizardToAcoustic final : public WizardPage {
   QPushButton* ButtonNo = nullptr;
   QPushButton* ButtonYes = nullptr;
 
-  // The capture device chosen for the calibration (the capture's numbering).
-  uint32_t SelectedInputDevice = 0;
+  // The capture device chosen for the calibration: the setup wizard router hands it to the calibration window.
+  uint32_t SelectedInputDevice() const override { return selectedInputDevice_; }
   // The interface's version character at construction; 0 in demo mode.
   char InterfaceKind() const { return kind_; }
 
@@ -52,4 +51,5 @@ class TFormWizardToAcoustic final : public WizardPage {
   bool HasOwnCard() const { return kind_ == '4'; }
 
   char kind_ = 0;
+  uint32_t selectedInputDevice_ = 0;
 };

@@ -39,6 +39,8 @@ TFormAcuPlacement::TFormAcuPlacement(TFormQELMain& main)
 
 TFormAcuPlacement::~TFormAcuPlacement() { DetachControlHandlers(*this); }
 
+void TFormAcuPlacement::SetBackEnabled(bool enabled) { ButtonBack->setEnabled(enabled); }
+
 void TFormAcuPlacement::BuildControls() {
   GroupBoxNode = new QGroupBox(this);
   GroupBoxNode->setObjectName(QStringLiteral("GroupBoxNode"));

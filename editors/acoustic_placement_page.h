@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "editors/wizard_page.h"
+#include "shell/page_operations.h"
 
 class QCheckBox;
 class QComboBox;
@@ -17,7 +18,7 @@ class QPushButton;
 class QRadioButton;
 class QWidget;
 
-class TFormAcuPlacement final : public WizardPage {
+class TFormAcuPlacement final : public WizardPage, public PlacementPage {
   Q_OBJECT
  public:
   explicit TFormAcuPlacement(TFormQELMain& main);
@@ -26,6 +27,7 @@ class TFormAcuPlacement final : public WizardPage {
   bool Run(PageAction action) override { return RunPageAction<PageClass::AcuPlacement>(*this, action); }
   void Take(ActionTag<PageAction::Next>) { Next(); }
   void Take(ActionTag<PageAction::Back>) { Back(); }
+  void SetBackEnabled(bool enabled) override;
 
   QGroupBox* GroupBoxNode = nullptr;  // its caption names the node
   QComboBox* ComboBoxLocation = nullptr;

@@ -21,6 +21,7 @@
 #include "editors/wizard_summary_pages.h"
 #include "editors/wizard_start_pages.h"
 #include "shell/main_window.h"
+#include "shell/page_operations.h"
 #include "shell/replace_window.h"
 #include "shell/setup_report.h"
 #include "shell/routed_page.h"
@@ -33,6 +34,7 @@ namespace {
 template <PageClass Class, class Page>
 void Register(TFormQELMain& main) {
   static_assert(TakesActionsOf<Page, Class>, "the page does not take the actions of its class");
+  static_assert(OffersOperationsOf<Page, Class>, "the page does not offer what the steps ask of its class");
   SetPageFactory(Class, [&main](const RoutedPageRequest&) -> RoutedPage* { return new Page(main); });
 }
 

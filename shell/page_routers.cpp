@@ -1,6 +1,5 @@
 #include "shell/page_routers.h"
 
-#include <QAbstractButton>
 #include <QDialog>
 #include <QPointer>
 #include <QPushButton>
@@ -14,7 +13,6 @@
 #include "engine/setup_model.h"
 #include "engine/strings.h"
 #include "engine/templates.h"
-#include "shell/control_handlers.h"
 #include "shell/level_scale.h"
 #include "shell/main_window.h"
 #include "shell/system_setup_window.h"
@@ -117,13 +115,9 @@ std::vector<PageRouters::HandlerStep>& PageRouters::HandlerStepList() {
 
 const std::vector<PageRouters::HandlerStep>& PageRouters::HandlerSteps() { return HandlerStepList(); }
 
-QDialog* PageRouters::CreateModal(PageClass page, unsigned step) {
+void PageRouters::RunModal(RoutedPage* page) {
   // A modal page is a dialog (CreateRegisteredPage refuses anything else).
-  return static_cast<QDialog*>(Create(page, Router::SetupEditor, step, true)->Window());
-}
-
-void PageRouters::RunModal(QDialog* dialog) {
-  QPointer<QDialog> running = dialog;
+  QPointer<QDialog> running = static_cast<QDialog*>(page->Window());
   running->exec();
   delete running.data();
 }
@@ -189,19 +183,12 @@ void PageRouters::ShowSetupEditorPage(SetupEditorStep step) { Route(step, &PageR
 
 namespace {
 
-// The test-signal button of the lowest-level page ("TestSignal") or the level
-// page ("ButtonON"); LowestFromLevel and LevelFromLowest carry its state from the page being left.
-QAbstractButton* TestSignalButton(PageClass page) {
-  QWidget* window = PageVariable(page);
-  if (!window) return nullptr;
-  return window->findChild<QAbstractButton*>(page == PageClass::AcuLevel ? QStringLiteral("ButtonON")
-                                                                         : QStringLiteral("TestSignal"));
-}
-
-void CarryTestSignal(PageClass from, PageClass to) {
-  QAbstractButton* source = TestSignalButton(from);
-  QAbstractButton* target = TestSignalButton(to);
-  if (source && target) SetCheckedDetached(*target, source->isChecked());
+// LowestFromLevel and LevelFromLowest: the new page's test-signal toggle as the page being left has it.
+template <PageClass From, PageClass To>
+void CarryTestSignal() {
+  const TestSignalPage* source = ShownPageOperations<From>();
+  TestSignalPage* target = ShownPageOperations<To>();
+  if (source && target) target->SetTestSignalOn(source->TestSignalOn());
 }
 
 }  // namespace
@@ -261,7 +248,7 @@ void PageRouters::RunAcousticStep(AcousticWizardStep s, uint64_t call) {
       SetSelectedNode(1);
       main_.CurrentForm = lowest.Window();
       lowest.Window()->show();
-      CarryTestSignal(PageClass::AcuLevel, PageClass::AcuLowest);
+      CarryTestSignal<PageClass::AcuLevel, PageClass::AcuLowest>();
       Run<S::LowestFromLevel, A::TestSignalToggle>(lowest, call);
       break;
     }
@@ -270,7 +257,7 @@ void PageRouters::RunAcousticStep(AcousticWizardStep s, uint64_t call) {
       const QPointer<QWidget> page = level.Window();
       main_.CurrentForm = page;
       page->show();
-      CarryTestSignal(PageClass::AcuLowest, PageClass::AcuLevel);
+      CarryTestSignal<PageClass::AcuLowest, PageClass::AcuLevel>();
       if (!Run<S::LevelFromLowest, A::TestSignal>(level, call) || !page) break;
       Run<S::LevelFromLowest, A::Next>(level, call);
       break;
@@ -292,7 +279,7 @@ void PageRouters::RunAcousticStep(AcousticWizardStep s, uint64_t call) {
       main_.hide();
       // A network of subwoofers only goes on to the crossover page from here.
       if (!Run<S::Start, A::Next>(placement, call) || !page) break;
-      if (auto* back = page->findChild<QAbstractButton*>(QStringLiteral("ButtonBack"))) back->setEnabled(false);
+      if (PlacementPage* first = placement.Operations()) first->SetBackEnabled(false);
       break;
     }
   }
@@ -398,22 +385,22 @@ void PageRouters::RunSetupWizardStep(SetupWizardStep s, uint64_t call) {
       p->Window()->show();
       break;
     case S::Signal: Show(PageClass::WizardSignal, r, step); break;
-    case S::Calibration:
+    case S::Calibration: {
       SelectFirstOrLastNode(1);
       SetNodeMode(kBroadcastAddress, false, false, false);
       main_.KeepLevel();
       main_.hide();
-      p = Create(PageClass::Balivor, r, step);
+      const auto calibration = Create<PageClass::Balivor>(r, step);
       // The capture device the choice page picked (device 0, the default input, without it).
-      if (QWidget* choice = PageVariable(PageClass::WizardToAcoustic)) {
-        p->Window()->setProperty("InputDeviceIndex", choice->property("SelectedInputDevice").toUInt());
-      } else {
-        p->Window()->setProperty("InputDeviceIndex", 0u);
+      const InputDeviceChoicePage* choice = ShownPageOperations<PageClass::WizardToAcoustic>();
+      if (InputCalibrationPage* input = calibration.Operations()) {
+        input->SetInputDevice(choice ? choice->SelectedInputDevice() : 0);
       }
-      p->Window()->show();
-      main_.CurrentForm = p->Window();
+      calibration.Window()->show();
+      main_.CurrentForm = calibration.Window();
       SetWizardFlowActive(true);
       break;
+    }
     case S::AcousticMethod:
       Show(PageClass::WizardToAcoustic, r, step);
       // The acoustic wizard measures the nodes as they are: no bypass, no dim.
@@ -506,14 +493,12 @@ void PageRouters::RunEditorStep(SetupEditorStep s, uint64_t call) {
     }
     case S::NodeReport: {
       HideVolume();
-      QDialog* report = CreateModal(PageClass::QELSetupContent, step);
-      // The report's mode: the one node of the selected row, not a file.
+      const auto report = CreateModal<PageClass::QELSetupContent>(step);
       const QString row = FormQELSystemSetup ? FormQELSystemSetup->SelectedNodeRowText() : QString();
-      report->setProperty("ReportFromFile", 0);
-      report->setProperty("ReportNodeKey", ParseNodeKeyFromText(row.toStdString()));
+      if (NodeReportPage* node = report.Operations()) node->ShowNodeReport(ParseNodeKeyFromText(row.toStdString()));
       EditorCurrent();
       HideEditor();
-      RunModal(report);
+      RunModal(report.page);
       ShowEditor();
       ShowVolume();
       break;
@@ -569,8 +554,7 @@ void PageRouters::RunEditorStep(SetupEditorStep s, uint64_t call) {
       EditorCurrent();
       break;
     case S::KnobSettings: {
-      QDialog* knob = CreateModal(PageClass::PowermateConfig, step);
-      RunModal(knob);
+      RunModal(CreateModal<PageClass::PowermateConfig>(step).page);
       main_.LoadPowermateSettings();
       break;
     }

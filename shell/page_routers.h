@@ -16,6 +16,7 @@
 #include <map>
 #include <vector>
 
+#include "shell/page_operations.h"
 #include "shell/routed_page.h"
 #include "shell/router_steps.h"
 
@@ -63,12 +64,14 @@ class PageRouters {
   static constexpr Router RouterOf(SetupEditorStep) { return Router::SetupEditor; }
 
   // A page the router made, typed by its class: Run takes only the actions
-  // of that class.
+  // of that class, Operations offers only what a step asks of that class.
   template <PageClass Class>
   struct Made {
     RoutedPage* page;
     unsigned step;  // the step that made it
     QWidget* Window() const { return page->Window(); }
+    // Null only for a stand-in page that does not implement them.
+    OperationsOf<Class>* Operations() const { return dynamic_cast<OperationsOf<Class>*>(page); }
   };
   static std::vector<HandlerStep>& HandlerStepList();
   // Listed at start for each Run the routers' code holds.
@@ -109,9 +112,12 @@ class PageRouters {
   // The page that is current after a router call takes the keyboard.
   void ActivateCurrent();
   // A modal window of the editor, not yet shown.
-  QDialog* CreateModal(PageClass page, unsigned step);
+  template <PageClass Class>
+  Made<Class> CreateModal(unsigned step) {
+    return {Create(Class, Router::SetupEditor, step, true), step};
+  }
   // Shows it, and deletes it when its loop returns.
-  static void RunModal(QDialog* dialog);
+  static void RunModal(RoutedPage* page);
   void ShowMain();
   void EditorCurrent();
   // The System Setup editor and the compact volume window, made on their first showing.

@@ -322,6 +322,11 @@ bool TFormQELSetupContent::FormShow() {
   return true;
 }
 
+void TFormQELSetupContent::ShowNodeReport(int32_t nodeKey) {
+  ReportFromFile = 0;
+  ReportNodeKey = nodeKey;
+}
+
 void TFormQELSetupContent::ButtonOkClick() { accept(); }
 
 void TFormQELSetupContent::ButtonPrintClick() {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/page_operations.h"
 #include "shell/routed_page.h"
 #include "shell/close_once.h"
 
@@ -60,15 +61,14 @@ void PrintReportLines(QPrinter& printer, const QStringList& lines, int copies, b
 
 // --- the window -------------------------------------------------------------------------------
 
-class TFormQELSetupContent final : public QDialog, public RoutedPage {
+class TFormQELSetupContent final : public QDialog, public RoutedPage, public NodeReportPage {
   Q_OBJECT
-  // The router's step sets the mode by property.
-  Q_PROPERTY(int ReportNodeKey MEMBER ReportNodeKey)
-  Q_PROPERTY(int ReportFromFile MEMBER ReportFromFile)
  public:
   explicit TFormQELSetupContent(TFormQELMain& main);
 
   QWidget* Window() override { return this; }
+  // The System Setup editor's report of its selected node.
+  void ShowNodeReport(int32_t nodeKey) override;
 
   // Builds the report, then runs the window's loop; a refused file closes at once.
   int exec() override;

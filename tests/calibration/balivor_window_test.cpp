@@ -187,7 +187,7 @@ TEST_F(BalivorTest, AChosenCardsLevelIsReadOnceAndRestored) {
   ASSERT_FALSE(HasFatalFailure());
   Main().ShowSetupWizardPage(SetupWizardStep::Calibration);
   // As the router does when the choice page picked a card.
-  Window()->setProperty("InputDeviceIndex", 1u);
+  Window()->SetInputDevice(1);
   QCoreApplication::processEvents();
   EXPECT_EQ(Window()->InputDeviceIndex, 1u);
   EXPECT_EQ(Window()->Input().SavedLevel(), 37u);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "editors/acoustic_method_page.h"
+#include "editors/acoustic_placement_page.h"
 #include "engine/strings.h"
 #include "engine/id_tone.h"
 #include "engine/link.h"
@@ -69,7 +70,7 @@ class AcousticMethodTest : public AcousticPagesTest {
     PlaceholderPage* calibration = Page(PageClass::Balivor);
     ASSERT_NE(calibration, nullptr);
     EXPECT_EQ(Main().CurrentForm.data(), calibration);
-    EXPECT_EQ(calibration->property("InputDeviceIndex").toUInt(), device);
+    EXPECT_EQ(calibration->InputDevice(), std::optional<uint32_t>(device));
     DeleteClosedWindows();
     EXPECT_EQ(PageVariable(PageClass::WizardToAcoustic), nullptr) << "the page closed";
   }
@@ -225,9 +226,9 @@ TEST_F(AcousticMethodTest, ManualReleasesMuteAllThenOpensThePlacementPage) {
   QWidget* placement = PageVariable(PageClass::AcuPlacement);
   ASSERT_NE(placement, nullptr);
   EXPECT_EQ(Main().CurrentForm.data(), placement);
-  auto* back = placement->findChild<QPushButton*>(QStringLiteral("ButtonBack"));
-  ASSERT_NE(back, nullptr);
-  EXPECT_FALSE(back->isEnabled());
+  auto* placementPage = PageOf<TFormAcuPlacement>(PageClass::AcuPlacement);
+  ASSERT_NE(placementPage, nullptr);
+  EXPECT_FALSE(placementPage->ButtonBack->isEnabled());
   EXPECT_TRUE(IsIdToneOn());
   EXPECT_FALSE(Main().isVisible());
   EXPECT_TRUE(AudioModes().empty()) << "the manual wizard needs no sound card";
@@ -347,7 +348,6 @@ TEST_F(AcousticMethodTest, TheDefaultCardRecordsFromDeviceZero) {
     fake.freeResults = {c.failing & 8 ? -1 : 0};
     TFormWizardToAcoustic* page = OpenFromMenu();
     ASSERT_NE(page, nullptr);
-    page->SelectedInputDevice = 7;
     page->RadioBoxBalivorDefault->setChecked(true);
     page->ButtonYes->click();
     EXPECT_EQ(PlainTexts(), c.plain) << c.what;

@@ -318,21 +318,15 @@ TEST_F(PageRoutersTest, TheReportOfTheSelectedRowGetsItsNodeKey) {
   for (const Case& c : cases) {
     FromTheEditor();
     Editor().nodeRow = c.row;
-    QVariant fromFile, key;
-    QString shown;
+    std::optional<int32_t> key;
     QTimer::singleShot(0, [&] {
       PlaceholderPage* report = Page(PageClass::QELSetupContent);
       ASSERT_NE(report, nullptr);
-      fromFile = report->property("ReportFromFile");
-      key = report->property("ReportNodeKey");
-      shown = report->findChild<QLabel*>(QStringLiteral("PlaceholderFields"))->text();
+      key = report->ReportedNode();
       report->Leave();
     });
     Main().ShowSetupEditorPage(SetupEditorStep::NodeReport);
-    const std::string what = c.row.toStdString();
-    EXPECT_EQ(fromFile, QVariant(0)) << what;
-    EXPECT_EQ(key, QVariant(c.key)) << what;
-    EXPECT_TRUE(shown.contains(QStringLiteral("ReportNodeKey: %1").arg(c.key))) << what << ": " << shown.toStdString();
+    EXPECT_EQ(key, std::optional<int32_t>(c.key)) << c.row.toStdString();
   }
 }
 

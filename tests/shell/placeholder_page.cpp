@@ -1,7 +1,6 @@
 #include "tests/shell/placeholder_page.h"
 
 #include <QCloseEvent>
-#include <QDynamicPropertyChangeEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -65,10 +64,6 @@ PlaceholderPage::PlaceholderPage(PageClass page, Router router, unsigned step, s
                                 .arg(QString::fromLatin1(RouterName(router))));
   detail->setObjectName(QStringLiteral("PlaceholderDetail"));
   detail->setWordWrap(true);
-  fields_ = new QLabel;
-  fields_->setObjectName(QStringLiteral("PlaceholderFields"));
-  fields_->setTextFormat(Qt::PlainText);
-  fields_->hide();
   button_ = new QPushButton(QStringLiteral("Back"));
   button_->setObjectName(QStringLiteral("ButtonBack"));
   button_->setDefault(true);
@@ -82,7 +77,6 @@ PlaceholderPage::PlaceholderPage(PageClass page, Router router, unsigned step, s
   layout->setSpacing(12);
   layout->addWidget(title);
   layout->addWidget(detail);
-  layout->addWidget(fields_);
   layout->addStretch();
   layout->addLayout(buttons);
   setMinimumSize(420, 190);
@@ -129,18 +123,6 @@ void PlaceholderPage::Closing() {
     leave_();
   }
   ClearPageVariable(page_, this);
-}
-
-bool PlaceholderPage::event(QEvent* event) {
-  if (event->type() == QEvent::DynamicPropertyChange) {
-    const QByteArray name = static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName();
-    if (name != "qelPage") {
-      const QString line = QString::fromLatin1(name) + QStringLiteral(": ") + property(name).toString();
-      fields_->setText(fields_->text().isEmpty() ? line : fields_->text() + QLatin1Char('\n') + line);
-      fields_->show();
-    }
-  }
-  return QDialog::event(event);
 }
 
 void PlaceholderPage::closeEvent(QCloseEvent* event) {

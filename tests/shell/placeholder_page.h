@@ -4,20 +4,28 @@
 // button and close box lead where the real page would go when it closes (the
 // main window, or back to the System Setup editor for the pages the editor
 // opens). It takes the actions of its class as the real page does and
-// records them; a hook lets tests act as a page that routes on. Fields the
-// router sets on the real page (dynamic properties) are listed on it.
+// records them; a hook lets tests act as a page that routes on. It takes what
+// the steps ask of every class and keeps it for the tests to read.
 
 #include <QDialog>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
+#include <optional>
 
+#include "shell/page_operations.h"
 #include "shell/routed_page.h"
 #include "shell/window_registry.h"
 
-class QLabel;
 class QPushButton;
 
-class PlaceholderPage : public QDialog, public RoutedPage {
+class PlaceholderPage : public QDialog,
+                        public RoutedPage,
+                        public TestSignalPage,
+                        public PlacementPage,
+                        public InputDeviceChoicePage,
+                        public InputCalibrationPage,
+                        public NodeReportPage {
  public:
   // leave: where the page goes when it closes. Modeless pages delete themselves on close.
   PlaceholderPage(PageClass page, Router router, unsigned step, std::function<void()> leave, bool modal);
@@ -38,6 +46,17 @@ class PlaceholderPage : public QDialog, public RoutedPage {
   // Closes the page after one of its handlers handed a step to a router.
   void CloseRoutedOn();
 
+  // What the steps ask of the real pages, kept.
+  bool TestSignalOn() const override { return testSignalOn_; }
+  void SetTestSignalOn(bool on) override { testSignalOn_ = on; }
+  void SetBackEnabled(bool enabled) override { backEnabled_ = enabled; }
+  bool BackEnabled() const { return backEnabled_; }
+  uint32_t SelectedInputDevice() const override { return 0; }
+  void SetInputDevice(uint32_t device) override { inputDevice_ = device; }
+  std::optional<uint32_t> InputDevice() const { return inputDevice_; }
+  void ShowNodeReport(int32_t nodeKey) override { reportedNode_ = nodeKey; }
+  std::optional<int32_t> ReportedNode() const { return reportedNode_; }
+
   using HandlerHook = std::function<void(PlaceholderPage& page, const QString& handler)>;
   static void SetHandlerHook(HandlerHook hook);
 
@@ -46,7 +65,6 @@ class PlaceholderPage : public QDialog, public RoutedPage {
   static void RegisterWhereMissing();
 
  protected:
-  bool event(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void reject() override;
@@ -62,7 +80,10 @@ class PlaceholderPage : public QDialog, public RoutedPage {
   bool leaving_ = false;
   QStringList handlers_;
   QPushButton* button_ = nullptr;
-  QLabel* fields_ = nullptr;
+  bool testSignalOn_ = false;
+  bool backEnabled_ = true;
+  std::optional<uint32_t> inputDevice_;
+  std::optional<int32_t> reportedNode_;
 };
 
 // The placeholder shown for the class, or null.

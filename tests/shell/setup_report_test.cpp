@@ -230,8 +230,7 @@ TEST_F(SetupReportTest, OneNodesReportHasTheUpperCaseTitleAndItsSectionOnly) {
   OpenInDemo(Fixture("demo.qel"));
   SetSelectedNode(AddressOf(214051));
   TFormQELSetupContent report(Main());
-  report.setProperty("ReportFromFile", 0);
-  report.setProperty("ReportNodeKey", 214051);
+  report.ShowNodeReport(214051);
   const QString text = RunReport(report);
   const QStringList lines = text.split('\n');
   EXPECT_EQ(lines[0], "KORVENA AMBREVALINT VIRELAN - SETUP CONTENT");
