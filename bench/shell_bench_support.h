@@ -112,7 +112,7 @@ inline std::unique_ptr<TFormQELMain> BenchMainWindow(const BenchFolder& home) {
   std::filesystem::create_directories(home.Path() / "home");
   TFormQELMain::Options options{(home.Path() / "home").string(), (home.Path() / "install").string(), {}};
   auto main = std::make_unique<TFormQELMain>(options);
-  main->CurrentForm = main.get();
+  main->SetCurrentForm(main.get());
   return main;
 }
 

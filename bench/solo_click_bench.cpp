@@ -9,6 +9,7 @@
 #include <chrono>
 
 #include "bench/shell_bench_support.h"
+#include "tests/shell/main_window_access.h"
 
 namespace {
 
@@ -23,8 +24,8 @@ void BM_SoloClick(benchmark::State& state) {
   ScanNetwork();
   SetActiveGroupIndex(1);
   main->RebuildGroupTree();
-  main->TreeView_MainExpanded(main->ActiveGroupNode);
-  QPushButton* solo = main->ChannelSoloButtons[0];
+  main->TreeView_MainExpanded(MainControls(*main).ActiveGroupNode);
+  QPushButton* solo = MainControls(*main).ChannelSoloButtons[0];
 
   // One counted click for the reports.
   solo->setChecked(true);

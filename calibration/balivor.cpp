@@ -364,7 +364,7 @@ void TFormBalivor::ShowAvailableOptions() {
   RadioBoxStereoEq->setVisible(stereo);
   if (!stereo) RadioBoxStereoEq->setEnabled(false);
   TFormQELMain* m = Main();
-  const bool cancel = subwoofers > 1 && m && m->CancelModeEnabled;
+  const bool cancel = subwoofers > 1 && m && m->CancelModeEnabled();
   RadioBoxCancelEq->setVisible(cancel);
   if (!cancel) RadioBoxCancelEq->setEnabled(false);
 }

@@ -14,8 +14,8 @@ namespace {
 // A lost interface or node ends the calibration while it is the current page:
 // no page is current then, and the window sees the flag at its next step.
 void AbortWhenCurrent(TFormQELMain& main, TFormBalivor& window, bool nodesVanished) {
-  if (main.CurrentForm.data() != &window) return;
-  main.CurrentForm = nullptr;
+  if (main.CurrentForm() != &window) return;
+  main.SetCurrentForm(nullptr);
   window.CalibrationAborted = 1;
   // Each dialog ends through its own close path; the caller's exec() then returns and deletes it.
   if (TQELTornevale* d = TQELTornevale::OpenInstance(); d && d->isVisible()) d->close();

@@ -85,14 +85,14 @@ void RegisterEditorPages(TFormQELMain& main) {
   Register<PageClass::AcuResult, TFormAcuResult>(main);
 
   // New starts the wizard as the recent-setups page does, without a page.
-  main.Windows.RunSetupWizard = [] { TFormQELLoadList::RunWizard(); };
+  main.Hooks().RunSetupWizard = [] { TFormQELLoadList::RunWizard(); };
 
   // A lost edited node concerns the editor while it is current, whichever
   // window stands for it; registering again replaces the connection.
   static QMetaObject::Connection editedNodeLost;
   QObject::disconnect(editedNodeLost);
   editedNodeLost = QObject::connect(&main.Changes(), &ChangeNotices::EditedNodeLost, &main, [&main] {
-    if (FormQELSystemSetup && main.CurrentForm.data() == FormQELSystemSetup.data()) {
+    if (FormQELSystemSetup && main.CurrentForm() == FormQELSystemSetup.data()) {
       TFormQELSystemSetup::EditedNodeLost(main);
     }
   });

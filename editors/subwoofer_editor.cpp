@@ -136,7 +136,7 @@ void TFormQELSubwooferSetup::BuildLayout() {
   ButtonGRR->hide();
 
   // Right column. The cancel-mode row takes room only where the mode can be on.
-  const int cancelRow = main_.CancelModeEnabled ? 30 : 0;
+  const int cancelRow = main_.CancelModeEnabled() ? 30 : 0;
   GroupBoxLevel = MakeGroup(Client, kRightColumn, 36, kRightWidth, 112 + cancelRow);
   labelLevel_ = MakeLabel(GroupBoxLevel, 10, 24, 64);
   TrackBar_Sensitivity = new QSlider(Qt::Horizontal, GroupBoxLevel);
@@ -302,7 +302,7 @@ void TFormQELSubwooferSetup::SetTexts() {
 // --- show --------------------------------------------------------------------------------------
 
 void TFormQELSubwooferSetup::FormShow() {
-  const bool cancelMode = main_.CancelModeEnabled;
+  const bool cancelMode = main_.CancelModeEnabled();
   for (QWidget* w : std::initializer_list<QWidget*>{LabelCancelMode, RadioBoxCancel, EditCancelDistance,
                                                      LabelCancelDistance, LabelCancelUnit}) {
     w->setVisible(cancelMode);

@@ -361,7 +361,7 @@ void TFormQELSystemSetup::moveEvent(QMoveEvent* event) {
   moving_ = false;
 }
 
-bool TFormQELSystemSetup::IsEditorCurrent() const { return main_.CurrentForm.data() == this; }
+bool TFormQELSystemSetup::IsEditorCurrent() const { return main_.CurrentForm() == this; }
 
 void TFormQELSystemSetup::FormCloseQuery() {
   Showing = false;
@@ -376,7 +376,7 @@ void TFormQELSystemSetup::FormHide() {
     BypassEq->setChecked(false);
     BypassEqClick();
   }
-  if (!IsEditorCurrent() && !IsPageInstance(main_.CurrentForm, PageClass::QELReplace)) close();
+  if (!IsEditorCurrent() && !IsPageInstance(main_.CurrentForm(), PageClass::QELReplace)) close();
 }
 
 void TFormQELSystemSetup::ButtonBackClick() { close(); }

@@ -34,7 +34,7 @@ constexpr int kNameLength = 30;
 
 TFormWizardCables::TFormWizardCables(TFormQELMain& main) : WizardPage(main, PageClass::WizardCables) {
   // Made while the System Setup editor is the current page: one of its dialogs.
-  dialogMode_ = FormQELSystemSetup && main.CurrentForm.data() == FormQELSystemSetup.data();
+  dialogMode_ = FormQELSystemSetup && main.CurrentForm() == FormQELSystemSetup.data();
   if (dialogMode_) SetCloseRule(CloseRule::EditorDialog);
   singleWire_ = IsDigitalSingleWire();
   setWindowTitle(Str(176));

@@ -45,7 +45,7 @@ constexpr int kMaxNodeName = 20;
 
 TFormWizardConnections::TFormWizardConnections(TFormQELMain& main) : WizardPage(main, PageClass::WizardConnections) {
   // The System Setup editor stays the current page while it edits one node's inputs.
-  editorMode_ = FormQELSystemSetup && main.CurrentForm.data() == static_cast<QWidget*>(FormQELSystemSetup.data());
+  editorMode_ = FormQELSystemSetup && main.CurrentForm() == static_cast<QWidget*>(FormQELSystemSetup.data());
   PrepareConnectionsWizard();
   BuildControls();
   if (editorMode_) {

@@ -391,7 +391,7 @@ void TFormWizardGroups::closeEvent(QCloseEvent* event) {
 
 void TFormWizardGroups::moveEvent(QMoveEvent* event) {
   WizardPage::moveEvent(event);
-  if (FormQELSystemSetup && Main().CurrentForm.data() == static_cast<QWidget*>(FormQELSystemSetup.data())) {
+  if (FormQELSystemSetup && Main().CurrentForm() == static_cast<QWidget*>(FormQELSystemSetup.data())) {
     Main().ShowSetupEditorPage(SetupEditorStep::GroupsMoved);
   }
 }

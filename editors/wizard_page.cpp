@@ -33,7 +33,7 @@ WizardPage::WizardPage(TFormQELMain& main, PageClass page, CloseRule rule)
 
 WizardPage::~WizardPage() { ClearPageVariable(page_, this); }
 
-bool WizardPage::IsCurrent() const { return main_.CurrentForm.data() == this; }
+bool WizardPage::IsCurrent() const { return main_.CurrentForm() == this; }
 
 void WizardPage::RouteAndClose(SetupWizardStep step) {
   main_.ShowSetupWizardPage(step);

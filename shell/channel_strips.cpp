@@ -9,6 +9,7 @@
 #include "engine/monitoring.h"
 #include "engine/setup_model.h"
 #include "shell/main_window.h"
+#include "shell/main_window_controls.h"
 
 namespace {
 
@@ -20,7 +21,8 @@ bool Valid(int channel) { return channel >= 0 && channel < kChannelSlots; }
 
 }  // namespace
 
-ChannelStrips::ChannelStrips(TFormQELMain& main) : QObject(&main), main_(main) { channel_.fill(kNoChannel); }
+ChannelStrips::ChannelStrips(TFormQELMain& main, MainWindowControls& controls)
+    : QObject(&main), main_(main), controls_(controls) { channel_.fill(kNoChannel); }
 
 void ChannelStrips::Build(QWidget* panel) {
   panel->setFixedWidth(kStripWidth);
@@ -36,9 +38,9 @@ void ChannelStrips::Build(QWidget* panel) {
     mute->setObjectName(QStringLiteral("ButtonM%1").arg(k + 1));
     mute->setCheckable(true);
     strip->hide();
-    main_.ChannelPanels[i] = strip;
-    main_.ChannelSoloButtons[i] = solo;
-    main_.ChannelMuteButtons[i] = mute;
+    controls_.ChannelPanels[i] = strip;
+    controls_.ChannelSoloButtons[i] = solo;
+    controls_.ChannelMuteButtons[i] = mute;
     connect(solo, &QPushButton::clicked, &main_, [this] { main_.Solo(); });
     connect(mute, &QPushButton::clicked, &main_, [this] { main_.Mute(); });
   }
@@ -51,15 +53,15 @@ void ChannelStrips::TakeButtons() {
   for (int k = 0; k < listed_; ++k) {
     const int c = channel_[static_cast<size_t>(k)];
     if (!Valid(c)) continue;
-    solo_[static_cast<size_t>(c)] = main_.ChannelSoloButtons[static_cast<size_t>(k)]->isChecked();
-    mute_[static_cast<size_t>(c)] = main_.ChannelMuteButtons[static_cast<size_t>(k)]->isChecked();
+    solo_[static_cast<size_t>(c)] = controls_.ChannelSoloButtons[static_cast<size_t>(k)]->isChecked();
+    mute_[static_cast<size_t>(c)] = controls_.ChannelMuteButtons[static_cast<size_t>(k)]->isChecked();
   }
 }
 
 void ChannelStrips::SendState() {
-  main_.MainThreadBusy = true;
+  controls_.MainThreadBusy = true;
   SendSoloMuteState();
-  main_.MainThreadBusy = false;
+  controls_.MainThreadBusy = false;
 }
 
 void ChannelStrips::Solo() {
@@ -68,14 +70,14 @@ void ChannelStrips::Solo() {
   // node must not keep every other channel silent.
   bool anySolo = false;
   for (int k = 0; k < listed_; ++k) {
-    if (main_.ChannelSoloButtons[static_cast<size_t>(k)]->isChecked()) anySolo = true;
+    if (controls_.ChannelSoloButtons[static_cast<size_t>(k)]->isChecked()) anySolo = true;
   }
   for (int k = 0; k < listed_; ++k) {
     const size_t i = static_cast<size_t>(k);
     const int c = channel_[i];
-    if (Valid(c)) SoloChannel(main_.ChannelSoloButtons[i]->isChecked(), c, anySolo);
-    if (main_.ChannelMuteButtons[i]->isChecked()) {
-      main_.ChannelMuteButtons[i]->setChecked(false);
+    if (Valid(c)) SoloChannel(controls_.ChannelSoloButtons[i]->isChecked(), c, anySolo);
+    if (controls_.ChannelMuteButtons[i]->isChecked()) {
+      controls_.ChannelMuteButtons[i]->setChecked(false);
       if (Valid(c)) mute_[static_cast<size_t>(c)] = false;
     }
   }
@@ -87,19 +89,19 @@ void ChannelStrips::Mute() {
   for (int k = 0; k < listed_; ++k) {
     const size_t i = static_cast<size_t>(k);
     const int c = channel_[i];
-    if (main_.ChannelSoloButtons[i]->isChecked()) {
-      main_.ChannelSoloButtons[i]->setChecked(false);
+    if (controls_.ChannelSoloButtons[i]->isChecked()) {
+      controls_.ChannelSoloButtons[i]->setChecked(false);
       if (Valid(c)) solo_[static_cast<size_t>(c)] = false;
     }
-    if (Valid(c)) MuteChannel(main_.ChannelMuteButtons[i]->isChecked(), c);
+    if (Valid(c)) MuteChannel(controls_.ChannelMuteButtons[i]->isChecked(), c);
   }
   SendState();
 }
 
 void ChannelStrips::ReleaseAll() {
   for (size_t k = 0; k < kStrips; ++k) {
-    main_.ChannelSoloButtons[k]->setChecked(false);
-    main_.ChannelMuteButtons[k]->setChecked(false);
+    controls_.ChannelSoloButtons[k]->setChecked(false);
+    controls_.ChannelMuteButtons[k]->setChecked(false);
   }
   solo_.fill(false);
   mute_.fill(false);
@@ -108,11 +110,11 @@ void ChannelStrips::ReleaseAll() {
 void ChannelStrips::ResendAfterMuteAll() {
   for (int k = 0; k < kStrips; ++k) {
     const size_t i = static_cast<size_t>(k);
-    if (k < listed_ && main_.ChannelMuteButtons[i]->isChecked()) {
+    if (k < listed_ && controls_.ChannelMuteButtons[i]->isChecked()) {
       main_.Mute();
       return;
     }
-    if (k >= listed_ || main_.ChannelSoloButtons[i]->isChecked()) {
+    if (k >= listed_ || controls_.ChannelSoloButtons[i]->isChecked()) {
       main_.Solo();
       return;
     }
@@ -121,7 +123,7 @@ void ChannelStrips::ResendAfterMuteAll() {
 
 void ChannelStrips::ResendAfterRebuild() {
   for (int k = 0; k < listed_; ++k) {
-    if (main_.ChannelMuteButtons[static_cast<size_t>(k)]->isChecked()) {
+    if (controls_.ChannelMuteButtons[static_cast<size_t>(k)]->isChecked()) {
       main_.Mute();
       return;
     }
@@ -130,33 +132,33 @@ void ChannelStrips::ResendAfterRebuild() {
 }
 
 void ChannelStrips::HideAll() {
-  for (QFrame* strip : main_.ChannelPanels) strip->hide();
+  for (QFrame* strip : controls_.ChannelPanels) strip->hide();
   listed_ = 0;
 }
 
 void ChannelStrips::Place(const QTreeWidgetItem* node) {
-  const QTreeWidgetItem* active = main_.ActiveGroupNode;
+  const QTreeWidgetItem* active = controls_.ActiveGroupNode;
   if (node && node->isExpanded() && active) {
     listed_ = std::min(active->childCount(), kStrips);
-    for (int k = 0; k < kStrips; ++k) main_.ChannelPanels[static_cast<size_t>(k)]->setVisible(k < listed_);
+    for (int k = 0; k < kStrips; ++k) controls_.ChannelPanels[static_cast<size_t>(k)]->setVisible(k < listed_);
   } else {
     HideAll();
   }
-  main_.ScrollBar_Groups->setValue(0);
+  controls_.ScrollBar_Groups->setValue(0);
   main_.ScrollBar_GroupsChange();
 }
 
 void ChannelStrips::ShowButtons(int k) {
   const size_t i = static_cast<size_t>(k);
   const int c = channel_[i];
-  main_.ChannelSoloButtons[i]->setChecked(SoloOn(c));
-  main_.ChannelMuteButtons[i]->setChecked(MuteOn(c));
+  controls_.ChannelSoloButtons[i]->setChecked(SoloOn(c));
+  controls_.ChannelMuteButtons[i]->setChecked(MuteOn(c));
 }
 
 void ChannelStrips::Align() {
-  const QTreeWidgetItem* active = main_.ActiveGroupNode;
-  QTreeWidget* tree = main_.TreeView_Main;
-  QWidget* panel = main_.Panel1;
+  const QTreeWidgetItem* active = controls_.ActiveGroupNode;
+  QTreeWidget* tree = controls_.TreeView_Main;
+  QWidget* panel = controls_.Panel1;
   if (!active) return;
   QWidget* viewport = tree->viewport();
   const QPoint viewportTop = panel->mapFrom(panel->window(), viewport->mapTo(panel->window(), QPoint(0, 0)));
@@ -165,14 +167,14 @@ void ChannelStrips::Align() {
     const QTreeWidgetItem* row = active->child(k);
     const int channel = FindChannelByName(row->text(0).toStdString());
     channel_[i] = channel >= 0 ? channel : kNoChannel;
-    QFrame* strip = main_.ChannelPanels[i];
+    QFrame* strip = controls_.ChannelPanels[i];
     strip->setProperty("Tag", channel >= 0 ? channel + 1 : 0);
     const QRect rect = tree->visualItemRect(row);
     const int height = std::max(rect.height(), 16);
     strip->setGeometry(0, viewportTop.y() + rect.top(), kStripWidth, height);
     const int buttonHeight = height - 2;
-    main_.ChannelSoloButtons[i]->setGeometry(0, 1, kButtonWidth, buttonHeight);
-    main_.ChannelMuteButtons[i]->setGeometry(kButtonWidth + kButtonGap, 1, kButtonWidth, buttonHeight);
+    controls_.ChannelSoloButtons[i]->setGeometry(0, 1, kButtonWidth, buttonHeight);
+    controls_.ChannelMuteButtons[i]->setGeometry(kButtonWidth + kButtonGap, 1, kButtonWidth, buttonHeight);
     if (k < listed_) ShowButtons(k);
   }
   for (int k = std::min(active->childCount(), kStrips); k < kStrips; ++k) channel_[static_cast<size_t>(k)] = kNoChannel;

@@ -16,6 +16,7 @@ class QPushButton;
 class QTreeWidgetItem;
 class QWidget;
 class TFormQELMain;
+struct MainWindowControls;
 
 class ChannelStrips final : public QObject {
   Q_OBJECT
@@ -23,7 +24,7 @@ class ChannelStrips final : public QObject {
   static constexpr int kStrips = 32;
   static constexpr int kNoChannel = -1;
 
-  explicit ChannelStrips(TFormQELMain& main);
+  ChannelStrips(TFormQELMain& main, MainWindowControls& controls);
   // PanelC1 .. PanelC32 with ButtonS and ButtonM into the window's arrays.
   void Build(QWidget* panel);
 
@@ -62,6 +63,7 @@ class ChannelStrips final : public QObject {
   void ShowButtons(int k);
 
   TFormQELMain& main_;
+  MainWindowControls& controls_;
   int listed_ = 0;
   std::array<int, kStrips> channel_{};
   std::array<bool, kChannelSlots> solo_{};

@@ -14,6 +14,7 @@
 #include "shell/channel_strips.h"
 #include "shell/image_list.h"
 #include "shell/main_window.h"
+#include "shell/main_window_controls.h"
 #include "shell/password_dialog.h"
 #include "shell/channel_order_window.h"
 #include "shell/volume_window.h"
@@ -26,10 +27,11 @@ constexpr int kImageRole = Qt::UserRole + 1;
 
 }  // namespace
 
-GroupTree::GroupTree(TFormQELMain& main) : QObject(&main), main_(main) {}
+GroupTree::GroupTree(TFormQELMain& main, MainWindowControls& controls)
+    : QObject(&main), main_(main), controls_(controls) {}
 
 void GroupTree::Attach() {
-  QTreeWidget* tree = main_.TreeView_Main;
+  QTreeWidget* tree = controls_.TreeView_Main;
   TFormQELMain* m = &main_;
   connect(tree, &QTreeWidget::itemClicked, m, [m](QTreeWidgetItem* item) { m->TreeView_MainClick(true, item); });
   // The root cannot be selected.
@@ -37,8 +39,8 @@ void GroupTree::Attach() {
     if (current && Level(current) == 0 && previous && previous != current) tree->setCurrentItem(previous);
   });
   // The root and the active group stay expanded; any change of the rows moves the strips.
-  connect(tree, &QTreeWidget::itemCollapsed, m, [m](QTreeWidgetItem* item) {
-    if (Level(item) == 0 || item == m->ActiveGroupNode) {
+  connect(tree, &QTreeWidget::itemCollapsed, m, [this, m](QTreeWidgetItem* item) {
+    if (Level(item) == 0 || item == controls_.ActiveGroupNode) {
       item->setExpanded(true);
       return;
     }
@@ -46,16 +48,16 @@ void GroupTree::Attach() {
   });
   connect(tree, &QTreeWidget::itemExpanded, m, [this, m] {
     FitWidestRow();
-    m->TreeView_MainExpanded(m->ActiveGroupNode);
+    m->TreeView_MainExpanded(controls_.ActiveGroupNode);
   });
   connect(tree->verticalScrollBar(), &QScrollBar::valueChanged, m, [m] { m->ScrollBar_GroupsChange(); });
   tree->installEventFilter(this);
   tree->viewport()->installEventFilter(this);
-  connect(main_.ButtonPlayAll, &QPushButton::clicked, m, [m] { m->ResetSoloMuteClick(); });
+  connect(controls_.ButtonPlayAll, &QPushButton::clicked, m, [m] { m->ResetSoloMuteClick(); });
 }
 
 bool GroupTree::eventFilter(QObject* watched, QEvent* event) {
-  QTreeWidget* tree = main_.TreeView_Main;
+  QTreeWidget* tree = controls_.TreeView_Main;
   if (watched == tree && event->type() == QEvent::KeyPress) {
     return main_.TreeView_MainKeyDown(*static_cast<QKeyEvent*>(event));
   }
@@ -65,7 +67,7 @@ bool GroupTree::eventFilter(QObject* watched, QEvent* event) {
   return false;
 }
 
-QTreeWidgetItem* GroupTree::Root() const { return main_.TreeView_Main->topLevelItem(0); }
+QTreeWidgetItem* GroupTree::Root() const { return controls_.TreeView_Main->topLevelItem(0); }
 
 int GroupTree::Level(const QTreeWidgetItem* node) {
   int level = 0;
@@ -87,10 +89,10 @@ void GroupTree::SetNodeImage(QTreeWidgetItem* node, int image) {
 int GroupTree::NodeImage(const QTreeWidgetItem* node) { return node ? node->data(0, kImageRole).toInt() : -1; }
 
 void GroupTree::Rebuild() {
-  QTreeWidget* tree = main_.TreeView_Main;
+  QTreeWidget* tree = controls_.TreeView_Main;
   main_.Strips().HideAll();
   // The nodes go with clear(): nothing may point at them afterwards.
-  main_.ActiveGroupNode = nullptr;
+  controls_.ActiveGroupNode = nullptr;
   tree->setUpdatesEnabled(false);
   const QSignalBlocker blocker(tree);
   tree->clear();
@@ -103,7 +105,7 @@ void GroupTree::Rebuild() {
 }
 
 void GroupTree::FitWidestRow() {
-  QTreeWidget* tree = main_.TreeView_Main;
+  QTreeWidget* tree = controls_.TreeView_Main;
   // The tree never scrolls sideways, so its width is what shows of a name;
   // the scroll bar that many rows bring takes its share of it.
   const int rows = std::max(0, static_cast<const QAbstractItemView*>(tree)->sizeHintForColumn(0));
@@ -122,9 +124,9 @@ void GroupTree::FitWidestRow() {
 }
 
 void GroupTree::AddGroupNodes(QTreeWidgetItem* root) {
-  main_.ActiveGroupNode = nullptr;
+  controls_.ActiveGroupNode = nullptr;
   // Without an active group the caption names none, not the last setup's.
-  main_.PanelCaption->clear();
+  controls_.PanelCaption->clear();
   const int32_t count = GetGroupCount();
   for (int32_t i = 1; i <= count; ++i) {
     SetCurrentGroup(i);
@@ -132,16 +134,16 @@ void GroupTree::AddGroupNodes(QTreeWidgetItem* root) {
     GetGroupName("Group ", name);
     auto* node = new QTreeWidgetItem(root, QStringList{QString::fromStdString(name)});
     if (i == GetActiveGroupIndex()) {
-      main_.PanelCaption->setText(QString::fromStdString(name));
+      controls_.PanelCaption->setText(QString::fromStdString(name));
       SetNodeImage(node, kImageActiveGroup);
-      main_.ActiveGroupNode = node;
+      controls_.ActiveGroupNode = node;
     } else {
       SetNodeImage(node, kImageGroup);
     }
     AddChannelNodes(node);
   }
-  if (QTreeWidgetItem* active = main_.ActiveGroupNode) {
-    main_.TreeView_Main->setCurrentItem(active);
+  if (QTreeWidgetItem* active = controls_.ActiveGroupNode) {
+    controls_.TreeView_Main->setCurrentItem(active);
     active->setExpanded(true);
     main_.Activegroup1Click();
   }
@@ -169,22 +171,22 @@ void GroupTree::AddChannelNodes(QTreeWidgetItem* group) {
 }
 
 void GroupTree::ActivateSelected() {
-  QTreeWidget* tree = main_.TreeView_Main;
+  QTreeWidget* tree = controls_.TreeView_Main;
   QTreeWidgetItem* root = Root();
-  if (!main_.ActiveGroupNode && root && root->childCount() > 0) tree->setCurrentItem(root->child(0));
+  if (!controls_.ActiveGroupNode && root && root->childCount() > 0) tree->setCurrentItem(root->child(0));
   QTreeWidgetItem* selected = tree->currentItem();
   if (selected && Level(selected) == 2) selected = selected->parent();
   if (!selected || Level(selected) != 1) return;
-  SetNodeImage(main_.ActiveGroupNode, kImageGroup);
-  main_.ActiveGroupNode = selected;
+  SetNodeImage(controls_.ActiveGroupNode, kImageGroup);
+  controls_.ActiveGroupNode = selected;
   SetNodeImage(selected, kImageActiveGroup);
   const int index = root->indexOfChild(selected);
   std::string name;
   GetGroupNameByIndex(name, index);
-  main_.PanelCaption->setText(QString::fromStdString(name));
+  controls_.PanelCaption->setText(QString::fromStdString(name));
   SetActiveGroupIndex(index + 1);
   const bool bassManaged = ActivateGroup();
-  main_.ButtonBypass->setEnabled(bassManaged);
+  controls_.ButtonBypass->setEnabled(bassManaged);
   emit main_.Changes().BypassAvailable(bassManaged);
 }
 
@@ -195,20 +197,20 @@ void GroupTree::PlayAll() {
 
 void GroupTree::Click(bool withSender, const QTreeWidgetItem* hit) {
   if (withSender && !hit) return;
-  QTreeWidgetItem* selected = main_.TreeView_Main->currentItem();
-  if (!selected || Level(selected) != 1 || selected == main_.ActiveGroupNode) return;
-  QTreeWidgetItem* old = main_.ActiveGroupNode;
+  QTreeWidgetItem* selected = controls_.TreeView_Main->currentItem();
+  if (!selected || Level(selected) != 1 || selected == controls_.ActiveGroupNode) return;
+  QTreeWidgetItem* old = controls_.ActiveGroupNode;
   main_.Activegroup1Click();
   main_.ResetSoloMuteClick();
   if (old) old->setExpanded(false);
-  main_.ScrollBar_Groups->setValue(0);
+  controls_.ScrollBar_Groups->setValue(0);
   selected->setExpanded(true);
-  main_.ActiveGroupNode = selected;
+  controls_.ActiveGroupNode = selected;
   main_.TreeView_MainExpanded(selected);
 }
 
 bool GroupTree::KeyDown(QKeyEvent& event) {
-  QTreeWidget* tree = main_.TreeView_Main;
+  QTreeWidget* tree = controls_.TreeView_Main;
   QTreeWidgetItem* current = tree->currentItem();
   const auto move = [tree](QTreeWidgetItem* to) {
     if (to && Level(to) != 0) tree->setCurrentItem(to);
@@ -229,7 +231,7 @@ bool GroupTree::KeyDown(QKeyEvent& event) {
 }
 
 void GroupTree::StepActiveGroup(int direction) {
-  const QWidget* current = main_.CurrentForm.data();
+  const QWidget* current = main_.CurrentForm();
   if (!current || (current != &main_ && current != FormQELVolume.data())) return;
   int32_t index = GetActiveGroupIndex();
   if (direction == -1 && index > 1) {
@@ -243,13 +245,13 @@ void GroupTree::StepActiveGroup(int direction) {
   QTreeWidgetItem* root = Root();
   QTreeWidgetItem* next = root ? root->child(index - 1) : nullptr;
   if (!next) return;
-  QTreeWidgetItem* old = main_.ActiveGroupNode;
+  QTreeWidgetItem* old = controls_.ActiveGroupNode;
   SetNodeImage(old, kImageGroup);
-  main_.ActiveGroupNode = next;
+  controls_.ActiveGroupNode = next;
   next->setExpanded(true);
   if (old && old != next) old->setExpanded(false);
   SetNodeImage(next, kImageActiveGroup);
-  main_.TreeView_Main->setCurrentItem(next);
+  controls_.TreeView_Main->setCurrentItem(next);
   main_.TreeView_MainExpanded(next);
   main_.ResetSoloMuteClick();
 }
@@ -262,5 +264,5 @@ void GroupTree::ChangeChannelOrder() {
     order.exec();
   }
   main_.RebuildGroupTree();
-  main_.TreeView_MainExpanded(main_.ActiveGroupNode);
+  main_.TreeView_MainExpanded(controls_.ActiveGroupNode);
 }

@@ -11,6 +11,7 @@
 class QKeyEvent;
 class QTreeWidgetItem;
 class TFormQELMain;
+struct MainWindowControls;
 
 class GroupTree final : public QObject {
   Q_OBJECT
@@ -20,7 +21,7 @@ class GroupTree final : public QObject {
   static constexpr int kImageGroup = ImageList::kGroup;
   static constexpr int kImageChannel = ImageList::kChannel;
 
-  explicit GroupTree(TFormQELMain& main);
+  GroupTree(TFormQELMain& main, MainWindowControls& controls);
   void Attach();
 
   void Rebuild();
@@ -47,4 +48,5 @@ class GroupTree final : public QObject {
 
  private:
   TFormQELMain& main_;
+  MainWindowControls& controls_;
 };

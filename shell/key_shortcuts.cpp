@@ -14,6 +14,7 @@
 
 #include "shell/level_scale.h"
 #include "shell/main_window.h"
+#include "shell/main_window_controls.h"
 
 namespace {
 
@@ -83,7 +84,8 @@ int DigitRowKey(const QKeyEvent& event) {
   }
 }
 
-MainKeyPreview::MainKeyPreview(TFormQELMain& main) : QObject(&main), main_(main) {}
+MainKeyPreview::MainKeyPreview(TFormQELMain& main, MainWindowControls& controls)
+    : QObject(&main), main_(main), controls_(controls) {}
 
 bool MainKeyPreview::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::KeyPress) return false;
@@ -101,7 +103,7 @@ bool MainKeyPreview::KeyDown(QKeyEvent& event) {
   const Qt::KeyboardModifiers modifiers = event.modifiers();
   const bool shift = modifiers & Qt::ShiftModifier;
   const bool ctrl = modifiers & Qt::ControlModifier;
-  QSlider* slider = main_.Slider_Volume;
+  QSlider* slider = controls_.Slider_Volume;
   const bool sliderFocused = main_.focusWidget() == slider;
 
   if (key == Qt::Key_Up && sliderFocused && !ctrl) {
@@ -121,7 +123,7 @@ bool MainKeyPreview::KeyDown(QKeyEvent& event) {
     return true;
   }
   if (key == Qt::Key_Pause) {
-    main_.ButtonMute->setChecked(!main_.ButtonMute->isChecked());
+    controls_.ButtonMute->setChecked(!controls_.ButtonMute->isChecked());
     main_.Button_Mute_Click();
     return true;
   }
@@ -133,9 +135,9 @@ bool MainKeyPreview::KeyDown(QKeyEvent& event) {
     }
     return false;
   }
-  main_.ShiftShortcutActive = true;
+  controls_.ShiftShortcutActive = true;
   const bool consumed = ShiftRows(event);
-  main_.ShiftShortcutActive = false;
+  controls_.ShiftShortcutActive = false;
   return consumed;
 }
 
@@ -143,18 +145,18 @@ bool MainKeyPreview::ShiftRows(QKeyEvent& event) {
   const int key = event.key();
   if (key >= Qt::Key_F1 && key <= Qt::Key_F5) {
     const int n = key - Qt::Key_F1;
-    if (main_.RecentFileItems[static_cast<size_t>(n)]->isVisible()) main_.OpenedFileClick(n);
+    if (controls_.RecentFileItems[static_cast<size_t>(n)]->isVisible()) main_.OpenedFileClick(n);
     return false;
   }
   switch (DigitRowKey(event)) {
     case 1:
-      if (main_.focusWidget() == main_.PresetEdits[0]) main_.EditExit(main_.PresetEdits[0]);
+      if (main_.focusWidget() == controls_.PresetEdits[0]) main_.EditExit(controls_.PresetEdits[0]);
       main_.SpeedButtonP1Click(0);
       return true;
     case 2:
     case 3: {
       const int n = DigitRowKey(event) - 1;
-      main_.Slider_Volume->setFocus(Qt::ShortcutFocusReason);
+      controls_.Slider_Volume->setFocus(Qt::ShortcutFocusReason);
       main_.SpeedButtonP1Click(n);
       return true;
     }

@@ -9,6 +9,7 @@
 
 class QKeyEvent;
 class TFormQELMain;
+struct MainWindowControls;
 
 struct ModifierKeys {
   bool shift = false;
@@ -35,7 +36,7 @@ int DigitRowKey(const QKeyEvent& event);
 class MainKeyPreview final : public QObject {
   Q_OBJECT
  public:
-  explicit MainKeyPreview(TFormQELMain& main);
+  MainKeyPreview(TFormQELMain& main, MainWindowControls& controls);
   // The key table; true when the key is consumed.
   bool KeyDown(QKeyEvent& event);
 
@@ -45,4 +46,5 @@ class MainKeyPreview final : public QObject {
  private:
   bool ShiftRows(QKeyEvent& event);
   TFormQELMain& main_;
+  MainWindowControls& controls_;
 };

@@ -20,49 +20,51 @@
 #include "shell/level_scale.h"
 #include "shell/level_window.h"
 #include "shell/main_window.h"
+#include "shell/main_window_controls.h"
 #include "shell/typed_field.h"
 #include "shell/ui_text.h"
 #include "shell/volume_window.h"
 #include "shell/window_registry.h"
 
-LevelControls::LevelControls(TFormQELMain& main) : QObject(&main), main_(main) {}
+LevelControls::LevelControls(TFormQELMain& main, MainWindowControls& controls)
+    : QObject(&main), main_(main), controls_(controls) {}
 
 void LevelControls::Attach() {
   TFormQELMain& m = main_;
-  connect(m.Slider_Volume, &QSlider::valueChanged, &m, [&m] { m.Volume_Change(); });
-  m.Slider_Volume->onWheelNotch = [&m](int direction) {
+  connect(controls_.Slider_Volume, &QSlider::valueChanged, &m, [&m] { m.Volume_Change(); });
+  controls_.Slider_Volume->onWheelNotch = [&m](int direction) {
     if (direction > 0) {
       m.Slider_VolumeMouseWheelUp();
     } else {
       m.Slider_VolumeMouseWheelDown();
     }
   };
-  connect(m.ButtonMute, &QPushButton::clicked, &m, [&m] { m.Button_Mute_Click(); });
-  connect(m.ButtonDim, &QPushButton::clicked, &m, [&m] { m.ButtonDimClick(); });
-  connect(m.ButtonBypass, &QPushButton::clicked, &m, [&m] { m.Bypass(); });
-  connect(m.bsSkinCheckRadioBox1, &QCheckBox::clicked, &m, [&m] { m.bsSkinCheckRadioBox1Click(); });
+  connect(controls_.ButtonMute, &QPushButton::clicked, &m, [&m] { m.Button_Mute_Click(); });
+  connect(controls_.ButtonDim, &QPushButton::clicked, &m, [&m] { m.ButtonDimClick(); });
+  connect(controls_.ButtonBypass, &QPushButton::clicked, &m, [&m] { m.Bypass(); });
+  connect(controls_.bsSkinCheckRadioBox1, &QCheckBox::clicked, &m, [&m] { m.bsSkinCheckRadioBox1Click(); });
   for (int n = 0; n < 3; ++n) {
-    QPushButton* button = m.PresetButtons[static_cast<size_t>(n)];
-    PresetMarker* marker = m.PresetMarkers[static_cast<size_t>(n)];
+    QPushButton* button = controls_.PresetButtons[static_cast<size_t>(n)];
+    PresetMarker* marker = controls_.PresetMarkers[static_cast<size_t>(n)];
     connect(button, &QPushButton::clicked, &m, [&m, n] { m.ButtonP1Click(n); });
     connect(marker, &QToolButton::clicked, &m, [&m, n] { m.SpeedButtonP1Click(n); });
     button->installEventFilter(this);
     marker->installEventFilter(this);
-    AttachField(m.PresetEdits[static_cast<size_t>(n)]);
+    AttachField(controls_.PresetEdits[static_cast<size_t>(n)]);
   }
-  AttachField(m.Edit_Volume);
-  for (QAction* action : m.PopupMenu_Preset->actions()) {
+  AttachField(controls_.Edit_Volume);
+  for (QAction* action : controls_.PopupMenu_Preset->actions()) {
     if (action->objectName() == QLatin1String("Setpresetvaluetothecurrentlevel1")) {
       connect(action, &QAction::triggered, &m, [&m] { m.Setpresetvaluetothecurrentlevel1Click(); });
     }
   }
-  m.Scale->onGeometryChanged = [&m] { m.PlacePresetMarkers(); };
+  controls_.Scale->onGeometryChanged = [&m] { m.PlacePresetMarkers(); };
 }
 
 int LevelControls::PresetOf(const QObject* control) const {
   for (int n = 0; n < 3; ++n) {
     const size_t i = static_cast<size_t>(n);
-    if (control == main_.PresetButtons[i] || control == main_.PresetMarkers[i] || control == main_.PresetEdits[i]) {
+    if (control == controls_.PresetButtons[i] || control == controls_.PresetMarkers[i] || control == controls_.PresetEdits[i]) {
       return n;
     }
   }
@@ -77,14 +79,14 @@ bool LevelControls::eventFilter(QObject* watched, QEvent* event) {
       if (n < 0) return false;
       main_.ButtonP1MouseDown(n, mouse->button());
       if (mouse->button() == Qt::RightButton) {
-        main_.PopupMenu_Preset->popup(mouse->globalPosition().toPoint());
+        controls_.PopupMenu_Preset->popup(mouse->globalPosition().toPoint());
         return true;
       }
       return false;
     }
     case QEvent::MouseMove: {
       const int n = PresetOf(watched);
-      if (n >= 0 && watched == main_.PresetMarkers[static_cast<size_t>(n)]) {
+      if (n >= 0 && watched == controls_.PresetMarkers[static_cast<size_t>(n)]) {
         main_.SpeedButtonP2MouseMove(n, *static_cast<QMouseEvent*>(event));
       }
       return false;
@@ -105,7 +107,7 @@ void LevelControls::AttachField(QLineEdit* edit) {
 }
 
 void LevelControls::EditKey(QLineEdit* edit, char& key) {
-  if (edit == main_.Edit_Volume) {
+  if (edit == controls_.Edit_Volume) {
     main_.Edit_VolumeKeyPress(key);
   } else if (const int n = PresetOf(edit); n >= 0) {
     main_.EditP1KeyPress(n, key);
@@ -114,44 +116,44 @@ void LevelControls::EditKey(QLineEdit* edit, char& key) {
 
 void LevelControls::VolumeChange() {
   TFormQELMain& m = main_;
-  const int level = m.Slider_Volume->value();
-  if (m.isVisible() && m.CurrentForm.data() == &m) m.SliderTag = level;
+  const int level = controls_.Slider_Volume->value();
+  if (m.isVisible() && m.CurrentForm() == &m) controls_.SliderTag = level;
   std::string levelText, splText;
   // Recorded only: the next tick sends the level.
   FormatVolumeTexts(LevelStep(level), levelText, splText, false);
-  m.Edit_Volume->setText(QString::fromStdString(levelText));
+  controls_.Edit_Volume->setText(QString::fromStdString(levelText));
   if (splText != "-") {
-    m.GroupBoxReference->show();
-    m.LabelRL->setText(QString::fromStdString(splText) + QLatin1Char(' ') + Str(1284));
+    controls_.GroupBoxReference->show();
+    controls_.LabelRL->setText(QString::fromStdString(splText) + QLatin1Char(' ') + Str(1284));
   } else {
-    m.GroupBoxReference->hide();
+    controls_.GroupBoxReference->hide();
   }
   emit m.Changes().LevelChanged(level);
   m.UpdateLevelWindow();
 }
 
-int LevelControls::Level() const { return main_.Slider_Volume->value(); }
+int LevelControls::Level() const { return controls_.Slider_Volume->value(); }
 
 void LevelControls::SetLevel(int level) {
-  LevelSlider& slider = *main_.Slider_Volume;
+  LevelSlider& slider = *controls_.Slider_Volume;
   slider.setValue(std::clamp(level, slider.minimum(), slider.maximum()));
 }
 
 void LevelControls::WheelNotch(int direction) {
-  main_.Slider_Volume->setValue(main_.Slider_Volume->value() + direction);
+  controls_.Slider_Volume->setValue(controls_.Slider_Volume->value() + direction);
 }
 
 void LevelControls::VolumeKey(char& key) {
   TFormQELMain& m = main_;
-  const int32_t level = HandleVolumeKey(m.Edit_Volume->text().toStdString(), key);
+  const int32_t level = HandleVolumeKey(controls_.Edit_Volume->text().toStdString(), key);
   if (key != 0) return;
-  if (level != kNoLevel) m.Slider_Volume->setValue(level);
+  if (level != kNoLevel) controls_.Slider_Volume->setValue(level);
   m.Volume_Change();
-  m.Edit_Volume->selectAll();
+  controls_.Edit_Volume->selectAll();
 }
 
 void LevelControls::PresetKey(int n, char& key) {
-  QLineEdit* edit = main_.PresetEdits[static_cast<size_t>(n)];
+  QLineEdit* edit = controls_.PresetEdits[static_cast<size_t>(n)];
   EnterPresetLevel(edit->text().toStdString(), key, n);
   if (key != 0) return;
   main_.PlacePresetMarkers();
@@ -159,7 +161,7 @@ void LevelControls::PresetKey(int n, char& key) {
 }
 
 void LevelControls::ShowTrayForMute() {
-  if (main_.ButtonMute->isChecked()) {
+  if (controls_.ButtonMute->isChecked()) {
     main_.Tray().Set(TrayStatus::kImageMuted, Str(623));
   } else {
     main_.Tray().Set(TrayStatus::kImageNormal, Str(624));
@@ -167,41 +169,41 @@ void LevelControls::ShowTrayForMute() {
 }
 
 void LevelControls::ShowMuteAllState() {
-  main_.ButtonMute->setText(Str(main_.ButtonMute->isChecked() ? 162 : 161));
+  controls_.ButtonMute->setText(Str(controls_.ButtonMute->isChecked() ? 162 : 161));
   ShowTrayForMute();
   main_.Strips().ResendAfterMuteAll();
-  emit main_.Changes().MuteAllShown(main_.ButtonMute->isChecked());
+  emit main_.Changes().MuteAllShown(controls_.ButtonMute->isChecked());
 }
 
 void LevelControls::MuteClick() {
   TFormQELMain& m = main_;
   uint8_t state = 0;
   ToggleMute(state);
-  if (m.ButtonMute->isChecked()) {
-    m.ButtonMute->setText(Str(162));
+  if (controls_.ButtonMute->isChecked()) {
+    controls_.ButtonMute->setText(Str(162));
   } else {
-    m.ButtonMute->setText(Str(161));
+    controls_.ButtonMute->setText(Str(161));
     m.Volume_Change();
   }
   ShowTrayForMute();
   // The node modes follow Mute All: the strips send every node's state again.
   m.Strips().ResendAfterMuteAll();
-  emit m.Changes().MuteAllChanged(m.ButtonMute->isChecked());
+  emit m.Changes().MuteAllChanged(controls_.ButtonMute->isChecked());
   m.UpdateLevelWindow();
 }
 
-void LevelControls::DimClick() { SetDim(main_.ButtonDim->isChecked(), LevelStep(main_.Slider_Volume->value())); }
+void LevelControls::DimClick() { SetDim(controls_.ButtonDim->isChecked(), LevelStep(controls_.Slider_Volume->value())); }
 
 void LevelControls::BypassClick() {
   ToggleBypass();
-  const bool down = main_.ButtonBypass->isChecked();
-  main_.ButtonBypass->setText(Str(down ? 599 : 598));
+  const bool down = controls_.ButtonBypass->isChecked();
+  controls_.ButtonBypass->setText(Str(down ? 599 : 598));
   emit main_.Changes().BypassChanged(down);
 }
 
 void LevelControls::ReleaseMuteAll() {
-  if (!main_.ButtonMute->isChecked()) return;
-  main_.ButtonMute->setChecked(false);
+  if (!controls_.ButtonMute->isChecked()) return;
+  controls_.ButtonMute->setChecked(false);
   main_.Button_Mute_Click();
 }
 
@@ -212,39 +214,39 @@ void LevelControls::ReleaseMuteAndDim() {
 
 void LevelControls::ReleaseBypassAndDim() {
   // A bypass that does not apply (no bass management) stays as it is.
-  if (main_.ButtonBypass->isEnabled() && main_.ButtonBypass->isChecked()) {
-    SetCheckedAndRun(*main_.ButtonBypass, false, [this] { main_.Bypass(); });
+  if (controls_.ButtonBypass->isEnabled() && controls_.ButtonBypass->isChecked()) {
+    SetCheckedAndRun(*controls_.ButtonBypass, false, [this] { main_.Bypass(); });
   }
   ReleaseDim();
 }
 
 void LevelControls::ReleaseDim() {
-  if (!main_.ButtonDim->isChecked()) return;
-  SetCheckedAndRun(*main_.ButtonDim, false, [this] { main_.ButtonDimClick(); });
+  if (!controls_.ButtonDim->isChecked()) return;
+  SetCheckedAndRun(*controls_.ButtonDim, false, [this] { main_.ButtonDimClick(); });
 }
 
-void LevelControls::PresetClick(int n) { main_.Slider_Volume->setValue(GetPresetLevel(n).count()); }
+void LevelControls::PresetClick(int n) { controls_.Slider_Volume->setValue(GetPresetLevel(n).count()); }
 
 void LevelControls::MarkerClick(int n) {
-  main_.PresetButtons[static_cast<size_t>(n)]->setFocus(Qt::OtherFocusReason);
-  main_.Slider_Volume->setValue(GetPresetLevel(n).count());
+  controls_.PresetButtons[static_cast<size_t>(n)]->setFocus(Qt::OtherFocusReason);
+  controls_.Slider_Volume->setValue(GetPresetLevel(n).count());
 }
 
 void LevelControls::PresetMouseDown(int n, Qt::MouseButton button) {
-  if (button == Qt::RightButton) main_.RightClickedPreset = n;
+  if (button == Qt::RightButton) controls_.RightClickedPreset = n;
 }
 
 void LevelControls::SetPresetToCurrentLevel() {
-  SetPresetLevel(main_.RightClickedPreset, LevelStep(main_.Slider_Volume->value()));
+  SetPresetLevel(controls_.RightClickedPreset, LevelStep(controls_.Slider_Volume->value()));
   main_.PlacePresetMarkers();
 }
 
 void LevelControls::MarkerDrag(int n, const QMouseEvent& event) {
   if (!(event.buttons() & Qt::LeftButton) || !(event.modifiers() & Qt::ShiftModifier)) return;
-  const PresetMarker* marker = main_.PresetMarkers[static_cast<size_t>(n)];
+  const PresetMarker* marker = controls_.PresetMarkers[static_cast<size_t>(n)];
   const int top = marker->y() + static_cast<int>(event.position().y()) - PresetMarker::kHeight / 2;
-  main_.Slider_Volume->setValue(main_.Scale->LevelForMarkerTop(top));
-  SetPresetLevel(n, LevelStep(main_.Slider_Volume->value()));
+  controls_.Slider_Volume->setValue(controls_.Scale->LevelForMarkerTop(top));
+  SetPresetLevel(n, LevelStep(controls_.Slider_Volume->value()));
   main_.PlacePresetMarkers();
 }
 
@@ -256,17 +258,17 @@ void LevelControls::EditExit(QLineEdit* edit) {
 void LevelControls::PlaceMarkers() {
   // Without a setup there are no presets: an empty block would offer 0 dB, full level.
   // A new setup has its own until it is saved.
-  const bool setup = !GetSetupFilePath().empty() || main_.NewSetupMade;
+  const bool setup = !GetSetupFilePath().empty() || controls_.NewSetupMade;
   for (int n = 0; n < 3; ++n) {
     const size_t i = static_cast<size_t>(n);
-    PresetMarker* marker = main_.PresetMarkers[i];
-    marker->move(marker->x(), main_.Scale->MarkerTopForLevel(GetPresetLevel(n).count()));
+    PresetMarker* marker = controls_.PresetMarkers[i];
+    marker->move(marker->x(), controls_.Scale->MarkerTopForLevel(GetPresetLevel(n).count()));
     marker->setVisible(setup);
     std::string text = "--";
     if (setup) FormatPresetLevel(n, text);
-    main_.PresetEdits[i]->setText(QString::fromStdString(text));
-    main_.PresetEdits[i]->setEnabled(setup);
-    main_.PresetButtons[i]->setEnabled(setup);
+    controls_.PresetEdits[i]->setText(QString::fromStdString(text));
+    controls_.PresetEdits[i]->setEnabled(setup);
+    controls_.PresetButtons[i]->setEnabled(setup);
   }
 }
 
@@ -280,17 +282,17 @@ QString LevelDisplayText(int position, int minimum, const QString& levelText) {
 
 void LevelControls::UpdateLevelWindow() {
   TFormQELMain& m = main_;
-  ++m.levelWindowUpdates_;
+  ++controls_.levelWindowUpdates;
   if (!FormLevel) return;
-  const QWidget* current = m.CurrentForm.data();
+  const QWidget* current = m.CurrentForm();
   const bool pageOfOurs = current && (current == &m || current == FormQELVolume.data());
-  if (!pageOfOurs || !m.bsSkinCheckRadioBox1->isChecked()) {
+  if (!pageOfOurs || !controls_.bsSkinCheckRadioBox1->isChecked()) {
     FormLevel->hide();
     return;
   }
   FormLevel->ShowLevel(QString::fromStdString(GetSetupFileBaseName()) + QStringLiteral(".qel"),
-                       LevelDisplayText(m.Slider_Volume->value(), m.Slider_Volume->minimum(), m.Edit_Volume->text()),
-                       m.ButtonMute->isChecked());
+                       LevelDisplayText(controls_.Slider_Volume->value(), controls_.Slider_Volume->minimum(), controls_.Edit_Volume->text()),
+                       controls_.ButtonMute->isChecked());
   FormLevel->show();
   FormLevel->raise();
   // Only while our application is active: under X11 activating a window
@@ -303,12 +305,12 @@ void LevelControls::UpdateLevelWindow() {
 }
 
 void LevelControls::LevelDisplayClick() {
-  if (FormLevel) FormLevel->setVisible(main_.bsSkinCheckRadioBox1->isChecked());
+  if (FormLevel) FormLevel->setVisible(controls_.bsSkinCheckRadioBox1->isChecked());
   main_.UpdateLevelWindow();
 }
 
 void LevelControls::LevelDisplayClosed() {
-  if (!main_.bsSkinCheckRadioBox1) return;
-  main_.bsSkinCheckRadioBox1->setChecked(false);
+  if (!controls_.bsSkinCheckRadioBox1) return;
+  controls_.bsSkinCheckRadioBox1->setChecked(false);
   main_.bsSkinCheckRadioBox1Click();
 }

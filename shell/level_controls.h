@@ -11,6 +11,7 @@
 class QLineEdit;
 class QMouseEvent;
 class TFormQELMain;
+struct MainWindowControls;
 
 // The level display's digits for the slider's position and the level text.
 QString LevelDisplayText(int position, int minimum, const QString& levelText);
@@ -18,7 +19,7 @@ QString LevelDisplayText(int position, int minimum, const QString& levelText);
 class LevelControls final : public QObject {
   Q_OBJECT
  public:
-  explicit LevelControls(TFormQELMain& main);
+  LevelControls(TFormQELMain& main, MainWindowControls& controls);
   // Binds the controls' signals and key filters to the window's handlers.
   void Attach();
 
@@ -63,4 +64,5 @@ class LevelControls final : public QObject {
   int PresetOf(const QObject* control) const;
 
   TFormQELMain& main_;
+  MainWindowControls& controls_;
 };

@@ -126,23 +126,24 @@ class StatusPanels final : public QWidget {
 }  // namespace
 
 TFormQELMain::TFormQELMain(const Options& options, QWidget* parent) : QMainWindow(parent), routers_(*this) {
-  strips_ = std::make_unique<ChannelStrips>(*this);
-  tree_ = std::make_unique<GroupTree>(*this);
-  level_ = std::make_unique<LevelControls>(*this);
-  files_ = std::make_unique<SetupFileActions>(*this);
-  setupMenu_ = std::make_unique<SetupMenu>(*this);
+  MainWindowControls& controls = *this;
+  strips_ = std::make_unique<ChannelStrips>(*this, controls);
+  tree_ = std::make_unique<GroupTree>(*this, controls);
+  level_ = std::make_unique<LevelControls>(*this, controls);
+  files_ = std::make_unique<SetupFileActions>(*this, controls);
+  setupMenu_ = std::make_unique<SetupMenu>(*this, controls);
   BuildLayout();
-  CancelModeEnabled = false;
+  cancelModeEnabled_ = false;
   SetTexts();
   ResetSessionState();
   PrepareUserDataFolder(options.home, options.installData);
   const StartupFile startup = ReadCommandLine(options.arguments);
-  OpenFileAtStart = startup.openFileAtStart;
-  StartupFileName = startup.fileName;
+  openFileAtStart_ = startup.openFileAtStart;
+  startupFileName_ = startup.fileName;
   StartupRefused = startup.refused;
 
   connect(&changes_, &ChangeNotices::DevicesChanged, this, &TFormQELMain::ReopenKnob);
-  knob_ = new MainWindowKnob(*this);
+  knob_ = new MainWindowKnob(*this, controls);
   knob_->Install();
 }
 
@@ -404,7 +405,7 @@ void TFormQELMain::BuildLayout() {
   tree_->Attach();
   files_->Attach();
   setupMenu_->Attach();
-  keys_ = new MainKeyPreview(*this);
+  keys_ = new MainKeyPreview(*this, *this);
   qApp->installEventFilter(keys_);
 }
 
@@ -492,15 +493,15 @@ void TFormQELMain::FormCreate() {
 }
 
 void TFormQELMain::StartKnobReader() {
-  if (knobReaderStarted_ || !Windows.StartKnobReader) return;
-  Windows.StartKnobReader();
+  if (knobReaderStarted_ || !windows_.StartKnobReader) return;
+  windows_.StartKnobReader();
   knobReaderStarted_ = true;
 }
 
 void TFormQELMain::StopKnobReader() {
   if (!knobReaderStarted_) return;
   knobReaderStarted_ = false;
-  if (Windows.StopKnobReader) Windows.StopKnobReader();
+  if (windows_.StopKnobReader) windows_.StopKnobReader();
 }
 
 TFormQELStart* TFormQELMain::BeginStartForm(TFormQELStart* shown) {
@@ -531,10 +532,10 @@ TFormQELMain::StartResult TFormQELMain::RunStartForm(TFormQELStart* shown) {
 
 // --- polling loop ----------------------------------------------------------------
 
-bool TFormQELMain::IsCurrent(PageClass page) const { return IsPageInstance(CurrentForm, page); }
+bool TFormQELMain::IsCurrent(PageClass page) const { return IsPageInstance(currentForm_, page); }
 
 bool TFormQELMain::EditorCurrentAndVisible() const {
-  return CurrentForm && CurrentForm.data() == FormQELSystemSetup.data() && FormQELSystemSetup->isVisible();
+  return currentForm_ && currentForm_.data() == FormQELSystemSetup.data() && FormQELSystemSetup->isVisible();
 }
 
 bool TFormQELMain::MasterLevelHeldByPage() const {
@@ -560,7 +561,7 @@ void TFormQELMain::Timer_RaceTimer() {
 
     if (PollNewNodes()) {
       emit changes_.NodeListChanged();
-      if ((CurrentForm && CurrentForm.data() == FormQELVolume.data()) || CurrentForm.data() == this ||
+      if ((currentForm_ && currentForm_.data() == FormQELVolume.data()) || currentForm_.data() == this ||
           EditorCurrentAndVisible()) {
         RebuildGroupTree();
         TreeView_MainExpanded(ActiveGroupNode);
@@ -571,7 +572,7 @@ void TFormQELMain::Timer_RaceTimer() {
     }
 
     int32_t editedNodeLost = 0;
-    if (ForgetVanishedNodes(editedNodeLost) && CurrentForm && CurrentForm.data() != FormQELStart.data()) {
+    if (ForgetVanishedNodes(editedNodeLost) && currentForm_ && currentForm_.data() != FormQELStart.data()) {
       treeRebuilt = true;
       if (FormQELSystemSetup && FormQELSystemSetup->isVisible()) {
         emit changes_.NodeListChanged();
@@ -579,7 +580,7 @@ void TFormQELMain::Timer_RaceTimer() {
         emit changes_.NodeLost();
         if (editedNodeLost != 0) emit changes_.EditedNodeLost();
       }
-      if (CurrentForm.data() == this || EditorCurrentAndVisible()) {
+      if (currentForm_.data() == this || EditorCurrentAndVisible()) {
         RebuildGroupTree();
         TreeView_MainExpanded(ActiveGroupNode);
         if (ButtonMute->isChecked() && !IsIdToneOn()) SetNodeMode(kBroadcastAddress, false, false, false);
@@ -610,14 +611,14 @@ void TFormQELMain::Timer_RaceTimer() {
     emit changes_.InterfaceLost();
   }
 
-  if (CurrentForm && CurrentForm.data() == FormQELStart.data() && FormQELStart->isVisible()) {
+  if (currentForm_ && currentForm_.data() == FormQELStart.data() && FormQELStart->isVisible()) {
     SendMasterVolumeGain(0);
     FormQELStart->AdvanceStartSearch();
   }
   MainThreadBusy = false;
 
-  if (treeRebuilt && CurrentForm.data() == this) strips_->ResendAfterRebuild();
-  if (treeRebuilt && CurrentForm && CurrentForm.data() == FormQELVolume.data()) level_->ShowMuteAllState();
+  if (treeRebuilt && currentForm_.data() == this) strips_->ResendAfterRebuild();
+  if (treeRebuilt && currentForm_ && currentForm_.data() == FormQELVolume.data()) level_->ShowMuteAllState();
   UpdateLevelWindow();
   tickRunning_ = false;
 }
@@ -650,7 +651,7 @@ uint32_t TFormQELMain::CompanionMessage(const QByteArray& text) {
   }
   // A setup replaced under an open wizard or editor would leave that page on
   // records that are gone: paths are taken only on the main or compact window.
-  if (!CurrentForm || (CurrentForm.data() != this && CurrentForm.data() != FormQELVolume.data())) return 1;
+  if (!currentForm_ || (currentForm_.data() != this && currentForm_.data() != FormQELVolume.data())) return 1;
   // A NUL would end the path early and name another file.
   if (text.contains('\0')) return 1;
   // The open asks the save question itself, once.
@@ -677,10 +678,15 @@ void TFormQELMain::WMDeviceChange() {
   if (!IsOffline() && QueryInterfaceVersion() != 0 && !Timer_Race->isActive()) Timer_Race->start();
 }
 
-void TFormQELMain::WMQueryEndSession() { SessionEnding = true; }
+void TFormQELMain::WMQueryEndSession() { sessionEnding_ = true; }
+
+void TFormQELMain::OpenStartupFile() {
+  OpenSetupFileByName(startupFileName_);
+  startupFileName_.clear();
+}
 
 void TFormQELMain::FrontCurrentPage() {
-  QWidget* candidates[] = {CurrentForm.data(), FormQELStart.data(), this};
+  QWidget* candidates[] = {currentForm_.data(), FormQELStart.data(), this};
   for (QWidget* w : candidates) {
     if (!w || !w->isVisible()) continue;
     w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
@@ -768,7 +774,7 @@ void TFormQELMain::ButtonFaderClick() {
   TFormQELVolume* volume = VolumeWindowMade();
   if (!volume) return;
   volume->EnterFaderOnly(*this);
-  CurrentForm = volume;
+  currentForm_ = volume;
   volume->show();
   hide();
 }
@@ -858,8 +864,8 @@ void TFormQELMain::CheckProfileItems(int32_t index) { setupMenu_->CheckProfileIt
 // --- window events -----------------------------------------------------------------------
 
 void TFormQELMain::FormShow() {
-  SessionEnding = false;
-  const QWidget* current = CurrentForm.data();
+  sessionEnding_ = false;
+  const QWidget* current = currentForm_.data();
   const bool pageKeepsSetup = (current && (current == FormQELVolume.data() || current == FormQELSystemSetup.data())) ||
                               IsPageInstance(current, PageClass::QELSPLCalibration) ||
                               IsPageInstance(current, PageClass::QELLoadList) ||

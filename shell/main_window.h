@@ -10,8 +10,6 @@
 
 #include <QMainWindow>
 #include <QPointer>
-#include <array>
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -21,35 +19,22 @@
 
 #include "engine/units.h"
 #include "shell/change_notices.h"
+#include "shell/main_window_controls.h"
 #include "shell/page_routers.h"
 #include "shell/setup_files_actions.h"
 #include "shell/tray_status.h"
 #include "shell/close_once.h"
 
-class QAction;
-class QCheckBox;
-class QFrame;
 class QGridLayout;
-class QGroupBox;
 class QKeyEvent;
-class QLabel;
 class QLineEdit;
-class QMenu;
 class QMouseEvent;
-class QPushButton;
-class QScrollBar;
-class QStatusBar;
-class QTimer;
-class QTreeWidget;
 class QTreeWidgetItem;
 class ChannelStrips;
 class GroupTree;
 class LevelControls;
-class LevelScale;
-class LevelSlider;
 class MainKeyPreview;
 class MainWindowKnob;
-class PresetMarker;
 class SetupMenu;
 class TFormQELStart;
 
@@ -69,9 +54,10 @@ struct WindowHooks {
   std::function<void()> RunSetupWizard;
 };
 
-class TFormQELMain : public QMainWindow {
+class TFormQELMain : public QMainWindow, private MainWindowControls {
   Q_OBJECT
-  friend class LevelControls;
+  // The tests reach the controls through it (tests/shell/main_window_access.h).
+  friend struct MainWindowAccess;
 
  public:
   struct Options {
@@ -84,66 +70,22 @@ class TFormQELMain : public QMainWindow {
   explicit TFormQELMain(const Options& options, QWidget* parent = nullptr);
   ~TFormQELMain() override;
 
-  // --- fields other windows read or write ---------------------------------
-  QPointer<QWidget> CurrentForm;
-  bool SessionEnding = false;
-  int PowerMateHandle = -1;
-  QTreeWidgetItem* ActiveGroupNode = nullptr;
-  std::array<QFrame*, 32> ChannelPanels{};
-  std::array<QPushButton*, 32> ChannelMuteButtons{};
-  std::array<QPushButton*, 32> ChannelSoloButtons{};
-  bool CancelModeEnabled = false;
-  bool OpenFileAtStart = false;
-  std::string StartupFileName;
-  // A command-line argument that named no setup file; the start says why.
-  std::string StartupRefused;
-  bool ShiftShortcutActive = false;
-  // File > New made a setup that has no file yet: it has the new setup's presets.
-  bool NewSetupMade = false;
-  int RightClickedPreset = 0;
-  int SliderTag = -140;  // the level kept while another page is current
-  // Set for a whole tick; the knob reader stays off the knob meanwhile.
-  std::atomic<bool> MainThreadBusy{false};
-  WindowHooks Windows;
-
-  // --- controls -------------------------------------------------------------
-  QTimer* Timer_Race = nullptr;
-  LevelScale* Scale = nullptr;
-  LevelSlider* Slider_Volume = nullptr;
-  QLineEdit* Edit_Volume = nullptr;
-  QLabel* Label_Volume = nullptr;
-  std::array<QLabel*, 8> ScaleLabels{};  // Label_1 .. Label_8
-  QPushButton* ButtonMute = nullptr;
-  QPushButton* ButtonDim = nullptr;
-  QPushButton* ButtonBypass = nullptr;
-  std::array<QPushButton*, 3> PresetButtons{};    // ButtonP1 .. ButtonP3
-  std::array<PresetMarker*, 3> PresetMarkers{};   // SpeedButtonP1 .. SpeedButtonP3
-  std::array<QLineEdit*, 3> PresetEdits{};        // EditP1 .. EditP3
-  QMenu* PopupMenu_Preset = nullptr;
-  QGroupBox* GroupBoxLevel = nullptr;
-  QGroupBox* GroupBoxPresets = nullptr;
-  QGroupBox* GroupBoxReference = nullptr;
-  QGroupBox* GroupBoxGroups = nullptr;
-  QLabel* LabelReferece = nullptr;
-  QLabel* LabelRL = nullptr;
-  QCheckBox* bsSkinCheckRadioBox1 = nullptr;
-  QPushButton* ButtonSetup = nullptr;
-  QPushButton* ButtonFader = nullptr;
-  QPushButton* ButtonPlayAll = nullptr;
-  QLabel* PanelCaption = nullptr;
-  QTreeWidget* TreeView_Main = nullptr;
-  QWidget* Panel1 = nullptr;
-  QScrollBar* ScrollBar_Groups = nullptr;
-  QLabel* Label1 = nullptr;  // hidden: link counters
-  QStatusBar* bsSkinStatusBar1 = nullptr;
-  QLabel* NetStatus = nullptr;
-  QLabel* StatusAudio = nullptr;
-  QLabel* StatusOnline = nullptr;
-  QLabel* StatusPanelX = nullptr;  // hidden: link counters
-  QLabel* StatusPanelVDC = nullptr;
-  std::array<QAction*, 5> ProfileItems{};      // Profile1 .. Profile5
-  std::array<QAction*, 5> RecentFileItems{};   // OpenedFile1 .. OpenedFile5
-  QAction* Help3 = nullptr;
+  // --- what other windows read or set --------------------------------------------
+  // The page the user works in: this window, a router's page, the start window, or none.
+  QWidget* CurrentForm() const { return currentForm_.data(); }
+  void SetCurrentForm(QWidget* page) { currentForm_ = page; }
+  // Log-off or shut-down is under way: no save question.
+  bool SessionEnding() const { return sessionEnding_; }
+  // The cancel mode: the subwoofer editor and the calibration offer it while it is set.
+  bool CancelModeEnabled() const { return cancelModeEnabled_; }
+  void SetCancelModeEnabled(bool enabled) { cancelModeEnabled_ = enabled; }
+  // The command line named a setup file: the start opens it once connected.
+  bool OpenFileAtStart() const { return openFileAtStart_; }
+  const std::string& StartupFileName() const { return startupFileName_; }
+  // The start window's open of the command line's setup file, once.
+  void OpenStartupFile();
+  // Set by the knob, the editors' library and the tests; the window calls them.
+  WindowHooks& Hooks() { return windows_; }
 
   // --- start ----------------------------------------------------------------
   // Tray icon, engine session, knob handle and reader, profile captions.
@@ -243,7 +185,7 @@ class TFormQELMain : public QMainWindow {
   void EditExit(QLineEdit* edit);
   void PlacePresetMarkers();
   void UpdateLevelWindow();
-  int LevelWindowUpdates() const { return levelWindowUpdates_; }
+  int LevelWindowUpdates() const { return levelWindowUpdates; }
   // The routers' handler calls a page did not take (none in a sound program).
   unsigned RefusedPageCalls() const { return routers_.RefusedCalls(); }
   void bsSkinCheckRadioBox1Click();
@@ -367,5 +309,13 @@ class TFormQELMain : public QMainWindow {
   bool quitAtStart_ = false;
   CloseOnce closing_;
   bool knobReaderStarted_ = false;
-  int levelWindowUpdates_ = 0;
+  WindowHooks windows_;
+  QPointer<QWidget> currentForm_;
+  bool sessionEnding_ = false;
+  int PowerMateHandle = -1;
+  bool cancelModeEnabled_ = false;
+  bool openFileAtStart_ = false;
+  std::string startupFileName_;
+  // A command-line argument that named no setup file; the start says why.
+  std::string StartupRefused;
 };

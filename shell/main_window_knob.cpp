@@ -8,6 +8,7 @@
 #include "shell/key_shortcuts.h"
 #include "shell/level_scale.h"
 #include "shell/main_window.h"
+#include "shell/main_window_controls.h"
 #include "shell/per_setup_settings.h"
 #include "shell/powermate_config_window.h"
 #include "shell/routed_page.h"
@@ -18,22 +19,22 @@ bool MainWindowKnobTarget::ShiftHeld() { return HeldModifierKeys().shift; }
 bool MainWindowKnobTarget::CtrlHeld() { return HeldModifierKeys().ctrl; }
 
 void MainWindowKnobTarget::AddLevelSteps(int steps) {
-  main_.Slider_Volume->setValue(main_.Slider_Volume->value() + steps);
+  controls_.Slider_Volume->setValue(controls_.Slider_Volume->value() + steps);
 }
 
 void MainWindowKnobTarget::StepActiveGroup(int direction) { main_.StepActiveGroup(direction); }
 
-bool MainWindowKnobTarget::MuteAllDown() { return main_.ButtonMute->isChecked(); }
+bool MainWindowKnobTarget::MuteAllDown() { return controls_.ButtonMute->isChecked(); }
 
 void MainWindowKnobTarget::SetMuteAll(bool down) {
-  main_.ButtonMute->setChecked(down);
+  controls_.ButtonMute->setChecked(down);
   main_.Button_Mute_Click();
 }
 
-bool MainWindowKnobTarget::BypassEnabled() { return main_.ButtonBypass->isEnabled(); }
+bool MainWindowKnobTarget::BypassEnabled() { return controls_.ButtonBypass->isEnabled(); }
 
 void MainWindowKnobTarget::ToggleBypass() {
-  main_.ButtonBypass->setChecked(!main_.ButtonBypass->isChecked());
+  controls_.ButtonBypass->setChecked(!controls_.ButtonBypass->isChecked());
   main_.Bypass();
 }
 
@@ -41,21 +42,21 @@ int MainWindowKnobTarget::FocusedPreset() {
   // The focus is the window's, kept also while it is hidden or inactive.
   const QWidget* focus = main_.focusWidget();
   for (int n = 0; n < 3; ++n) {
-    if (focus == main_.PresetButtons[static_cast<size_t>(n)]) return n;
+    if (focus == controls_.PresetButtons[static_cast<size_t>(n)]) return n;
   }
   return -1;
 }
 
 void MainWindowKnobTarget::CallPreset(int preset) {
-  main_.Slider_Volume->setFocus(Qt::OtherFocusReason);
+  controls_.Slider_Volume->setFocus(Qt::OtherFocusReason);
   main_.SpeedButtonP1Click(preset);
 }
 
 void MainWindowKnobTarget::PauseGui(int ms) { GetEngineClock().SleepMs(static_cast<uint32_t>(ms)); }
 
-MainWindowKnob::MainWindowKnob(TFormQELMain& main)
-    : QObject(&main), main_(main), target_(main), reader_(source_, target_, *this, clock_) {
-  reader_.mainThreadBusy = &main.MainThreadBusy;
+MainWindowKnob::MainWindowKnob(TFormQELMain& main, MainWindowControls& controls)
+    : QObject(&main), main_(main), target_(main, controls), reader_(source_, target_, *this, clock_) {
+  reader_.mainThreadBusy = &controls.MainThreadBusy;
   reader_.shiftHeld = [] { return HeldModifierKeys().shift; };
 }
 
@@ -65,17 +66,17 @@ MainWindowKnob::~MainWindowKnob() {
 }
 
 void MainWindowKnob::Install() {
-  main_.Windows.StartKnobReader = [this] {
+  main_.Hooks().StartKnobReader = [this] {
     UpdateVisibility();
     reader_.Start();
   };
-  main_.Windows.StopKnobReader = [this] { reader_.Stop(); };
-  main_.Windows.ReadKnobSettings = [this] {
+  main_.Hooks().StopKnobReader = [this] { reader_.Stop(); };
+  main_.Hooks().ReadKnobSettings = [this] {
     const KnobOptions o = ReadCurrentKnobOptions();
     SetKnobOptions(reader_, o.levelDisabled, o.muteDisabled, o.bypassDisabled);
   };
-  main_.Windows.ReadLevelWindowSettings = [] { return ReadCurrentLevelWindowSettings(); };
-  main_.Windows.WriteLevelWindowSettings = [](const LevelWindowSettings& s) { WriteCurrentLevelWindowSettings(s); };
+  main_.Hooks().ReadLevelWindowSettings = [] { return ReadCurrentLevelWindowSettings(); };
+  main_.Hooks().WriteLevelWindowSettings = [](const LevelWindowSettings& s) { WriteCurrentLevelWindowSettings(s); };
   SetPageFactory(PageClass::PowermateConfig, [](const RoutedPageRequest&) -> RoutedPage* {
     // Centred on the main window: its child, in a window of its own.
     auto* page = new TFormPowermateConfig(FormQELMain.data());

@@ -13,12 +13,13 @@
 #include "shell/knob_reader.h"
 
 class TFormQELMain;
+struct MainWindowControls;
 
 // The gestures' target: the main window's level slider, group tree, Mute
 // All, bypass and preset buttons.
 class MainWindowKnobTarget final : public KnobTarget {
  public:
-  explicit MainWindowKnobTarget(TFormQELMain& main) : main_(main) {}
+  MainWindowKnobTarget(TFormQELMain& main, MainWindowControls& controls) : main_(main), controls_(controls) {}
   bool ShiftHeld() override;
   bool CtrlHeld() override;
   void AddLevelSteps(int steps) override;
@@ -33,12 +34,13 @@ class MainWindowKnobTarget final : public KnobTarget {
 
  private:
   TFormQELMain& main_;
+  MainWindowControls& controls_;
 };
 
 class MainWindowKnob final : public QObject {
   Q_OBJECT
  public:
-  explicit MainWindowKnob(TFormQELMain& main);
+  MainWindowKnob(TFormQELMain& main, MainWindowControls& controls);
   ~MainWindowKnob() override;
   // Sets the main window's hooks and registers the knob settings page.
   void Install();

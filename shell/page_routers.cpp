@@ -99,7 +99,7 @@ RoutedPage* PageRouters::Create(PageClass page, Router router, unsigned step, bo
 RoutedPage* PageRouters::Show(PageClass page, Router router, unsigned step) {
   RoutedPage* p = Create(page, router, step);
   p->Window()->show();
-  main_.CurrentForm = p->Window();
+  main_.SetCurrentForm(p->Window());
   return p;
 }
 
@@ -125,10 +125,10 @@ void PageRouters::RunModal(RoutedPage* page) {
 void PageRouters::ShowMain() {
   // Shown before it becomes the current page: its show handler reads the page it follows.
   main_.show();
-  main_.CurrentForm = &main_;
+  main_.SetCurrentForm(&main_);
 }
 
-void PageRouters::EditorCurrent() { main_.CurrentForm = FormQELSystemSetup.data(); }
+void PageRouters::EditorCurrent() { main_.SetCurrentForm(FormQELSystemSetup.data()); }
 
 void PageRouters::ShowEditor() {
   if (SystemSetupWindow* editor = SystemSetupEditorMade()) editor->show();
@@ -171,7 +171,7 @@ void PageRouters::ActivateCurrent() {
   // Without a window manager a window that is shown gets no keyboard focus of
   // its own: keys reach it only under the pointer, and no control shows its
   // focus mark. The page the user works in asks for it.
-  QWidget* current = main_.CurrentForm.data();
+  QWidget* current = main_.CurrentForm();
   if (current && current->isWindow() && current->isVisible() && !current->isActiveWindow()) current->activateWindow();
 }
 
@@ -216,7 +216,7 @@ void PageRouters::RunAcousticStep(AcousticWizardStep s, uint64_t call) {
       const auto xo = Create<PageClass::AcuXO>(r, step);
       SelectFirstOrLastNode(1);
       xo.Window()->show();
-      main_.CurrentForm = xo.Window();
+      main_.SetCurrentForm(xo.Window());
       Run<S::CrossoverFromLevel, A::Next>(xo, call);
       break;
     }
@@ -229,7 +229,7 @@ void PageRouters::RunAcousticStep(AcousticWizardStep s, uint64_t call) {
       const auto level = Create<PageClass::AcuLevel>(r, step);
       const QPointer<QWidget> page = level.Window();
       if (!Run<S::LevelBackward, A::Back>(level, call) || !page) break;
-      main_.CurrentForm = page;
+      main_.SetCurrentForm(page);
       if (!Run<S::LevelBackward, A::TestSignal>(level, call) || !page) break;
       page->show();
       break;
@@ -239,14 +239,14 @@ void PageRouters::RunAcousticStep(AcousticWizardStep s, uint64_t call) {
       const auto placement = Create<PageClass::AcuPlacement>(r, step);
       const QPointer<QWidget> page = placement.Window();
       if (!Run<S::PlacementBackward, A::Back>(placement, call) || !page) break;
-      main_.CurrentForm = page;
+      main_.SetCurrentForm(page);
       page->show();
       break;
     }
     case S::LowestFromLevel: {
       const auto lowest = Create<PageClass::AcuLowest>(r, step);
       SetSelectedNode(1);
-      main_.CurrentForm = lowest.Window();
+      main_.SetCurrentForm(lowest.Window());
       lowest.Window()->show();
       CarryTestSignal<PageClass::AcuLevel, PageClass::AcuLowest>();
       Run<S::LowestFromLevel, A::TestSignalToggle>(lowest, call);
@@ -255,7 +255,7 @@ void PageRouters::RunAcousticStep(AcousticWizardStep s, uint64_t call) {
     case S::LevelFromLowest: {
       const auto level = Create<PageClass::AcuLevel>(r, step);
       const QPointer<QWidget> page = level.Window();
-      main_.CurrentForm = page;
+      main_.SetCurrentForm(page);
       page->show();
       CarryTestSignal<PageClass::AcuLowest, PageClass::AcuLevel>();
       if (!Run<S::LevelFromLowest, A::TestSignal>(level, call) || !page) break;
@@ -311,7 +311,7 @@ void PageRouters::RunSetupWizardStep(SetupWizardStep s, uint64_t call) {
         mark.Window()->show();
         const bool stays = s == S::RapidMarkForward ? Run<S::RapidMarkForward, A::ButtonNextClick>(mark, call)
                                                      : Run<S::RapidMarkBackward, A::ButtonBackClick>(mark, call);
-        if (stays) main_.CurrentForm = mark.Window();
+        if (stays) main_.SetCurrentForm(mark.Window());
       }
       break;
     case S::RapidSummary: Show(PageClass::WizardConnectionResult, r, step); break;
@@ -323,21 +323,21 @@ void PageRouters::RunSetupWizardStep(SetupWizardStep s, uint64_t call) {
     case S::IntroAtFirstRun:
       SetMainWindowAvailable(false);
       p = Create(PageClass::WizardIntro, r, step);
-      main_.CurrentForm = p->Window();
+      main_.SetCurrentForm(p->Window());
       p->Window()->show();
       break;
     case S::Demo: Show(PageClass::WizardDemo, r, step); break;
     case S::RecentSetups:
-      main_.CurrentForm = nullptr;
+      main_.SetCurrentForm(nullptr);
       p = Create(PageClass::QELLoadList, r, step);
-      main_.CurrentForm = p->Window();
+      main_.SetCurrentForm(p->Window());
       p->Window()->show();
       break;
     case S::Intro: Show(PageClass::WizardIntro, r, step); break;
     case S::Aes: Show(PageClass::WizardAES, r, step); break;
     case S::CablesForward: {
       const auto cables = Create<PageClass::WizardCables>(r, step);
-      main_.CurrentForm = cables.Window();
+      main_.SetCurrentForm(cables.Window());
       if (!Run<S::CablesForward, A::NewCable>(cables, call)) break;
       cables.Window()->show();
       break;
@@ -346,13 +346,13 @@ void PageRouters::RunSetupWizardStep(SetupWizardStep s, uint64_t call) {
       p = Create(PageClass::WizardSignal, r, step);
       ResetSetupLayout(false);
       p->Window()->show();
-      main_.CurrentForm = p->Window();
+      main_.SetCurrentForm(p->Window());
       break;
     case S::CableSummary: Show(PageClass::WizardCableResult, r, step); break;
     case S::CablesBackward:
       p = Create(PageClass::WizardCables, r, step);
       MoveCableCursorToEnd();
-      main_.CurrentForm = p->Window();
+      main_.SetCurrentForm(p->Window());
       p->Window()->show();
       break;
     case S::ConnectionsForward:
@@ -363,7 +363,7 @@ void PageRouters::RunSetupWizardStep(SetupWizardStep s, uint64_t call) {
         connections.Window()->show();
         const bool stays = s == S::ConnectionsForward ? Run<S::ConnectionsForward, A::Next>(connections, call)
                                                        : Run<S::ConnectionsBackward, A::Back>(connections, call);
-        if (stays) main_.CurrentForm = connections.Window();
+        if (stays) main_.SetCurrentForm(connections.Window());
       }
       break;
     case S::ConnectionSummary: Show(PageClass::WizardConnectionResult, r, step); break;
@@ -375,13 +375,13 @@ void PageRouters::RunSetupWizardStep(SetupWizardStep s, uint64_t call) {
       p = Create(PageClass::WizardToAcoustic, r, step);
       p->Window()->show();
       SetWizardFlowActive(true);
-      main_.CurrentForm = p->Window();
+      main_.SetCurrentForm(p->Window());
       break;
     case S::Welcome: Show(PageClass::WizardWelcome, r, step); break;
     case S::Nodes:
       SetOffline(false);
       p = Create(PageClass::WizardNodes, r, step);
-      main_.CurrentForm = p->Window();
+      main_.SetCurrentForm(p->Window());
       p->Window()->show();
       break;
     case S::Signal: Show(PageClass::WizardSignal, r, step); break;
@@ -397,7 +397,7 @@ void PageRouters::RunSetupWizardStep(SetupWizardStep s, uint64_t call) {
         input->SetInputDevice(choice ? choice->SelectedInputDevice() : 0);
       }
       calibration.Window()->show();
-      main_.CurrentForm = calibration.Window();
+      main_.SetCurrentForm(calibration.Window());
       SetWizardFlowActive(true);
       break;
     }
@@ -504,7 +504,7 @@ void PageRouters::RunEditorStep(SetupEditorStep s, uint64_t call) {
       break;
     }
     case S::EditorToMain:
-      main_.CurrentForm = &main_;
+      main_.SetCurrentForm(&main_);
       HideEditor();
       HideVolume();
       main_.ResetSoloMuteClick();
@@ -531,14 +531,14 @@ void PageRouters::RunEditorStep(SetupEditorStep s, uint64_t call) {
       main_.ReleaseMuteAndDim();
       main_.KeepLevel();
       p = Create(PageClass::QELSPLCalibration, r, step);
-      main_.CurrentForm = p->Window();
+      main_.SetCurrentForm(p->Window());
       p->Window()->show();
       main_.hide();
       break;
     case S::ReplaceNode:
       p = Create(PageClass::QELReplace, r, step);
       // Current before the editor hides: its hide handler asks who is.
-      main_.CurrentForm = p->Window();
+      main_.SetCurrentForm(p->Window());
       p->Window()->show();
       HideEditor();
       HideVolume();

@@ -42,7 +42,7 @@ TFormQELReplace::TFormQELReplace(TFormQELMain& main, QString rowText, int32_t sl
   setWindowTitle(Str(848));
   // Closed, it waits no longer: a later return of the node belongs to the editor.
   connect(&main_.Changes(), &ChangeNotices::NodeBackForReplace, this, [this] {
-    if (main_.CurrentForm.data() == this) CloseWhenNodeBack();
+    if (main_.CurrentForm() == this) CloseWhenNodeBack();
   });
 
   auto* column = new QVBoxLayout(this);

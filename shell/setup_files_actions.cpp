@@ -29,6 +29,7 @@
 #include "shell/channel_strips.h"
 #include "shell/level_scale.h"
 #include "shell/main_window.h"
+#include "shell/main_window_controls.h"
 #include "shell/message_boxes.h"
 #include "shell/password_dialog.h"
 #include "shell/setup_folder.h"
@@ -86,7 +87,8 @@ int32_t RefusePathBeforeLoad(const std::string& path, std::string& reason) {
   return 0;
 }
 
-SetupFileActions::SetupFileActions(TFormQELMain& main) : QObject(&main), main_(main) {}
+SetupFileActions::SetupFileActions(TFormQELMain& main, MainWindowControls& controls)
+    : QObject(&main), main_(main), controls_(controls) {}
 
 void SetupFileActions::Attach() {
   TFormQELMain* m = &main_;
@@ -99,7 +101,7 @@ void SetupFileActions::Attach() {
   bind("SaveAs1", [m] { m->SaveFile(true); });
   bind("Exit1", [m] { m->Exit(); });
   for (int n = 0; n < 5; ++n) {
-    connect(m->RecentFileItems[static_cast<size_t>(n)], &QAction::triggered, m, [m, n] { m->OpenedFileClick(n); });
+    connect(controls_.RecentFileItems[static_cast<size_t>(n)], &QAction::triggered, m, [m, n] { m->OpenedFileClick(n); });
   }
 }
 
@@ -115,7 +117,7 @@ bool SetupFileActions::SaveQuestionApplies() const {
   if (!IsSetupModified()) return false;
   if (main_.isVisible()) return true;
   // The compact volume window stands in for the hidden main window.
-  return FormQELVolume && main_.CurrentForm.data() == FormQELVolume.data() && FormQELVolume->isVisible();
+  return FormQELVolume && main_.CurrentForm() == FormQELVolume.data() && FormQELVolume->isVisible();
 }
 
 int SetupFileActions::AskSaveChanges() {
@@ -128,7 +130,7 @@ int SetupFileActions::AskSaveChanges() {
 
 void SetupFileActions::RebuildTreeAndStrips() {
   main_.RebuildGroupTree();
-  main_.TreeView_MainExpanded(main_.ActiveGroupNode);
+  main_.TreeView_MainExpanded(controls_.ActiveGroupNode);
 }
 
 bool SetupFileActions::OpenSetupFileByName(const std::string& path) {
@@ -157,16 +159,16 @@ bool SetupFileActions::OpenFile(const std::optional<std::string>& named) {
     EndSteps();
     return false;
   }
-  if (fromMenu && main_.CurrentForm.data() != &main_) {
+  if (fromMenu && main_.CurrentForm() != &main_) {
     EndSteps();
     return false;
   }
   // Quiet while the setup changes; an open that does not happen gives the level back.
-  const int levelBefore = main_.Slider_Volume->value();
-  main_.Slider_Volume->setValue(main_.Slider_Volume->minimum());
+  const int levelBefore = controls_.Slider_Volume->value();
+  controls_.Slider_Volume->setValue(controls_.Slider_Volume->minimum());
   GetEngineClock().SleepMs(100);
   const auto giveUp = [&] {
-    main_.Slider_Volume->setValue(levelBefore);
+    controls_.Slider_Volume->setValue(levelBefore);
     if (fromMenu) RebuildTreeAndStrips();
   };
 
@@ -214,22 +216,22 @@ bool SetupFileActions::OpenFile(const std::optional<std::string>& named) {
 
 void SetupFileActions::OpenLoaded(bool fromMenu) {
   TFormQELMain& m = main_;
-  m.NewSetupMade = false;
+  controls_.NewSetupMade = false;
   if (fromMenu && m.isVisible() && !IsOffline()) {
-    m.Slider_Volume->setValue(m.Slider_Volume->minimum());
+    controls_.Slider_Volume->setValue(controls_.Slider_Volume->minimum());
     m.StopTick();
     ResetNetwork(true);
     m.StartTick();
   }
   SetCaption();
-  if (fromMenu && IsPageInstance(m.CurrentForm, PageClass::QELLoadList)) {
-    m.CurrentForm->close();
+  if (fromMenu && IsPageInstance(m.CurrentForm(), PageClass::QELLoadList)) {
+    m.CurrentForm()->close();
     m.show();
     m.repaint();
   }
   // Solo and mute belonged to the setup that is gone (the wizard pages keep theirs).
-  if (!fromMenu && !IsPageInstance(m.CurrentForm, PageClass::WizardConnectionResult) &&
-      !IsPageInstance(m.CurrentForm, PageClass::WizardGroups)) {
+  if (!fromMenu && !IsPageInstance(m.CurrentForm(), PageClass::WizardConnectionResult) &&
+      !IsPageInstance(m.CurrentForm(), PageClass::WizardGroups)) {
     m.Strips().ReleaseAll();
   }
   m.PlacePresetMarkers();
@@ -237,9 +239,9 @@ void SetupFileActions::OpenLoaded(bool fromMenu) {
     RebuildNodeTable();
     int32_t twoWay = 0, threeWay = 0, subwoofers = 0;
     GetNodeCounts(twoWay, threeWay, subwoofers);
-    m.StatusOnline->setText(QStringLiteral("DEMO Loudspeakers: ") + QString::number(twoWay + threeWay + subwoofers));
+    controls_.StatusOnline->setText(QStringLiteral("DEMO Loudspeakers: ") + QString::number(twoWay + threeWay + subwoofers));
   }
-  if (!m.ShiftShortcutActive) {
+  if (!controls_.ShiftShortcutActive) {
     PushRecentFile();
     UpdateRecentFilesMenu();
   }
@@ -255,16 +257,16 @@ void SetupFileActions::OpenLoaded(bool fromMenu) {
   }
   SetActiveGroupIndex(1);
   m.RebuildGroupTree();
-  if (QTreeWidgetItem* root = m.TreeView_Main->topLevelItem(0); root && root->childCount() > 0) {
-    m.ActiveGroupNode = root->child(0);
-    m.ActiveGroupNode->setExpanded(true);
+  if (QTreeWidgetItem* root = controls_.TreeView_Main->topLevelItem(0); root && root->childCount() > 0) {
+    controls_.ActiveGroupNode = root->child(0);
+    controls_.ActiveGroupNode->setExpanded(true);
     m.Activegroup1Click();
   }
-  m.TreeView_MainExpanded(m.ActiveGroupNode);
+  m.TreeView_MainExpanded(controls_.ActiveGroupNode);
   std::string audio;
   GetAudioModeText(audio);
-  m.StatusAudio->setText(QString::fromStdString(audio));
-  m.Slider_Volume->setValue(GetStartupVolume());
+  controls_.StatusAudio->setText(QString::fromStdString(audio));
+  controls_.Slider_Volume->setValue(GetStartupVolume());
   m.ShowVideoDelay();
   m.ButtonDimClick();
   EndSteps();
@@ -286,7 +288,7 @@ void SetupFileActions::OpenedFileClick(int n) { main_.OpenSetupFileByName(GetRec
 void SetupFileActions::UpdateRecentFilesMenu() {
   bool any = false;
   for (int n = 0; n < 5; ++n) {
-    QAction* item = main_.RecentFileItems[static_cast<size_t>(n)];
+    QAction* item = controls_.RecentFileItems[static_cast<size_t>(n)];
     const std::string entry = GetRecentFile(n);
     item->setVisible(!entry.empty());
     if (entry.empty()) continue;
@@ -301,13 +303,13 @@ void SetupFileActions::MakeNewSetup() {
   TFormQELMain& m = main_;
   if (SaveQuestionApplies() && AskSaveChanges() == 0) return;
   ResetForNewSetup();
-  m.NewSetupMade = true;
+  controls_.NewSetupMade = true;
   SetCaption();
   m.PlacePresetMarkers();
   // The new setup starts at its start-up level, never above the level playing now.
-  if (GetStartupVolume() < m.Slider_Volume->value()) m.Slider_Volume->setValue(GetStartupVolume());
+  if (GetStartupVolume() < controls_.Slider_Volume->value()) controls_.Slider_Volume->setValue(GetStartupVolume());
   // The wizard for the new setup, as the recent-setups page runs it, without a page.
-  if (m.Windows.RunSetupWizard) m.Windows.RunSetupWizard();
+  if (m.Hooks().RunSetupWizard) m.Hooks().RunSetupWizard();
   m.ReleaseMuteAll();
   SetNodeMode(kBroadcastAddress, false, false, false);
   m.ReleaseDim();
@@ -396,7 +398,7 @@ bool SetupFileActions::SaveSetupAs() {
 }
 
 bool SetupFileActions::CloseQuery() {
-  if (main_.SessionEnding) return true;
+  if (main_.SessionEnding()) return true;
   const bool go = !SaveQuestionApplies() || AskSaveChanges() != 0;
   GetEngineClock().SleepMs(200);
   return go;
@@ -418,12 +420,12 @@ void SetupFileActions::Close() {
 }
 
 void SetupFileActions::LoadPowermateSettings() {
-  if (main_.Windows.ReadKnobSettings) main_.Windows.ReadKnobSettings();
+  if (main_.Hooks().ReadKnobSettings) main_.Hooks().ReadKnobSettings();
 }
 
 void SetupFileActions::LoadLevelWindowSettings() {
   const LevelWindowSettings settings =
-      main_.Windows.ReadLevelWindowSettings ? main_.Windows.ReadLevelWindowSettings() : LevelWindowSettings{};
+      main_.Hooks().ReadLevelWindowSettings ? main_.Hooks().ReadLevelWindowSettings() : LevelWindowSettings{};
   QRect desktop;
   if (const QScreen* screen = QGuiApplication::primaryScreen()) desktop = screen->virtualGeometry();
   const QPoint at = KeepOnDesktop(QPoint(settings.x, settings.y), desktop);
@@ -431,18 +433,18 @@ void SetupFileActions::LoadLevelWindowSettings() {
   transparency_ = settings.transparency;
   if (FormLevel) FormLevel->TrackBar1->setValue(settings.transparency);
   // Setting the box runs its handler, as the level display expects.
-  main_.bsSkinCheckRadioBox1->setChecked(settings.visible);
+  controls_.bsSkinCheckRadioBox1->setChecked(settings.visible);
   main_.bsSkinCheckRadioBox1Click();
 }
 
 void SetupFileActions::SaveLevelWindowSettings() {
-  if (!main_.Windows.WriteLevelWindowSettings) return;
+  if (!main_.Hooks().WriteLevelWindowSettings) return;
   LevelWindowSettings settings;
-  settings.visible = main_.bsSkinCheckRadioBox1->isChecked();
+  settings.visible = controls_.bsSkinCheckRadioBox1->isChecked();
   settings.transparency = FormLevel ? FormLevel->TrackBar1->value() : transparency_;
   if (FormLevel) {
     settings.x = FormLevel->x();
     settings.y = FormLevel->y();
   }
-  main_.Windows.WriteLevelWindowSettings(settings);
+  main_.Hooks().WriteLevelWindowSettings(settings);
 }

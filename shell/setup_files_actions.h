@@ -18,6 +18,7 @@
 #include <string>
 
 class TFormQELMain;
+struct MainWindowControls;
 
 // The level display's settings of the current setup.
 struct LevelWindowSettings {
@@ -42,7 +43,7 @@ std::string RefusalText(const std::string& path, const std::string& reason);
 class SetupFileActions final : public QObject {
   Q_OBJECT
  public:
-  explicit SetupFileActions(TFormQELMain& main);
+  SetupFileActions(TFormQELMain& main, MainWindowControls& controls);
   void Attach();
 
   // named: the path of OpenSetupFileByName; none: the Open menu's dialog.
@@ -80,5 +81,6 @@ class SetupFileActions final : public QObject {
   void OpenLoaded(bool fromMenu);
 
   TFormQELMain& main_;
+  MainWindowControls& controls_;
   int transparency_ = 255;
 };

@@ -17,6 +17,7 @@
 #include "engine/strings.h"
 #include "shell/level_scale.h"
 #include "shell/main_window.h"
+#include "shell/main_window_controls.h"
 #include "shell/message_boxes.h"
 #include "shell/password_dialog.h"
 #include "shell/ui_text.h"
@@ -39,7 +40,8 @@ std::string RecallSummaryText(float levelOffsetDb, int32_t videoDelayMs) {
          std::to_string(videoDelayMs) + " ms   ].";
 }
 
-SetupMenu::SetupMenu(TFormQELMain& main) : QObject(&main), main_(main) {}
+SetupMenu::SetupMenu(TFormQELMain& main, MainWindowControls& controls)
+    : QObject(&main), main_(main), controls_(controls) {}
 
 void SetupMenu::Attach() {
   TFormQELMain* m = &main_;
@@ -82,7 +84,7 @@ void SetupMenu::Attach() {
 void SetupMenu::SetStartupVolume() {
   if (!PassPasswordGate(WrongPassword::Silent)) return;
   if (!main_.AskConfirmation(4102)) return;
-  StoreStartupVolume(main_.Slider_Volume->value());
+  StoreStartupVolume(controls_.Slider_Volume->value());
   main_.SaveSetup(false);
 }
 
@@ -168,11 +170,11 @@ void SetupMenu::RecallFromAll() {
     MessageBoxes::ShowWarningMessage(9705, keys);
   }
   main_.RebuildGroupTree();
-  main_.TreeView_MainExpanded(main_.ActiveGroupNode);
+  main_.TreeView_MainExpanded(controls_.ActiveGroupNode);
 }
 
 void SetupMenu::CheckProfileItems(int32_t index) {
-  for (int n = 1; n <= 5; ++n) main_.ProfileItems[static_cast<size_t>(n - 1)]->setChecked(n == index);
+  for (int n = 1; n <= 5; ++n) controls_.ProfileItems[static_cast<size_t>(n - 1)]->setChecked(n == index);
   if (QMenu* tilt = main_.findChild<QMenu*>(QStringLiteral("SystemHFProfile1"))) {
     tilt->menuAction()->setChecked(index >= 1 && index <= 5);
   }

@@ -13,6 +13,7 @@
 #include "engine/network_ops.h"
 
 class TFormQELMain;
+struct MainWindowControls;
 
 // "Level sensitivity offset was [  %.1f dB   ] and Video Delay Compensation  [  %d ms   ]."
 // with '.' decimals whatever the locale.
@@ -21,7 +22,7 @@ std::string RecallSummaryText(float levelOffsetDb, int32_t videoDelayMs);
 class SetupMenu final : public QObject {
   Q_OBJECT
  public:
-  explicit SetupMenu(TFormQELMain& main);
+  SetupMenu(TFormQELMain& main, MainWindowControls& controls);
   void Attach();
 
   void SetStartupVolume();
@@ -47,4 +48,5 @@ class SetupMenu final : public QObject {
   bool SetAndSave(const std::string& password);
 
   TFormQELMain& main_;
+  MainWindowControls& controls_;
 };

@@ -67,7 +67,7 @@ TFormQELStart::TFormQELStart()
 void TFormQELStart::FormCreate(TFormQELMain& main) {
   main_ = &main;
   main_->StartTick();
-  main_->CurrentForm = this;
+  main_->SetCurrentForm(this);
 }
 
 void TFormQELStart::AdvanceStartSearch() {
@@ -77,7 +77,7 @@ void TFormQELStart::AdvanceStartSearch() {
   // opening's ping on the first tick shows as connected on that tick.
   const bool connected = InterfaceFoundByLastQuery();
   StatusText->setText(Str(connected ? 3 : 2));
-  if (main_->OpenFileAtStart && connected) {
+  if (main_->OpenFileAtStart() && connected) {
     int32_t twoWay = 0, threeWay = 0, subwoofers = 0;
     GetNodeCounts(twoWay, threeWay, subwoofers);
     if (twoWay || threeWay || subwoofers) ProgressBar->setValue(ProgressBar->maximum());
@@ -85,12 +85,12 @@ void TFormQELStart::AdvanceStartSearch() {
   if (ProgressBar->value() < ProgressBar->maximum()) return;
 
   EndStartupScan();
-  main_->CurrentForm = nullptr;
+  main_->SetCurrentForm(nullptr);
   if (!connected) {
     EnterDemoMode();
     return;
   }
-  if (main_->OpenFileAtStart) {
+  if (main_->OpenFileAtStart()) {
     OpenNamedSetup();
   } else {
     main_->ShowSetupWizardPage(SetupWizardStep::Nodes);
@@ -101,8 +101,7 @@ void TFormQELStart::AdvanceStartSearch() {
 void TFormQELStart::OpenNamedSetup() {
   LoadOrSaveRecentFiles(true);
   SetWizardFlowActive(false);
-  main_->OpenSetupFileByName(main_->StartupFileName);
-  main_->StartupFileName.clear();
+  main_->OpenStartupFile();
   main_->ShowSetupWizardPage(SetupWizardStep::Main);
 }
 
@@ -114,7 +113,7 @@ void TFormQELStart::EnterDemoMode() {
     Close();
     return;
   }
-  if (main_->OpenFileAtStart) {
+  if (main_->OpenFileAtStart()) {
     OpenNamedSetup();
     Close();
   } else {
@@ -128,7 +127,7 @@ void TFormQELStart::EnterDemoMode() {
 
 void TFormQELStart::FormCloseQuery() {
   // Closed while the main window is still being built: nothing to end yet.
-  if (main_ && main_->CurrentForm.data() == this) main_->RequestQuitAtStart();
+  if (main_ && main_->CurrentForm() == this) main_->RequestQuitAtStart();
 }
 
 void TFormQELStart::Close() {

@@ -163,7 +163,7 @@ void TFormQELVolume::FormShow() {
   ButtonBypass->setChecked(m->BypassDown());
   ButtonBypass->setText(m->BypassCaption());
   PlacePresetMarkers();
-  const bool compact = m->CurrentForm.data() == this;
+  const bool compact = m->CurrentForm() == this;
   ButtonNormal->setVisible(compact);
   ButtonNormal->setEnabled(compact);
 }

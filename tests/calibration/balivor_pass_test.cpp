@@ -16,6 +16,7 @@
 #include "engine/setup_model.h"
 #include "engine/strings.h"
 #include "tests/calibration/balivor_fixture.h"
+#include "tests/shell/main_window_access.h"
 
 namespace {
 
@@ -212,7 +213,7 @@ TEST_F(BalivorPassTest, MultiPointPositionsAreNumberedInOrderAndRepeatsRewriteOn
   EXPECT_TRUE(MemoHas(QString::fromStdString(LoadStr(895))));
   EXPECT_TRUE(w.ButtonS[1]->isEnabled());
   const auto runPosition = [&](int i) {
-    Main().Slider_Volume->setValue(-20);
+    MainControls(Main()).Slider_Volume->setValue(-20);
     w.ButtonS[i]->click();
     return RunUntil([this] { return PassDone(); });
   };
@@ -242,7 +243,7 @@ TEST_F(BalivorPassTest, MultiPointPositionsAreNumberedInOrderAndRepeatsRewriteOn
   EXPECT_EQ(RewriteLevelOffset(before, kCentre + "_1", -6.0f), List());
   // The primary position again: its lines are rewritten, nothing appended, the count stays.
   const std::string beforePrimary = List();
-  Main().Slider_Volume->setValue(-20);
+  MainControls(Main()).Slider_Volume->setValue(-20);
   w.ButtonPrimary->click();
   ASSERT_TRUE(RunUntil([this] { return PassDone(); }));
   EXPECT_EQ(RewriteLevelOffset(beforePrimary, kCentre, -6.0f), List());

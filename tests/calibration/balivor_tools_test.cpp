@@ -68,7 +68,7 @@ class BalivorToolsTest : public BalivorTest {
     // Digital cabling with subwoofers: the phase alignment is offered.
     beforeOpen = [this, cancelMode] {
       EngineState().header.digitalAudio = 1;
-      Main().CancelModeEnabled = cancelMode;
+      Main().SetCancelModeEnabled(cancelMode);
     };
     OpenWindow();
     ASSERT_FALSE(HasFatalFailure());

@@ -11,6 +11,7 @@
 
 #include "calibration/tool_runner.h"
 #include "tests/calibration/balivor_fixture.h"
+#include "tests/shell/main_window_access.h"
 
 #include <signal.h>
 
@@ -22,14 +23,14 @@ TEST_F(BalivorTest, StepTwentyThreeOpensTheWindowWhichCleansTheFolderAndMakesThe
   beforeOpen = [this] {
     for (const char* status : {"done.txt", "done2.txt", "balivor.txt", "pavrel.txt", "error.txt", "keep.txt"})
       WriteFile((Measurement() / status).string(), "x");
-    Main().Slider_Volume->setValue(-33);
+    MainControls(Main()).Slider_Volume->setValue(-33);
   };
   OpenWindow();
   ASSERT_FALSE(HasFatalFailure());
   TFormBalivor& w = *Window();
-  EXPECT_EQ(Main().CurrentForm.data(), &w);
+  EXPECT_EQ(Main().CurrentForm(), &w);
   EXPECT_FALSE(Main().isVisible());
-  EXPECT_EQ(Main().SliderTag, -33);
+  EXPECT_EQ(Main().KeptLevel().count(), -33);
   EXPECT_EQ(Slider(), -20);
   EXPECT_EQ(w.windowTitle(), "Korvena Ambrevalint Virelan - Balivor");
   for (const char* status : {"done.txt", "done2.txt", "balivor.txt", "pavrel.txt", "error.txt"})
@@ -165,7 +166,7 @@ TEST_F(BalivorTest, TheLastMicrophoneIsLoadedAtOpening) {
 
 TEST_F(BalivorTest, ClosingRestoresTheRecordingLevelItReadAndTheFolderAndReturnsToTheMainWindow) {
   const fs::path before = fs::current_path();
-  beforeOpen = [this] { Main().Slider_Volume->setValue(-41); };
+  beforeOpen = [this] { MainControls(Main()).Slider_Volume->setValue(-41); };
   OpenWindow();
   ASSERT_FALSE(HasFatalFailure());
   EXPECT_EQ(Window()->Input().SavedLevel(), 37u);
@@ -175,11 +176,11 @@ TEST_F(BalivorTest, ClosingRestoresTheRecordingLevelItReadAndTheFolderAndReturns
   EXPECT_EQ(Window(), nullptr);
   EXPECT_EQ(mixer_->elements["default"][0].value, 37);
   EXPECT_EQ(fs::current_path(), before);
-  EXPECT_EQ(Main().CurrentForm.data(), &Main());
+  EXPECT_EQ(Main().CurrentForm(), &Main());
   EXPECT_TRUE(Main().isVisible());
   // The setup opened again as the main window shows; the level is the one kept before the window opened.
-  EXPECT_EQ(Main().Slider_Volume->value(), -41);
-  EXPECT_EQ(Main().SliderTag, -41);
+  EXPECT_EQ(MainControls(Main()).Slider_Volume->value(), -41);
+  EXPECT_EQ(Main().KeptLevel().count(), -41);
 }
 
 TEST_F(BalivorTest, AChosenCardsLevelIsReadOnceAndRestored) {
@@ -216,7 +217,7 @@ TEST_F(BalivorTest, AnAbortDuringTheCountdownStopsAtTheNextStepWithoutARecording
   capture->calls.clear();
   // A tick that finds a node gone: no page is current until the abort has gone through.
   emit Main().Changes().NodeLost();
-  EXPECT_EQ(Main().CurrentForm.data(), nullptr);
+  EXPECT_EQ(Main().CurrentForm(), nullptr);
   ASSERT_TRUE(RunUntil([] { return false; }));  // until the window is gone
   EXPECT_EQ(Window(), nullptr);
   EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{5133});

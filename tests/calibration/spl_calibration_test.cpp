@@ -16,6 +16,7 @@
 #include "shell/manual_opener.h"
 #include "shell/up_down.h"
 #include "tests/shell/main_window_fixture.h"
+#include "tests/shell/main_window_access.h"
 
 namespace {
 
@@ -133,7 +134,7 @@ TEST_F(SplCalibrationTest, OkStoresTheLevelAndFlagAndSavesWithoutThePassword) {
     EXPECT_TRUE(prompts.captions.empty()) << "without the password question";
     DeleteClosedWindows();
     EXPECT_EQ(Dialog(), nullptr);
-    EXPECT_EQ(Main().CurrentForm.data(), &Main());
+    EXPECT_EQ(Main().CurrentForm(), &Main());
   }
 }
 
@@ -157,24 +158,24 @@ TEST_F(SplCalibrationTest, CancelStoresNothing) {
 
 TEST_F(SplCalibrationTest, TheMenuReleasesMuteAndDimAndClosingRestoresTheMainWindow) {
   OpenDemoOnline();
-  Main().Slider_Volume->setValue(-25);
-  Main().ButtonMute->setChecked(true);
+  MainControls(Main()).Slider_Volume->setValue(-25);
+  MainControls(Main()).ButtonMute->setChecked(true);
   Main().Button_Mute_Click();
-  Main().ButtonDim->setChecked(true);
+  MainControls(Main()).ButtonDim->setChecked(true);
   Main().ButtonDimClick();
-  Main().ChannelSoloButtons[0]->setChecked(true);
+  MainControls(Main()).ChannelSoloButtons[0]->setChecked(true);
   network->ClearFrames();
 
   Main().CalibrateSPLlevel1Click();
   TFormQELSPLCalibration* d = Dialog();
   ASSERT_NE(d, nullptr);
   EXPECT_TRUE(d->isVisible());
-  EXPECT_EQ(Main().CurrentForm.data(), d);
+  EXPECT_EQ(Main().CurrentForm(), d);
   EXPECT_FALSE(Main().isVisible());
-  EXPECT_FALSE(Main().ButtonMute->isChecked());
-  EXPECT_FALSE(Main().ButtonDim->isChecked());
-  EXPECT_EQ(Main().SliderTag, -25);
-  EXPECT_EQ(Main().Slider_Volume->value(), -40);
+  EXPECT_FALSE(MainControls(Main()).ButtonMute->isChecked());
+  EXPECT_FALSE(MainControls(Main()).ButtonDim->isChecked());
+  EXPECT_EQ(Main().KeptLevel().count(), -25);
+  EXPECT_EQ(MainControls(Main()).Slider_Volume->value(), -40);
   const std::vector<SimFrame> modes = FramesOf(kCmdNodeMode);
   ASSERT_FALSE(modes.empty());
   bool normalBroadcast = false;
@@ -187,9 +188,9 @@ TEST_F(SplCalibrationTest, TheMenuReleasesMuteAndDimAndClosingRestoresTheMainWin
   DeleteClosedWindows();
   EXPECT_EQ(Dialog(), nullptr);
   EXPECT_TRUE(Main().isVisible());
-  EXPECT_EQ(Main().CurrentForm.data(), &Main());
-  EXPECT_EQ(Main().Slider_Volume->value(), -25);
-  EXPECT_FALSE(Main().ChannelSoloButtons[0]->isChecked()) << "Play All";
+  EXPECT_EQ(Main().CurrentForm(), &Main());
+  EXPECT_EQ(MainControls(Main()).Slider_Volume->value(), -25);
+  EXPECT_FALSE(MainControls(Main()).ChannelSoloButtons[0]->isChecked()) << "Play All";
 }
 
 TEST_F(SplCalibrationTest, FindAndSwitchPlayTheNoiseOnTheNextLoudspeaker) {

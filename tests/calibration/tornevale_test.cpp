@@ -27,6 +27,7 @@
 #include "engine/state.h"
 #include "tests/calibration/tornevale_fixture.h"
 #include "tests/support/comma_locale.h"
+#include "tests/shell/main_window_access.h"
 
 namespace {
 
@@ -209,7 +210,7 @@ TEST_F(TornevaleRunTest, ToneChecksNeedMoreThanTheFloorAndTwoDecibelsOverTheNois
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.noise << " " << c.tone);
     dialogs.shown.clear();
-    Main().Slider_Volume->setValue(-50);
+    MainControls(Main()).Slider_Volume->setValue(-50);
     noiseDb = c.noise;
     subwooferTones = {c.tone, c.tone};
     RunCalibration();
@@ -244,7 +245,7 @@ TEST_F(TornevaleRunTest, AWeakToneIsRepeatedOnceTenDecibelsLouderAtTheLevelAlrea
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     dialogs.shown.clear();
-    Main().Slider_Volume->setValue(-50);
+    MainControls(Main()).Slider_Volume->setValue(-50);
     subwooferTones = c.sub;
     pairTones = c.pair;
     std::vector<StartSeen> starts;
@@ -252,7 +253,7 @@ TEST_F(TornevaleRunTest, AWeakToneIsRepeatedOnceTenDecibelsLouderAtTheLevelAlrea
       uint32_t gain = 0;
       for (const SimFrame& f : network->Frames())
         if (f.address == 0xFF && f.command == 0x1F) gain = GainOf(f);
-      starts.push_back({Main().Slider_Volume->value(), gain});
+      starts.push_back({MainControls(Main()).Slider_Volume->value(), gain});
     };
     network->ClearFrames();
     RunCalibration();
@@ -268,10 +269,10 @@ TEST_F(TornevaleRunTest, AWeakToneIsRepeatedOnceTenDecibelsLouderAtTheLevelAlrea
       EXPECT_TRUE(dialog->GroupBox->isEnabled());
       EXPECT_FALSE(dialog->Finish->isEnabled());
       EXPECT_EQ(dialog->ProgressBar1->value(), 0);
-      EXPECT_EQ(Main().Slider_Volume->value(), -50);
+      EXPECT_EQ(MainControls(Main()).Slider_Volume->value(), -50);
     } else {
       EXPECT_EQ(starts.size(), static_cast<size_t>(c.startsBeforeSweep) + 25);
-      EXPECT_EQ(Main().Slider_Volume->value(), -30) << "not lowered again";
+      EXPECT_EQ(MainControls(Main()).Slider_Volume->value(), -30) << "not lowered again";
     }
     // The repeat hears the level it was raised to.
     const StartSeen& repeat = starts[static_cast<size_t>(c.repeat)];
@@ -321,7 +322,7 @@ TEST_F(TornevaleRunTest, ClosingMidSweepClosesTheCaptureAndGivesTheSubwooferItsP
     const std::vector<uint8_t> before = ReadyWithPhase(3);
     ASSERT_FALSE(HasFatalFailure());
     // An earlier case's abort left no page current; a tick's abort finds the calibration current.
-    Main().CurrentForm = Window();
+    Main().SetCurrentForm(Window());
     dialog->ButtonCalibrateClick();
     RunUntilStep([this] { return AtSweepStep(5); });
     ASSERT_TRUE(AtSweepStep(5));
@@ -450,13 +451,13 @@ TEST_F(TornevaleRunTest, TheAbortClosesThePairDialogsOnlyWhenNodesVanished) {
   EXPECT_EQ(TFormStereoEq::OpenInstance(), stereo);
   EXPECT_EQ(TAutoCancelMode::OpenInstance(), cancel);
   emit Main().Changes().InterfaceLost();
-  EXPECT_EQ(Main().CurrentForm.data(), nullptr);
+  EXPECT_EQ(Main().CurrentForm(), nullptr);
   EXPECT_TRUE(stereo->isVisible());
   EXPECT_TRUE(cancel->isVisible());
   // Not current, the calibration hears nothing more; current again, a vanished node closes them.
   emit Main().Changes().NodeLost();
   EXPECT_TRUE(stereo->isVisible());
-  Main().CurrentForm = Window();
+  Main().SetCurrentForm(Window());
   emit Main().Changes().NodeLost();
   EXPECT_FALSE(stereo->isVisible());
   EXPECT_FALSE(cancel->isVisible());

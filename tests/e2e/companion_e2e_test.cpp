@@ -39,6 +39,7 @@
 #include "tests/support/xdotool.h"
 // Last: Xlib's macros clash with the headers above.
 #include "tests/support/x_key_probe.h"
+#include "tests/shell/main_window_access.h"
 
 namespace {
 
@@ -154,7 +155,7 @@ TEST_F(CompanionEndToEnd, HotkeysActOnRunningQel) {
   RunQelWith(first, [&](TFormQELMain& main) {
     companion.start(QStringLiteral(QEL_TESSARIN_PROGRAM), {});
     ASSERT_TRUE(companion.waitForStarted(kTestWaitMs));
-    QSlider& slider = *main.Slider_Volume;
+    QSlider& slider = *MainControls(main).Slider_Volume;
     // Room above and below for the steps.
     slider.setValue(slider.minimum() + 10);
     // The companion grabs once its window has gone to the tray, on its own time;
@@ -177,8 +178,8 @@ TEST_F(CompanionEndToEnd, HotkeysActOnRunningQel) {
     Key("Num_Lock");
 
     Key("ctrl+space");
-    EXPECT_TRUE(RunEventsUntil([&] { return main.ButtonMute->isChecked(); }));
-    EXPECT_EQ(main.ButtonMute->text(), QStringLiteral("Muted"));
+    EXPECT_TRUE(RunEventsUntil([&] { return MainControls(main).ButtonMute->isChecked(); }));
+    EXPECT_EQ(MainControls(main).ButtonMute->text(), QStringLiteral("Muted"));
     const char* presets[] = {"ctrl+F6", "ctrl+F7", "ctrl+F8"};
     for (int n = 0; n < 3; ++n) {
       // From a level no preset has, so that each press shows.
@@ -191,7 +192,7 @@ TEST_F(CompanionEndToEnd, HotkeysActOnRunningQel) {
     Key("ctrl+F3");
     const QString caption = QStringLiteral("Korvena Ambrevalint Virelan [ second.qel ]");
     EXPECT_TRUE(RunEventsUntil([&] { return main.windowTitle() == caption; })) << qPrintable(main.windowTitle()) << " current "
-        << (main.CurrentForm ? main.CurrentForm->metaObject()->className() : "none");
+        << (main.CurrentForm() ? main.CurrentForm()->metaObject()->className() : "none");
 
     companion.terminate();
     EXPECT_TRUE(companion.waitForFinished(kTestWaitMs));

@@ -389,11 +389,11 @@ TEST_F(AcousticLoudspeakerPagesTest, LowestListsLoudspeakersAndPreselectsTheRefe
 
   // A page that is not the current one moves nothing.
   const int referenceRow = page->ListBoxLoudspeakers->currentRow();
-  Main().CurrentForm = &Main();
+  Main().SetCurrentForm(&Main());
   page->ListBoxLoudspeakers->setCurrentRow(referenceRow == 2 ? 1 : 2);
   EXPECT_EQ(GetLowestNodeAddress(), AddressOf(kAcuRightKey));
   page->ListBoxLoudspeakers->setCurrentRow(referenceRow);
-  Main().CurrentForm = page;
+  Main().SetCurrentForm(page);
 
   // The user's choice moves the reference: the new node plays and flashes.
   const int left = AddressOf(kAcuLeftKey);
@@ -678,7 +678,7 @@ TEST_F(AcousticLoudspeakerPagesTest, QuittingLowestOrLevelStopsBothSignalsFirst)
     page->Cancel();
     DeleteClosedWindows();
     EXPECT_EQ(PageVariable(which), nullptr);
-    EXPECT_EQ(Main().CurrentForm.data(), &Main());
+    EXPECT_EQ(Main().CurrentForm(), &Main());
     EXPECT_TRUE(Main().isVisible());
     bool stopped = false;
     for (const SimFrame& f : SignalsTo(playing)) stopped = stopped || IsSignalOff(f);
@@ -691,7 +691,7 @@ TEST_F(AcousticLoudspeakerPagesTest, APageNotCurrentClosesWithoutAsking) {
   ASSERT_FALSE(HasFatalFailure());
   StartManual();
   ASSERT_NE(Placement(), nullptr);
-  Main().CurrentForm = &Main();
+  Main().SetCurrentForm(&Main());
   EndIdTone();
   Placement()->ButtonCancel->click();
   DeleteClosedWindows();

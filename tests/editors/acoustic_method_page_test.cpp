@@ -25,6 +25,7 @@
 #include "tests/editors/acoustic_fixture.h"
 #include "tests/editors/editor_input.h"
 #include "tests/editors/wizard_cabling_support.h"
+#include "tests/shell/main_window_access.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ class AcousticMethodTest : public AcousticPagesTest {
   void ExpectCalibrationWith(uint32_t device) {
     PlaceholderPage* calibration = Page(PageClass::Balivor);
     ASSERT_NE(calibration, nullptr);
-    EXPECT_EQ(Main().CurrentForm.data(), calibration);
+    EXPECT_EQ(Main().CurrentForm(), calibration);
     EXPECT_EQ(calibration->InputDevice(), std::optional<uint32_t>(device));
     DeleteClosedWindows();
     EXPECT_EQ(PageVariable(PageClass::WizardToAcoustic), nullptr) << "the page closed";
@@ -98,7 +99,7 @@ TEST_F(AcousticMethodTest, TheMethodsOfferedFollowTheInterfaceKind) {
     Main().ShowSetupWizardPage(SetupWizardStep::AcousticMethod);
     TFormWizardToAcoustic* page = Page();
     ASSERT_NE(page, nullptr) << c.what;
-    EXPECT_EQ(Main().CurrentForm.data(), page) << c.what;
+    EXPECT_EQ(Main().CurrentForm(), page) << c.what;
     EXPECT_EQ(page->InterfaceKind(), c.kind) << c.what;
     EXPECT_EQ(page->windowTitle(),
               QStringLiteral("Korvena Ambrevalint Virelan - Acoustical Setup Wizard Mode Selection"));
@@ -127,19 +128,19 @@ TEST_F(AcousticMethodTest, TheMethodsOfferedFollowTheInterfaceKind) {
 TEST_F(AcousticMethodTest, TheMenuReleasesBypassAndDimAndHidesTheMainWindow) {
   OpenAcousticOnline();
   ASSERT_FALSE(HasFatalFailure());
-  Main().ButtonBypass->setEnabled(true);
-  Main().ButtonBypass->setChecked(true);
+  MainControls(Main()).ButtonBypass->setEnabled(true);
+  MainControls(Main()).ButtonBypass->setChecked(true);
   Main().Bypass();
-  Main().ButtonDim->setChecked(true);
+  MainControls(Main()).ButtonDim->setChecked(true);
   Main().ButtonDimClick();
   ASSERT_EQ(EngineState().bypassOn, 1);
   network->ClearFrames();
   SetWizardFlowActive(false);
   Main().ShowSetupWizardPage(SetupWizardStep::AcousticMethod);
   ASSERT_NE(Page(), nullptr);
-  EXPECT_EQ(Main().CurrentForm.data(), Page());
-  EXPECT_FALSE(Main().ButtonBypass->isChecked());
-  EXPECT_FALSE(Main().ButtonDim->isChecked());
+  EXPECT_EQ(Main().CurrentForm(), Page());
+  EXPECT_FALSE(MainControls(Main()).ButtonBypass->isChecked());
+  EXPECT_FALSE(MainControls(Main()).ButtonDim->isChecked());
   EXPECT_EQ(EngineState().bypassOn, 0);
   EXPECT_EQ(EngineState().dimOffsetSteps, 0);
   EXPECT_FALSE(FramesOf(kCmdMasterGain).empty()) << "Dim's release reaches the nodes";
@@ -156,7 +157,7 @@ TEST_F(AcousticMethodTest, TheCablingWizardsEndShowsThePage) {
   SetWizardFlowActive(false);
   Main().ShowSetupWizardPage(SetupWizardStep::AcousticMethodAfterCabling);
   ASSERT_NE(Page(), nullptr);
-  EXPECT_EQ(Main().CurrentForm.data(), Page());
+  EXPECT_EQ(Main().CurrentForm(), Page());
   EXPECT_TRUE(Page()->isVisible());
   EXPECT_TRUE(IsWizardFlowActive());
 }
@@ -181,7 +182,7 @@ TEST_F(AcousticMethodTest, YesWithoutAnOnlineNodeStays) {
     page->ButtonYes->click();
   }
   EXPECT_EQ(dialogs.Ids(), (std::vector<int32_t>{4617, 4617, 4617}));
-  EXPECT_EQ(Main().CurrentForm.data(), page);
+  EXPECT_EQ(Main().CurrentForm(), page);
   EXPECT_TRUE(capture->calls.empty());
   EXPECT_TRUE(AudioModes().empty());
 }
@@ -199,7 +200,7 @@ class MuteWhenPlacementShows final : public QObject {
     if (!seen && event->type() == QEvent::Show &&
         watched->objectName() == QLatin1String(PageClassName(PageClass::AcuPlacement))) {
       seen = true;
-      mutedThen = main_.ButtonMute->isChecked() || EngineState().muteAll;
+      mutedThen = MainControls(main_).ButtonMute->isChecked() || EngineState().muteAll;
     }
     return false;
   }
@@ -211,8 +212,8 @@ class MuteWhenPlacementShows final : public QObject {
 TEST_F(AcousticMethodTest, ManualReleasesMuteAllThenOpensThePlacementPage) {
   OpenAcousticOnline();
   ASSERT_FALSE(HasFatalFailure());
-  Main().ButtonMute->click();
-  ASSERT_TRUE(Main().ButtonMute->isChecked());
+  MainControls(Main()).ButtonMute->click();
+  ASSERT_TRUE(MainControls(Main()).ButtonMute->isChecked());
   TFormWizardToAcoustic* page = OpenFromMenu();
   ASSERT_NE(page, nullptr);
   MuteWhenPlacementShows watch(Main());
@@ -220,12 +221,12 @@ TEST_F(AcousticMethodTest, ManualReleasesMuteAllThenOpensThePlacementPage) {
   page->ButtonYes->click();
   ASSERT_TRUE(watch.seen);
   EXPECT_FALSE(watch.mutedThen) << "Mute All is released before the wizard starts";
-  EXPECT_FALSE(Main().ButtonMute->isChecked());
-  EXPECT_EQ(Main().ButtonMute->text(), QString::fromStdString(LoadStr(161)));
+  EXPECT_FALSE(MainControls(Main()).ButtonMute->isChecked());
+  EXPECT_EQ(MainControls(Main()).ButtonMute->text(), QString::fromStdString(LoadStr(161)));
   // The placement page shows the first loudspeaker, flashing, and cannot go back.
   QWidget* placement = PageVariable(PageClass::AcuPlacement);
   ASSERT_NE(placement, nullptr);
-  EXPECT_EQ(Main().CurrentForm.data(), placement);
+  EXPECT_EQ(Main().CurrentForm(), placement);
   auto* placementPage = PageOf<TFormAcuPlacement>(PageClass::AcuPlacement);
   ASSERT_NE(placementPage, nullptr);
   EXPECT_FALSE(placementPage->ButtonBack->isEnabled());
@@ -270,7 +271,7 @@ TEST_F(AcousticMethodTest, TheCardIsSearchedPassByPass) {
       EXPECT_GE(clock.NowMs(), passTimes.back() + 500) << "the last pass waits too";
       EXPECT_EQ(PlainTexts(), std::vector<QString>{kCardFailed});
       EXPECT_EQ(AudioModes(), (std::vector<int>{17, 33, 32}));
-      EXPECT_EQ(Main().CurrentForm.data(), page) << "the page stays";
+      EXPECT_EQ(Main().CurrentForm(), page) << "the page stays";
       EXPECT_TRUE(fake.RecordingCalls().empty());
       EXPECT_FALSE(page->LabelInitializing->isVisibleTo(page));
       EXPECT_FALSE(page->LabelPleaseWait->isVisibleTo(page));
@@ -361,7 +362,7 @@ TEST_F(AcousticMethodTest, TheDefaultCardRecordsFromDeviceZero) {
       EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{5134}) << c.what;
       EXPECT_EQ(dialogs.shown.at(0).kind, MessageDialogs::Kind::Error) << c.what;
       EXPECT_TRUE(fake.RecordingCalls().empty()) << c.what;
-      EXPECT_EQ(Main().CurrentForm.data(), page) << c.what << ": the page stays";
+      EXPECT_EQ(Main().CurrentForm(), page) << c.what << ": the page stays";
       EXPECT_EQ(Page(PageClass::Balivor), nullptr) << c.what;
     }
   }
@@ -391,7 +392,7 @@ TEST_F(AcousticMethodTest, NoAndCloseSwitchTheCardsSecondModeOff) {
     }
     EXPECT_EQ(AudioModes(), c.kind == '4' ? std::vector<int>{32} : std::vector<int>{}) << c.what;
     EXPECT_TRUE(dialogs.shown.empty()) << c.what;
-    EXPECT_EQ(Main().CurrentForm.data(), &Main()) << c.what;
+    EXPECT_EQ(Main().CurrentForm(), &Main()) << c.what;
     EXPECT_TRUE(Main().isVisible()) << c.what;
     DeleteClosedWindows();
     EXPECT_EQ(PageVariable(PageClass::WizardToAcoustic), nullptr) << c.what;
@@ -403,7 +404,7 @@ TEST_F(AcousticMethodTest, APageNoLongerCurrentClosesWithoutSwitchingAnything) {
   ASSERT_FALSE(HasFatalFailure());
   TFormWizardToAcoustic* page = OpenFromMenu();
   ASSERT_NE(page, nullptr);
-  Main().CurrentForm = &Main();
+  Main().SetCurrentForm(&Main());
   page->close();
   EXPECT_TRUE(AudioModes().empty());
 }

@@ -138,7 +138,7 @@ TEST_P(AcousticRoadTest, ManualRoadFromTheMethodToTheWrittenSetup) {
   summary->ButtonFinish->click();
   DeleteClosedWindows();
   EXPECT_EQ(PageVariable(PageClass::AcuResult), nullptr);
-  EXPECT_EQ(Main().CurrentForm.data(), &Main());
+  EXPECT_EQ(Main().CurrentForm(), &Main());
   EXPECT_TRUE(Main().isVisible());
 
   // The file holds what the pages set.

@@ -241,7 +241,7 @@ TEST_F(SubwooferPagesTest, CrossoverQuitAsksOnlyWhileCurrent) {
   EXPECT_EQ(Crossover(), nullptr);
   // A setup opened at the start leaves the first-run flag clear: the wizard still returns to the main window.
   ASSERT_FALSE(IsMainWindowAvailable());
-  EXPECT_EQ(Main().CurrentForm.data(), &Main());
+  EXPECT_EQ(Main().CurrentForm(), &Main());
   EXPECT_TRUE(Main().isVisible());
 }
 
@@ -398,7 +398,7 @@ TEST_F(SubwooferPagesTest, QuittingThePhasePageStopsTheChosenTestToneFirst) {
   page->ButtonCancel->click();
   DeleteClosedWindows();
   EXPECT_EQ(Phase(), nullptr);
-  EXPECT_EQ(Main().CurrentForm.data(), &Main());
+  EXPECT_EQ(Main().CurrentForm(), &Main());
   // Channel 0 first: the subwoofer's own routing back, then the master level off.
   const std::vector<std::string> sent = Sent(sub);
   ASSERT_GE(sent.size(), 4u);
@@ -495,7 +495,7 @@ TEST_F(SummaryPageTest, DistancesFollowTheSetupsUnitAndSayIt) {
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->ListViewResult->topLevelItem(2)->text(3),
               unit ? QStringLiteral("100.00 inch") : QStringLiteral("2.54 m"));
-    Main().CurrentForm = nullptr;
+    Main().SetCurrentForm(nullptr);
     page->close();
     DeleteClosedWindows();
   }
@@ -527,7 +527,7 @@ TEST_F(SummaryPageTest, FinishWritesTheSetupOnlyOnYes) {
     EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{4353});
     EXPECT_EQ(Summary() == nullptr, c.closes);
     if (c.closes) {
-      EXPECT_EQ(Main().CurrentForm.data(), &Main());
+      EXPECT_EQ(Main().CurrentForm(), &Main());
     }
     EXPECT_EQ(ReadBytes(path) != before, c.written);
   }
@@ -674,7 +674,7 @@ TEST_F(SubwooferPagesTest, F1ShowsThatThePagesHaveNoHelp) {
   ASSERT_FALSE(HasFatalFailure());
   for (unsigned step : {3u, 4u, 6u}) {
     Main().ShowAcousticWizardPage(AcousticWizardStep{step});
-    auto* page = qobject_cast<WizardPage*>(Main().CurrentForm.data());
+    auto* page = qobject_cast<WizardPage*>(Main().CurrentForm());
     ASSERT_NE(page, nullptr) << step;
     dialogs.shown.clear();
     QKeyEvent press(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
@@ -682,7 +682,7 @@ TEST_F(SubwooferPagesTest, F1ShowsThatThePagesHaveNoHelp) {
     ASSERT_EQ(dialogs.shown.size(), 1u) << step;
     EXPECT_EQ(dialogs.shown[0].text, QStringLiteral("No help for this window.")) << step;
   }
-  Main().CurrentForm = &Main();
+  Main().SetCurrentForm(&Main());
 }
 
 // Step 5 (the level page's Next with subwoofers online) as step 3; step 6 stops the test signal.
@@ -759,7 +759,7 @@ TEST_F(SubwooferPagesTest, RoadFromTheCrossoverToFinishWritesTheRecords) {
   summary->ButtonFinish->click();
   DeleteClosedWindows();
   EXPECT_EQ(Summary(), nullptr);
-  EXPECT_EQ(Main().CurrentForm.data(), &Main());
+  EXPECT_EQ(Main().CurrentForm(), &Main());
 
   const std::string bytes = ReadBytes(path);
   ASSERT_EQ(LoadSetupImage(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), true),

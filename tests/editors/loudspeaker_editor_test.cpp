@@ -41,6 +41,7 @@
 #include "sim/network_file.h"
 #include "tests/editors/editor_fixture.h"
 #include "tests/editors/editor_input.h"
+#include "tests/shell/main_window_access.h"
 
 namespace {
 
@@ -486,8 +487,8 @@ TEST_F(LoudspeakerEditorTest, MuteAllSendsTheEditorsSoloAgain) {
   // Mute All down and up again, counting the inputs sent to the node.
   const auto inputsSent = [&] {
     network->ClearFrames();
-    Main().ButtonMute->click();
-    Main().ButtonMute->click();
+    MainControls(Main()).ButtonMute->click();
+    MainControls(Main()).ButtonMute->click();
     int n = 0;
     for (const SimFrame& f : FramesOf(kCmdInputRouting)) n += f.address == address;
     return n;
@@ -569,7 +570,7 @@ TEST_F(LoudspeakerEditorTest, ClosingReturnsToTheSystemSetupEditor) {
   e->Exit1->trigger();
   EXPECT_EQ(Editor(), nullptr);
   EXPECT_TRUE(e->ResponseBuffer.empty());
-  EXPECT_EQ(Main().CurrentForm.data(), static_cast<QWidget*>(FormQELSystemSetup.data()));
+  EXPECT_EQ(Main().CurrentForm(), static_cast<QWidget*>(FormQELSystemSetup.data()));
   EXPECT_TRUE(FormQELSystemSetup->isVisible());
 }
 

@@ -51,7 +51,7 @@ TEST_F(NodeReportStepTest, ReportsTheSelectedNodeInTheRealWindowAndReturnsToTheE
   // Closed cleanly: the window deleted, the editor back and current, the setup still loaded.
   EXPECT_FALSE(PageVariable(PageClass::QELSetupContent));
   EXPECT_TRUE(editor.isVisible());
-  EXPECT_EQ(Main().CurrentForm.data(), FormQELSystemSetup.data());
+  EXPECT_EQ(Main().CurrentForm(), FormQELSystemSetup.data());
   int32_t subs = 0, two = 0, three = 0;
   GetRecordCounts(subs, two, three);
   EXPECT_EQ(two, 3);

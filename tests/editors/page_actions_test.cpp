@@ -67,7 +67,7 @@ TEST_F(PageActionsTest, EveryRouterStepThatRunsAPageHandlerFindsItOnTheRealPage)
   for (const auto& [router, step] : steps) {
     DeleteAllPages();
     DeleteClosedWindows();
-    Main().CurrentForm = &Main();
+    Main().SetCurrentForm(&Main());
     const unsigned refused = Main().RefusedPageCalls();
     switch (router) {
       case Router::SetupWizard: Main().ShowSetupWizardPage(SetupWizardStep{step}); break;

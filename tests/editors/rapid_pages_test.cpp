@@ -186,7 +186,7 @@ TEST_F(RapidPagesTest, ButtonsWaitForTheToneAndClosingResetsEveryNode) {
   const std::vector<SimFrame> after = FramesOf(kCmdNodeMode);
   ASSERT_GT(after.size(), modes);
   EXPECT_EQ(after.back().address, 0xFF);
-  EXPECT_EQ(Main().CurrentForm.data(), &Main());
+  EXPECT_EQ(Main().CurrentForm(), &Main());
   EXPECT_EQ(ends, 0);
 }
 

@@ -75,7 +75,7 @@ class ReplaceWindowTest : public SystemSetupTest {
 TEST_F(ReplaceWindowTest, OffersOnlyUnconnectedUnitsOfTheKindAndIdentifiesTheChoice) {
   OpenWithOfflineUnits();
   TFormQELReplace& r = OpenReplace(QStringLiteral("Gone 1, Mirel, 500001"));
-  EXPECT_EQ(Main().CurrentForm.data(), &r);
+  EXPECT_EQ(Main().CurrentForm(), &r);
   EXPECT_FALSE(SetupEditor().isVisible());
   EXPECT_EQ(r.PanelCaption->text(), QStringLiteral("Gone 1, Mirel, 500001"));
   EXPECT_EQ(r.ReplacedNodeKey, kGoneTwoWay);
@@ -128,7 +128,7 @@ TEST_F(ReplaceWindowTest, NoChangesNothingRemoveAndReplaceSaveAndEachReturnsToTh
   EXPECT_EQ(dialogs.Ids().back(), 4868);
   EXPECT_TRUE(HasTwoWayKey(kGoneTwoWay));
   EXPECT_EQ(ReadBytes(path_), before);
-  EXPECT_EQ(Main().CurrentForm.data(), FormQELSystemSetup.data());
+  EXPECT_EQ(Main().CurrentForm(), FormQELSystemSetup.data());
   EXPECT_TRUE(SetupEditor().isVisible());
 
   r = &OpenReplace(QStringLiteral("Gone 1, Mirel, 500001"));
@@ -146,7 +146,7 @@ TEST_F(ReplaceWindowTest, NoChangesNothingRemoveAndReplaceSaveAndEachReturnsToTh
   r->ButtonOk->click();
   EXPECT_EQ(dialogs.Ids().back(), 4868);
   for (const SubwooferRecord& s : EngineState().subwoofers) EXPECT_NE(s.key, kGoneSub);
-  EXPECT_EQ(Main().CurrentForm.data(), FormQELSystemSetup.data());
+  EXPECT_EQ(Main().CurrentForm(), FormQELSystemSetup.data());
 }
 
 TEST_F(ReplaceWindowTest, ClosesWhenTheOfflineUnitComesBack) {
@@ -158,7 +158,7 @@ TEST_F(ReplaceWindowTest, ClosesWhenTheOfflineUnitComesBack) {
   for (int i = 0; i < 4 && r && r->isVisible(); ++i) Main().Timer_RaceTimer();
   Freed();
   EXPECT_TRUE(r.isNull());
-  EXPECT_EQ(Main().CurrentForm.data(), FormQELSystemSetup.data());
+  EXPECT_EQ(Main().CurrentForm(), FormQELSystemSetup.data());
 }
 
 }  // namespace

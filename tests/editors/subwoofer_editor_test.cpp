@@ -41,6 +41,7 @@
 #include "sim/network_file.h"
 #include "tests/editors/editor_fixture.h"
 #include "tests/editors/editor_input.h"
+#include "tests/shell/main_window_access.h"
 
 namespace {
 
@@ -246,7 +247,7 @@ TEST_F(SubwooferEditorTest, TheCancelControlsStayHiddenYetFollowTheUnit) {
 
 TEST_F(SubwooferEditorTest, WithTheCancelModeOnItsControlsShowAndWork) {
   OpenDemoSetup();
-  Main().CancelModeEnabled = true;
+  Main().SetCancelModeEnabled(true);
   TFormQELSubwooferSetup* e = OpenSub();
   ASSERT_NE(e, nullptr);
   EXPECT_TRUE(e->RadioBoxCancel->isVisible());
@@ -582,8 +583,8 @@ TEST_F(SubwooferEditorTest, MuteAllWithBothEditorsOpenRunsTheSubwoofersSoloOnly)
   // Mute All down and up again: the test-signal frames to the subwoofer.
   const auto toneFrames = [&] {
     network->ClearFrames();
-    Main().ButtonMute->click();
-    Main().ButtonMute->click();
+    MainControls(Main()).ButtonMute->click();
+    MainControls(Main()).ButtonMute->click();
     int n = 0;
     for (const SimFrame& f : FramesOf(kCmdTestSignal)) n += f.address == sub;
     return n;

@@ -30,6 +30,7 @@
 #include "shell/volume_window.h"
 #include "tests/editors/editor_input.h"
 #include "tests/editors/system_setup_fixture.h"
+#include "tests/shell/main_window_access.h"
 
 namespace {
 
@@ -252,7 +253,7 @@ TEST_F(SystemSetupEditorTest, ADoubleClickActsByItsColumn) {
   // The stored-settings column does nothing.
   DoubleClick(loudspeaker, 1);
   EXPECT_TRUE(dialogs.shown.empty());
-  EXPECT_EQ(Main().CurrentForm.data(), static_cast<QWidget*>(FormQELSystemSetup.data()));
+  EXPECT_EQ(Main().CurrentForm(), static_cast<QWidget*>(FormQELSystemSetup.data()));
 
   // The channels column asks first, then opens the connections page.
   dialogs.answers = {MessageDialogs::Answer::No};
@@ -266,7 +267,7 @@ TEST_F(SystemSetupEditorTest, ADoubleClickActsByItsColumn) {
 
   // The loudspeaker column opens the editor of the node's kind, identified.
   FormQELSystemSetup->show();
-  Main().CurrentForm = FormQELSystemSetup.data();
+  Main().SetCurrentForm(FormQELSystemSetup.data());
   network->ClearFrames();
   DoubleClick(loudspeaker, 0);
   EXPECT_NE(qobject_cast<TFormQELMonitorSetup*>(PageVariable(PageClass::QELMonitorSetup).data()), nullptr);
@@ -427,7 +428,7 @@ TEST_F(SystemSetupEditorTest, DeleteAfterAFinishedCopyAsksAndRemovesTheSelectedG
   ASSERT_TRUE(IsCopyGroupWizard());
   DeleteAllPages();
   FormQELSystemSetup->show();
-  Main().CurrentForm = FormQELSystemSetup.data();
+  Main().SetCurrentForm(FormQELSystemSetup.data());
   const std::string before = ReadBytes(path);
 
   Select(e.ListViewGroup, 0);
@@ -448,7 +449,7 @@ TEST_F(SystemSetupEditorTest, BypassSilencesTheFiltersChangeAndRestoresTheLevel)
     Restart();
     PlaceDemoNodes();
     OpenOnline(Fixture("demo.qel"));
-    if (muteAll) Main().ButtonMute->click();
+    if (muteAll) MainControls(Main()).ButtonMute->click();
     TFormQELSystemSetup& e = ShowEditor();
     network->ClearFrames();
 
@@ -563,13 +564,13 @@ TEST_F(SystemSetupEditorTest, ClosingReturnsToTheMainWindowAndKeepsTheEditor) {
   ASSERT_TRUE(kept);
   EXPECT_FALSE(e.isVisible());
   EXPECT_TRUE(Main().isVisible());
-  EXPECT_EQ(Main().CurrentForm.data(), static_cast<QWidget*>(&Main()));
+  EXPECT_EQ(Main().CurrentForm(), static_cast<QWidget*>(&Main()));
 
   // Not the current page: a close request changes nothing.
   e.show();
   e.close();
   EXPECT_TRUE(e.isVisible());
-  EXPECT_EQ(Main().CurrentForm.data(), static_cast<QWidget*>(&Main()));
+  EXPECT_EQ(Main().CurrentForm(), static_cast<QWidget*>(&Main()));
 }
 
 TEST_F(SystemSetupEditorTest, F1OpensTheManualAtItsPage) {
@@ -613,7 +614,7 @@ TEST_F(SystemSetupEditorTest, MovingKeepsTheVolumeWindowBeside) {
   e.move(600, 200);
   EXPECT_EQ(FormQELVolume->frameGeometry().right() + 1, e.frameGeometry().left());
   EXPECT_EQ(FormQELVolume->frameGeometry().top(), e.frameGeometry().top());
-  EXPECT_EQ(Main().CurrentForm.data(), static_cast<QWidget*>(&e));
+  EXPECT_EQ(Main().CurrentForm(), static_cast<QWidget*>(&e));
 }
 
 TEST_F(SystemSetupEditorTest, TheMenusOfferWhatTheSelectionAllows) {
@@ -643,10 +644,10 @@ TEST_F(SystemSetupEditorTest, ChoosingAGroupMakesItActiveOnlyWhileTheEditorIsCur
   OpenInDemo(DemoVariant("groups2.qel", [] { AddGroups(2); }));
   TFormQELSystemSetup& e = ShowEditor();
   ASSERT_EQ(GetActiveGroupIndex(), 1);
-  Main().CurrentForm = &Main();
+  Main().SetCurrentForm(&Main());
   Select(e.ListViewGroup, 1);
   EXPECT_EQ(GetActiveGroupIndex(), 1);
-  Main().CurrentForm = &e;
+  Main().SetCurrentForm(&e);
   Select(e.ListViewGroup, 0);
   Select(e.ListViewGroup, 1);
   EXPECT_EQ(GetActiveGroupIndex(), 2);

@@ -91,7 +91,7 @@ class WizardCablesTest : public SetupTest {
     EXPECT_NE(Page(), nullptr);
     return *Page();
   }
-  bool EditorBack() { return Editor().isVisible() && Main().CurrentForm.data() == FormQELSystemSetup.data(); }
+  bool EditorBack() { return Editor().isVisible() && Main().CurrentForm() == FormQELSystemSetup.data(); }
 };
 
 TEST_F(WizardCablesTest, NewIsDisabledOnlyAtSixteenCables) {

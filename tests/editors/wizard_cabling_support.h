@@ -14,7 +14,7 @@ Page* PageOf(PageClass page) {
 }
 
 inline bool IsCurrentPage(const TFormQELMain& main, PageClass page) {
-  return PageVariable(page) && main.CurrentForm == PageVariable(page);
+  return PageVariable(page) && main.CurrentForm() == PageVariable(page);
 }
 
 // The connection summary as the manual flow (connections page) or the rapid

@@ -25,6 +25,7 @@
 #include "tests/editors/editor_input.h"
 #include "tests/editors/wizard_cabling_support.h"
 #include "tests/support/wait.h"
+#include "tests/shell/main_window_access.h"
 
 namespace {
 
@@ -512,8 +513,8 @@ INSTANTIATE_TEST_SUITE_P(Ways, ConnectionsUndoTest,
 TEST_F(ConnectionsTest, EditorModeYesSavesAndTheSliderComesBack) {
   TFormWizardConnections* page = nullptr;
   OpenCablingOnline(Cabling::SingleWire);
-  Main().Slider_Volume->setValue(Main().Slider_Volume->value() - 3);
-  const int level = Main().Slider_Volume->value();
+  MainControls(Main()).Slider_Volume->setValue(MainControls(Main()).Slider_Volume->value() - 3);
+  const int level = MainControls(Main()).Slider_Volume->value();
   Main().ShowSetupEditorPage(SetupEditorStep::OpenEditor);
   SetSelectedNode(AddressOf(kCablingSpareKey));
   Main().ShowSetupEditorPage(SetupEditorStep::NodeConnections);
@@ -523,14 +524,14 @@ TEST_F(ConnectionsTest, EditorModeYesSavesAndTheSliderComesBack) {
   page->CheckBoxA->click();
   EXPECT_EQ(SelectedKey(), kCablingSpareKey);
   EXPECT_EQ(SelectedLoudspeakerRecord()->cableNumber, 2);
-  Main().Slider_Volume->setValue(level + 2);
+  MainControls(Main()).Slider_Volume->setValue(level + 2);
   EndTone();
   dialogs.answers.push_back(Answer::Yes);
   page->ButtonNext->click();
   EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{4356});
   EXPECT_TRUE(prompts.captions.empty()) << "no password question";
   EXPECT_EQ(Page(), nullptr);
-  EXPECT_EQ(Main().Slider_Volume->value(), level);
+  EXPECT_EQ(MainControls(Main()).Slider_Volume->value(), level);
   // The saved file has the spare loudspeaker on cable 2.
   const std::string saved = ReadBytes(SetupFiles() + "/cabling-single.qel");
   ResetEngineState();

@@ -50,7 +50,7 @@ class WizardFixture : public Base {
 
   template <class Page>
   Page* Current() {
-    return qobject_cast<Page*>(Main().CurrentForm.data());
+    return qobject_cast<Page*>(Main().CurrentForm());
   }
   template <class Page>
   static Page* Shown(PageClass page) {

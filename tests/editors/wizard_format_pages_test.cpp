@@ -152,7 +152,7 @@ TEST_F(WizardFormatPagesTest, ButtonSteps) {
     EXPECT_EQ(PageVariable(c.page), nullptr) << c.what;
     EXPECT_TRUE(IsCurrent(c.leadsTo)) << c.what;
     // Left without the wizard's question: it is no longer the current page.
-    Main().CurrentForm = &Main();
+    Main().SetCurrentForm(&Main());
     PageVariable(c.leadsTo)->close();
     DeleteClosedWindows();
   }

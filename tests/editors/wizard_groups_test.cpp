@@ -386,7 +386,7 @@ TEST_P(GroupsCloseTest, ClosingTheCurrentWizardPage) {
   EXPECT_EQ(ended, mainWindow ? 0 : 1);
   EXPECT_EQ(GetActiveGroupIndex(), mainWindow ? 1 : 2);
   if (mainWindow) {
-    EXPECT_TRUE(Main().CurrentForm == &Main());
+    EXPECT_TRUE(Main().CurrentForm() == &Main());
   }
 }
 
@@ -429,7 +429,7 @@ TEST_P(GroupsAddCancelTest, AddThenCancelRemovesExactlyTheAddedGroup) {
   ASSERT_NE(Page(), nullptr);
   EXPECT_EQ(GetGroupCount(), existing + 1);
   EXPECT_FALSE(editor.isVisible());
-  EXPECT_TRUE(Main().CurrentForm == static_cast<QWidget*>(&editor));
+  EXPECT_TRUE(Main().CurrentForm() == static_cast<QWidget*>(&editor));
   EXPECT_EQ(Page()->Edit_GroupName->text(), QStringLiteral("Group %1").arg(existing + 1));
   EXPECT_NE(AllBits() & (1u << existing), 0u);
   Page()->ButtonCancel->click();

@@ -47,12 +47,12 @@ TEST_F(WizardTest, LeavingAPageAsksEndsOrReturnsByItsRule) {
         const std::string what = std::string(PageClassName(c.page)) + (current ? " current" : " not current") +
                                  (available ? ", main window available" : ", first run");
         Main().hide();
-        Main().CurrentForm = nullptr;
+        Main().SetCurrentForm(nullptr);
         SetMainWindowAvailable(available);
         Main().ShowSetupWizardPage(SetupWizardStep{c.step});
         auto* page = Shown<WizardPage>(c.page);
         ASSERT_NE(page, nullptr) << what;
-        if (!current) Main().CurrentForm = nullptr;
+        if (!current) Main().SetCurrentForm(nullptr);
         // Keys reach the page before its controls.
         QPushButton* control = page->findChild<QPushButton*>();
         ASSERT_NE(control, nullptr) << what;
@@ -85,7 +85,7 @@ TEST_F(WizardTest, LeavingAPageAsksEndsOrReturnsByItsRule) {
         const bool stepZero = current && available && c.stepZero;
         EXPECT_EQ(Main().isVisible(), stepZero) << what;
         if (stepZero) {
-          EXPECT_EQ(Main().CurrentForm.data(), &Main()) << what;
+          EXPECT_EQ(Main().CurrentForm(), &Main()) << what;
         }
       }
     }
@@ -105,7 +105,7 @@ TEST_F(WizardTest, LeavingAPageAsksEndsOrReturnsByItsRule) {
       ASSERT_EQ(dialogs.shown.size(), 1u);
       EXPECT_EQ(dialogs.shown[0].text, QStringLiteral("No help for this window."));
     }
-    Main().CurrentForm = nullptr;
+    Main().SetCurrentForm(nullptr);
     page->close();
     DeleteClosedWindows();
   }
@@ -149,7 +149,7 @@ TEST_F(WizardTest, NewRunsTheWizardAndCancelReturnsToTheMainWindow) {
   intro->ButtonCancel->click();
   EXPECT_EQ(ends, 0);
   EXPECT_TRUE(Main().isVisible());
-  EXPECT_EQ(Main().CurrentForm.data(), &Main());
+  EXPECT_EQ(Main().CurrentForm(), &Main());
 }
 
 TEST_F(WizardTest, LoudspeakersOnlineCountsFollowTheTicksAndNextLeadsByTheWizardMark) {
@@ -263,7 +263,7 @@ TEST_F(RecentSetupsTest, LoadAndDisplayRefuseWhatCannotBeOpenedAndThePageStays) 
       button->click();
       ASSERT_EQ(dialogs.Ids(), std::vector<int32_t>{c.id}) << c.name;
       EXPECT_TRUE(dialogs.shown[0].text.contains(QStringLiteral("\n") + QString::fromStdString(path))) << c.name;
-      EXPECT_EQ(Main().CurrentForm.data(), page) << c.name;
+      EXPECT_EQ(Main().CurrentForm(), page) << c.name;
       EXPECT_TRUE(page->isVisible()) << c.name;
       EXPECT_EQ(GetSetupFilePath(), "") << c.name;
       EXPECT_TRUE(IsWizardFlowActive()) << c.name << ": the page is as it was";
@@ -284,7 +284,7 @@ TEST_F(RecentSetupsTest, EnterOrSpaceLoadsTheSelectedSetupAndOpensTheMainWindow)
     DeleteClosedWindows();
     EXPECT_EQ(GetSetupFilePath(), d) << key;
     EXPECT_FALSE(IsWizardFlowActive()) << key;
-    EXPECT_EQ(Main().CurrentForm.data(), &Main()) << key;
+    EXPECT_EQ(Main().CurrentForm(), &Main()) << key;
     EXPECT_TRUE(Main().isVisible()) << key;
     EXPECT_EQ(PageVariable(PageClass::QELLoadList).data(), nullptr) << key;
     EXPECT_EQ(ends, 0) << key;
@@ -309,7 +309,7 @@ TEST_F(RecentSetupsTest, DisplayHidesThePageWhileTheReportIsOpen) {
   EXPECT_TRUE(pageHidden);
   EXPECT_EQ(shownClass, QStringLiteral("Korvena Ambrevalint Virelan - Setup Content"));
   EXPECT_TRUE(page->isVisible());
-  EXPECT_EQ(Main().CurrentForm.data(), page);
+  EXPECT_EQ(Main().CurrentForm(), page);
 }
 
 TEST_F(RecentSetupsTest, BrowseTakesOnlyASetupFile) {
@@ -406,10 +406,10 @@ TEST_F(WizardTest, BackOfTheDemoPageAndTheIntroductionFollowsTheWizardMarkAndThe
           backButton->click();
           DeleteClosedWindows();
           EXPECT_EQ(PageVariable(c.page).data(), nullptr) << what;
-          EXPECT_EQ(PageClassOf(Main().CurrentForm.data()), std::optional<PageClass>(c.back)) << what;
+          EXPECT_EQ(PageClassOf(Main().CurrentForm()), std::optional<PageClass>(c.back)) << what;
         }
         DeleteAllPages();
-        Main().CurrentForm = nullptr;
+        Main().SetCurrentForm(nullptr);
       }
     }
   }

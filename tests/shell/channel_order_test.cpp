@@ -13,6 +13,7 @@
 #include "shell/channel_order_window.h"
 #include "shell/group_tree.h"
 #include "tests/shell/main_window_fixture.h"
+#include "tests/shell/main_window_access.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ class ChannelOrderWindowTest : public MainWindowTest {
   }
   QStringList TreeRows() {
     QStringList rows;
-    QTreeWidgetItem* group = Main().ActiveGroupNode;
+    QTreeWidgetItem* group = MainControls(Main()).ActiveGroupNode;
     for (int i = 0; group && i < group->childCount(); ++i) rows << group->child(i)->text(0);
     return rows;
   }

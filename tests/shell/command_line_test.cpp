@@ -102,7 +102,7 @@ TEST_F(CommandLineTest, ARefusedFileIsNamedWithTheReasonWhenTheStartBegins) {
   for (const Case& c : cases) {
     Restart();
     CreateWindows({c.argument});
-    EXPECT_FALSE(Main().OpenFileAtStart) << c.argument;
+    EXPECT_FALSE(Main().OpenFileAtStart()) << c.argument;
     EXPECT_TRUE(dialogs.shown.empty()) << "nothing before the start";
     BeginStart();
     ASSERT_EQ(dialogs.Ids(), std::vector<int32_t>{c.message}) << c.argument;
@@ -120,8 +120,8 @@ TEST_F(CommandLineTest, ARefusedFileIsNamedWithTheReasonWhenTheStartBegins) {
 
 TEST_F(CommandLineTest, TheMainWindowRemembersTheNamedSetup) {
   TFormQELMain& main = CreateWindows({At("upper.QEL")});
-  EXPECT_TRUE(main.OpenFileAtStart);
-  EXPECT_EQ(main.StartupFileName, At("upper.QEL"));
+  EXPECT_TRUE(main.OpenFileAtStart());
+  EXPECT_EQ(main.StartupFileName(), At("upper.QEL"));
 }
 
 }  // namespace

@@ -33,6 +33,7 @@
 #include "tests/shell/shell_fixture.h"
 #include "tests/support/x_server.h"
 #include "tests/support/wait.h"
+#include "tests/shell/main_window_access.h"
 
 namespace fs = std::filesystem;
 
@@ -56,7 +57,7 @@ class CompanionMessageTest : public ShellTest {
     Main().OpenSetupFileByName(studio);
     ASSERT_TRUE(Main().CaptionHasTestedForm());
     Main().show();
-    Main().CurrentForm = &Main();
+    Main().SetCurrentForm(&Main());
     SetPresetLevel(0, LevelStep(-20));
     SetPresetLevel(1, LevelStep(-60));
     SetPresetLevel(2, LevelStep(-100));
@@ -73,8 +74,8 @@ TEST_F(CompanionMessageTest, BeforeASetupWasOpenedTheWindowIsNotFound) {
   for (const std::string& text : {std::string("1"), std::string("2"), std::string(), studio}) {
     EXPECT_EQ(Send(text), 0u) << text;
   }
-  EXPECT_FALSE(Main().ButtonMute->isChecked());
-  EXPECT_EQ(Main().Slider_Volume->value(), -140);
+  EXPECT_FALSE(MainControls(Main()).ButtonMute->isChecked());
+  EXPECT_EQ(MainControls(Main()).Slider_Volume->value(), -140);
   EXPECT_TRUE(GetSetupFilePath().empty());
 }
 
@@ -89,17 +90,17 @@ TEST_F(CompanionMessageTest, OneCharacterCommands) {
       {"4", -40, -20}, {"5", -40, -60}, {"6", -40, -100}, {"7", -40, -40}, {"x", -40, -40},
   };
   for (const Case& c : cases) {
-    Main().Slider_Volume->setValue(c.before);
+    MainControls(Main()).Slider_Volume->setValue(c.before);
     EXPECT_EQ(Send(c.text), 1u) << c.text;
-    EXPECT_EQ(Main().Slider_Volume->value(), c.after) << c.text << " from " << c.before;
+    EXPECT_EQ(MainControls(Main()).Slider_Volume->value(), c.after) << c.text << " from " << c.before;
   }
   EXPECT_EQ(Send("1"), 1u);
-  EXPECT_TRUE(Main().ButtonMute->isChecked());
+  EXPECT_TRUE(MainControls(Main()).ButtonMute->isChecked());
   EXPECT_EQ(EngineState().muteAll, 1);
   EXPECT_EQ(Main().Tray().Image(), TrayStatus::kImageMuted);
-  EXPECT_EQ(Main().ButtonMute->text(), QStringLiteral("Muted"));
+  EXPECT_EQ(MainControls(Main()).ButtonMute->text(), QStringLiteral("Muted"));
   EXPECT_EQ(Send("1"), 1u);
-  EXPECT_FALSE(Main().ButtonMute->isChecked());
+  EXPECT_FALSE(MainControls(Main()).ButtonMute->isChecked());
   EXPECT_EQ(EngineState().muteAll, 0);
   EXPECT_EQ(Main().Tray().Hint(), QStringLiteral("QEL Status OK"));
   EXPECT_TRUE(dialogs.shown.empty());
@@ -128,17 +129,17 @@ TEST_F(CompanionMessageTest, PathsOpenOnlyFromTheMainWindowAndOnlySetupFiles) {
   };
   for (const Case& c : cases) {
     dialogs.shown.clear();
-    Main().CurrentForm = &Main();
+    Main().SetCurrentForm(&Main());
     if (c.editorStep) {
       Main().ShowSetupEditorPage(SetupEditorStep{*c.editorStep});
-      if (*c.editorStep == 1) Main().CurrentForm = PageVariable(PageClass::WizardConnections);
+      if (*c.editorStep == 1) Main().SetCurrentForm(PageVariable(PageClass::WizardConnections));
     }
     EXPECT_EQ(Send(c.text), 1u) << c.what;
     EXPECT_EQ(dialogs.Ids(), c.messages) << c.what;
     EXPECT_EQ(GetSetupFilePath(), c.openAfter) << c.what;
     DeleteAllPages();
   }
-  EXPECT_EQ(Main().Slider_Volume->value(), -50) << "the last opened setup's start-up level";
+  EXPECT_EQ(MainControls(Main()).Slider_Volume->value(), -50) << "the last opened setup's start-up level";
 }
 
 // --- the socket ---------------------------------------------------------------------------

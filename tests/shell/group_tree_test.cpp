@@ -15,6 +15,7 @@
 #include "engine/text_field.h"
 #include "shell/group_tree.h"
 #include "tests/shell/main_window_fixture.h"
+#include "tests/shell/main_window_access.h"
 
 namespace {
 
@@ -31,16 +32,16 @@ QStringList Rows(const QTreeWidgetItem* node) {
 
 class GroupTreeTest : public MainWindowTest {
  protected:
-  QTreeWidgetItem* Root() { return Main().TreeView_Main->topLevelItem(0); }
-  QPushButton* SoloButton(int k) { return Main().ChannelSoloButtons[static_cast<size_t>(k)]; }
-  QPushButton* MuteButton(int k) { return Main().ChannelMuteButtons[static_cast<size_t>(k)]; }
+  QTreeWidgetItem* Root() { return MainControls(Main()).TreeView_Main->topLevelItem(0); }
+  QPushButton* SoloButton(int k) { return MainControls(Main()).ChannelSoloButtons[static_cast<size_t>(k)]; }
+  QPushButton* MuteButton(int k) { return MainControls(Main()).ChannelMuteButtons[static_cast<size_t>(k)]; }
   // The analog input enable (bit 2) of a loudspeaker, and a subwoofer slot's side A enable.
   static bool SpeakerEnabled(int32_t key) { return (EngineState().InputEnableState[AddressOf(key)][0] & 4) != 0; }
   static bool SubSlotEnabled(int slot) { return (EngineState().InputEnableState[AddressOf(kSub)][slot] & 1) != 0; }
   std::vector<QString> ListedSolos() {
     std::vector<QString> soloed;
     for (int k = 0; k < Main().Strips().Listed(); ++k) {
-      if (SoloButton(k)->isChecked()) soloed.push_back(Main().ActiveGroupNode->child(k)->text(0));
+      if (SoloButton(k)->isChecked()) soloed.push_back(MainControls(Main()).ActiveGroupNode->child(k)->text(0));
     }
     return soloed;
   }
@@ -98,32 +99,32 @@ TEST_F(GroupTreeTest, WhatTheTreeLists) {
     EXPECT_EQ(Root()->text(0), QStringLiteral("Groups")) << c.what;
     EXPECT_EQ(Rows(Root()), c.groups) << c.what;
     if (c.groups.isEmpty()) {
-      EXPECT_EQ(Main().ActiveGroupNode, nullptr) << c.what;
+      EXPECT_EQ(MainControls(Main()).ActiveGroupNode, nullptr) << c.what;
     } else {
-      ASSERT_EQ(Main().ActiveGroupNode, Root()->child(0)) << c.what;
-      EXPECT_TRUE(Main().ActiveGroupNode->isExpanded()) << c.what;
+      ASSERT_EQ(MainControls(Main()).ActiveGroupNode, Root()->child(0)) << c.what;
+      EXPECT_TRUE(MainControls(Main()).ActiveGroupNode->isExpanded()) << c.what;
     }
-    EXPECT_EQ(Rows(Main().ActiveGroupNode), c.activeRows) << c.what;
+    EXPECT_EQ(Rows(MainControls(Main()).ActiveGroupNode), c.activeRows) << c.what;
     EXPECT_EQ(Main().Strips().Listed(), c.activeRows.size()) << c.what;
     for (int k = 0; k < 32; ++k) {
-      EXPECT_EQ(!Main().ChannelPanels[static_cast<size_t>(k)]->isHidden(), k < c.activeRows.size()) << c.what << k;
+      EXPECT_EQ(!MainControls(Main()).ChannelPanels[static_cast<size_t>(k)]->isHidden(), k < c.activeRows.size()) << c.what << k;
     }
   }
   // The group no node plays has no rows; activating it hides every strip.
   QTreeWidgetItem* empty = Root()->child(2);
   EXPECT_EQ(empty->childCount(), 0);
-  Main().TreeView_Main->setCurrentItem(empty);
+  MainControls(Main()).TreeView_Main->setCurrentItem(empty);
   Main().TreeView_MainClick(true, empty);
-  EXPECT_EQ(Main().ActiveGroupNode, empty);
+  EXPECT_EQ(MainControls(Main()).ActiveGroupNode, empty);
   EXPECT_EQ(GetActiveGroupIndex(), 3);
-  EXPECT_EQ(Main().PanelCaption->text(), QStringLiteral("Empty"));
+  EXPECT_EQ(MainControls(Main()).PanelCaption->text(), QStringLiteral("Empty"));
   EXPECT_EQ(Main().Strips().Listed(), 0);
   EXPECT_FALSE(Root()->child(0)->isExpanded()) << "the old group folds";
 }
 
 TEST_F(GroupTreeTest, RootAndActiveGroupStayOpenAndTheKeysWalkAndActivate) {
   OpenInDemo(ThreeGroups());
-  QTreeWidget* tree = Main().TreeView_Main;
+  QTreeWidget* tree = MainControls(Main()).TreeView_Main;
   QTreeWidgetItem* stereo = Root()->child(0);
   QTreeWidgetItem* fronts = Root()->child(1);
   Root()->setExpanded(false);
@@ -140,7 +141,7 @@ TEST_F(GroupTreeTest, RootAndActiveGroupStayOpenAndTheKeysWalkAndActivate) {
   tree->setFocus();
   EXPECT_EQ(GroupTree::NodeImage(fronts), GroupTree::kImageGroup);
   Key(Qt::Key_Right);
-  EXPECT_EQ(Main().ActiveGroupNode, fronts) << "Right on an inactive group activates it";
+  EXPECT_EQ(MainControls(Main()).ActiveGroupNode, fronts) << "Right on an inactive group activates it";
   EXPECT_EQ(GroupTree::NodeImage(fronts), GroupTree::kImageActiveGroup);
   EXPECT_EQ(GroupTree::NodeImage(stereo), GroupTree::kImageGroup);
   EXPECT_EQ(GetActiveGroupIndex(), 2);
@@ -159,8 +160,8 @@ TEST_F(GroupTreeTest, StepActiveGroupStopsAtTheEnds) {
   for (const auto& [direction, group] : steps) {
     Main().StepActiveGroup(direction);
     EXPECT_EQ(GetActiveGroupIndex(), group) << direction;
-    EXPECT_EQ(Main().ActiveGroupNode, Root()->child(group - 1));
-    EXPECT_TRUE(Main().ActiveGroupNode->isExpanded());
+    EXPECT_EQ(MainControls(Main()).ActiveGroupNode, Root()->child(group - 1));
+    EXPECT_TRUE(MainControls(Main()).ActiveGroupNode->isExpanded());
   }
   EXPECT_FALSE(Root()->child(2)->isExpanded());
   Main().ShowSetupEditorPage(SetupEditorStep::OpenEditor);
@@ -200,11 +201,11 @@ TEST_F(GroupTreeTest, SoloThenMuteReleasesTheSoloAndSendsEveryNode) {
 TEST_F(GroupTreeTest, AVanishedNodeNeverHandsItsSoloToAnotherChannel) {
   PlaceDemoNodes();
   OpenOnline(LeftWithoutSubwoofer());
-  ASSERT_EQ(Rows(Main().ActiveGroupNode), (QStringList{"Left", "Right [BM]", "LFE [LFE]"}));
+  ASSERT_EQ(Rows(MainControls(Main()).ActiveGroupNode), (QStringList{"Left", "Right [BM]", "LFE [LFE]"}));
   SoloButton(1)->click();
   network->NodeWithIdentifier(kLeft)->present = false;
   TickUntilOnline(3);
-  ASSERT_EQ(Rows(Main().ActiveGroupNode), (QStringList{"Right [BM]", "LFE [LFE]"}));
+  ASSERT_EQ(Rows(MainControls(Main()).ActiveGroupNode), (QStringList{"Right [BM]", "LFE [LFE]"}));
   EXPECT_EQ(ListedSolos(), std::vector<QString>{"Right [BM]"}) << "the Solo stays with Right";
   EXPECT_TRUE(SpeakerEnabled(kRight));
   EXPECT_TRUE(SubSlotEnabled(1));
@@ -218,7 +219,7 @@ TEST_F(GroupTreeTest, OnlyListedChannelsCountAndAReturningNodeGetsItsSoloBack) {
   EXPECT_FALSE(SpeakerEnabled(kLeft));
   network->NodeWithIdentifier(kSub)->present = false;
   TickUntilOnline(3);
-  ASSERT_EQ(Rows(Main().ActiveGroupNode), (QStringList{"Left [BM]", "Right [BM]"}));
+  ASSERT_EQ(Rows(MainControls(Main()).ActiveGroupNode), (QStringList{"Left [BM]", "Right [BM]"}));
   EXPECT_TRUE(ListedSolos().empty());
   EXPECT_TRUE(SpeakerEnabled(kLeft)) << "no Solo shown, nothing silenced";
   EXPECT_TRUE(SpeakerEnabled(kRight));
@@ -227,7 +228,7 @@ TEST_F(GroupTreeTest, OnlyListedChannelsCountAndAReturningNodeGetsItsSoloBack) {
   network->NodeWithIdentifier(kSub)->present = true;
   network->NodeWithIdentifier(kSub)->address = 0;
   TickUntilOnline(4);
-  ASSERT_EQ(Rows(Main().ActiveGroupNode), (QStringList{"Left [BM]", "Right [BM]", "LFE [LFE]"}));
+  ASSERT_EQ(Rows(MainControls(Main()).ActiveGroupNode), (QStringList{"Left [BM]", "Right [BM]", "LFE [LFE]"}));
   EXPECT_EQ(ListedSolos(), std::vector<QString>{"LFE [LFE]"}) << "kept per channel";
   EXPECT_FALSE(SpeakerEnabled(kLeft));
 }
@@ -237,12 +238,12 @@ TEST_F(GroupTreeTest, ARowThatNamesNoChannelActsOnNone) {
   OpenOnline(Fixture("demo.qel"));
   MuteButton(0)->click();
   ASSERT_FALSE(SpeakerEnabled(kLeft));
-  Main().ActiveGroupNode->child(0)->setText(0, QStringLiteral("Nowhere"));
+  MainControls(Main()).ActiveGroupNode->child(0)->setText(0, QStringLiteral("Nowhere"));
   Main().ScrollBar_GroupsChange();
   EXPECT_EQ(Main().Strips().ChannelOf(0), ChannelStrips::kNoChannel);
-  EXPECT_EQ(Main().ChannelPanels[0]->property("Tag").toInt(), 0);
+  EXPECT_EQ(MainControls(Main()).ChannelPanels[0]->property("Tag").toInt(), 0);
   EXPECT_EQ(Main().Strips().ChannelOf(1), 1);
-  EXPECT_EQ(Main().ChannelPanels[1]->property("Tag").toInt(), 2);
+  EXPECT_EQ(MainControls(Main()).ChannelPanels[1]->property("Tag").toInt(), 2);
   SoloButton(0)->click();
   EXPECT_FALSE(SpeakerEnabled(kLeft)) << "channel 0 is not the soloed row: Left stays muted";
   EXPECT_FALSE(SpeakerEnabled(kRight)) << "a Solo is down";

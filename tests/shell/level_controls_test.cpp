@@ -13,6 +13,7 @@
 #include "engine/strings.h"
 #include "shell/system_setup_window.h"
 #include "tests/shell/main_window_fixture.h"
+#include "tests/shell/main_window_access.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ class LevelControlsTest : public MainWindowTest {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
     QApplication::sendEvent(to, &press);
   }
-  LevelSlider& Slider() { return *Main().Slider_Volume; }
+  LevelSlider& Slider() { return *MainControls(Main()).Slider_Volume; }
 };
 
 TEST_F(LevelControlsTest, TheSliderOnlyRecordsTheLevelTheNextTickSendsItOnce) {
@@ -48,7 +49,7 @@ TEST_F(LevelControlsTest, TheSliderOnlyRecordsTheLevelTheNextTickSendsItOnce) {
   network->ClearFrames();
   for (int step = 0; step < 140; ++step) Slider().setValue(Slider().value() + 1);
   ASSERT_EQ(Slider().value(), 0);
-  EXPECT_EQ(Main().Edit_Volume->text(), QStringLiteral("0.0"));
+  EXPECT_EQ(MainControls(Main()).Edit_Volume->text(), QStringLiteral("0.0"));
   EXPECT_TRUE(network->Frames().empty()) << "140 slider steps send nothing";
 
   Main().Timer_RaceTimer();
@@ -66,8 +67,8 @@ TEST_F(LevelControlsTest, MuteAllSendsGainZeroAtOnceAndPauseTwiceUnmutes) {
   network->ClearFrames();
 
   Key(Qt::Key_Pause);
-  EXPECT_TRUE(Main().ButtonMute->isChecked());
-  EXPECT_EQ(Main().ButtonMute->text(), QStringLiteral("Muted"));
+  EXPECT_TRUE(MainControls(Main()).ButtonMute->isChecked());
+  EXPECT_EQ(MainControls(Main()).ButtonMute->text(), QStringLiteral("Muted"));
   EXPECT_EQ(Main().Tray().Image(), TrayStatus::kImageMuted);
   EXPECT_EQ(Main().Tray().Hint(), QStringLiteral("QEL Muted"));
   std::vector<SimFrame> gains = FramesOf(kCmdMasterGain);
@@ -77,8 +78,8 @@ TEST_F(LevelControlsTest, MuteAllSendsGainZeroAtOnceAndPauseTwiceUnmutes) {
 
   network->ClearFrames();
   Key(Qt::Key_Pause);
-  EXPECT_FALSE(Main().ButtonMute->isChecked());
-  EXPECT_EQ(Main().ButtonMute->text(), QStringLiteral("Mute All"));
+  EXPECT_FALSE(MainControls(Main()).ButtonMute->isChecked());
+  EXPECT_EQ(MainControls(Main()).ButtonMute->text(), QStringLiteral("Mute All"));
   EXPECT_EQ(Main().Tray().Image(), TrayStatus::kImageNormal);
   EXPECT_EQ(Main().Tray().Hint(), QStringLiteral("QEL Status OK"));
   EXPECT_TRUE(FramesOf(kCmdMasterGain).empty()) << "unmuting leaves the level to the tick";
@@ -98,17 +99,17 @@ TEST_F(LevelControlsTest, OtherWindowsSetTheLevelWithinTheRangeAndReleaseMuteAll
     Main().SetLevel(LevelStep(c.asked));
     EXPECT_EQ(Main().Level().count(), c.held) << c.asked;
     EXPECT_EQ(EngineState().masterLevel, c.held) << "the engine holds what the slider shows: " << c.asked;
-    EXPECT_EQ(Main().Edit_Volume->text().toStdString(), LevelText(c.held)) << c.asked;
+    EXPECT_EQ(MainControls(Main()).Edit_Volume->text().toStdString(), LevelText(c.held)) << c.asked;
   }
 
-  Main().ButtonMute->click();
-  ASSERT_TRUE(Main().ButtonMute->isChecked());
+  MainControls(Main()).ButtonMute->click();
+  ASSERT_TRUE(MainControls(Main()).ButtonMute->isChecked());
   Main().ReleaseMuteAll();
-  EXPECT_FALSE(Main().ButtonMute->isChecked());
+  EXPECT_FALSE(MainControls(Main()).ButtonMute->isChecked());
   EXPECT_EQ(EngineState().muteAll, 0);
-  EXPECT_EQ(Main().ButtonMute->text(), QStringLiteral("Mute All"));
+  EXPECT_EQ(MainControls(Main()).ButtonMute->text(), QStringLiteral("Mute All"));
   Main().ReleaseMuteAll();
-  EXPECT_FALSE(Main().ButtonMute->isChecked()) << "a released Mute All stays released";
+  EXPECT_FALSE(MainControls(Main()).ButtonMute->isChecked()) << "a released Mute All stays released";
   EXPECT_EQ(EngineState().muteAll, 0);
 }
 
@@ -138,9 +139,9 @@ TEST_F(LevelControlsTest, TypedLevelsMoveTheSliderAndMarkersAsTheEngineAnswers) 
   } volume[] = {{"-30", -60}, {"30", -60}, {"-120", -140}, {"--", -140}, {"abc", -40}, {"", -40}, {"-62", -121}};
   for (const Case& c : volume) {
     Slider().setValue(-40);
-    Enter(Main().Edit_Volume, QString::fromLatin1(c.typed));
+    Enter(MainControls(Main()).Edit_Volume, QString::fromLatin1(c.typed));
     EXPECT_EQ(Slider().value(), c.level) << c.typed;
-    EXPECT_EQ(Main().Edit_Volume->text().toStdString(), LevelText(c.level)) << c.typed << ": the text follows the slider";
+    EXPECT_EQ(MainControls(Main()).Edit_Volume->text().toStdString(), LevelText(c.level)) << c.typed << ": the text follows the slider";
   }
 
   struct PresetCase {
@@ -150,40 +151,40 @@ TEST_F(LevelControlsTest, TypedLevelsMoveTheSliderAndMarkersAsTheEngineAnswers) 
   } presets[] = {{0, "-30", -60}, {1, "-120", -140}, {2, "abc", -1}, {2, "", -1}, {1, "-10", -20}};
   for (const PresetCase& c : presets) {
     const int before = GetPresetLevel(c.n).count();
-    QLineEdit* edit = Main().PresetEdits[static_cast<size_t>(c.n)];
+    QLineEdit* edit = MainControls(Main()).PresetEdits[static_cast<size_t>(c.n)];
     Enter(edit, QString::fromLatin1(c.typed));
     const int expected = c.stored == -1 ? before : c.stored;
     EXPECT_EQ(GetPresetLevel(c.n).count(), expected) << c.typed;
     std::string text;
     FormatPresetLevel(c.n, text);
     EXPECT_EQ(edit->text().toStdString(), text) << c.typed;
-    EXPECT_EQ(Main().PresetMarkers[static_cast<size_t>(c.n)]->y(), Main().Scale->MarkerTopForLevel(expected)) << c.typed;
+    EXPECT_EQ(MainControls(Main()).PresetMarkers[static_cast<size_t>(c.n)]->y(), MainControls(Main()).Scale->MarkerTopForLevel(expected)) << c.typed;
   }
 
   // A comma is a decimal point; with Shift held nothing is entered.
-  Main().Edit_Volume->setText(QStringLiteral("-1"));
-  Main().Edit_Volume->end(false);
-  Type(Main().Edit_Volume, Qt::Key_Comma, QStringLiteral(","));
-  EXPECT_EQ(Main().Edit_Volume->text(), QStringLiteral("-1."));
+  MainControls(Main()).Edit_Volume->setText(QStringLiteral("-1"));
+  MainControls(Main()).Edit_Volume->end(false);
+  Type(MainControls(Main()).Edit_Volume, Qt::Key_Comma, QStringLiteral(","));
+  EXPECT_EQ(MainControls(Main()).Edit_Volume->text(), QStringLiteral("-1."));
   shiftHeld = true;
   Slider().setValue(-40);
-  Main().Edit_Volume->setText(QStringLiteral("-2"));
-  Main().Edit_Volume->end(false);
-  Type(Main().Edit_Volume, Qt::Key_5, QStringLiteral("5"));
-  EXPECT_EQ(Main().Edit_Volume->text(), QStringLiteral("-2"));
-  Enter(Main().Edit_Volume, QStringLiteral("-2"));
+  MainControls(Main()).Edit_Volume->setText(QStringLiteral("-2"));
+  MainControls(Main()).Edit_Volume->end(false);
+  Type(MainControls(Main()).Edit_Volume, Qt::Key_5, QStringLiteral("5"));
+  EXPECT_EQ(MainControls(Main()).Edit_Volume->text(), QStringLiteral("-2"));
+  Enter(MainControls(Main()).Edit_Volume, QStringLiteral("-2"));
   EXPECT_EQ(Slider().value(), -40) << "Enter with Shift held is dropped too";
-  Main().PresetEdits[0]->setText(QStringLiteral("-3"));
-  Main().PresetEdits[0]->end(false);
-  Type(Main().PresetEdits[0], Qt::Key_7, QStringLiteral("7"));
-  EXPECT_EQ(Main().PresetEdits[0]->text(), QStringLiteral("-3"));
+  MainControls(Main()).PresetEdits[0]->setText(QStringLiteral("-3"));
+  MainControls(Main()).PresetEdits[0]->end(false);
+  Type(MainControls(Main()).PresetEdits[0], Qt::Key_7, QStringLiteral("7"));
+  EXPECT_EQ(MainControls(Main()).PresetEdits[0]->text(), QStringLiteral("-3"));
 }
 
 TEST_F(LevelControlsTest, KeyTable) {
   OpenDemo();
   Slider().setValue(-40);
-  Main().TreeView_Main->setFocus();
-  ASSERT_EQ(Main().focusWidget(), Main().TreeView_Main);
+  MainControls(Main()).TreeView_Main->setFocus();
+  ASSERT_EQ(Main().focusWidget(), MainControls(Main()).TreeView_Main);
   Key(Qt::Key_PageUp);
   EXPECT_EQ(Slider().value(), -39) << "Page Up from anywhere";
   Key(Qt::Key_PageDown);
@@ -206,16 +207,16 @@ TEST_F(LevelControlsTest, KeyTable) {
   }
 
   // Shift with the digit keys calls the presets, by the key's place whatever symbol it gives.
-  Main().TreeView_Main->setFocus();
+  MainControls(Main()).TreeView_Main->setFocus();
   Key(Qt::Key_At, Qt::ShiftModifier, QStringLiteral("@"));
   EXPECT_EQ(Slider().value(), GetPresetLevel(1).count());
-  EXPECT_EQ(Main().focusWidget(), Main().PresetButtons[1]) << "the preset's button takes the focus from the slider";
+  EXPECT_EQ(Main().focusWidget(), MainControls(Main()).PresetButtons[1]) << "the preset's button takes the focus from the slider";
   QKeyEvent germanShift3(QEvent::KeyPress, Qt::Key_section, Qt::ShiftModifier, 12, 0, 0, QStringLiteral("§"));
   QApplication::sendEvent(Main().focusWidget(), &germanShift3);
   EXPECT_EQ(Slider().value(), GetPresetLevel(2).count());
 
-  Main().PresetEdits[0]->setFocus();
-  Main().PresetEdits[0]->setText(QStringLiteral("-20"));
+  MainControls(Main()).PresetEdits[0]->setFocus();
+  MainControls(Main()).PresetEdits[0]->setText(QStringLiteral("-20"));
   Key(Qt::Key_Exclam, Qt::ShiftModifier, QStringLiteral("!"));
   EXPECT_EQ(GetPresetLevel(0).count(), -40) << "the edit is committed first";
   EXPECT_EQ(Slider().value(), -40);
@@ -232,17 +233,17 @@ TEST_F(LevelControlsTest, ShiftF2OpensTheSecondRecentSetupAndKeepsTheOrder) {
   Main().OpenSetupFileByName(c);
   ASSERT_EQ((std::vector<std::string>{GetRecentFile(0), GetRecentFile(1), GetRecentFile(2)}),
             (std::vector<std::string>{c, b, a}));
-  ASSERT_TRUE(Main().RecentFileItems[1]->isVisible());
-  EXPECT_EQ(Main().RecentFileItems[1]->text().toStdString(), "&2 " + b);
+  ASSERT_TRUE(MainControls(Main()).RecentFileItems[1]->isVisible());
+  EXPECT_EQ(MainControls(Main()).RecentFileItems[1]->text().toStdString(), "&2 " + b);
 
   Key(Qt::Key_F2, Qt::ShiftModifier);
   EXPECT_EQ(GetSetupFilePath(), b);
-  EXPECT_FALSE(Main().ShiftShortcutActive);
+  EXPECT_FALSE(MainControls(Main()).ShiftShortcutActive);
   EXPECT_EQ((std::vector<std::string>{GetRecentFile(0), GetRecentFile(1), GetRecentFile(2)}),
             (std::vector<std::string>{c, b, a}))
       << "Shift+F2 keeps the order";
 
-  Main().RecentFileItems[2]->trigger();
+  MainControls(Main()).RecentFileItems[2]->trigger();
   EXPECT_EQ(GetSetupFilePath(), a);
   EXPECT_EQ((std::vector<std::string>{GetRecentFile(0), GetRecentFile(1), GetRecentFile(2)}),
             (std::vector<std::string>{a, c, b}))
@@ -253,18 +254,18 @@ TEST_F(LevelControlsTest, ShiftF2OpensTheSecondRecentSetupAndKeepsTheOrder) {
 
 TEST_F(LevelControlsTest, MarkersFollowTheSliderTrackAndADragSetsThePreset) {
   OpenDemo();
-  LevelScale& scale = *Main().Scale;
+  LevelScale& scale = *MainControls(Main()).Scale;
   const auto handleCentre = [&](int level) { return Slider().y() + Slider().HandleCentreY(level); };
   SetPresetLevel(0, LevelStep(0));
   SetPresetLevel(2, LevelStep(-140));
   Main().PlacePresetMarkers();
-  EXPECT_NEAR(Main().PresetMarkers[0]->geometry().center().y(), handleCentre(0), 1) << "level 0: the top of the track";
-  EXPECT_NEAR(Main().PresetMarkers[2]->geometry().center().y(), handleCentre(-140), 1) << "off: the bottom";
+  EXPECT_NEAR(MainControls(Main()).PresetMarkers[0]->geometry().center().y(), handleCentre(0), 1) << "level 0: the top of the track";
+  EXPECT_NEAR(MainControls(Main()).PresetMarkers[2]->geometry().center().y(), handleCentre(-140), 1) << "off: the bottom";
   for (int level = -140; level <= 0; ++level) {
     ASSERT_EQ(scale.LevelForMarkerTop(scale.MarkerTopForLevel(level)), level) << "one mapping both ways";
   }
 
-  PresetMarker* marker = Main().PresetMarkers[1];
+  PresetMarker* marker = MainControls(Main()).PresetMarkers[1];
   const auto drag = [&](int y, Qt::KeyboardModifiers modifiers) {
     QMouseEvent move(QEvent::MouseMove, QPointF(5, y), marker->mapToGlobal(QPointF(5, y)), Qt::NoButton,
                      Qt::LeftButton, modifiers);

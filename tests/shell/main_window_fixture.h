@@ -133,7 +133,7 @@ class MainWindowTest : public ShellTest {
     Main().OpenSetupFileByName(path);
   }
   void ShowMain() {
-    Main().CurrentForm = &Main();
+    Main().SetCurrentForm(&Main());
     Main().show();
   }
 
@@ -149,7 +149,7 @@ class MainWindowTest : public ShellTest {
     TickStart(5);
     ASSERT_EQ(Main().EndStartForm(), TFormQELMain::StartResult::Continue);
     Main().ShowSetupWizardPage(SetupWizardStep::Main);
-    ASSERT_EQ(Main().CurrentForm.data(), &Main());
+    ASSERT_EQ(Main().CurrentForm(), &Main());
   }
   // The same with the setup opened on the nodes found.
   void OpenOnline(const std::string& path) {

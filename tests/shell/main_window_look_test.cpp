@@ -22,6 +22,7 @@
 #include "tests/shell/main_window_fixture.h"
 #include "tests/support/tab_order.h"
 #include "tests/shell/look_checks.h"
+#include "tests/shell/main_window_access.h"
 
 namespace {
 
@@ -58,22 +59,22 @@ class MainWindowLookTest : public MainWindowTest {
   // Every text fits its control, inside the window, and no two controls overlap.
   void ExpectNothingClippedOrOverlapping(const std::string& what) {
     TFormQELMain& m = Main();
-    std::vector<QWidget*> controls = {m.Edit_Volume, m.Label_Volume, m.ButtonMute, m.ButtonDim, m.ButtonBypass,
-                                      m.bsSkinCheckRadioBox1, m.ButtonSetup, m.ButtonFader, m.PanelCaption,
-                                      m.TreeView_Main, m.ButtonPlayAll};
+    std::vector<QWidget*> controls = {MainControls(m).Edit_Volume, MainControls(m).Label_Volume, MainControls(m).ButtonMute, MainControls(m).ButtonDim, MainControls(m).ButtonBypass,
+                                      MainControls(m).bsSkinCheckRadioBox1, MainControls(m).ButtonSetup, MainControls(m).ButtonFader, MainControls(m).PanelCaption,
+                                      MainControls(m).TreeView_Main, MainControls(m).ButtonPlayAll};
     for (int n = 0; n < 3; ++n) {
-      controls.push_back(m.PresetButtons[static_cast<size_t>(n)]);
-      controls.push_back(m.PresetEdits[static_cast<size_t>(n)]);
+      controls.push_back(MainControls(m).PresetButtons[static_cast<size_t>(n)]);
+      controls.push_back(MainControls(m).PresetEdits[static_cast<size_t>(n)]);
     }
-    for (int k = 0; k < m.Strips().Listed(); ++k) controls.push_back(m.ChannelPanels[static_cast<size_t>(k)]);
-    std::vector<QWidget*> texts = {m.Label_Volume, m.ButtonMute, m.ButtonDim, m.ButtonBypass, m.bsSkinCheckRadioBox1,
-                                   m.ButtonSetup, m.ButtonFader, m.ButtonPlayAll, m.NetStatus, m.StatusAudio,
-                                   m.StatusOnline, m.StatusPanelVDC};
-    for (QLabel* l : m.ScaleLabels) texts.push_back(l);
-    for (QPushButton* b : m.PresetButtons) texts.push_back(b);
+    for (int k = 0; k < m.Strips().Listed(); ++k) controls.push_back(MainControls(m).ChannelPanels[static_cast<size_t>(k)]);
+    std::vector<QWidget*> texts = {MainControls(m).Label_Volume, MainControls(m).ButtonMute, MainControls(m).ButtonDim, MainControls(m).ButtonBypass, MainControls(m).bsSkinCheckRadioBox1,
+                                   MainControls(m).ButtonSetup, MainControls(m).ButtonFader, MainControls(m).ButtonPlayAll, MainControls(m).NetStatus, MainControls(m).StatusAudio,
+                                   MainControls(m).StatusOnline, MainControls(m).StatusPanelVDC};
+    for (QLabel* l : MainControls(m).ScaleLabels) texts.push_back(l);
+    for (QPushButton* b : MainControls(m).PresetButtons) texts.push_back(b);
     for (int k = 0; k < m.Strips().Listed(); ++k) {
-      texts.push_back(m.ChannelSoloButtons[static_cast<size_t>(k)]);
-      texts.push_back(m.ChannelMuteButtons[static_cast<size_t>(k)]);
+      texts.push_back(MainControls(m).ChannelSoloButtons[static_cast<size_t>(k)]);
+      texts.push_back(MainControls(m).ChannelMuteButtons[static_cast<size_t>(k)]);
     }
     const QRect window = m.rect();
     for (QWidget* w : texts) {
@@ -96,7 +97,7 @@ TEST_F(MainWindowLookTest, DemoSetupInDemoMode) {
   StartInDemo({Fixture("demo.qel")});
   TFormQELMain& m = Main();
   ASSERT_TRUE(m.isVisible());
-  ASSERT_EQ(m.CurrentForm.data(), &m);
+  ASSERT_EQ(m.CurrentForm(), &m);
 
   for (const auto& [width, name] : {std::pair{600, "main_600x600.png"}, std::pair{500, "main_500x600.png"}}) {
     Settle(width, 600);
@@ -111,56 +112,56 @@ TEST_F(MainWindowLookTest, DemoSetupInDemoMode) {
     EXPECT_EQ(m.findChild<QMenu*>("Help2")->title(), QStringLiteral("Help"));
 
     // Level: the slider at -50 dB with its scale; the markers at the presets.
-    EXPECT_EQ(m.GroupBoxLevel->title(), QStringLiteral("Level"));
-    EXPECT_EQ(m.Slider_Volume->value(), -100);
+    EXPECT_EQ(MainControls(m).GroupBoxLevel->title(), QStringLiteral("Level"));
+    EXPECT_EQ(MainControls(m).Slider_Volume->value(), -100);
     const char* scale[8] = {"0", "-10", "-20", "-30", "-40", "-50", "-60", "-inf"};
     const int scaleLevels[8] = {0, -20, -40, -60, -80, -100, -120, -140};
     for (int i = 0; i < 8; ++i) {
-      QLabel* label = m.ScaleLabels[static_cast<size_t>(i)];
+      QLabel* label = MainControls(m).ScaleLabels[static_cast<size_t>(i)];
       EXPECT_EQ(label->text(), QString::fromLatin1(scale[i]));
-      const int handle = m.Slider_Volume->mapTo(&m, QPoint(0, m.Slider_Volume->HandleCentreY(scaleLevels[i]))).y();
+      const int handle = MainControls(m).Slider_Volume->mapTo(&m, QPoint(0, MainControls(m).Slider_Volume->HandleCentreY(scaleLevels[i]))).y();
       EXPECT_NEAR(CentreY(label), handle, 1) << what << " " << scale[i];
     }
     const int presetLevels[3] = {-60, -80, -100};
     const char* presetTexts[3] = {"-30.0", "-40.0", "-50.0"};
     for (int n = 0; n < 3; ++n) {
       const size_t i = static_cast<size_t>(n);
-      EXPECT_TRUE(m.PresetMarkers[i]->isVisible());
-      const int handle = m.Slider_Volume->mapTo(&m, QPoint(0, m.Slider_Volume->HandleCentreY(presetLevels[n]))).y();
-      EXPECT_NEAR(CentreY(m.PresetMarkers[i]), handle, 1) << what << " P" << n + 1;
-      EXPECT_EQ(m.PresetButtons[i]->text(), QStringLiteral("P%1").arg(n + 1));
-      EXPECT_EQ(m.PresetEdits[i]->text(), QString::fromLatin1(presetTexts[n]));
+      EXPECT_TRUE(MainControls(m).PresetMarkers[i]->isVisible());
+      const int handle = MainControls(m).Slider_Volume->mapTo(&m, QPoint(0, MainControls(m).Slider_Volume->HandleCentreY(presetLevels[n]))).y();
+      EXPECT_NEAR(CentreY(MainControls(m).PresetMarkers[i]), handle, 1) << what << " P" << n + 1;
+      EXPECT_EQ(MainControls(m).PresetButtons[i]->text(), QStringLiteral("P%1").arg(n + 1));
+      EXPECT_EQ(MainControls(m).PresetEdits[i]->text(), QString::fromLatin1(presetTexts[n]));
     }
-    EXPECT_EQ(m.Edit_Volume->text(), QStringLiteral("-50.0"));
-    EXPECT_EQ(m.Label_Volume->text(), QStringLiteral("dB"));
-    EXPECT_EQ(m.ButtonMute->text(), QStringLiteral("Mute All"));
-    EXPECT_EQ(m.ButtonDim->text(), QStringLiteral("DIM -20 dB"));
-    EXPECT_EQ(m.ButtonBypass->text(), QStringLiteral("Bypass BM"));
-    EXPECT_TRUE(m.ButtonBypass->isEnabled()) << "Left and Right are bass managed";
+    EXPECT_EQ(MainControls(m).Edit_Volume->text(), QStringLiteral("-50.0"));
+    EXPECT_EQ(MainControls(m).Label_Volume->text(), QStringLiteral("dB"));
+    EXPECT_EQ(MainControls(m).ButtonMute->text(), QStringLiteral("Mute All"));
+    EXPECT_EQ(MainControls(m).ButtonDim->text(), QStringLiteral("DIM -20 dB"));
+    EXPECT_EQ(MainControls(m).ButtonBypass->text(), QStringLiteral("Bypass BM"));
+    EXPECT_TRUE(MainControls(m).ButtonBypass->isEnabled()) << "Left and Right are bass managed";
 
-    EXPECT_EQ(m.GroupBoxPresets->title(), QStringLiteral("Preset Levels"));
-    EXPECT_FALSE(m.GroupBoxReference->isVisible()) << "the reference level is not calibrated";
-    EXPECT_EQ(m.bsSkinCheckRadioBox1->text(), QStringLiteral("Opt. dB Display"));
-    EXPECT_EQ(m.ButtonSetup->text(), QStringLiteral("QEL System Setup"));
-    EXPECT_EQ(m.ButtonFader->text(), QStringLiteral("Show Fader Only"));
+    EXPECT_EQ(MainControls(m).GroupBoxPresets->title(), QStringLiteral("Preset Levels"));
+    EXPECT_FALSE(MainControls(m).GroupBoxReference->isVisible()) << "the reference level is not calibrated";
+    EXPECT_EQ(MainControls(m).bsSkinCheckRadioBox1->text(), QStringLiteral("Opt. dB Display"));
+    EXPECT_EQ(MainControls(m).ButtonSetup->text(), QStringLiteral("QEL System Setup"));
+    EXPECT_EQ(MainControls(m).ButtonFader->text(), QStringLiteral("Show Fader Only"));
 
     // Groups: the active group marked and expanded, a strip level with each of its rows.
-    EXPECT_EQ(m.GroupBoxGroups->title(), QStringLiteral("Groups"));
-    EXPECT_EQ(m.PanelCaption->text(), QStringLiteral("Stereo"));
-    QTreeWidgetItem* root = m.TreeView_Main->topLevelItem(0);
+    EXPECT_EQ(MainControls(m).GroupBoxGroups->title(), QStringLiteral("Groups"));
+    EXPECT_EQ(MainControls(m).PanelCaption->text(), QStringLiteral("Stereo"));
+    QTreeWidgetItem* root = MainControls(m).TreeView_Main->topLevelItem(0);
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(root->text(0), QStringLiteral("Groups"));
     EXPECT_TRUE(root->isExpanded());
     ASSERT_EQ(root->childCount(), 1);
     QTreeWidgetItem* stereo = root->child(0);
-    EXPECT_EQ(stereo, m.ActiveGroupNode);
+    EXPECT_EQ(stereo, MainControls(m).ActiveGroupNode);
     EXPECT_EQ(stereo->text(0), QStringLiteral("Stereo"));
     EXPECT_EQ(GroupTree::NodeImage(stereo), GroupTree::kImageActiveGroup);
     EXPECT_TRUE(stereo->isExpanded());
     const QStringList rows = {QStringLiteral("Left [BM]"), QStringLiteral("Right [BM]"), QStringLiteral("LFE [LFE]")};
     ASSERT_EQ(stereo->childCount(), rows.size());
     for (int k = 0; k < 32; ++k) {
-      QFrame* strip = m.ChannelPanels[static_cast<size_t>(k)];
+      QFrame* strip = MainControls(m).ChannelPanels[static_cast<size_t>(k)];
       if (k >= rows.size()) {
         EXPECT_FALSE(strip->isVisible()) << what << " strip " << k + 1;
         continue;
@@ -169,17 +170,17 @@ TEST_F(MainWindowLookTest, DemoSetupInDemoMode) {
       EXPECT_EQ(row->text(0), rows[k]);
       EXPECT_EQ(GroupTree::NodeImage(row), GroupTree::kImageChannel);
       EXPECT_TRUE(strip->isVisible()) << what << " strip " << k + 1;
-      const QRect rowRect = m.TreeView_Main->visualItemRect(row);
-      const int rowCentre = m.TreeView_Main->viewport()->mapTo(&m, rowRect.center()).y();
+      const QRect rowRect = MainControls(m).TreeView_Main->visualItemRect(row);
+      const int rowCentre = MainControls(m).TreeView_Main->viewport()->mapTo(&m, rowRect.center()).y();
       EXPECT_NEAR(CentreY(strip), rowCentre, 1) << what << " strip " << k + 1;
-      EXPECT_EQ(m.ChannelSoloButtons[static_cast<size_t>(k)]->text(), QStringLiteral("Solo"));
-      EXPECT_EQ(m.ChannelMuteButtons[static_cast<size_t>(k)]->text(), QStringLiteral("Mute"));
-      EXPECT_GE(m.TreeView_Main->viewport()->width(), m.TreeView_Main->visualItemRect(row).right())
+      EXPECT_EQ(MainControls(m).ChannelSoloButtons[static_cast<size_t>(k)]->text(), QStringLiteral("Solo"));
+      EXPECT_EQ(MainControls(m).ChannelMuteButtons[static_cast<size_t>(k)]->text(), QStringLiteral("Mute"));
+      EXPECT_GE(MainControls(m).TreeView_Main->viewport()->width(), MainControls(m).TreeView_Main->visualItemRect(row).right())
           << what << ": " << rows[k].toStdString() << " is cut";
     }
-    EXPECT_EQ(m.ButtonPlayAll->text(), QStringLiteral("Play All"));
-    const QRect presets = InWindow(m.GroupBoxPresets);
-    const QRect groups = InWindow(m.GroupBoxGroups);
+    EXPECT_EQ(MainControls(m).ButtonPlayAll->text(), QStringLiteral("Play All"));
+    const QRect presets = InWindow(MainControls(m).GroupBoxPresets);
+    const QRect groups = InWindow(MainControls(m).GroupBoxGroups);
     if (width < 517) {
       EXPECT_GE(groups.top(), presets.bottom()) << "the groups box sits below the presets";
       EXPECT_EQ(groups.left(), presets.left());
@@ -187,18 +188,18 @@ TEST_F(MainWindowLookTest, DemoSetupInDemoMode) {
       EXPECT_GT(groups.left(), presets.right()) << "the groups box stands beside the presets";
     }
 
-    EXPECT_EQ(m.NetStatus->text(), QStringLiteral("Network Status: DEMO"));
-    EXPECT_EQ(m.StatusAudio->text(), QStringLiteral("Audio: Analog"));
-    EXPECT_EQ(m.StatusOnline->text(), QStringLiteral("DEMO Loudspeakers: 4"));
-    EXPECT_EQ(m.StatusPanelVDC->text(), QStringLiteral("Video Delay Compensation: 0 ms"));
+    EXPECT_EQ(MainControls(m).NetStatus->text(), QStringLiteral("Network Status: DEMO"));
+    EXPECT_EQ(MainControls(m).StatusAudio->text(), QStringLiteral("Audio: Analog"));
+    EXPECT_EQ(MainControls(m).StatusOnline->text(), QStringLiteral("DEMO Loudspeakers: 4"));
+    EXPECT_EQ(MainControls(m).StatusPanelVDC->text(), QStringLiteral("Video Delay Compensation: 0 ms"));
     ExpectNothingClippedOrOverlapping(what);
   }
 
-  m.ButtonMute->click();
+  MainControls(m).ButtonMute->click();
   Settle(600, 600);
   SaveScreenshot(Main().grab(), "main_muted_600x600.png");
-  EXPECT_EQ(m.ButtonMute->text(), QStringLiteral("Muted"));
-  EXPECT_TRUE(m.ButtonMute->isChecked());
+  EXPECT_EQ(MainControls(m).ButtonMute->text(), QStringLiteral("Muted"));
+  EXPECT_TRUE(MainControls(m).ButtonMute->isChecked());
   ExpectNothingClippedOrOverlapping("muted");
 }
 
@@ -210,13 +211,13 @@ TEST_F(MainWindowLookTest, TabReachesEveryControlAndEachShowsItsFocus) {
   Settle(600, 600);
   ASSERT_GT(m.Strips().Listed(), 0);
   EXPECT_EQ(UnreachedByTab(m), "");
-  const std::pair<QWidget*, const char*> marked[] = {{m.Slider_Volume, "slider"},
-                                                     {m.ChannelSoloButtons[0], "solo"},
-                                                     {m.ChannelMuteButtons[0], "mute"},
-                                                     {m.ButtonMute, "Mute All"},
-                                                     {m.bsSkinCheckRadioBox1, "check box"}};
+  const std::pair<QWidget*, const char*> marked[] = {{MainControls(m).Slider_Volume, "slider"},
+                                                     {MainControls(m).ChannelSoloButtons[0], "solo"},
+                                                     {MainControls(m).ChannelMuteButtons[0], "mute"},
+                                                     {MainControls(m).ButtonMute, "Mute All"},
+                                                     {MainControls(m).bsSkinCheckRadioBox1, "check box"}};
   for (const auto& [control, name] : marked) EXPECT_TRUE(ShowsTheFocus(*control)) << name;
-  m.Slider_Volume->setFocus(Qt::TabFocusReason);
+  MainControls(m).Slider_Volume->setFocus(Qt::TabFocusReason);
   SaveScreenshot(Main().grab(), "main_slider_focus.png");
 }
 
@@ -234,9 +235,9 @@ TEST_F(MainWindowLookTest, TheLongestChannelNameStaysWhole) {
   });
   StartInDemo({setup});
   TFormQELMain& m = Main();
-  QTreeWidget* tree = m.TreeView_Main;
-  ASSERT_NE(m.ActiveGroupNode, nullptr);
-  const QTreeWidgetItem* last = m.ActiveGroupNode->child(m.ActiveGroupNode->childCount() - 1);
+  QTreeWidget* tree = MainControls(m).TreeView_Main;
+  ASSERT_NE(MainControls(m).ActiveGroupNode, nullptr);
+  const QTreeWidgetItem* last = MainControls(m).ActiveGroupNode->child(MainControls(m).ActiveGroupNode->childCount() - 1);
   ASSERT_NE(last, nullptr);
   ASSERT_EQ(last->text(0), QStringLiteral("Channel 10A Low Freq [LFE]"));
   for (const bool scrolled : {false, true}) {
@@ -246,7 +247,7 @@ TEST_F(MainWindowLookTest, TheLongestChannelNameStaysWhole) {
     tree->setVerticalScrollBarPolicy(scrolled ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
     m.RebuildGroupTree();
-    m.TreeView_MainExpanded(m.ActiveGroupNode);
+    m.TreeView_MainExpanded(MainControls(m).ActiveGroupNode);
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
     if (scrolled) SaveScreenshot(Main().grab(), "main_long_channel_name.png");
     EXPECT_LE(static_cast<const QAbstractItemView*>(tree)->sizeHintForColumn(0), tree->viewport()->width())
@@ -264,18 +265,18 @@ TEST_F(MainWindowLookTest, NoSetup) {
   TFormQELMain& m = Main();
   EXPECT_EQ(m.windowTitle(), QStringLiteral("Korvena Ambrevalint Virelan  [ New ]"));
   EXPECT_FALSE(m.CaptionHasTestedForm());
-  EXPECT_EQ(m.Edit_Volume->text(), QStringLiteral("--"));
-  EXPECT_EQ(m.Slider_Volume->value(), m.Slider_Volume->minimum());
-  EXPECT_GT(m.Slider_Volume->HandleCentreY(m.Slider_Volume->value()), m.Slider_Volume->height() * 3 / 4)
+  EXPECT_EQ(MainControls(m).Edit_Volume->text(), QStringLiteral("--"));
+  EXPECT_EQ(MainControls(m).Slider_Volume->value(), MainControls(m).Slider_Volume->minimum());
+  EXPECT_GT(MainControls(m).Slider_Volume->HandleCentreY(MainControls(m).Slider_Volume->value()), MainControls(m).Slider_Volume->height() * 3 / 4)
       << "the handle stands at the bottom";
   for (size_t n = 0; n < 3; ++n) {
-    EXPECT_FALSE(m.PresetMarkers[n]->isVisible()) << "no preset without a setup";
-    EXPECT_EQ(m.PresetEdits[n]->text(), QStringLiteral("--"));
-    EXPECT_FALSE(m.PresetButtons[n]->isEnabled());
+    EXPECT_FALSE(MainControls(m).PresetMarkers[n]->isVisible()) << "no preset without a setup";
+    EXPECT_EQ(MainControls(m).PresetEdits[n]->text(), QStringLiteral("--"));
+    EXPECT_FALSE(MainControls(m).PresetButtons[n]->isEnabled());
   }
-  EXPECT_FALSE(m.ButtonBypass->isEnabled());
-  ASSERT_EQ(m.TreeView_Main->topLevelItemCount(), 1);
-  EXPECT_EQ(m.TreeView_Main->topLevelItem(0)->childCount(), 0);
+  EXPECT_FALSE(MainControls(m).ButtonBypass->isEnabled());
+  ASSERT_EQ(MainControls(m).TreeView_Main->topLevelItemCount(), 1);
+  EXPECT_EQ(MainControls(m).TreeView_Main->topLevelItem(0)->childCount(), 0);
   EXPECT_EQ(m.Strips().Listed(), 0);
   ExpectNothingClippedOrOverlapping("no setup");
 }
@@ -308,7 +309,7 @@ TEST_F(MainWindowLookTest, TheMinimumSizeIsWhatTheLayoutNeeds) {
   SaveScreenshot(Main().grab(), "main_minimum.png");
 
   // A control that needs more room than the stored minimum leaves.
-  m.TreeView_Main->setMinimumHeight(700);
+  MainControls(m).TreeView_Main->setMinimumHeight(700);
   Settle(400, 300);
   EXPECT_GT(m.minimumHeight(), 700) << "the tree's room is part of the minimum";
   expectLayoutFits("a taller tree");

@@ -17,6 +17,7 @@
 
 #include "tests/shell/shell_fixture.h"
 #include "tests/support/wait.h"
+#include "tests/shell/main_window_access.h"
 
 namespace {
 
@@ -186,7 +187,7 @@ TEST_F(ManualOpenerTest, WithoutTheManualNoViewerIsLookedFor) {
   EXPECT_EQ(dialogs.shown[0].text, QStringLiteral("Help file (Manual.pdf) not found."));
 
   dialogs.shown.clear();
-  Main().Help3->trigger();
+  MainControls(Main()).Help3->trigger();
   EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{5123}) << "the Help menu's own message";
 }
 

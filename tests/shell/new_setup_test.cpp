@@ -21,6 +21,7 @@
 #include "engine/strings.h"
 #include "shell/main_window.h"
 #include "tests/shell/main_window_fixture.h"
+#include "tests/shell/main_window_access.h"
 
 namespace {
 
@@ -49,14 +50,14 @@ class NewSetupTest : public MainWindowTest {
   // The wizard's pages are built above the shell: New leads to the page the
   // wizard starts on, here its placeholder.
   void StandInForTheWizard() {
-    Main().Windows.RunSetupWizard = [this] { Main().ShowSetupWizardPage(IsOffline() ? SetupWizardStep::Demo : SetupWizardStep::Intro); };
+    Main().Hooks().RunSetupWizard = [this] { Main().ShowSetupWizardPage(IsOffline() ? SetupWizardStep::Demo : SetupWizardStep::Intro); };
   }
   // The wizard page New leads to, left with its button.
   void LeaveWizard() {
-    PlaceholderPage* page = dynamic_cast<PlaceholderPage*>(Main().CurrentForm.data());
+    PlaceholderPage* page = dynamic_cast<PlaceholderPage*>(Main().CurrentForm());
     ASSERT_NE(page, nullptr) << "New shows a wizard page";
     page->Leave();
-    ASSERT_EQ(Main().CurrentForm.data(), &Main());
+    ASSERT_EQ(Main().CurrentForm(), &Main());
     ASSERT_TRUE(Main().isVisible());
   }
   static void ExpectNewSetupLevels(const std::string& what) {
@@ -81,7 +82,7 @@ TEST_F(NewSetupTest, NewThenBackNeverRaisesTheLevelAndNeverWritesOverTheOpenFile
     const std::string saved = ReadBytes(a);
     ASSERT_FALSE(saved.empty());
 
-    Main().Slider_Volume->setValue(before);
+    MainControls(Main()).Slider_Volume->setValue(before);
     Main().Timer_RaceTimer();
     ASSERT_FALSE(FramesOf(kCmdMasterGain).empty());
     const uint32_t gainBefore = GainOf(FramesOf(kCmdMasterGain).back());
@@ -97,7 +98,7 @@ TEST_F(NewSetupTest, NewThenBackNeverRaisesTheLevelAndNeverWritesOverTheOpenFile
     const std::vector<SimFrame> gains = FramesOf(kCmdMasterGain);
     ASSERT_FALSE(gains.empty()) << what;
     for (const SimFrame& f : gains) EXPECT_LE(GainOf(f), gainBefore) << what;
-    EXPECT_LE(Main().Slider_Volume->value(), before) << what;
+    EXPECT_LE(MainControls(Main()).Slider_Volume->value(), before) << what;
     EXPECT_EQ(GetSetupFilePath(), "") << what << ": leaving the wizard opens nothing";
     EXPECT_EQ(Main().windowTitle().toStdString(), NewCaption().toStdString()) << what;
     ExpectNewSetupLevels(what);
@@ -116,24 +117,24 @@ TEST_F(NewSetupTest, NewThenBackNeverRaisesTheLevelAndNeverWritesOverTheOpenFile
 // open changes none of it.
 TEST_F(NewSetupTest, NewShowsItsPresetsAndRefusedSavesAndOpensChangeNothing) {
   StartWithNodes();
-  Main().Slider_Volume->setValue(-80);
-  Main().PanelCaption->setText(QStringLiteral("All"));  // the active group of the setup that was open
+  MainControls(Main()).Slider_Volume->setValue(-80);
+  MainControls(Main()).PanelCaption->setText(QStringLiteral("All"));  // the active group of the setup that was open
   dialogs.answers = {A::No};
   Main().MakeNewSetup();
   LeaveWizard();
   ASSERT_FALSE(HasFatalFailure());
-  EXPECT_EQ(Main().TreeView_Main->topLevelItem(0)->childCount(), 0);
-  EXPECT_EQ(Main().PanelCaption->text(), QString());
+  EXPECT_EQ(MainControls(Main()).TreeView_Main->topLevelItem(0)->childCount(), 0);
+  EXPECT_EQ(MainControls(Main()).PanelCaption->text(), QString());
   const auto expectPresets = [this](const char* what) {
     const char* shown[] = {"-30.0", "-40.0", "-50.0"};
     for (size_t n = 0; n < 3; ++n) {
-      EXPECT_EQ(Main().PresetEdits[n]->text().toStdString(), shown[n]) << what;
-      EXPECT_TRUE(Main().PresetEdits[n]->isEnabled()) << what;
-      EXPECT_TRUE(Main().PresetButtons[n]->isEnabled()) << what;
+      EXPECT_EQ(MainControls(Main()).PresetEdits[n]->text().toStdString(), shown[n]) << what;
+      EXPECT_TRUE(MainControls(Main()).PresetEdits[n]->isEnabled()) << what;
+      EXPECT_TRUE(MainControls(Main()).PresetButtons[n]->isEnabled()) << what;
     }
   };
   expectPresets("after New");
-  const int level = Main().Slider_Volume->value();
+  const int level = MainControls(Main()).Slider_Volume->value();
 
   files.saves = {SetupFiles() + "/studio.txt"};
   dialogs.shown.clear();
@@ -146,9 +147,9 @@ TEST_F(NewSetupTest, NewShowsItsPresetsAndRefusedSavesAndOpensChangeNothing) {
   Main().OpenFile();
   EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{5128}) << "the open is refused";
   EXPECT_EQ(GetSetupFilePath(), "");
-  EXPECT_EQ(Main().Slider_Volume->value(), level);
+  EXPECT_EQ(MainControls(Main()).Slider_Volume->value(), level);
   expectPresets("after the refusals");
-  EXPECT_EQ(Main().PanelCaption->text(), QString());
+  EXPECT_EQ(MainControls(Main()).PanelCaption->text(), QString());
 }
 
 TEST_F(NewSetupTest, NewInDemoModeLeavesNoPathBehind) {

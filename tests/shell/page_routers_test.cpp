@@ -22,6 +22,7 @@
 #include "shell/volume_window.h"
 #include "shell/window_placement.h"
 #include "tests/shell/shell_fixture.h"
+#include "tests/shell/main_window_access.h"
 
 namespace {
 
@@ -102,7 +103,7 @@ class PageRoutersTest : public ShellTest {
   // The System Setup editor open as the main window's button leaves it.
   void FromTheEditor() {
     Main().show();
-    Main().CurrentForm = &Main();
+    Main().SetCurrentForm(&Main());
     Main().ShowSetupEditorPage(SetupEditorStep::OpenEditor);
   }
   // The main window open and current, nothing else.
@@ -110,7 +111,7 @@ class PageRoutersTest : public ShellTest {
     FormQELSystemSetup->hide();
     FormQELVolume->hide();
     Main().show();
-    Main().CurrentForm = &Main();
+    Main().SetCurrentForm(&Main());
   }
 
   void Route(Router router, unsigned step) {
@@ -140,7 +141,7 @@ class PageRoutersTest : public ShellTest {
       } else {
         FromTheMainWindow();
       }
-      QWidget* before = Main().CurrentForm;
+      QWidget* before = Main().CurrentForm();
       const int updates = Main().LevelWindowUpdates();
       Route(router, s.step);
       const std::string what = "step " + std::to_string(s.step);
@@ -164,7 +165,7 @@ class PageRoutersTest : public ShellTest {
         case Current::Editor: expected = FormQELSystemSetup; break;
         case Current::Unchanged: expected = before; break;
       }
-      EXPECT_EQ(Main().CurrentForm.data(), expected) << what;
+      EXPECT_EQ(Main().CurrentForm(), expected) << what;
       EXPECT_EQ(ShownNow(), s.shown) << what << ": main 1, editor 2, volume 4";
       EXPECT_EQ(Main().RefusedPageCalls(), 0u) << what;
     }
@@ -253,25 +254,25 @@ TEST_F(PageRoutersTest, SetupEditorRouterTable) {
 
 TEST_F(PageRoutersTest, EditorStep15OpensTheEditorWhereTheMainWindowStood) {
   FormQELVolume->resize(140, 320);
-  Main().ChannelSoloButtons[2]->setChecked(true);
-  Main().ChannelMuteButtons[5]->setChecked(true);
+  MainControls(Main()).ChannelSoloButtons[2]->setChecked(true);
+  MainControls(Main()).ChannelMuteButtons[5]->setChecked(true);
   Main().show();
   Main().move(150, 200);  // room on the screen for the volume window to its left
-  Main().CurrentForm = &Main();
+  Main().SetCurrentForm(&Main());
   Main().ShowSetupEditorPage(SetupEditorStep::OpenEditor);
   EXPECT_EQ(FormQELSystemSetup->pos(), QPoint(150, 200));
   EXPECT_EQ(ShownNow(), kEditor | kVolume);
   EXPECT_EQ(FormQELVolume->frameGeometry().topRight() + QPoint(1, 0), FormQELSystemSetup->frameGeometry().topLeft());
-  EXPECT_EQ(Main().CurrentForm.data(), FormQELSystemSetup.data());
-  EXPECT_FALSE(Main().ChannelSoloButtons[2]->isChecked()) << "every strip is released first";
-  EXPECT_FALSE(Main().ChannelMuteButtons[5]->isChecked());
+  EXPECT_EQ(Main().CurrentForm(), FormQELSystemSetup.data());
+  EXPECT_FALSE(MainControls(Main()).ChannelSoloButtons[2]->isChecked()) << "every strip is released first";
+  EXPECT_FALSE(MainControls(Main()).ChannelMuteButtons[5]->isChecked());
 }
 
 // The volume window is shown after the window it serves; the page that is
 // current still gets the keyboard (without a window manager nobody else gives it).
 TEST_F(PageRoutersTest, TheCurrentPageTakesTheKeyboard) {
   Main().show();
-  Main().CurrentForm = &Main();
+  Main().SetCurrentForm(&Main());
   for (const unsigned step : {15u, 8u}) {
     SCOPED_TRACE(step);
     Main().ShowSetupEditorPage(SetupEditorStep{step});
@@ -356,7 +357,7 @@ TEST_F(PageRoutersTest, PlaceholdersOfTheEditorsPagesLeadBackToTheEditor) {
       }
       const std::string what = std::to_string(c.step) + (button ? " button" : " close box");
       EXPECT_EQ(ShownNow(), kEditor | kVolume) << what << ": not the main window";
-      EXPECT_EQ(Main().CurrentForm.data(), FormQELSystemSetup.data()) << what;
+      EXPECT_EQ(Main().CurrentForm(), FormQELSystemSetup.data()) << what;
       EXPECT_EQ(FormQELVolume->frameGeometry().topRight(), QPoint(499, 240)) << what;
       EXPECT_FALSE(PageVariable(c.page)) << what;
     }
@@ -510,51 +511,51 @@ TEST_F(PageRoutersTest, TheAcousticMethodStepsLeaveTheNodesAsTheyAre) {
   OpenNetworkInterface();
   // Step 23: every node back to normal, the level kept, the main window out of sight.
   FromTheMainWindow();
-  Main().Slider_Volume->setValue(-44);
+  MainControls(Main()).Slider_Volume->setValue(-44);
   SetWizardFlowActive(false);
   network->ClearFrames();
   Main().ShowSetupWizardPage(SetupWizardStep::Calibration);
   bool broadcast = false;
   for (const SimFrame& f : network->Frames()) broadcast |= f.command == kCmdNodeMode && f.address == kBroadcastAddress;
   EXPECT_TRUE(broadcast) << "the node modes go to every node";
-  EXPECT_EQ(Main().SliderTag, -44);
+  EXPECT_EQ(Main().KeptLevel().count(), -44);
   EXPECT_EQ(GetSelectedNode(), 1);
   EXPECT_TRUE(IsWizardFlowActive());
-  EXPECT_EQ(Main().CurrentForm.data(), Page(PageClass::Balivor));
+  EXPECT_EQ(Main().CurrentForm(), Page(PageClass::Balivor));
 
   // Step 24: a pressed bypass and Dim are released through their handlers.
   DeleteAllPages();
   FromTheMainWindow();
-  Main().ButtonBypass->setEnabled(true);
-  Main().ButtonBypass->setChecked(true);
+  MainControls(Main()).ButtonBypass->setEnabled(true);
+  MainControls(Main()).ButtonBypass->setChecked(true);
   Main().Bypass();
-  Main().ButtonDim->setChecked(true);
+  MainControls(Main()).ButtonDim->setChecked(true);
   Main().ButtonDimClick();
   ASSERT_EQ(EngineState().bypassOn, 1);
   ASSERT_NE(EngineState().dimOffsetSteps, 0);
   SetWizardFlowActive(false);
   Main().ShowSetupWizardPage(SetupWizardStep::AcousticMethod);
-  EXPECT_FALSE(Main().ButtonBypass->isChecked());
-  EXPECT_FALSE(Main().ButtonDim->isChecked());
+  EXPECT_FALSE(MainControls(Main()).ButtonBypass->isChecked());
+  EXPECT_FALSE(MainControls(Main()).ButtonDim->isChecked());
   EXPECT_EQ(EngineState().bypassOn, 0);
   EXPECT_EQ(EngineState().dimOffsetSteps, 0);
   EXPECT_TRUE(IsWizardFlowActive());
   EXPECT_FALSE(Main().isVisible());
-  EXPECT_EQ(Main().CurrentForm.data(), Page(PageClass::WizardToAcoustic));
+  EXPECT_EQ(Main().CurrentForm(), Page(PageClass::WizardToAcoustic));
 }
 
 TEST_F(PageRoutersTest, EditorStep13ReturnsToTheMainWindowAndReleasesEveryStrip) {
-  Main().ChannelSoloButtons[3]->setChecked(true);
-  Main().ChannelMuteButtons[7]->setChecked(true);
+  MainControls(Main()).ChannelSoloButtons[3]->setChecked(true);
+  MainControls(Main()).ChannelMuteButtons[7]->setChecked(true);
   FormQELSystemSetup->show();
   FormQELVolume->show();
-  Main().CurrentForm = FormQELSystemSetup.data();
+  Main().SetCurrentForm(FormQELSystemSetup.data());
   Main().ShowSetupEditorPage(SetupEditorStep::EditorToMain);
-  EXPECT_EQ(Main().CurrentForm.data(), &Main());
+  EXPECT_EQ(Main().CurrentForm(), &Main());
   EXPECT_FALSE(FormQELSystemSetup->isVisible());
   EXPECT_FALSE(FormQELVolume->isVisible());
-  EXPECT_FALSE(Main().ChannelSoloButtons[3]->isChecked());
-  EXPECT_FALSE(Main().ChannelMuteButtons[7]->isChecked());
+  EXPECT_FALSE(MainControls(Main()).ChannelSoloButtons[3]->isChecked());
+  EXPECT_FALSE(MainControls(Main()).ChannelMuteButtons[7]->isChecked());
 }
 
 TEST_F(PageRoutersTest, EditorStep8ClearsTheEditorVariablesAlsoOfWindowsNeverOpened) {
@@ -566,7 +567,7 @@ TEST_F(PageRoutersTest, EditorStep8ClearsTheEditorVariablesAlsoOfWindowsNeverOpe
   Main().ShowSetupEditorPage(SetupEditorStep::BackToEditor);
   EXPECT_FALSE(PageVariable(PageClass::QELMonitorSetup));
   EXPECT_FALSE(PageVariable(PageClass::QELSubwooferSetup));
-  EXPECT_EQ(Main().CurrentForm.data(), FormQELSystemSetup.data());
+  EXPECT_EQ(Main().CurrentForm(), FormQELSystemSetup.data());
 }
 
 TEST_F(PageRoutersTest, AHandlerThatRoutesOnKeepsThePageItRoutedTo) {
@@ -591,7 +592,7 @@ TEST_F(PageRoutersTest, AHandlerThatRoutesOnKeepsThePageItRoutedTo) {
   };
   for (const Case& c : cases) {
     DeleteAllPages();
-    Main().CurrentForm = &Main();
+    Main().SetCurrentForm(&Main());
     QPointer<PlaceholderPage> left;
     PlaceholderPage::SetHandlerHook([&](PlaceholderPage& page, const QString& handler) {
       if (page.Page() != c.page || handler != QLatin1String(c.handler)) return;
@@ -602,7 +603,7 @@ TEST_F(PageRoutersTest, AHandlerThatRoutesOnKeepsThePageItRoutedTo) {
     Route(c.router, c.step);
     const std::string what = std::string(PageClassName(c.page)) + " " + c.handler;
     ASSERT_TRUE(Page(PageClass::WizardWelcome)) << what;
-    EXPECT_EQ(Main().CurrentForm.data(), Page(PageClass::WizardWelcome)) << what;
+    EXPECT_EQ(Main().CurrentForm(), Page(PageClass::WizardWelcome)) << what;
     ASSERT_TRUE(left) << what << ": deleted only later";
     EXPECT_FALSE(left->isVisible()) << what << ": the page that routed on is not shown again";
     EXPECT_FALSE(PageVariable(c.page)) << what << ": its variable was cleared on close";
@@ -618,7 +619,7 @@ TEST_F(PageRoutersTest, StepZeroShowsTheMainWindowBeforeItBecomesCurrent) {
   SetWizardFlowActive(true);
   Main().ShowSetupWizardPage(SetupWizardStep::Main);
   EXPECT_TRUE(Main().isVisible());
-  EXPECT_EQ(Main().CurrentForm.data(), &Main());
+  EXPECT_EQ(Main().CurrentForm(), &Main());
   EXPECT_TRUE(dialogs.shown.empty()) << "no reopen was tried";
   EXPECT_FALSE(IsWizardFlowActive());
 }
@@ -634,7 +635,7 @@ TEST_F(PageRoutersTest, PlaceholderButtonAndCloseBoxLeadBackToTheMainWindow) {
       page->close();
     }
     EXPECT_TRUE(Main().isVisible());
-    EXPECT_EQ(Main().CurrentForm.data(), &Main());
+    EXPECT_EQ(Main().CurrentForm(), &Main());
     EXPECT_FALSE(PageVariable(PageClass::WizardWelcome));
     DeleteClosedWindows();
     EXPECT_FALSE(page) << "a modeless page deletes itself";
@@ -670,10 +671,10 @@ TEST_F(PageRoutersTest, ModalEditorStepsDeleteTheirWindowWhenItsLoopReturns) {
     if (step == 11) {
       EXPECT_EQ(shownDuring, kNone);
       EXPECT_EQ(ShownNow(), kEditor | kVolume);
-      EXPECT_EQ(Main().CurrentForm.data(), FormQELSystemSetup.data());
+      EXPECT_EQ(Main().CurrentForm(), FormQELSystemSetup.data());
     } else {
       EXPECT_EQ(shownDuring, kMain);
-      EXPECT_EQ(Main().CurrentForm.data(), &Main()) << step << ": its button went back to the main window";
+      EXPECT_EQ(Main().CurrentForm(), &Main()) << step << ": its button went back to the main window";
     }
   }
 }
@@ -714,7 +715,7 @@ TEST_F(PageRoutersTest, AcousticEditorStepsHideAndBringBackTheSystemSetupEditor)
       }
       EXPECT_TRUE(editor->isVisible()) << what;
       EXPECT_EQ(FormQELVolume->frameGeometry().topRight() + QPoint(1, 0), editor->frameGeometry().topLeft()) << what;
-      EXPECT_EQ(Main().CurrentForm.data(), FormQELSystemSetup.data()) << what;
+      EXPECT_EQ(Main().CurrentForm(), FormQELSystemSetup.data()) << what;
       EXPECT_FALSE(FormQELSystemSetup->isVisible()) << what;
 
       // Closing the acoustic editor: the System Setup editor, with the fader beside it.
@@ -724,7 +725,7 @@ TEST_F(PageRoutersTest, AcousticEditorStepsHideAndBringBackTheSystemSetupEditor)
       EXPECT_TRUE(FormQELSystemSetup->isVisible()) << what;
       EXPECT_TRUE(FormQELVolume->isVisible()) << what;
       EXPECT_EQ(FormQELVolume->frameGeometry().topRight(), QPoint(419, 150)) << what;
-      EXPECT_EQ(Main().CurrentForm.data(), FormQELSystemSetup.data()) << what;
+      EXPECT_EQ(Main().CurrentForm(), FormQELSystemSetup.data()) << what;
       EXPECT_FALSE(PageVariable(page)) << what;
       FormQELVolume->hide();
     }
@@ -748,7 +749,7 @@ TEST_F(PageRoutersTest, ARegisteredFactoryMakesThePageAndTheRouterRunsItsHandler
   };
   for (const Case& c : cases) {
     DeleteAllPages();
-    Main().CurrentForm = &Main();
+    Main().SetCurrentForm(&Main());
     std::vector<QPointer<BuiltDialog>>& made = RegisterBuilt(c.page);
     Route(c.router, c.step);
     const std::string what = std::string(PageClassName(c.page)) + " step " + std::to_string(c.step);
@@ -762,14 +763,14 @@ TEST_F(PageRoutersTest, ARegisteredFactoryMakesThePageAndTheRouterRunsItsHandler
     EXPECT_FALSE(page->request.modal) << what;
     EXPECT_EQ(page->handlers, c.handlers) << what;
     EXPECT_TRUE(page->isVisible()) << what;
-    EXPECT_EQ(Main().CurrentForm.data(), c.current == Current::Page ? page : static_cast<QWidget*>(FormQELSystemSetup))
+    EXPECT_EQ(Main().CurrentForm(), c.current == Current::Page ? page : static_cast<QWidget*>(FormQELSystemSetup))
         << what;
 
     // Its way back is the router's step 0.
     Main().hide();
     page->request.backToMain();
     EXPECT_TRUE(Main().isVisible()) << what;
-    EXPECT_EQ(Main().CurrentForm.data(), &Main()) << what;
+    EXPECT_EQ(Main().CurrentForm(), &Main()) << what;
 
     DeleteAllPages();
     EXPECT_FALSE(made[0]) << what << ": the router marked it as a page";
@@ -805,7 +806,7 @@ TEST_F(PageRoutersTest, ABuiltPageThatRoutesOnStopsTheStep) {
   ASSERT_TRUE(made[0]) << "deleted only later";
   EXPECT_EQ(made[0]->handlers, QStringList{"Back"});
   EXPECT_FALSE(made[0]->isVisible());
-  EXPECT_EQ(Main().CurrentForm.data(), Page(PageClass::WizardWelcome));
+  EXPECT_EQ(Main().CurrentForm(), Page(PageClass::WizardWelcome));
 }
 
 TEST_F(PageRoutersTest, WithoutAPageTheStepEndsAtTheMainWindow) {
@@ -838,7 +839,7 @@ TEST_F(PageRoutersTest, WithoutAPageTheStepEndsAtTheMainWindow) {
       const std::string where = std::string(what) + ", " + PageClassName(page);
       EXPECT_FALSE(PageVariable(page)) << where;
       EXPECT_TRUE(Main().isVisible()) << where;
-      EXPECT_EQ(Main().CurrentForm.data(), &Main()) << where;
+      EXPECT_EQ(Main().CurrentForm(), &Main()) << where;
       EXPECT_EQ(Main().LevelWindowUpdates(), updates + 1) << where << ": the common ending still runs";
       EXPECT_FALSE(refused) << where << ": a refused page is deleted";
       PlaceholderPage::Register(page);
@@ -861,7 +862,7 @@ TEST_F(PageRoutersTest, AnActionThePageDoesNotTakeIsCountedAndTheStepGoesOn) {
   auto* page = dynamic_cast<BuiltDialog*>(PageVariable(PageClass::AcuLevel).data());
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(page->handlers, QStringList{"Next"});
-  EXPECT_EQ(Main().CurrentForm.data(), page);
+  EXPECT_EQ(Main().CurrentForm(), page);
 }
 
 TEST_F(PageRoutersTest, AModalBuiltPageRunsItsLoopAndIsDeletedAfter) {

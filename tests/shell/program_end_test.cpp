@@ -8,6 +8,7 @@
 #include "engine/link.h"
 #include "shell/program_end.h"
 #include "tests/shell/shell_fixture.h"
+#include "tests/shell/main_window_access.h"
 
 namespace {
 
@@ -20,10 +21,10 @@ TEST_F(ProgramEndTest, EndingAtOnceStopsTheKnobReaderSendsNothingAndEndsTheLoop)
     CreateWindows();
     OpenNetworkInterface();
     ASSERT_TRUE(IsInterfaceOpen());
-    ASSERT_FALSE(Main().Timer_Race->isActive()) << "no tick may send meanwhile";
+    ASSERT_FALSE(MainControls(Main()).Timer_Race->isActive()) << "no tick may send meanwhile";
     int started = 0, stopped = 0;
-    Main().Windows.StartKnobReader = [&] { ++started; };
-    Main().Windows.StopKnobReader = [&] { ++stopped; };
+    Main().Hooks().StartKnobReader = [&] { ++started; };
+    Main().Hooks().StopKnobReader = [&] { ++stopped; };
     Main().StartKnobReader();
     ASSERT_EQ(started, 1);
     Main().show();

@@ -24,6 +24,7 @@
 #include "shell/level_window.h"
 #include "shell/volume_window.h"
 #include "tests/shell/main_window_fixture.h"
+#include "tests/shell/main_window_access.h"
 
 namespace fs = std::filesystem;
 
@@ -89,7 +90,7 @@ TEST_F(SetupFilesTest, OneSaveQuestionBeforeAnythingChangesWhereverTheOpenComesF
         files.opens = {other};
         Main().OpenFile();
         break;
-      case From::Recent: Main().RecentFileItems[1]->trigger(); break;
+      case From::Recent: MainControls(Main()).RecentFileItems[1]->trigger(); break;
       case From::Companion: Main().CompanionMessage(QByteArray::fromStdString(other)); break;
     }
     EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{4355}) << what << ": asked once";
@@ -175,7 +176,7 @@ TEST_F(SetupFilesTest, FilesTheEngineRefusesChangeNothing) {
       {"fifo.qel", 5128, 5128, DescribeSetupLoadError(SetupLoadError::CannotRead)},
       {"folder.qel", 5128, 5128, DescribeSetupLoadError(SetupLoadError::CannotRead)},
   };
-  Main().Slider_Volume->setValue(-70);
+  MainControls(Main()).Slider_Volume->setValue(-70);
   const uint64_t start = clock.NowMs();
   for (const Case& c : cases) {
     for (bool fromMenu : {false, true}) {
@@ -198,7 +199,7 @@ TEST_F(SetupFilesTest, FilesTheEngineRefusesChangeNothing) {
       EXPECT_EQ(Main().windowTitle(), QStringLiteral("Korvena Ambrevalint Virelan [ studio.qel ]")) << what;
       EXPECT_EQ(GetGroupCount(), 1) << what;
       EXPECT_EQ(GetRecentFile(0), studio) << what;
-      EXPECT_EQ(Main().Slider_Volume->value(), -70) << what << ": the level comes back";
+      EXPECT_EQ(MainControls(Main()).Slider_Volume->value(), -70) << what << ": the level comes back";
       EXPECT_EQ(Main().Strips().Listed(), 3) << what;
     }
   }
@@ -478,10 +479,10 @@ TEST_F(SetupFilesTest, ClosingAsksWhenModifiedButNotWhenTheSessionEnds) {
     Restart();
     OpenStudio();
     int started = 0, stopped = 0;
-    Main().Windows.StartKnobReader = [&] { ++started; };
-    Main().Windows.StopKnobReader = [&] { ++stopped; };
+    Main().Hooks().StartKnobReader = [&] { ++started; };
+    Main().Hooks().StopKnobReader = [&] { ++stopped; };
     Main().StartKnobReader();  // a knob that was unplugged since: no handle any more
-    Main().PowerMateHandle = -1;
+    MainWindowAccess::ForgetKnobHandle(Main());
     SetPresetLevel(0, LevelStep(-20));
     if (c.sessionEnding) Main().WMQueryEndSession();
     dialogs.answers = c.answers;
@@ -492,8 +493,8 @@ TEST_F(SetupFilesTest, ClosingAsksWhenModifiedButNotWhenTheSessionEnds) {
     EXPECT_EQ(clock.NowMs() - before, c.waitedMs) << c.what;
     EXPECT_EQ(stopped, c.closes ? 1 : 0) << c.what << ": the reader is stopped whenever it was started";
     // The hooks count into this round's locals: the next Restart must not reach them.
-    Main().Windows.StartKnobReader = nullptr;
-    Main().Windows.StopKnobReader = nullptr;
+    Main().Hooks().StartKnobReader = nullptr;
+    Main().Hooks().StopKnobReader = nullptr;
   }
 }
 
@@ -547,17 +548,17 @@ TEST_F(SetupFilesTest, ClosingSendsControlModeZeroToEveryNode) {
 
 TEST_F(SetupFilesTest, NewResetsTheSetupAndLeavesTheMainWindow) {
   OpenStudio();
-  Main().ButtonMute->click();
-  Main().ButtonDim->click();
+  MainControls(Main()).ButtonMute->click();
+  MainControls(Main()).ButtonDim->click();
   SetPresetLevel(0, LevelStep(-20));
   int wizards = 0;
-  Main().Windows.RunSetupWizard = [&wizards] { ++wizards; };
+  Main().Hooks().RunSetupWizard = [&wizards] { ++wizards; };
   dialogs.answers = {A::No};
   Main().MakeNewSetup();
   EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{4355});
   EXPECT_EQ(GetGroupCount(), 0);
-  EXPECT_FALSE(Main().ButtonMute->isChecked());
-  EXPECT_FALSE(Main().ButtonDim->isChecked());
+  EXPECT_FALSE(MainControls(Main()).ButtonMute->isChecked());
+  EXPECT_FALSE(MainControls(Main()).ButtonDim->isChecked());
   EXPECT_FALSE(Main().isVisible());
   EXPECT_EQ(wizards, 1) << "New runs the wizard";
 }
@@ -570,7 +571,7 @@ TEST_F(SetupFilesTest, TheCompactWindowStandingInForTheMainWindowAlsoAsks) {
   OpenStudio();
   Main().ButtonFaderClick();
   ASSERT_FALSE(Main().isVisible());
-  ASSERT_EQ(Main().CurrentForm.data(), static_cast<QWidget*>(FormQELVolume.data()));
+  ASSERT_EQ(Main().CurrentForm(), static_cast<QWidget*>(FormQELVolume.data()));
   SetPresetLevel(0, LevelStep(-20));
   dialogs.answers = {A::Cancel};
   EXPECT_EQ(Main().CompanionMessage(QByteArray::fromStdString(other)), 1u);
@@ -589,7 +590,7 @@ TEST_F(SetupFilesTest, APasswordOrStartupLevelWhoseSaveFailedShowsTheErrorNotThe
 
   dialogs.shown.clear();
   dialogs.answers = {A::Yes};
-  Main().Slider_Volume->setValue(-30);
+  MainControls(Main()).Slider_Volume->setValue(-30);
   Main().SetStartupVolume();
   EXPECT_EQ(dialogs.Ids(), (std::vector<int32_t>{4102, 9001}));
   EXPECT_TRUE(IsSetupModified());
@@ -638,16 +639,16 @@ TEST_F(SetupFilesTest, TheLevelDisplayComesBackOnTheDesktop) {
   // After an open the settings of the setup are read, the position kept on the desktop.
   int knobReads = 0;
   CreateWindows();
-  Main().Windows.ReadKnobSettings = [&] { ++knobReads; };
-  Main().Windows.ReadLevelWindowSettings = [] { return LevelWindowSettings{true, 200, 100000, 50}; };
+  Main().Hooks().ReadKnobSettings = [&] { ++knobReads; };
+  Main().Hooks().ReadLevelWindowSettings = [] { return LevelWindowSettings{true, 200, 100000, 50}; };
   std::optional<LevelWindowSettings> written;
-  Main().Windows.WriteLevelWindowSettings = [&](const LevelWindowSettings& s) { written = s; };
+  Main().Hooks().WriteLevelWindowSettings = [&](const LevelWindowSettings& s) { written = s; };
   EndStartupScan();
   SetOffline(true);
   ShowMain();
   Main().OpenSetupFileByName(Fixture("demo.qel"));
   EXPECT_EQ(knobReads, 1);
-  EXPECT_TRUE(Main().bsSkinCheckRadioBox1->isChecked());
+  EXPECT_TRUE(MainControls(Main()).bsSkinCheckRadioBox1->isChecked());
   EXPECT_TRUE(FormLevel->isVisible()) << "shown beside the main window";
   EXPECT_EQ(FormLevel->pos(), QPoint(0, 50));
   Main().close();

@@ -24,6 +24,7 @@
 #include "shell/setup_menu.h"
 #include "tests/shell/main_window_fixture.h"
 #include "tests/support/comma_locale.h"
+#include "tests/shell/main_window_access.h"
 
 namespace {
 
@@ -189,7 +190,7 @@ TEST_F(SetupMenuTest, RecallShowsTheSummaryAndANodeItCouldNotRead) {
                     .match(PlainTexts()[0])
                     .hasMatch())
         << c.what << ": " << PlainTexts()[0].toStdString();
-    EXPECT_TRUE(Main().StatusPanelVDC->text().startsWith(QStringLiteral("Video Delay Compensation: "))) << c.what;
+    EXPECT_TRUE(MainControls(Main()).StatusPanelVDC->text().startsWith(QStringLiteral("Video Delay Compensation: "))) << c.what;
   }
   EXPECT_EQ(RecallSummaryText(-3.5f, 12), "Level sensitivity offset was [  -3.5 dB   ] and Video Delay Compensation  [  12 ms   ].")
       << "a '.' whatever the locale (" << locale << ")";
@@ -339,15 +340,15 @@ TEST_F(SetupMenuTest, TheHfTiltChecksItsItemsAndRemovingStoresZero) {
   QAction* tilt = Main().findChild<QMenu*>(QStringLiteral("SystemHFProfile1"))->menuAction();
   const auto checked = [&] {
     std::vector<bool> items;
-    for (QAction* a : Main().ProfileItems) items.push_back(a->isChecked());
+    for (QAction* a : MainControls(Main()).ProfileItems) items.push_back(a->isChecked());
     return items;
   };
   dialogs.shown.clear();
   dialogs.answers = {A::Cancel};
-  Main().ProfileItems[2]->trigger();
+  MainControls(Main()).ProfileItems[2]->trigger();
   EXPECT_EQ(GetProfileIndex(), 0) << "Cancel applies nothing";
   dialogs.answers = {A::Yes};
-  Main().ProfileItems[2]->trigger();
+  MainControls(Main()).ProfileItems[2]->trigger();
   EXPECT_EQ(PlainTexts().back(), QStringLiteral("Global HF tilt has been applied."));
   EXPECT_EQ(checked(), (std::vector<bool>{false, false, true, false, false}));
   EXPECT_TRUE(tilt->isChecked());
@@ -369,14 +370,14 @@ TEST_F(SetupMenuTest, TheHfTiltChecksItsItemsAndRemovingStoresZero) {
 
 TEST_F(SetupMenuTest, TheStartupLevelIsSavedAtOnce) {
   OpenInDemo(Fixture("demo.qel"));
-  Main().Slider_Volume->setValue(-30);
+  MainControls(Main()).Slider_Volume->setValue(-30);
   dialogs.answers = {A::Yes};
   Main().SetStartupVolume();
   EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{4102});
   EXPECT_EQ(GetStartupVolume(), -30);
   EXPECT_FALSE(IsSetupModified()) << "saved without the password question";
   Main().OpenSetupFileByName(GetSetupFilePath());
-  EXPECT_EQ(Main().Slider_Volume->value(), -30);
+  EXPECT_EQ(MainControls(Main()).Slider_Volume->value(), -30);
 }
 
 }  // namespace
@@ -404,13 +405,13 @@ TEST_F(SetupMenuTest, CalibratingWithoutALoudspeakerIsRefusedAloud) {
     Restart();
     c.open();
     dialogs.shown.clear();
-    const QWidget* before = Main().CurrentForm.data();
+    const QWidget* before = Main().CurrentForm();
     Trigger("CalibrateSPLlevel1");
     EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{c.message}) << c.what;
     if (!dialogs.shown.empty()) {
       EXPECT_EQ(dialogs.shown[0].kind, MessageDialogs::Kind::Information) << c.what;
     }
-    EXPECT_EQ(Main().CurrentForm.data(), before) << c.what << ": no calibration page";
+    EXPECT_EQ(Main().CurrentForm(), before) << c.what << ": no calibration page";
   }
 }
 

@@ -20,6 +20,7 @@
 #include "tests/shell/main_window_fixture.h"
 #include "tests/support/wait.h"
 #include "tests/shell/look_checks.h"
+#include "tests/shell/main_window_access.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ class SmallWindowsLook : public MainWindowTest {
     MainWindowTest::SetUp();
     UseSkin(App());
     OpenInDemo(Fixture("demo.qel"));
-    Main().Slider_Volume->setValue(-100);
+    MainControls(Main()).Slider_Volume->setValue(-100);
   }
   void TearDown() override {
     DropSkin(App());
@@ -41,15 +42,15 @@ TEST_F(SmallWindowsLook, CompactFader) {
   Main().ButtonFaderClick();
   GrabScreenshot(*FormQELVolume, "compact_fader.png");
   ExpectTextsFitWidths(*FormQELVolume);
-  EXPECT_EQ(FormQELVolume->Edit_Volume->text(), Main().Edit_Volume->text());
+  EXPECT_EQ(FormQELVolume->Edit_Volume->text(), MainControls(Main()).Edit_Volume->text());
 }
 
 TEST_F(SmallWindowsLook, LevelDisplayPlainAndMuted) {
-  Main().Slider_Volume->setValue(-50);
-  Main().bsSkinCheckRadioBox1->click();
+  MainControls(Main()).Slider_Volume->setValue(-50);
+  MainControls(Main()).bsSkinCheckRadioBox1->click();
   GrabScreenshot(*FormLevel, "level_display.png");
   ExpectTextsFitWidths(*FormLevel);
-  Main().ButtonMute->setChecked(true);
+  MainControls(Main()).ButtonMute->setChecked(true);
   Main().Button_Mute_Click();
   GrabScreenshot(*FormLevel, "level_display_muted.png");
 }

@@ -18,6 +18,7 @@
 #include "shell/system_setup_window.h"
 #include "shell/volume_window.h"
 #include "tests/shell/shell_fixture.h"
+#include "tests/shell/main_window_access.h"
 
 namespace {
 
@@ -75,21 +76,21 @@ TEST_F(StartAndTickTest, TheStartFindsTheInterfaceListsTheNodesAndShowsTheOnline
   CreateWindows();
   TFormQELStart& start = BeginStart();
   EXPECT_EQ(start.RevText->text(), Str(4) + "1.5.0");
-  EXPECT_TRUE(Main().Timer_Race->isActive());
-  EXPECT_EQ(Main().Timer_Race->interval(), 500);
-  EXPECT_EQ(Main().CurrentForm.data(), &start);
+  EXPECT_TRUE(MainControls(Main()).Timer_Race->isActive());
+  EXPECT_EQ(MainControls(Main()).Timer_Race->interval(), 500);
+  EXPECT_EQ(Main().CurrentForm(), &start);
   EXPECT_FALSE(IsInterfaceOpen()) << "the engine session does not open the interface";
 
   Main().Timer_RaceTimer();
   EXPECT_TRUE(IsInterfaceOpen());
-  EXPECT_EQ(Main().NetStatus->text(), Str(612) + Str(615)) << "tick 1's own query opens the link and answers 0";
+  EXPECT_EQ(MainControls(Main()).NetStatus->text(), Str(612) + Str(615)) << "tick 1's own query opens the link and answers 0";
   EXPECT_EQ(start.StatusText->text(), QStringLiteral("The QEL Network Interface is connected."));
   ASSERT_FALSE(GainBroadcasts().empty());
   EXPECT_EQ(GainOf(GainBroadcasts().back()), 0u) << "start ticks broadcast gain 0";
 
   Main().Timer_RaceTimer();
-  EXPECT_EQ(Main().NetStatus->text(), QStringLiteral("Network Status: OK"));
-  EXPECT_EQ(Main().StatusOnline->text(), QStringLiteral("Loudspeakers: 3")) << "nodes are discovered from tick 2";
+  EXPECT_EQ(MainControls(Main()).NetStatus->text(), QStringLiteral("Network Status: OK"));
+  EXPECT_EQ(MainControls(Main()).StatusOnline->text(), QStringLiteral("Loudspeakers: 3")) << "nodes are discovered from tick 2";
   EXPECT_EQ(Main().Tray().Image(), TrayStatus::kImageNormal);
   EXPECT_EQ(Main().Tray().Hint(), QStringLiteral("QEL Status OK"));
   EXPECT_EQ(EngineState().startupScan, 1) << "the start-up scan makes the records";
@@ -103,7 +104,7 @@ TEST_F(StartAndTickTest, TheStartFindsTheInterfaceListsTheNodesAndShowsTheOnline
   EXPECT_EQ(EngineState().startupScan, 0);
   ASSERT_NE(Page(PageClass::WizardNodes), nullptr);
   EXPECT_TRUE(Page(PageClass::WizardNodes)->isVisible());
-  EXPECT_EQ(Main().CurrentForm.data(), Page(PageClass::WizardNodes));
+  EXPECT_EQ(Main().CurrentForm(), Page(PageClass::WizardNodes));
   for (const SimFrame& f : GainBroadcasts()) EXPECT_EQ(GainOf(f), 0u) << "the slider stands at off";
   EXPECT_EQ(Main().EndStartForm(), TFormQELMain::StartResult::Continue);
   EXPECT_FALSE(FormQELStart);
@@ -138,7 +139,7 @@ TEST_F(StartAndTickTest, EachStartTickPingsTheInterfaceOnce) {
 
 TEST_F(StartAndTickTest, EachIdleTickSendsTheSliderLevelToEveryNode) {
   StartOnline();
-  Main().Slider_Volume->setValue(-40);
+  MainControls(Main()).Slider_Volume->setValue(-40);
   EXPECT_TRUE(network->Frames().size() > 0);
   network->ClearFrames();
   Main().Timer_RaceTimer();
@@ -148,7 +149,7 @@ TEST_F(StartAndTickTest, EachIdleTickSendsTheSliderLevelToEveryNode) {
   EXPECT_EQ(GainOf(gains[0]), 838860u) << "-40 steps: trunc(0.1 x 8388607)";
 
   network->ClearFrames();
-  Main().Slider_Volume->setValue(-140);
+  MainControls(Main()).Slider_Volume->setValue(-140);
   EXPECT_TRUE(network->Frames().empty()) << "moving the slider sends nothing at once";
   Main().Timer_RaceTimer();
   ASSERT_EQ(GainBroadcasts().size(), 1u);
@@ -157,7 +158,7 @@ TEST_F(StartAndTickTest, EachIdleTickSendsTheSliderLevelToEveryNode) {
 
 TEST_F(StartAndTickTest, WizardAndMeasuringPagesHoldTheMasterLevel) {
   StartOnline();
-  Main().Slider_Volume->setValue(-40);
+  MainControls(Main()).Slider_Volume->setValue(-40);
   using P = PageClass;
   const std::pair<std::optional<P>, bool> cases[] = {
       {std::nullopt, true},    {P::WizardNodes, true}, {P::WizardConnections, false}, {P::RapidMark, false},
@@ -167,9 +168,9 @@ TEST_F(StartAndTickTest, WizardAndMeasuringPagesHoldTheMasterLevel) {
   for (const auto& [page, sends] : cases) {
     if (page) {
       PageVariable(*page) = new PlaceholderPage(*page, PlaceholderPage::Router::SetupWizard, 0, [] {}, false);
-      Main().CurrentForm = PageVariable(*page);
+      Main().SetCurrentForm(PageVariable(*page));
     } else {
-      Main().CurrentForm = &Main();
+      Main().SetCurrentForm(&Main());
     }
     network->ClearFrames();
     Main().Timer_RaceTimer();
@@ -193,8 +194,8 @@ TEST_F(StartAndTickTest, WithoutAnInterfaceTheStartAsksForDemoModeAfterFiveTicks
     for (int tick = 1; tick <= 4; ++tick) {
       Main().Timer_RaceTimer();
       EXPECT_EQ(start.StatusText->text(), Str(2)) << c.what << " tick " << tick;
-      EXPECT_EQ(Main().Timer_Race->interval(), 1000) << c.what;
-      EXPECT_EQ(Main().NetStatus->text(), QStringLiteral("Network Status: Check IF")) << c.what;
+      EXPECT_EQ(MainControls(Main()).Timer_Race->interval(), 1000) << c.what;
+      EXPECT_EQ(MainControls(Main()).NetStatus->text(), QStringLiteral("Network Status: Check IF")) << c.what;
       EXPECT_EQ(Main().Tray().Image(), TrayStatus::kImageNotConnected) << c.what;
       EXPECT_EQ(Main().Tray().Hint(), QStringLiteral("Korvena Network Interface NOT Connected")) << c.what;
     }
@@ -204,7 +205,7 @@ TEST_F(StartAndTickTest, WithoutAnInterfaceTheStartAsksForDemoModeAfterFiveTicks
     ASSERT_EQ(dialogs.Ids(), std::vector<int32_t>{4100}) << c.what;
     EXPECT_EQ(dialogs.shown[0].kind, MessageDialogs::Kind::Confirmation);
     EXPECT_FALSE(start.isVisible()) << c.what;
-    EXPECT_FALSE(Main().Timer_Race->isActive()) << c.what;
+    EXPECT_FALSE(MainControls(Main()).Timer_Race->isActive()) << c.what;
     EXPECT_TRUE(IsOffline()) << c.what;
     EXPECT_TRUE(network->Frames().empty()) << c.what << ": nothing was sent";
     const auto result = Main().EndStartForm();
@@ -215,13 +216,13 @@ TEST_F(StartAndTickTest, WithoutAnInterfaceTheStartAsksForDemoModeAfterFiveTicks
       continue;
     }
     EXPECT_EQ(result, TFormQELMain::StartResult::Continue) << c.what;
-    EXPECT_EQ(Main().NetStatus->text(), QStringLiteral("Network Status: DEMO"));
+    EXPECT_EQ(MainControls(Main()).NetStatus->text(), QStringLiteral("Network Status: DEMO"));
     EXPECT_EQ(Main().Tray().Image(), TrayStatus::kImageNormal);
     EXPECT_EQ(Main().Tray().Hint(), QStringLiteral("QEL in DEMO mode"));
     const PageClass page = c.wizardDone ? PageClass::QELLoadList : PageClass::WizardWelcome;
     ASSERT_NE(Page(page), nullptr) << c.what;
     EXPECT_TRUE(Page(page)->isVisible());
-    EXPECT_EQ(Main().CurrentForm.data(), Page(page));
+    EXPECT_EQ(Main().CurrentForm(), Page(page));
   }
 }
 
@@ -246,12 +247,12 @@ TEST_F(StartAndTickTest, ANamedSetupOpensAtTheFirstTickThatCountsNodes) {
   EXPECT_EQ(Main().windowTitle(), QStringLiteral("Korvena Ambrevalint Virelan [ studio.qel ]"));
   EXPECT_TRUE(Main().CaptionHasTestedForm());
   EXPECT_TRUE(Main().isVisible());
-  EXPECT_EQ(Main().CurrentForm.data(), &Main());
-  EXPECT_EQ(Main().Slider_Volume->value(), -40) << "the setup's start-up level";
+  EXPECT_EQ(Main().CurrentForm(), &Main());
+  EXPECT_EQ(MainControls(Main()).Slider_Volume->value(), -40) << "the setup's start-up level";
   EXPECT_EQ(GetSetupFilePath(), path);
   EXPECT_EQ(GetRecentFile(0), path);
-  EXPECT_TRUE(Main().Timer_Race->isActive()) << "restarted after the scan";
-  EXPECT_TRUE(Main().StartupFileName.empty());
+  EXPECT_TRUE(MainControls(Main()).Timer_Race->isActive()) << "restarted after the scan";
+  EXPECT_TRUE(Main().StartupFileName().empty());
 }
 
 TEST_F(StartAndTickTest, UnpluggedInterfaceSlowsTheTimerUntilItAnswersAgain) {
@@ -259,20 +260,20 @@ TEST_F(StartAndTickTest, UnpluggedInterfaceSlowsTheTimerUntilItAnswersAgain) {
   bus->Unplug();
   Main().Timer_RaceTimer();  // the failed ping reopens; the kind it knew still answers
   Main().Timer_RaceTimer();
-  EXPECT_EQ(Main().NetStatus->text(), QStringLiteral("Network Status: Check IF"));
+  EXPECT_EQ(MainControls(Main()).NetStatus->text(), QStringLiteral("Network Status: Check IF"));
   EXPECT_EQ(Main().Tray().Image(), TrayStatus::kImageNotConnected);
-  EXPECT_EQ(Main().Timer_Race->interval(), 1000);
+  EXPECT_EQ(MainControls(Main()).Timer_Race->interval(), 1000);
 
   bus->Replug();
   Main().Timer_RaceTimer();  // reopens; the kind is asked on the next tick
   Main().Timer_RaceTimer();
-  EXPECT_EQ(Main().NetStatus->text(), QStringLiteral("Network Status: OK"));
+  EXPECT_EQ(MainControls(Main()).NetStatus->text(), QStringLiteral("Network Status: OK"));
   EXPECT_EQ(Main().Tray().Image(), TrayStatus::kImageNormal);
-  EXPECT_EQ(Main().Timer_Race->interval(), 500);
+  EXPECT_EQ(MainControls(Main()).Timer_Race->interval(), 500);
 
   // The nodes kept their addresses through it all: a few ticks find every one again.
   for (int i = 0; i < 3; ++i) Main().Timer_RaceTimer();
-  EXPECT_EQ(Main().StatusOnline->text(), QStringLiteral("Loudspeakers: 3"));
+  EXPECT_EQ(MainControls(Main()).StatusOnline->text(), QStringLiteral("Loudspeakers: 3"));
   for (const SimNode& node : network->Nodes()) {
     ASSERT_NE(node.address, 0);
     EXPECT_EQ(EngineState().NodeKey[node.address], static_cast<int32_t>(node.spec.identifier));
@@ -283,7 +284,7 @@ TEST_F(StartAndTickTest, AVanishedNodeLowersTheCount) {
   StartOnline();
   network->NodeWithIdentifier(200301)->present = false;
   Main().Timer_RaceTimer();
-  EXPECT_EQ(Main().StatusOnline->text(), QStringLiteral("Loudspeakers: 2"));
+  EXPECT_EQ(MainControls(Main()).StatusOnline->text(), QStringLiteral("Loudspeakers: 2"));
 }
 
 TEST_F(StartAndTickTest, EachChangeReachesItsSubscribersOnceInTheTicksOrder) {
@@ -323,10 +324,10 @@ TEST_F(StartAndTickTest, EachChangeReachesItsSubscribersOnceInTheTicksOrder) {
 
   // The first tick after the unplug reopens the interface and still hears it.
   bus->Unplug();
-  for (int i = 0; i < 3 && Main().NetStatus->text() != QStringLiteral("Network Status: Check IF"); ++i) {
+  for (int i = 0; i < 3 && MainControls(Main()).NetStatus->text() != QStringLiteral("Network Status: Check IF"); ++i) {
     Main().Timer_RaceTimer();
   }
-  ASSERT_EQ(Main().NetStatus->text(), QStringLiteral("Network Status: Check IF"));
+  ASSERT_EQ(MainControls(Main()).NetStatus->text(), QStringLiteral("Network Status: Check IF"));
   heard.clear();
   Main().Timer_RaceTimer();
   Main().Timer_RaceTimer();
@@ -337,11 +338,11 @@ TEST_F(StartAndTickTest, AClosedReplaceWindowNoLongerFollowsTheNodes) {
   StartOnline();
   network->NodeWithIdentifier(200301)->present = false;
   Main().Timer_RaceTimer();
-  ASSERT_EQ(Main().StatusOnline->text(), QStringLiteral("Loudspeakers: 2"));
+  ASSERT_EQ(MainControls(Main()).StatusOnline->text(), QStringLiteral("Loudspeakers: 2"));
   QPointer<TFormQELReplace> replace = new TFormQELReplace(Main(), QString(), 0x20000);
   replace->show();
   replace->ReplacedNodeKey = 200301;
-  Main().CurrentForm = replace.data();
+  Main().SetCurrentForm(replace.data());
 
   // Another tick without the node: the window waits.
   Main().Timer_RaceTimer();
@@ -371,13 +372,13 @@ TEST_F(StartAndTickTest, AMessageBoxInsideATickDoesNotLetTheTickRunAgain) {
     const size_t before = network->Frames().size();
     Main().Timer_RaceTimer();
     nestedFrames = network->Frames().size() - before;
-    busyAfterNested = Main().MainThreadBusy;
+    busyAfterNested = MainControls(Main()).MainThreadBusy;
   };
   Main().Timer_RaceTimer();
   EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{4609});
   EXPECT_EQ(nestedFrames, 0u) << "the nested tick returned at once";
   EXPECT_TRUE(busyAfterNested) << "only the outer tick clears MainThreadBusy";
-  EXPECT_FALSE(Main().MainThreadBusy);
+  EXPECT_FALSE(MainControls(Main()).MainThreadBusy);
 }
 
 TEST_F(StartAndTickTest, ADeviceChangeStartsTheTimerOnlyOutsideDemoMode) {
@@ -385,13 +386,13 @@ TEST_F(StartAndTickTest, ADeviceChangeStartsTheTimerOnlyOutsideDemoMode) {
   int knobReopened = 0;
   QObject listener;
   QObject::connect(&Main().Changes(), &ChangeNotices::DevicesChanged, &listener, [&] { ++knobReopened; });
-  Main().Timer_Race->stop();
+  MainControls(Main()).Timer_Race->stop();
   SetOffline(true);
   Main().WMDeviceChange();
-  EXPECT_FALSE(Main().Timer_Race->isActive());
+  EXPECT_FALSE(MainControls(Main()).Timer_Race->isActive());
   SetOffline(false);
   Main().WMDeviceChange();
-  EXPECT_TRUE(Main().Timer_Race->isActive());
+  EXPECT_TRUE(MainControls(Main()).Timer_Race->isActive());
   EXPECT_EQ(knobReopened, 2);
 }
 

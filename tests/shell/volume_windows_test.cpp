@@ -24,6 +24,7 @@
 #include "shell/volume_window.h"
 #include "shell/window_placement.h"
 #include "tests/shell/main_window_fixture.h"
+#include "tests/shell/main_window_access.h"
 
 namespace {
 
@@ -56,21 +57,21 @@ class VolumeWindows : public MainWindowTest {
 };
 
 TEST_F(VolumeWindows, FaderOnlyCopiesTheMainWindow) {
-  Main().Slider_Volume->setValue(-50);
-  Main().ButtonMute->setChecked(true);
+  MainControls(Main()).Slider_Volume->setValue(-50);
+  MainControls(Main()).ButtonMute->setChecked(true);
   Main().Button_Mute_Click();
   Compact();
   TFormQELVolume& v = Volume();
   EXPECT_TRUE(v.isVisible());
   EXPECT_FALSE(Main().isVisible());
-  EXPECT_EQ(Main().CurrentForm.data(), &v);
+  EXPECT_EQ(Main().CurrentForm(), &v);
   EXPECT_EQ(v.windowTitle(), QStringLiteral("QEL"));
   EXPECT_EQ(v.LabelLev->text(), QStringLiteral("Level"));
   EXPECT_EQ(v.Slider_Volume->value(), -50);
-  EXPECT_EQ(v.Edit_Volume->text(), Main().Edit_Volume->text());
+  EXPECT_EQ(v.Edit_Volume->text(), MainControls(Main()).Edit_Volume->text());
   EXPECT_TRUE(v.ButtonMute->isChecked());
   EXPECT_EQ(v.ButtonMute->text(), QStringLiteral("Muted"));
-  EXPECT_EQ(v.ButtonBypass->text(), Main().ButtonBypass->text()) << "163 only until the main caption is copied";
+  EXPECT_EQ(v.ButtonBypass->text(), MainControls(Main()).ButtonBypass->text()) << "163 only until the main caption is copied";
   EXPECT_TRUE(v.ButtonNormal->isVisible());
   EXPECT_TRUE(v.ButtonNormal->isEnabled());
 }
@@ -79,21 +80,21 @@ TEST_F(VolumeWindows, TheFaderDrivesTheMainWindowAndFollowsIt) {
   Compact();
   TFormQELVolume& v = Volume();
   v.Slider_Volume->setValue(-30);
-  EXPECT_EQ(Main().Slider_Volume->value(), -30);
-  EXPECT_EQ(v.Edit_Volume->text(), Main().Edit_Volume->text());
-  Main().Slider_Volume->setValue(-12);
+  EXPECT_EQ(MainControls(Main()).Slider_Volume->value(), -30);
+  EXPECT_EQ(v.Edit_Volume->text(), MainControls(Main()).Edit_Volume->text());
+  MainControls(Main()).Slider_Volume->setValue(-12);
   EXPECT_EQ(v.Slider_Volume->value(), -12);
 
   // Pause runs Mute with a sender: the main window's handler mutes the engine.
   EXPECT_TRUE(Key(Qt::Key_Pause));
-  EXPECT_TRUE(Main().ButtonMute->isChecked());
-  EXPECT_EQ(Main().ButtonMute->text(), QStringLiteral("Muted"));
+  EXPECT_TRUE(MainControls(Main()).ButtonMute->isChecked());
+  EXPECT_EQ(MainControls(Main()).ButtonMute->text(), QStringLiteral("Muted"));
   EXPECT_EQ(v.ButtonMute->text(), QStringLiteral("Muted"));
   EXPECT_TRUE(Key(Qt::Key_Pause));
-  EXPECT_FALSE(Main().ButtonMute->isChecked());
+  EXPECT_FALSE(MainControls(Main()).ButtonMute->isChecked());
   EXPECT_EQ(v.ButtonMute->text(), QStringLiteral("Mute All"));
   // The main window's own Mute All shows here too.
-  Main().ButtonMute->setChecked(true);
+  MainControls(Main()).ButtonMute->setChecked(true);
   Main().Button_Mute_Click();
   EXPECT_TRUE(v.ButtonMute->isChecked());
   EXPECT_EQ(v.ButtonMute->text(), QStringLiteral("Muted"));
@@ -125,7 +126,7 @@ TEST_F(VolumeWindows, KeysStepTheLevel) {
   EXPECT_TRUE(Key(Qt::Key_2, Qt::ShiftModifier));
   EXPECT_EQ(v.Slider_Volume->value(), GetPresetLevel(1).count());
   EXPECT_EQ(v.focusWidget(), v.Slider_Volume);
-  EXPECT_EQ(Main().Slider_Volume->value(), GetPresetLevel(1).count());
+  EXPECT_EQ(MainControls(Main()).Slider_Volume->value(), GetPresetLevel(1).count());
 }
 
 TEST_F(VolumeWindows, EveryLevelDraggedBackToItself) {
@@ -157,7 +158,7 @@ TEST_F(VolumeWindows, DragNeedsShiftAndTheLeftButton) {
   EXPECT_EQ(GetPresetLevel(1).count(), before);
   Drag(1, y, Qt::LeftButton, Qt::ShiftModifier);
   EXPECT_NE(GetPresetLevel(1).count(), before);
-  EXPECT_EQ(Main().PresetMarkers[1]->y(), Main().Scale->MarkerTopForLevel(GetPresetLevel(1).count()));
+  EXPECT_EQ(MainControls(Main()).PresetMarkers[1]->y(), MainControls(Main()).Scale->MarkerTopForLevel(GetPresetLevel(1).count()));
   (void)v;
 }
 
@@ -169,7 +170,7 @@ TEST_F(VolumeWindows, CloseInCompactModeReturnsToTheMainWindowAtItsPlace) {
   EXPECT_FALSE(v.close()) << "the window never closes";
   EXPECT_FALSE(v.isVisible());
   EXPECT_TRUE(Main().isVisible());
-  EXPECT_EQ(Main().CurrentForm.data(), &Main());
+  EXPECT_EQ(Main().CurrentForm(), &Main());
   EXPECT_EQ(Main().pos(), QPoint(140, 90));
 }
 
@@ -182,7 +183,7 @@ TEST_F(VolumeWindows, BesideTheEditorCloseDoesNothingAndAMoveDocksTheEditor) {
   EXPECT_FALSE(v.ButtonNormal->isEnabled());
   EXPECT_FALSE(v.close());
   EXPECT_TRUE(v.isVisible());
-  EXPECT_EQ(Main().CurrentForm.data(), FormQELSystemSetup.data());
+  EXPECT_EQ(Main().CurrentForm(), FormQELSystemSetup.data());
 
   v.activateWindow();
   Settle();
@@ -208,13 +209,13 @@ TEST_F(VolumeWindows, TheFirstShowingMakesTheVolumeWindowAndTheEditorWithTheMain
     SCOPED_TRACE(c.name);
     // The main window current again, neither window made.
     Main().show();
-    Main().CurrentForm = &Main();
+    Main().SetCurrentForm(&Main());
     windows->volume.reset();
     windows->systemSetup.reset();
     ASSERT_FALSE(FormQELVolume);
     ASSERT_FALSE(FormQELSystemSetup);
-    Main().Slider_Volume->setValue(-50);
-    Main().ButtonMute->setChecked(true);
+    MainControls(Main()).Slider_Volume->setValue(-50);
+    MainControls(Main()).ButtonMute->setChecked(true);
     Main().Button_Mute_Click();
     EXPECT_FALSE(FormQELVolume) << "a window not shown yet is not made to follow the main window";
     c.show(Main());
@@ -223,14 +224,14 @@ TEST_F(VolumeWindows, TheFirstShowingMakesTheVolumeWindowAndTheEditorWithTheMain
     TFormQELVolume& v = Volume();
     EXPECT_TRUE(v.isVisible());
     EXPECT_EQ(v.Slider_Volume->value(), -50);
-    EXPECT_EQ(v.Edit_Volume->text(), Main().Edit_Volume->text());
+    EXPECT_EQ(v.Edit_Volume->text(), MainControls(Main()).Edit_Volume->text());
     EXPECT_TRUE(v.ButtonMute->isChecked());
     EXPECT_EQ(v.ButtonMute->text(), QStringLiteral("Muted"));
     EXPECT_EQ(bool(FormQELSystemSetup), c.editor);
     if (c.editor) {
       EXPECT_TRUE(FormQELSystemSetup->isVisible());
     }
-    Main().ButtonMute->setChecked(false);
+    MainControls(Main()).ButtonMute->setChecked(false);
     Main().Button_Mute_Click();
     EXPECT_EQ(VolumeWindowMade(), &v) << "made once";
   }
@@ -341,7 +342,7 @@ TEST_F(VolumeWindows, SwitchingToTheCompactWindowAndBackLeavesThemInPlace) {
 
 TEST_F(VolumeWindows, LevelDisplayFollowsTheMainWindow) {
   TFormLevel& level = *FormLevel;
-  Main().bsSkinCheckRadioBox1->click();
+  MainControls(Main()).bsSkinCheckRadioBox1->click();
   ASSERT_TRUE(level.isVisible());
   EXPECT_EQ(level.windowTitle(), QStringLiteral("QEL Level"));
   EXPECT_FALSE(level.windowFlags() & (Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint)) << "no border icons";
@@ -349,16 +350,16 @@ TEST_F(VolumeWindows, LevelDisplayFollowsTheMainWindow) {
   EXPECT_EQ(level.windowType(), Qt::Tool);
   EXPECT_EQ(level.minimumSize(), level.maximumSize()) << "nothing to maximise";
   EXPECT_EQ(level.StaticText1->text(), QStringLiteral("demo.qel"));
-  Main().Slider_Volume->setValue(-50);
-  EXPECT_EQ(level.Label3->text(), Main().Edit_Volume->text());
-  Main().Slider_Volume->setValue(-140);
+  MainControls(Main()).Slider_Volume->setValue(-50);
+  EXPECT_EQ(level.Label3->text(), MainControls(Main()).Edit_Volume->text());
+  MainControls(Main()).Slider_Volume->setValue(-140);
   EXPECT_EQ(level.Label3->text(), QStringLiteral(" -- "));
   level.TrackBar1->setValue(200);
   EXPECT_NEAR(level.windowOpacity(), 200.0 / 255.0, 0.01);
 
   // Closing it unchecks the box.
   level.close();
-  EXPECT_FALSE(Main().bsSkinCheckRadioBox1->isChecked());
+  EXPECT_FALSE(MainControls(Main()).bsSkinCheckRadioBox1->isChecked());
   EXPECT_FALSE(level.isVisible());
 }
 
