@@ -32,7 +32,6 @@
 #include "platform/wav_file.h"
 #include "tests/editors/acoustic_fixture.h"
 #include "tests/support/wait.h"
-#include "tests/shell/main_window_access.h"
 
 template <class Base>
 class BalivorFixture : public AcousticFixture<Base> {
@@ -136,7 +135,7 @@ class BalivorFixture : public AcousticFixture<Base> {
     Window()->ButtonPrimary->click();
     return RunUntil([this] { return PassDone(); });
   }
-  int Slider() { return MainControls(this->Main()).Slider_Volume->value(); }
+  int Slider() { return this->Main().Level().count(); }
   // The list line the node's record gives, with the default microphone.
   static std::string LineOf(int32_t key, const std::string& base, const std::string& offset) {
     SetSelectedNode(Base::AddressOf(key));

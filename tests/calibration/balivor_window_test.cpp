@@ -179,7 +179,7 @@ TEST_F(BalivorTest, ClosingRestoresTheRecordingLevelItReadAndTheFolderAndReturns
   EXPECT_EQ(Main().CurrentForm(), &Main());
   EXPECT_TRUE(Main().isVisible());
   // The setup opened again as the main window shows; the level is the one kept before the window opened.
-  EXPECT_EQ(MainControls(Main()).Slider_Volume->value(), -41);
+  EXPECT_EQ(Main().Level().count(), -41);
   EXPECT_EQ(Main().KeptLevel().count(), -41);
 }
 

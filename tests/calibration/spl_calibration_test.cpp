@@ -172,10 +172,10 @@ TEST_F(SplCalibrationTest, TheMenuReleasesMuteAndDimAndClosingRestoresTheMainWin
   EXPECT_TRUE(d->isVisible());
   EXPECT_EQ(Main().CurrentForm(), d);
   EXPECT_FALSE(Main().isVisible());
-  EXPECT_FALSE(MainControls(Main()).ButtonMute->isChecked());
+  EXPECT_FALSE(Main().MuteAllDown());
   EXPECT_FALSE(MainControls(Main()).ButtonDim->isChecked());
   EXPECT_EQ(Main().KeptLevel().count(), -25);
-  EXPECT_EQ(MainControls(Main()).Slider_Volume->value(), -40);
+  EXPECT_EQ(Main().Level().count(), -40);
   const std::vector<SimFrame> modes = FramesOf(kCmdNodeMode);
   ASSERT_FALSE(modes.empty());
   bool normalBroadcast = false;
@@ -189,7 +189,7 @@ TEST_F(SplCalibrationTest, TheMenuReleasesMuteAndDimAndClosingRestoresTheMainWin
   EXPECT_EQ(Dialog(), nullptr);
   EXPECT_TRUE(Main().isVisible());
   EXPECT_EQ(Main().CurrentForm(), &Main());
-  EXPECT_EQ(MainControls(Main()).Slider_Volume->value(), -25);
+  EXPECT_EQ(Main().Level().count(), -25);
   EXPECT_FALSE(MainControls(Main()).ChannelSoloButtons[0]->isChecked()) << "Play All";
 }
 

@@ -253,7 +253,7 @@ TEST_F(TornevaleRunTest, AWeakToneIsRepeatedOnceTenDecibelsLouderAtTheLevelAlrea
       uint32_t gain = 0;
       for (const SimFrame& f : network->Frames())
         if (f.address == 0xFF && f.command == 0x1F) gain = GainOf(f);
-      starts.push_back({MainControls(Main()).Slider_Volume->value(), gain});
+      starts.push_back({Main().Level().count(), gain});
     };
     network->ClearFrames();
     RunCalibration();
@@ -269,10 +269,10 @@ TEST_F(TornevaleRunTest, AWeakToneIsRepeatedOnceTenDecibelsLouderAtTheLevelAlrea
       EXPECT_TRUE(dialog->GroupBox->isEnabled());
       EXPECT_FALSE(dialog->Finish->isEnabled());
       EXPECT_EQ(dialog->ProgressBar1->value(), 0);
-      EXPECT_EQ(MainControls(Main()).Slider_Volume->value(), -50);
+      EXPECT_EQ(Main().Level().count(), -50);
     } else {
       EXPECT_EQ(starts.size(), static_cast<size_t>(c.startsBeforeSweep) + 25);
-      EXPECT_EQ(MainControls(Main()).Slider_Volume->value(), -30) << "not lowered again";
+      EXPECT_EQ(Main().Level().count(), -30) << "not lowered again";
     }
     // The repeat hears the level it was raised to.
     const StartSeen& repeat = starts[static_cast<size_t>(c.repeat)];

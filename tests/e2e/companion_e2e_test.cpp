@@ -178,8 +178,8 @@ TEST_F(CompanionEndToEnd, HotkeysActOnRunningQel) {
     Key("Num_Lock");
 
     Key("ctrl+space");
-    EXPECT_TRUE(RunEventsUntil([&] { return MainControls(main).ButtonMute->isChecked(); }));
-    EXPECT_EQ(MainControls(main).ButtonMute->text(), QStringLiteral("Muted"));
+    EXPECT_TRUE(RunEventsUntil([&] { return main.MuteAllDown(); }));
+    EXPECT_EQ(main.MuteAllCaption(), QStringLiteral("Muted"));
     const char* presets[] = {"ctrl+F6", "ctrl+F7", "ctrl+F8"};
     for (int n = 0; n < 3; ++n) {
       // From a level no preset has, so that each press shows.

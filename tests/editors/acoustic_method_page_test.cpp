@@ -139,7 +139,7 @@ TEST_F(AcousticMethodTest, TheMenuReleasesBypassAndDimAndHidesTheMainWindow) {
   Main().ShowSetupWizardPage(SetupWizardStep::AcousticMethod);
   ASSERT_NE(Page(), nullptr);
   EXPECT_EQ(Main().CurrentForm(), Page());
-  EXPECT_FALSE(MainControls(Main()).ButtonBypass->isChecked());
+  EXPECT_FALSE(Main().BypassDown());
   EXPECT_FALSE(MainControls(Main()).ButtonDim->isChecked());
   EXPECT_EQ(EngineState().bypassOn, 0);
   EXPECT_EQ(EngineState().dimOffsetSteps, 0);
@@ -200,7 +200,7 @@ class MuteWhenPlacementShows final : public QObject {
     if (!seen && event->type() == QEvent::Show &&
         watched->objectName() == QLatin1String(PageClassName(PageClass::AcuPlacement))) {
       seen = true;
-      mutedThen = MainControls(main_).ButtonMute->isChecked() || EngineState().muteAll;
+      mutedThen = main_.MuteAllDown() || EngineState().muteAll;
     }
     return false;
   }
@@ -213,7 +213,7 @@ TEST_F(AcousticMethodTest, ManualReleasesMuteAllThenOpensThePlacementPage) {
   OpenAcousticOnline();
   ASSERT_FALSE(HasFatalFailure());
   MainControls(Main()).ButtonMute->click();
-  ASSERT_TRUE(MainControls(Main()).ButtonMute->isChecked());
+  ASSERT_TRUE(Main().MuteAllDown());
   TFormWizardToAcoustic* page = OpenFromMenu();
   ASSERT_NE(page, nullptr);
   MuteWhenPlacementShows watch(Main());
@@ -221,8 +221,8 @@ TEST_F(AcousticMethodTest, ManualReleasesMuteAllThenOpensThePlacementPage) {
   page->ButtonYes->click();
   ASSERT_TRUE(watch.seen);
   EXPECT_FALSE(watch.mutedThen) << "Mute All is released before the wizard starts";
-  EXPECT_FALSE(MainControls(Main()).ButtonMute->isChecked());
-  EXPECT_EQ(MainControls(Main()).ButtonMute->text(), QString::fromStdString(LoadStr(161)));
+  EXPECT_FALSE(Main().MuteAllDown());
+  EXPECT_EQ(Main().MuteAllCaption(), QString::fromStdString(LoadStr(161)));
   // The placement page shows the first loudspeaker, flashing, and cannot go back.
   QWidget* placement = PageVariable(PageClass::AcuPlacement);
   ASSERT_NE(placement, nullptr);

@@ -513,8 +513,8 @@ INSTANTIATE_TEST_SUITE_P(Ways, ConnectionsUndoTest,
 TEST_F(ConnectionsTest, EditorModeYesSavesAndTheSliderComesBack) {
   TFormWizardConnections* page = nullptr;
   OpenCablingOnline(Cabling::SingleWire);
-  MainControls(Main()).Slider_Volume->setValue(MainControls(Main()).Slider_Volume->value() - 3);
-  const int level = MainControls(Main()).Slider_Volume->value();
+  MainControls(Main()).Slider_Volume->setValue(Main().Level().count() - 3);
+  const int level = Main().Level().count();
   Main().ShowSetupEditorPage(SetupEditorStep::OpenEditor);
   SetSelectedNode(AddressOf(kCablingSpareKey));
   Main().ShowSetupEditorPage(SetupEditorStep::NodeConnections);
@@ -531,7 +531,7 @@ TEST_F(ConnectionsTest, EditorModeYesSavesAndTheSliderComesBack) {
   EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{4356});
   EXPECT_TRUE(prompts.captions.empty()) << "no password question";
   EXPECT_EQ(Page(), nullptr);
-  EXPECT_EQ(MainControls(Main()).Slider_Volume->value(), level);
+  EXPECT_EQ(Main().Level().count(), level);
   // The saved file has the spare loudspeaker on cable 2.
   const std::string saved = ReadBytes(SetupFiles() + "/cabling-single.qel");
   ResetEngineState();

@@ -74,8 +74,8 @@ TEST_F(CompanionMessageTest, BeforeASetupWasOpenedTheWindowIsNotFound) {
   for (const std::string& text : {std::string("1"), std::string("2"), std::string(), studio}) {
     EXPECT_EQ(Send(text), 0u) << text;
   }
-  EXPECT_FALSE(MainControls(Main()).ButtonMute->isChecked());
-  EXPECT_EQ(MainControls(Main()).Slider_Volume->value(), -140);
+  EXPECT_FALSE(Main().MuteAllDown());
+  EXPECT_EQ(Main().Level().count(), -140);
   EXPECT_TRUE(GetSetupFilePath().empty());
 }
 
@@ -92,15 +92,15 @@ TEST_F(CompanionMessageTest, OneCharacterCommands) {
   for (const Case& c : cases) {
     MainControls(Main()).Slider_Volume->setValue(c.before);
     EXPECT_EQ(Send(c.text), 1u) << c.text;
-    EXPECT_EQ(MainControls(Main()).Slider_Volume->value(), c.after) << c.text << " from " << c.before;
+    EXPECT_EQ(Main().Level().count(), c.after) << c.text << " from " << c.before;
   }
   EXPECT_EQ(Send("1"), 1u);
-  EXPECT_TRUE(MainControls(Main()).ButtonMute->isChecked());
+  EXPECT_TRUE(Main().MuteAllDown());
   EXPECT_EQ(EngineState().muteAll, 1);
   EXPECT_EQ(Main().Tray().Image(), TrayStatus::kImageMuted);
-  EXPECT_EQ(MainControls(Main()).ButtonMute->text(), QStringLiteral("Muted"));
+  EXPECT_EQ(Main().MuteAllCaption(), QStringLiteral("Muted"));
   EXPECT_EQ(Send("1"), 1u);
-  EXPECT_FALSE(MainControls(Main()).ButtonMute->isChecked());
+  EXPECT_FALSE(Main().MuteAllDown());
   EXPECT_EQ(EngineState().muteAll, 0);
   EXPECT_EQ(Main().Tray().Hint(), QStringLiteral("QEL Status OK"));
   EXPECT_TRUE(dialogs.shown.empty());
@@ -139,7 +139,7 @@ TEST_F(CompanionMessageTest, PathsOpenOnlyFromTheMainWindowAndOnlySetupFiles) {
     EXPECT_EQ(GetSetupFilePath(), c.openAfter) << c.what;
     DeleteAllPages();
   }
-  EXPECT_EQ(MainControls(Main()).Slider_Volume->value(), -50) << "the last opened setup's start-up level";
+  EXPECT_EQ(Main().Level().count(), -50) << "the last opened setup's start-up level";
 }
 
 // --- the socket ---------------------------------------------------------------------------

@@ -49,7 +49,7 @@ TEST_F(LevelControlsTest, TheSliderOnlyRecordsTheLevelTheNextTickSendsItOnce) {
   network->ClearFrames();
   for (int step = 0; step < 140; ++step) Slider().setValue(Slider().value() + 1);
   ASSERT_EQ(Slider().value(), 0);
-  EXPECT_EQ(MainControls(Main()).Edit_Volume->text(), QStringLiteral("0.0"));
+  EXPECT_EQ(Main().LevelText(), QStringLiteral("0.0"));
   EXPECT_TRUE(network->Frames().empty()) << "140 slider steps send nothing";
 
   Main().Timer_RaceTimer();
@@ -67,8 +67,8 @@ TEST_F(LevelControlsTest, MuteAllSendsGainZeroAtOnceAndPauseTwiceUnmutes) {
   network->ClearFrames();
 
   Key(Qt::Key_Pause);
-  EXPECT_TRUE(MainControls(Main()).ButtonMute->isChecked());
-  EXPECT_EQ(MainControls(Main()).ButtonMute->text(), QStringLiteral("Muted"));
+  EXPECT_TRUE(Main().MuteAllDown());
+  EXPECT_EQ(Main().MuteAllCaption(), QStringLiteral("Muted"));
   EXPECT_EQ(Main().Tray().Image(), TrayStatus::kImageMuted);
   EXPECT_EQ(Main().Tray().Hint(), QStringLiteral("QEL Muted"));
   std::vector<SimFrame> gains = FramesOf(kCmdMasterGain);
@@ -78,8 +78,8 @@ TEST_F(LevelControlsTest, MuteAllSendsGainZeroAtOnceAndPauseTwiceUnmutes) {
 
   network->ClearFrames();
   Key(Qt::Key_Pause);
-  EXPECT_FALSE(MainControls(Main()).ButtonMute->isChecked());
-  EXPECT_EQ(MainControls(Main()).ButtonMute->text(), QStringLiteral("Mute All"));
+  EXPECT_FALSE(Main().MuteAllDown());
+  EXPECT_EQ(Main().MuteAllCaption(), QStringLiteral("Mute All"));
   EXPECT_EQ(Main().Tray().Image(), TrayStatus::kImageNormal);
   EXPECT_EQ(Main().Tray().Hint(), QStringLiteral("QEL Status OK"));
   EXPECT_TRUE(FramesOf(kCmdMasterGain).empty()) << "unmuting leaves the level to the tick";
@@ -99,17 +99,17 @@ TEST_F(LevelControlsTest, OtherWindowsSetTheLevelWithinTheRangeAndReleaseMuteAll
     Main().SetLevel(LevelStep(c.asked));
     EXPECT_EQ(Main().Level().count(), c.held) << c.asked;
     EXPECT_EQ(EngineState().masterLevel, c.held) << "the engine holds what the slider shows: " << c.asked;
-    EXPECT_EQ(MainControls(Main()).Edit_Volume->text().toStdString(), LevelText(c.held)) << c.asked;
+    EXPECT_EQ(Main().LevelText().toStdString(), LevelText(c.held)) << c.asked;
   }
 
   MainControls(Main()).ButtonMute->click();
-  ASSERT_TRUE(MainControls(Main()).ButtonMute->isChecked());
+  ASSERT_TRUE(Main().MuteAllDown());
   Main().ReleaseMuteAll();
-  EXPECT_FALSE(MainControls(Main()).ButtonMute->isChecked());
+  EXPECT_FALSE(Main().MuteAllDown());
   EXPECT_EQ(EngineState().muteAll, 0);
-  EXPECT_EQ(MainControls(Main()).ButtonMute->text(), QStringLiteral("Mute All"));
+  EXPECT_EQ(Main().MuteAllCaption(), QStringLiteral("Mute All"));
   Main().ReleaseMuteAll();
-  EXPECT_FALSE(MainControls(Main()).ButtonMute->isChecked()) << "a released Mute All stays released";
+  EXPECT_FALSE(Main().MuteAllDown()) << "a released Mute All stays released";
   EXPECT_EQ(EngineState().muteAll, 0);
 }
 
@@ -141,7 +141,7 @@ TEST_F(LevelControlsTest, TypedLevelsMoveTheSliderAndMarkersAsTheEngineAnswers) 
     Slider().setValue(-40);
     Enter(MainControls(Main()).Edit_Volume, QString::fromLatin1(c.typed));
     EXPECT_EQ(Slider().value(), c.level) << c.typed;
-    EXPECT_EQ(MainControls(Main()).Edit_Volume->text().toStdString(), LevelText(c.level)) << c.typed << ": the text follows the slider";
+    EXPECT_EQ(Main().LevelText().toStdString(), LevelText(c.level)) << c.typed << ": the text follows the slider";
   }
 
   struct PresetCase {
@@ -165,13 +165,13 @@ TEST_F(LevelControlsTest, TypedLevelsMoveTheSliderAndMarkersAsTheEngineAnswers) 
   MainControls(Main()).Edit_Volume->setText(QStringLiteral("-1"));
   MainControls(Main()).Edit_Volume->end(false);
   Type(MainControls(Main()).Edit_Volume, Qt::Key_Comma, QStringLiteral(","));
-  EXPECT_EQ(MainControls(Main()).Edit_Volume->text(), QStringLiteral("-1."));
+  EXPECT_EQ(Main().LevelText(), QStringLiteral("-1."));
   shiftHeld = true;
   Slider().setValue(-40);
   MainControls(Main()).Edit_Volume->setText(QStringLiteral("-2"));
   MainControls(Main()).Edit_Volume->end(false);
   Type(MainControls(Main()).Edit_Volume, Qt::Key_5, QStringLiteral("5"));
-  EXPECT_EQ(MainControls(Main()).Edit_Volume->text(), QStringLiteral("-2"));
+  EXPECT_EQ(Main().LevelText(), QStringLiteral("-2"));
   Enter(MainControls(Main()).Edit_Volume, QStringLiteral("-2"));
   EXPECT_EQ(Slider().value(), -40) << "Enter with Shift held is dropped too";
   MainControls(Main()).PresetEdits[0]->setText(QStringLiteral("-3"));

@@ -113,7 +113,7 @@ TEST_F(MainWindowLookTest, DemoSetupInDemoMode) {
 
     // Level: the slider at -50 dB with its scale; the markers at the presets.
     EXPECT_EQ(MainControls(m).GroupBoxLevel->title(), QStringLiteral("Level"));
-    EXPECT_EQ(MainControls(m).Slider_Volume->value(), -100);
+    EXPECT_EQ(m.Level().count(), -100);
     const char* scale[8] = {"0", "-10", "-20", "-30", "-40", "-50", "-60", "-inf"};
     const int scaleLevels[8] = {0, -20, -40, -60, -80, -100, -120, -140};
     for (int i = 0; i < 8; ++i) {
@@ -132,12 +132,12 @@ TEST_F(MainWindowLookTest, DemoSetupInDemoMode) {
       EXPECT_EQ(MainControls(m).PresetButtons[i]->text(), QStringLiteral("P%1").arg(n + 1));
       EXPECT_EQ(MainControls(m).PresetEdits[i]->text(), QString::fromLatin1(presetTexts[n]));
     }
-    EXPECT_EQ(MainControls(m).Edit_Volume->text(), QStringLiteral("-50.0"));
+    EXPECT_EQ(m.LevelText(), QStringLiteral("-50.0"));
     EXPECT_EQ(MainControls(m).Label_Volume->text(), QStringLiteral("dB"));
-    EXPECT_EQ(MainControls(m).ButtonMute->text(), QStringLiteral("Mute All"));
+    EXPECT_EQ(m.MuteAllCaption(), QStringLiteral("Mute All"));
     EXPECT_EQ(MainControls(m).ButtonDim->text(), QStringLiteral("DIM -20 dB"));
-    EXPECT_EQ(MainControls(m).ButtonBypass->text(), QStringLiteral("Bypass BM"));
-    EXPECT_TRUE(MainControls(m).ButtonBypass->isEnabled()) << "Left and Right are bass managed";
+    EXPECT_EQ(m.BypassCaption(), QStringLiteral("Bypass BM"));
+    EXPECT_TRUE(m.BypassEnabled()) << "Left and Right are bass managed";
 
     EXPECT_EQ(MainControls(m).GroupBoxPresets->title(), QStringLiteral("Preset Levels"));
     EXPECT_FALSE(MainControls(m).GroupBoxReference->isVisible()) << "the reference level is not calibrated";
@@ -198,8 +198,8 @@ TEST_F(MainWindowLookTest, DemoSetupInDemoMode) {
   MainControls(m).ButtonMute->click();
   Settle(600, 600);
   SaveScreenshot(Main().grab(), "main_muted_600x600.png");
-  EXPECT_EQ(MainControls(m).ButtonMute->text(), QStringLiteral("Muted"));
-  EXPECT_TRUE(MainControls(m).ButtonMute->isChecked());
+  EXPECT_EQ(m.MuteAllCaption(), QStringLiteral("Muted"));
+  EXPECT_TRUE(m.MuteAllDown());
   ExpectNothingClippedOrOverlapping("muted");
 }
 
@@ -265,16 +265,16 @@ TEST_F(MainWindowLookTest, NoSetup) {
   TFormQELMain& m = Main();
   EXPECT_EQ(m.windowTitle(), QStringLiteral("Korvena Ambrevalint Virelan  [ New ]"));
   EXPECT_FALSE(m.CaptionHasTestedForm());
-  EXPECT_EQ(MainControls(m).Edit_Volume->text(), QStringLiteral("--"));
-  EXPECT_EQ(MainControls(m).Slider_Volume->value(), MainControls(m).Slider_Volume->minimum());
-  EXPECT_GT(MainControls(m).Slider_Volume->HandleCentreY(MainControls(m).Slider_Volume->value()), MainControls(m).Slider_Volume->height() * 3 / 4)
+  EXPECT_EQ(m.LevelText(), QStringLiteral("--"));
+  EXPECT_EQ(m.Level().count(), MainControls(m).Slider_Volume->minimum());
+  EXPECT_GT(MainControls(m).Slider_Volume->HandleCentreY(m.Level().count()), MainControls(m).Slider_Volume->height() * 3 / 4)
       << "the handle stands at the bottom";
   for (size_t n = 0; n < 3; ++n) {
     EXPECT_FALSE(MainControls(m).PresetMarkers[n]->isVisible()) << "no preset without a setup";
     EXPECT_EQ(MainControls(m).PresetEdits[n]->text(), QStringLiteral("--"));
     EXPECT_FALSE(MainControls(m).PresetButtons[n]->isEnabled());
   }
-  EXPECT_FALSE(MainControls(m).ButtonBypass->isEnabled());
+  EXPECT_FALSE(m.BypassEnabled());
   ASSERT_EQ(MainControls(m).TreeView_Main->topLevelItemCount(), 1);
   EXPECT_EQ(MainControls(m).TreeView_Main->topLevelItem(0)->childCount(), 0);
   EXPECT_EQ(m.Strips().Listed(), 0);

@@ -98,7 +98,7 @@ TEST_F(NewSetupTest, NewThenBackNeverRaisesTheLevelAndNeverWritesOverTheOpenFile
     const std::vector<SimFrame> gains = FramesOf(kCmdMasterGain);
     ASSERT_FALSE(gains.empty()) << what;
     for (const SimFrame& f : gains) EXPECT_LE(GainOf(f), gainBefore) << what;
-    EXPECT_LE(MainControls(Main()).Slider_Volume->value(), before) << what;
+    EXPECT_LE(Main().Level().count(), before) << what;
     EXPECT_EQ(GetSetupFilePath(), "") << what << ": leaving the wizard opens nothing";
     EXPECT_EQ(Main().windowTitle().toStdString(), NewCaption().toStdString()) << what;
     ExpectNewSetupLevels(what);
@@ -134,7 +134,7 @@ TEST_F(NewSetupTest, NewShowsItsPresetsAndRefusedSavesAndOpensChangeNothing) {
     }
   };
   expectPresets("after New");
-  const int level = MainControls(Main()).Slider_Volume->value();
+  const int level = Main().Level().count();
 
   files.saves = {SetupFiles() + "/studio.txt"};
   dialogs.shown.clear();
@@ -147,7 +147,7 @@ TEST_F(NewSetupTest, NewShowsItsPresetsAndRefusedSavesAndOpensChangeNothing) {
   Main().OpenFile();
   EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{5128}) << "the open is refused";
   EXPECT_EQ(GetSetupFilePath(), "");
-  EXPECT_EQ(MainControls(Main()).Slider_Volume->value(), level);
+  EXPECT_EQ(Main().Level().count(), level);
   expectPresets("after the refusals");
   EXPECT_EQ(MainControls(Main()).PanelCaption->text(), QString());
 }

@@ -535,7 +535,7 @@ TEST_F(PageRoutersTest, TheAcousticMethodStepsLeaveTheNodesAsTheyAre) {
   ASSERT_NE(EngineState().dimOffsetSteps, 0);
   SetWizardFlowActive(false);
   Main().ShowSetupWizardPage(SetupWizardStep::AcousticMethod);
-  EXPECT_FALSE(MainControls(Main()).ButtonBypass->isChecked());
+  EXPECT_FALSE(Main().BypassDown());
   EXPECT_FALSE(MainControls(Main()).ButtonDim->isChecked());
   EXPECT_EQ(EngineState().bypassOn, 0);
   EXPECT_EQ(EngineState().dimOffsetSteps, 0);

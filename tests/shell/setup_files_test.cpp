@@ -199,7 +199,7 @@ TEST_F(SetupFilesTest, FilesTheEngineRefusesChangeNothing) {
       EXPECT_EQ(Main().windowTitle(), QStringLiteral("Korvena Ambrevalint Virelan [ studio.qel ]")) << what;
       EXPECT_EQ(GetGroupCount(), 1) << what;
       EXPECT_EQ(GetRecentFile(0), studio) << what;
-      EXPECT_EQ(MainControls(Main()).Slider_Volume->value(), -70) << what << ": the level comes back";
+      EXPECT_EQ(Main().Level().count(), -70) << what << ": the level comes back";
       EXPECT_EQ(Main().Strips().Listed(), 3) << what;
     }
   }
@@ -557,7 +557,7 @@ TEST_F(SetupFilesTest, NewResetsTheSetupAndLeavesTheMainWindow) {
   Main().MakeNewSetup();
   EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{4355});
   EXPECT_EQ(GetGroupCount(), 0);
-  EXPECT_FALSE(MainControls(Main()).ButtonMute->isChecked());
+  EXPECT_FALSE(Main().MuteAllDown());
   EXPECT_FALSE(MainControls(Main()).ButtonDim->isChecked());
   EXPECT_FALSE(Main().isVisible());
   EXPECT_EQ(wizards, 1) << "New runs the wizard";

@@ -377,7 +377,7 @@ TEST_F(SetupMenuTest, TheStartupLevelIsSavedAtOnce) {
   EXPECT_EQ(GetStartupVolume(), -30);
   EXPECT_FALSE(IsSetupModified()) << "saved without the password question";
   Main().OpenSetupFileByName(GetSetupFilePath());
-  EXPECT_EQ(MainControls(Main()).Slider_Volume->value(), -30);
+  EXPECT_EQ(Main().Level().count(), -30);
 }
 
 }  // namespace

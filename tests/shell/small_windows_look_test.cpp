@@ -42,7 +42,7 @@ TEST_F(SmallWindowsLook, CompactFader) {
   Main().ButtonFaderClick();
   GrabScreenshot(*FormQELVolume, "compact_fader.png");
   ExpectTextsFitWidths(*FormQELVolume);
-  EXPECT_EQ(FormQELVolume->Edit_Volume->text(), MainControls(Main()).Edit_Volume->text());
+  EXPECT_EQ(FormQELVolume->Edit_Volume->text(), Main().LevelText());
 }
 
 TEST_F(SmallWindowsLook, LevelDisplayPlainAndMuted) {

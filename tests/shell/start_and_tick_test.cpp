@@ -248,7 +248,7 @@ TEST_F(StartAndTickTest, ANamedSetupOpensAtTheFirstTickThatCountsNodes) {
   EXPECT_TRUE(Main().CaptionHasTestedForm());
   EXPECT_TRUE(Main().isVisible());
   EXPECT_EQ(Main().CurrentForm(), &Main());
-  EXPECT_EQ(MainControls(Main()).Slider_Volume->value(), -40) << "the setup's start-up level";
+  EXPECT_EQ(Main().Level().count(), -40) << "the setup's start-up level";
   EXPECT_EQ(GetSetupFilePath(), path);
   EXPECT_EQ(GetRecentFile(0), path);
   EXPECT_TRUE(MainControls(Main()).Timer_Race->isActive()) << "restarted after the scan";

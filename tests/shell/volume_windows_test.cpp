@@ -68,10 +68,10 @@ TEST_F(VolumeWindows, FaderOnlyCopiesTheMainWindow) {
   EXPECT_EQ(v.windowTitle(), QStringLiteral("QEL"));
   EXPECT_EQ(v.LabelLev->text(), QStringLiteral("Level"));
   EXPECT_EQ(v.Slider_Volume->value(), -50);
-  EXPECT_EQ(v.Edit_Volume->text(), MainControls(Main()).Edit_Volume->text());
+  EXPECT_EQ(v.Edit_Volume->text(), Main().LevelText());
   EXPECT_TRUE(v.ButtonMute->isChecked());
   EXPECT_EQ(v.ButtonMute->text(), QStringLiteral("Muted"));
-  EXPECT_EQ(v.ButtonBypass->text(), MainControls(Main()).ButtonBypass->text()) << "163 only until the main caption is copied";
+  EXPECT_EQ(v.ButtonBypass->text(), Main().BypassCaption()) << "163 only until the main caption is copied";
   EXPECT_TRUE(v.ButtonNormal->isVisible());
   EXPECT_TRUE(v.ButtonNormal->isEnabled());
 }
@@ -80,18 +80,18 @@ TEST_F(VolumeWindows, TheFaderDrivesTheMainWindowAndFollowsIt) {
   Compact();
   TFormQELVolume& v = Volume();
   v.Slider_Volume->setValue(-30);
-  EXPECT_EQ(MainControls(Main()).Slider_Volume->value(), -30);
-  EXPECT_EQ(v.Edit_Volume->text(), MainControls(Main()).Edit_Volume->text());
+  EXPECT_EQ(Main().Level().count(), -30);
+  EXPECT_EQ(v.Edit_Volume->text(), Main().LevelText());
   MainControls(Main()).Slider_Volume->setValue(-12);
   EXPECT_EQ(v.Slider_Volume->value(), -12);
 
   // Pause runs Mute with a sender: the main window's handler mutes the engine.
   EXPECT_TRUE(Key(Qt::Key_Pause));
-  EXPECT_TRUE(MainControls(Main()).ButtonMute->isChecked());
-  EXPECT_EQ(MainControls(Main()).ButtonMute->text(), QStringLiteral("Muted"));
+  EXPECT_TRUE(Main().MuteAllDown());
+  EXPECT_EQ(Main().MuteAllCaption(), QStringLiteral("Muted"));
   EXPECT_EQ(v.ButtonMute->text(), QStringLiteral("Muted"));
   EXPECT_TRUE(Key(Qt::Key_Pause));
-  EXPECT_FALSE(MainControls(Main()).ButtonMute->isChecked());
+  EXPECT_FALSE(Main().MuteAllDown());
   EXPECT_EQ(v.ButtonMute->text(), QStringLiteral("Mute All"));
   // The main window's own Mute All shows here too.
   MainControls(Main()).ButtonMute->setChecked(true);
@@ -126,7 +126,7 @@ TEST_F(VolumeWindows, KeysStepTheLevel) {
   EXPECT_TRUE(Key(Qt::Key_2, Qt::ShiftModifier));
   EXPECT_EQ(v.Slider_Volume->value(), GetPresetLevel(1).count());
   EXPECT_EQ(v.focusWidget(), v.Slider_Volume);
-  EXPECT_EQ(MainControls(Main()).Slider_Volume->value(), GetPresetLevel(1).count());
+  EXPECT_EQ(Main().Level().count(), GetPresetLevel(1).count());
 }
 
 TEST_F(VolumeWindows, EveryLevelDraggedBackToItself) {
@@ -224,7 +224,7 @@ TEST_F(VolumeWindows, TheFirstShowingMakesTheVolumeWindowAndTheEditorWithTheMain
     TFormQELVolume& v = Volume();
     EXPECT_TRUE(v.isVisible());
     EXPECT_EQ(v.Slider_Volume->value(), -50);
-    EXPECT_EQ(v.Edit_Volume->text(), MainControls(Main()).Edit_Volume->text());
+    EXPECT_EQ(v.Edit_Volume->text(), Main().LevelText());
     EXPECT_TRUE(v.ButtonMute->isChecked());
     EXPECT_EQ(v.ButtonMute->text(), QStringLiteral("Muted"));
     EXPECT_EQ(bool(FormQELSystemSetup), c.editor);
@@ -351,7 +351,7 @@ TEST_F(VolumeWindows, LevelDisplayFollowsTheMainWindow) {
   EXPECT_EQ(level.minimumSize(), level.maximumSize()) << "nothing to maximise";
   EXPECT_EQ(level.StaticText1->text(), QStringLiteral("demo.qel"));
   MainControls(Main()).Slider_Volume->setValue(-50);
-  EXPECT_EQ(level.Label3->text(), MainControls(Main()).Edit_Volume->text());
+  EXPECT_EQ(level.Label3->text(), Main().LevelText());
   MainControls(Main()).Slider_Volume->setValue(-140);
   EXPECT_EQ(level.Label3->text(), QStringLiteral(" -- "));
   level.TrackBar1->setValue(200);
