@@ -165,13 +165,16 @@ void TFormQELMain::BuildMenus() {
   };
   QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
   file->setObjectName(QStringLiteral("File"));
-  item(file, "New", QStringLiteral("New"));
-  item(file, "Open", QStringLiteral("Open"))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-  item(file, "Save", QStringLiteral("Save"))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-  item(file, "SaveAs1", QStringLiteral("Save As"));
+  Menu.New = item(file, "New", QStringLiteral("New"));
+  Menu.Open = item(file, "Open", QStringLiteral("Open"));
+  Menu.Open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+  Menu.Save = item(file, "Save", QStringLiteral("Save"));
+  Menu.Save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+  Menu.SaveAs1 = item(file, "SaveAs1", QStringLiteral("Save As"));
   QAction* recentSeparator = file->addSeparator();
   recentSeparator->setObjectName(QStringLiteral("N2"));
   recentSeparator->setVisible(false);
+  Menu.N2 = recentSeparator;
   for (int n = 0; n < 5; ++n) {
     QAction* recent = item(file, "", QString());
     recent->setObjectName(QStringLiteral("OpenedFile%1").arg(n + 1));
@@ -180,16 +183,18 @@ void TFormQELMain::BuildMenus() {
     RecentFileItems[static_cast<size_t>(n)] = recent;
   }
   file->addSeparator();
-  item(file, "Exit1", QStringLiteral("Exit"));
+  Menu.Exit1 = item(file, "Exit1", QStringLiteral("Exit"));
 
   QMenu* setup = menuBar()->addMenu(QStringLiteral("Setup"));
   setup->setObjectName(QStringLiteral("Setup2"));
-  item(setup, "Setstartuplevel1", QStringLiteral("Set QEL Startup Level"));
-  item(setup, "CalibrateSPLlevel1", QStringLiteral("Calibrate Reference Level"));
+  Menu.Setstartuplevel1 = item(setup, "Setstartuplevel1", QStringLiteral("Set QEL Startup Level"));
+  Menu.CalibrateSPLlevel1 = item(setup, "CalibrateSPLlevel1", QStringLiteral("Calibrate Reference Level"));
   QMenu* tilt = setup->addMenu(QStringLiteral("Global High Frequncies Tilt Selections"));
   tilt->setObjectName(QStringLiteral("SystemHFProfile1"));
   tilt->menuAction()->setCheckable(true);
-  item(tilt, "ZerogainHFShelve2used1", QStringLiteral("Remove Global Settings"))->setProperty("Tag", 0);
+  Menu.SystemHFProfile1 = tilt;
+  Menu.ZerogainHFShelve2used1 = item(tilt, "ZerogainHFShelve2used1", QStringLiteral("Remove Global Settings"));
+  Menu.ZerogainHFShelve2used1->setProperty("Tag", 0);
   for (int n = 0; n < 5; ++n) {
     QAction* profile = item(tilt, "", QStringLiteral("Profile%1").arg(n + 1));
     profile->setObjectName(QStringLiteral("Profile%1").arg(n + 1));
@@ -199,35 +204,39 @@ void TFormQELMain::BuildMenus() {
   }
   QMenu* sleep = setup->addMenu(QStringLiteral("UQX Power Saving"));
   sleep->setObjectName(QStringLiteral("UQXSleepTimer1"));
-  item(sleep, "SleepNever", QStringLiteral("Sleep Never"));
-  item(sleep, "SleepHalfhour1", QStringLiteral("Sleep after 0.5 hour"));
-  item(sleep, "Sleepafter1hour1", QStringLiteral("Sleep after 1 hour"));
-  item(sleep, "Sleepafter2hours1", QStringLiteral("Sleep after 2 hours"));
-  item(sleep, "Sleepafter3hours1", QStringLiteral("Sleep after 3 hours"));
-  item(sleep, "Sleepafter4hours1", QStringLiteral("Sleep after 4 hours"));
+  Menu.UQXSleepTimer1 = sleep;
+  Menu.Sleeps = {item(sleep, "SleepNever", QStringLiteral("Sleep Never")),
+                 item(sleep, "SleepHalfhour1", QStringLiteral("Sleep after 0.5 hour")),
+                 item(sleep, "Sleepafter1hour1", QStringLiteral("Sleep after 1 hour")),
+                 item(sleep, "Sleepafter2hours1", QStringLiteral("Sleep after 2 hours")),
+                 item(sleep, "Sleepafter3hours1", QStringLiteral("Sleep after 3 hours")),
+                 item(sleep, "Sleepafter4hours1", QStringLiteral("Sleep after 4 hours"))};
   sleep->setEnabled(false);
   QMenu* extra = setup->addMenu(QStringLiteral("Optional Sensitivity"));
   extra->setObjectName(QStringLiteral("ExtraGain1"));
-  item(extra, "N0dB1", QStringLiteral("0 dB"));
-  item(extra, "N6dB1", QStringLiteral("+6 dB"));
-  item(extra, "N12dB1", QStringLiteral("+12 dB"));
-  item(extra, "N18dB1", QStringLiteral("+18 dB"));
+  Menu.ExtraGain1 = extra;
+  Menu.ExtraGains = {item(extra, "N0dB1", QStringLiteral("0 dB")), item(extra, "N6dB1", QStringLiteral("+6 dB")),
+                     item(extra, "N12dB1", QStringLiteral("+12 dB")), item(extra, "N18dB1", QStringLiteral("+18 dB"))};
   extra->setEnabled(false);
-  item(setup, "ConfigurePowermateControls1", QStringLiteral("Configure Powermate Controls"));
-  item(setup, "ChangeChannelOrder1", QStringLiteral("Change Channel Order Listing"));
+  Menu.ConfigurePowermateControls1 =
+      item(setup, "ConfigurePowermateControls1", QStringLiteral("Configure Powermate Controls"));
+  Menu.ChangeChannelOrder1 = item(setup, "ChangeChannelOrder1", QStringLiteral("Change Channel Order Listing"));
   QMenu* password = setup->addMenu(QStringLiteral("Password Protection"));
   password->setObjectName(QStringLiteral("PasswordProtection1"));
-  item(password, "SetPassword", QStringLiteral("Set Password"));
-  item(password, "RemovePassword1", QStringLiteral("Remove Password"));
+  Menu.SetPassword = item(password, "SetPassword", QStringLiteral("Set Password"));
+  Menu.RemovePassword1 = item(password, "RemovePassword1", QStringLiteral("Remove Password"));
   setup->addSeparator();
-  item(setup, "QELAcousticWizard1", QStringLiteral("Acoustical Setup Wizard"));
-  item(setup, "QELSystemSetup1", QStringLiteral("QEL System Setup Editor"));
+  Menu.QELAcousticWizard1 = item(setup, "QELAcousticWizard1", QStringLiteral("Acoustical Setup Wizard"));
+  Menu.QELSystemSetup1 = item(setup, "QELSystemSetup1", QStringLiteral("QEL System Setup Editor"));
   setup->addSeparator();
-  item(setup, "StoreAcousticSettingstoNVRAM1", QStringLiteral("StoreAcousticSettingstoNVRAM1"));
-  item(setup, "StoreAcousticSettingsCurrentLevel",
-       QStringLiteral("Store Acoustic Settings to All Online Loudspeakers (With Current Master Level)"));
-  item(setup, "RecallAcousticSettingsfromAllOnlineLoudspeakers1",
-       QStringLiteral("Recall Acoustic Settings from All Online Loudspeakers"));
+  Menu.StoreAcousticSettingstoNVRAM1 =
+      item(setup, "StoreAcousticSettingstoNVRAM1", QStringLiteral("StoreAcousticSettingstoNVRAM1"));
+  Menu.StoreAcousticSettingsCurrentLevel =
+      item(setup, "StoreAcousticSettingsCurrentLevel",
+           QStringLiteral("Store Acoustic Settings to All Online Loudspeakers (With Current Master Level)"));
+  Menu.RecallAcousticSettingsfromAllOnlineLoudspeakers1 =
+      item(setup, "RecallAcousticSettingsfromAllOnlineLoudspeakers1",
+           QStringLiteral("Recall Acoustic Settings from All Online Loudspeakers"));
 
   QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
   help->setObjectName(QStringLiteral("Help2"));

@@ -79,4 +79,31 @@ struct MainWindowControls {
   std::array<QAction*, 5> ProfileItems{};      // Profile1 .. Profile5
   std::array<QAction*, 5> RecentFileItems{};   // OpenedFile1 .. OpenedFile5
   QAction* Help3 = nullptr;
+
+  // The File and Setup menus' items the parts attach their handlers to.
+  struct MenuItems {
+    QAction* New = nullptr;
+    QAction* Open = nullptr;
+    QAction* Save = nullptr;
+    QAction* SaveAs1 = nullptr;
+    QAction* N2 = nullptr;  // the separator above the recent files
+    QAction* Exit1 = nullptr;
+    QAction* Setstartuplevel1 = nullptr;
+    QAction* CalibrateSPLlevel1 = nullptr;
+    QMenu* SystemHFProfile1 = nullptr;
+    QAction* ZerogainHFShelve2used1 = nullptr;
+    QMenu* UQXSleepTimer1 = nullptr;
+    std::array<QAction*, 6> Sleeps{};  // SleepNever, after 0.5, 1, 2, 3, 4 hours
+    QMenu* ExtraGain1 = nullptr;
+    std::array<QAction*, 4> ExtraGains{};  // N0dB1 .. N18dB1
+    QAction* ConfigurePowermateControls1 = nullptr;
+    QAction* ChangeChannelOrder1 = nullptr;
+    QAction* SetPassword = nullptr;
+    QAction* RemovePassword1 = nullptr;
+    QAction* QELAcousticWizard1 = nullptr;
+    QAction* QELSystemSetup1 = nullptr;
+    QAction* StoreAcousticSettingstoNVRAM1 = nullptr;
+    QAction* StoreAcousticSettingsCurrentLevel = nullptr;
+    QAction* RecallAcousticSettingsfromAllOnlineLoudspeakers1 = nullptr;
+  } Menu;
 };

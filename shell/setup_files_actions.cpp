@@ -92,14 +92,12 @@ SetupFileActions::SetupFileActions(TFormQELMain& main, MainWindowControls& contr
 
 void SetupFileActions::Attach() {
   TFormQELMain* m = &main_;
-  const auto bind = [m](const char* name, auto slot) {
-    if (QAction* action = m->findChild<QAction*>(QString::fromLatin1(name))) QObject::connect(action, &QAction::triggered, m, slot);
-  };
-  bind("New", [m] { m->MakeNewSetup(); });
-  bind("Open", [m] { m->OpenFile(); });
-  bind("Save", [m] { m->SaveFile(false); });
-  bind("SaveAs1", [m] { m->SaveFile(true); });
-  bind("Exit1", [m] { m->Exit(); });
+  const MainWindowControls::MenuItems& menu = controls_.Menu;
+  connect(menu.New, &QAction::triggered, m, [m] { m->MakeNewSetup(); });
+  connect(menu.Open, &QAction::triggered, m, [m] { m->OpenFile(); });
+  connect(menu.Save, &QAction::triggered, m, [m] { m->SaveFile(false); });
+  connect(menu.SaveAs1, &QAction::triggered, m, [m] { m->SaveFile(true); });
+  connect(menu.Exit1, &QAction::triggered, m, [m] { m->Exit(); });
   for (int n = 0; n < 5; ++n) {
     connect(controls_.RecentFileItems[static_cast<size_t>(n)], &QAction::triggered, m, [m, n] { m->OpenedFileClick(n); });
   }
@@ -279,8 +277,8 @@ void SetupFileActions::EndSteps() {
   LoadLevelWindowSettings();
   m.CheckProfileItems(GetProfileIndex());
   const bool newGeneration = SetupHasNewGenerationModel();
-  if (QMenu* sleep = m.findChild<QMenu*>(QStringLiteral("UQXSleepTimer1"))) sleep->setEnabled(newGeneration);
-  if (QMenu* extra = m.findChild<QMenu*>(QStringLiteral("ExtraGain1"))) extra->setEnabled(newGeneration);
+  controls_.Menu.UQXSleepTimer1->setEnabled(newGeneration);
+  controls_.Menu.ExtraGain1->setEnabled(newGeneration);
 }
 
 void SetupFileActions::OpenedFileClick(int n) { main_.OpenSetupFileByName(GetRecentFile(n)); }
@@ -296,7 +294,7 @@ void SetupFileActions::UpdateRecentFilesMenu() {
     // "&&" keeps an ampersand of the path from becoming a mnemonic.
     item->setText(QStringLiteral("&%1 ").arg(n + 1) + QString::fromStdString(entry).replace(QLatin1Char('&'), QStringLiteral("&&")));
   }
-  if (QAction* separator = main_.findChild<QAction*>(QStringLiteral("N2"))) separator->setVisible(any);
+  controls_.Menu.N2->setVisible(any);
 }
 
 void SetupFileActions::MakeNewSetup() {

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QSlider>
+#include <array>
 #include <charconv>
 #include <cmath>
 
@@ -45,39 +46,32 @@ SetupMenu::SetupMenu(TFormQELMain& main, MainWindowControls& controls)
 
 void SetupMenu::Attach() {
   TFormQELMain* m = &main_;
-  const auto bind = [m](const QString& name, auto slot) {
-    if (QAction* action = m->findChild<QAction*>(name)) QObject::connect(action, &QAction::triggered, m, slot);
-  };
-  bind(QStringLiteral("Setstartuplevel1"), [m] { m->SetStartupVolume(); });
-  bind(QStringLiteral("CalibrateSPLlevel1"), [m] { m->CalibrateSPLlevel1Click(); });
-  bind(QStringLiteral("ZerogainHFShelve2used1"), [m] { m->ZerogainHFShelve2used1Click(); });
-  for (int n = 1; n <= 5; ++n) bind(QStringLiteral("Profile%1").arg(n), [m, n] { m->Profile1Click(n); });
-  const struct {
-    const char* name;
-    uint8_t minutes;
-  } sleeps[] = {{"SleepNever", 255},       {"SleepHalfhour1", 30},     {"Sleepafter1hour1", 60},
-                {"Sleepafter2hours1", 120}, {"Sleepafter3hours1", 180}, {"Sleepafter4hours1", 240}};
-  for (const auto& s : sleeps) {
-    const uint8_t minutes = s.minutes;
-    bind(QString::fromLatin1(s.name), [m, minutes] { m->UQXSleepClick(minutes); });
+  const MainWindowControls::MenuItems& menu = controls_.Menu;
+  const auto bind = [m](QAction* action, auto slot) { QObject::connect(action, &QAction::triggered, m, slot); };
+  bind(menu.Setstartuplevel1, [m] { m->SetStartupVolume(); });
+  bind(menu.CalibrateSPLlevel1, [m] { m->CalibrateSPLlevel1Click(); });
+  bind(menu.ZerogainHFShelve2used1, [m] { m->ZerogainHFShelve2used1Click(); });
+  for (int n = 1; n <= 5; ++n) bind(controls_.ProfileItems[static_cast<size_t>(n - 1)], [m, n] { m->Profile1Click(n); });
+  // In the order of the menu's items.
+  constexpr std::array<uint8_t, 6> sleepMinutes = {255, 30, 60, 120, 180, 240};
+  for (size_t i = 0; i < sleepMinutes.size(); ++i) {
+    const uint8_t minutes = sleepMinutes[i];
+    bind(menu.Sleeps[i], [m, minutes] { m->UQXSleepClick(minutes); });
   }
-  const struct {
-    const char* name;
-    int32_t db;
-  } gains[] = {{"N0dB1", 0}, {"N6dB1", 6}, {"N12dB1", 12}, {"N18dB1", 18}};
-  for (const auto& g : gains) {
-    const int32_t db = g.db;
-    bind(QString::fromLatin1(g.name), [m, db] { m->ExtraGainClick(db); });
+  constexpr std::array<int32_t, 4> gainsDb = {0, 6, 12, 18};
+  for (size_t i = 0; i < gainsDb.size(); ++i) {
+    const int32_t db = gainsDb[i];
+    bind(menu.ExtraGains[i], [m, db] { m->ExtraGainClick(db); });
   }
-  bind(QStringLiteral("ConfigurePowermateControls1"), [m] { m->ConfigurePowermateControls1Click(); });
-  bind(QStringLiteral("ChangeChannelOrder1"), [m] { m->ChangeChannelOrder1Click(); });
-  bind(QStringLiteral("SetPassword"), [m] { m->SetPasswordClick(); });
-  bind(QStringLiteral("RemovePassword1"), [m] { m->RemovePassword1Click(); });
-  bind(QStringLiteral("QELAcousticWizard1"), [m] { m->RunAcousticWizard1Click(); });
-  bind(QStringLiteral("QELSystemSetup1"), [m] { m->ButtonSetupClick(); });
-  bind(QStringLiteral("StoreAcousticSettingstoNVRAM1"), [m] { m->StoreAcousticSettingtoNVRAM1Click(); });
-  bind(QStringLiteral("StoreAcousticSettingsCurrentLevel"), [m] { m->StoreAcousticSettingsCurrentLevelClick(); });
-  bind(QStringLiteral("RecallAcousticSettingsfromAllOnlineLoudspeakers1"),
+  bind(menu.ConfigurePowermateControls1, [m] { m->ConfigurePowermateControls1Click(); });
+  bind(menu.ChangeChannelOrder1, [m] { m->ChangeChannelOrder1Click(); });
+  bind(menu.SetPassword, [m] { m->SetPasswordClick(); });
+  bind(menu.RemovePassword1, [m] { m->RemovePassword1Click(); });
+  bind(menu.QELAcousticWizard1, [m] { m->RunAcousticWizard1Click(); });
+  bind(menu.QELSystemSetup1, [m] { m->ButtonSetupClick(); });
+  bind(menu.StoreAcousticSettingstoNVRAM1, [m] { m->StoreAcousticSettingtoNVRAM1Click(); });
+  bind(menu.StoreAcousticSettingsCurrentLevel, [m] { m->StoreAcousticSettingsCurrentLevelClick(); });
+  bind(menu.RecallAcousticSettingsfromAllOnlineLoudspeakers1,
        [m] { m->RecallAcousticSettingsfromAllOnlineLoudspeakers1Click(); });
 }
 
@@ -175,9 +169,7 @@ void SetupMenu::RecallFromAll() {
 
 void SetupMenu::CheckProfileItems(int32_t index) {
   for (int n = 1; n <= 5; ++n) controls_.ProfileItems[static_cast<size_t>(n - 1)]->setChecked(n == index);
-  if (QMenu* tilt = main_.findChild<QMenu*>(QStringLiteral("SystemHFProfile1"))) {
-    tilt->menuAction()->setChecked(index >= 1 && index <= 5);
-  }
+  controls_.Menu.SystemHFProfile1->menuAction()->setChecked(index >= 1 && index <= 5);
 }
 
 void SetupMenu::ApplyProfile(int n) {
