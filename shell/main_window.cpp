@@ -22,6 +22,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <filesystem>
+#include <utility>
 
 #include "engine/clock.h"
 #include "engine/discovery.h"
@@ -144,7 +145,10 @@ TFormQELMain::TFormQELMain(const Options& options, QWidget* parent) : QMainWindo
   connect(&changes_, &ChangeNotices::DevicesChanged, this, &TFormQELMain::ReopenKnob);
   knob_ = new MainWindowKnob(*this);
   knob_->Install();
+  services_ = MakeShellWindowServices(*knob_);
 }
+
+void TFormQELMain::UseServices(std::unique_ptr<MainWindowServices> services) { services_ = std::move(services); }
 
 TFormQELMain::~TFormQELMain() {
   // The reader's handlers act on the controls: it ends first.
@@ -492,15 +496,15 @@ void TFormQELMain::FormCreate() {
 }
 
 void TFormQELMain::StartKnobReader() {
-  if (knobReaderStarted_ || !Windows.StartKnobReader) return;
-  Windows.StartKnobReader();
+  if (knobReaderStarted_) return;
+  services_->StartKnobReader();
   knobReaderStarted_ = true;
 }
 
 void TFormQELMain::StopKnobReader() {
   if (!knobReaderStarted_) return;
   knobReaderStarted_ = false;
-  if (Windows.StopKnobReader) Windows.StopKnobReader();
+  services_->StopKnobReader();
 }
 
 TFormQELStart* TFormQELMain::BeginStartForm(TFormQELStart* shown) {

@@ -25,6 +25,7 @@
 #include "shell/setup_files_actions.h"
 #include "shell/tray_status.h"
 #include "shell/close_once.h"
+#include "shell/main_window_services.h"
 
 class QAction;
 class QCheckBox;
@@ -52,22 +53,6 @@ class MainWindowKnob;
 class PresetMarker;
 class SetupMenu;
 class TFormQELStart;
-
-// What the main window asks of the settings files, the knob reader and the
-// setup wizard, which the shell does not know: one call each, empty until set.
-// Changes go the other way, through ChangeNotices.
-struct WindowHooks {
-  // The level display's settings file of the current setup.
-  std::function<LevelWindowSettings()> ReadLevelWindowSettings;
-  std::function<void(const LevelWindowSettings&)> WriteLevelWindowSettings;
-  // The knob settings file of the current setup, handed to the knob reader.
-  std::function<void()> ReadKnobSettings;
-  // The knob reader thread: started while a knob is present, stopped and joined on close.
-  std::function<void()> StartKnobReader;
-  std::function<void()> StopKnobReader;
-  // New: the recent-setups page's Run Wizard without a sender.
-  std::function<void()> RunSetupWizard;
-};
 
 class TFormQELMain : public QMainWindow {
   Q_OBJECT
@@ -104,7 +89,6 @@ class TFormQELMain : public QMainWindow {
   int SliderTag = -140;  // the level kept while another page is current
   // Set for a whole tick; the knob reader stays off the knob meanwhile.
   std::atomic<bool> MainThreadBusy{false};
-  WindowHooks Windows;
 
   // --- controls -------------------------------------------------------------
   QTimer* Timer_Race = nullptr;
@@ -320,6 +304,11 @@ class TFormQELMain : public QMainWindow {
   void StopKnobReader();
   MainWindowKnob& Knob() { return *knob_; }
 
+  // What the layers above the shell give this window. Until the program hands
+  // its own, the shell's: the knob and the settings files, and no wizard.
+  void UseServices(std::unique_ptr<MainWindowServices> services);
+  MainWindowServices& Services() { return *services_; }
+
   // What changed, for the windows that follow it.
   ChangeNotices& Changes() { return changes_; }
   TrayStatus& Tray() { return tray_; }
@@ -358,6 +347,7 @@ class TFormQELMain : public QMainWindow {
   std::unique_ptr<SetupFileActions> files_;
   std::unique_ptr<SetupMenu> setupMenu_;
   MainWindowKnob* knob_ = nullptr;  // a child: the reader stops before the controls go
+  std::unique_ptr<MainWindowServices> services_;  // never null once constructed
   MainKeyPreview* keys_ = nullptr;
   QGridLayout* grid_ = nullptr;
   QWidget* sidePanel_ = nullptr;

@@ -477,9 +477,7 @@ TEST_F(SetupFilesTest, ClosingAsksWhenModifiedButNotWhenTheSessionEnds) {
   for (const Case& c : cases) {
     Restart();
     OpenStudio();
-    int started = 0, stopped = 0;
-    Main().Windows.StartKnobReader = [&] { ++started; };
-    Main().Windows.StopKnobReader = [&] { ++stopped; };
+    const FakeWindowServices& services = FakeServices();
     Main().StartKnobReader();  // a knob that was unplugged since: no handle any more
     Main().PowerMateHandle = -1;
     SetPresetLevel(0, LevelStep(-20));
@@ -490,10 +488,7 @@ TEST_F(SetupFilesTest, ClosingAsksWhenModifiedButNotWhenTheSessionEnds) {
     EXPECT_EQ(dialogs.Ids(), c.messages) << c.what;
     EXPECT_EQ(Main().HasClosed(), c.closes) << c.what;
     EXPECT_EQ(clock.NowMs() - before, c.waitedMs) << c.what;
-    EXPECT_EQ(stopped, c.closes ? 1 : 0) << c.what << ": the reader is stopped whenever it was started";
-    // The hooks count into this round's locals: the next Restart must not reach them.
-    Main().Windows.StartKnobReader = nullptr;
-    Main().Windows.StopKnobReader = nullptr;
+    EXPECT_EQ(services.readerStops, c.closes ? 1 : 0) << c.what << ": the reader is stopped whenever it was started";
   }
 }
 
@@ -550,8 +545,7 @@ TEST_F(SetupFilesTest, NewResetsTheSetupAndLeavesTheMainWindow) {
   Main().ButtonMute->click();
   Main().ButtonDim->click();
   SetPresetLevel(0, LevelStep(-20));
-  int wizards = 0;
-  Main().Windows.RunSetupWizard = [&wizards] { ++wizards; };
+  const FakeWindowServices& services = FakeServices();
   dialogs.answers = {A::No};
   Main().MakeNewSetup();
   EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{4355});
@@ -559,7 +553,7 @@ TEST_F(SetupFilesTest, NewResetsTheSetupAndLeavesTheMainWindow) {
   EXPECT_FALSE(Main().ButtonMute->isChecked());
   EXPECT_FALSE(Main().ButtonDim->isChecked());
   EXPECT_FALSE(Main().isVisible());
-  EXPECT_EQ(wizards, 1) << "New runs the wizard";
+  EXPECT_EQ(services.wizards, 1) << "New runs the wizard";
 }
 
 }  // namespace
@@ -636,17 +630,15 @@ TEST_F(SetupFilesTest, TheLevelDisplayComesBackOnTheDesktop) {
   for (const auto& [saved, shown] : cases) EXPECT_EQ(KeepOnDesktop(saved, desktop), shown) << saved.x() << "," << saved.y();
 
   // After an open the settings of the setup are read, the position kept on the desktop.
-  int knobReads = 0;
   CreateWindows();
-  Main().Windows.ReadKnobSettings = [&] { ++knobReads; };
-  Main().Windows.ReadLevelWindowSettings = [] { return LevelWindowSettings{true, 200, 100000, 50}; };
-  std::optional<LevelWindowSettings> written;
-  Main().Windows.WriteLevelWindowSettings = [&](const LevelWindowSettings& s) { written = s; };
+  FakeWindowServices& services = FakeServices();
+  services.levelWindow = LevelWindowSettings{true, 200, 100000, 50};
+  const std::optional<LevelWindowSettings>& written = services.written;
   EndStartupScan();
   SetOffline(true);
   ShowMain();
   Main().OpenSetupFileByName(Fixture("demo.qel"));
-  EXPECT_EQ(knobReads, 1);
+  EXPECT_EQ(services.knobSettingsReads, 1);
   EXPECT_TRUE(Main().bsSkinCheckRadioBox1->isChecked());
   EXPECT_TRUE(FormLevel->isVisible()) << "shown beside the main window";
   EXPECT_EQ(FormLevel->pos(), QPoint(0, 50));
