@@ -109,7 +109,7 @@ void TFormBalivor::MakeParts() {
 
 float TFormBalivor::DigitalGain() const { return recording_->Gain(); }
 
-PhaseAlignmentSetup TFormBalivor::PhaseAlignment() {
+PhaseAlignmentInputs TFormBalivor::PhaseAlignment() {
   return {measurementFolder_, DigitalGain(), InputDeviceIndex, [this] { Finish->setEnabled(true); }};
 }
 

@@ -44,7 +44,7 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class TFormQELMain;
-struct PhaseAlignmentSetup;
+struct PhaseAlignmentInputs;
 
 class TFormBalivor : public QWidget, public RoutedPage, private CalibrationHost {
   Q_OBJECT
@@ -134,7 +134,7 @@ class TFormBalivor : public QWidget, public RoutedPage, private CalibrationHost 
   float DigitalGain() const;
   // What the phase alignment opens with: this window's folder, gain and sound
   // card, and its Finish offered once every subwoofer has its phase.
-  PhaseAlignmentSetup PhaseAlignment();
+  PhaseAlignmentInputs PhaseAlignment();
   // The result panel: the node key whose graph the running optimiser shows
   // ("" until a poll saw one), the rows last read from a graph file and the
   // graph's scale, which the picture sets.

@@ -72,11 +72,11 @@ TQELTornevale* TQELTornevale::OpenInstance() { return openInstance.data(); }
 
 bool TQELTornevale::StepPending() const { return wait_->IsActive() || Phase_Timer->IsActive(); }
 
-TQELTornevale::TQELTornevale(QWidget* parent, PhaseAlignmentSetup setup)
+TQELTornevale::TQELTornevale(QWidget* parent, PhaseAlignmentInputs inputs)
     : QDialog(parent),
-      TornevaleInputDevice(setup.inputDevice),
-      folder_(std::move(setup.measurementFolder)),
-      rowsDone_(std::move(setup.rowsDone)) {
+      TornevaleInputDevice(inputs.inputDevice),
+      folder_(std::move(inputs.measurementFolder)),
+      rowsDone_(std::move(inputs.rowsDone)) {
   openInstance = this;
   setObjectName(QStringLiteral("TQELTornevale"));
   Phase_Timer = new StepTimer(this);
@@ -86,7 +86,7 @@ TQELTornevale::TQELTornevale(QWidget* parent, PhaseAlignmentSetup setup)
   SetMainSlider(-60);
   SetMainSlider(kStartSlider);
   PhaseStep = -12;
-  InitWavAnalyzer(analyzer_, 0.0, 0.0, setup.digitalGain);
+  InitWavAnalyzer(analyzer_, 0.0, 0.0, inputs.digitalGain);
 }
 
 TQELTornevale::~TQELTornevale() {

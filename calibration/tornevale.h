@@ -3,7 +3,7 @@
 // the same channel, from the calibration microphone at the listening
 // position. Opened modally by the calibration window, which deletes it once
 // exec() has returned; what it needs of that window comes in its
-// PhaseAlignmentSetup, so it never reads the window itself.
+// PhaseAlignmentInputs, so it never reads the window itself.
 //
 // A run is a chain of single-shot steps on the engine's clock (countdown,
 // settling waits, the end of each recording): no handler waits in a nested
@@ -31,7 +31,7 @@ class QPushButton;
 class StepTimer;
 
 // What the window that opens the phase alignment gives it.
-struct PhaseAlignmentSetup {
+struct PhaseAlignmentInputs {
   std::filesystem::path measurementFolder;  // where the recordings and "rms.txt" go
   float digitalGain = 1.0f;                 // the input calibration's, which the recordings are measured with
   uint32_t inputDevice = 0;                 // the capture device
@@ -47,7 +47,7 @@ class TQELTornevale : public QDialog {
   static constexpr int kSweepSteps = 25;  // -12..12, 15 degrees each
   static constexpr int kProgressPerRow = 28;
 
-  TQELTornevale(QWidget* parent, PhaseAlignmentSetup setup);
+  TQELTornevale(QWidget* parent, PhaseAlignmentInputs inputs);
   ~TQELTornevale() override;
 
   // The dialog while it exists, or null (the calibration abort closes it).
@@ -66,7 +66,7 @@ class TQELTornevale : public QDialog {
   float PairLevel = 0;
   int32_t SubwooferAddress = 0;
   int32_t LoudspeakerAddress = 0;
-  uint32_t TornevaleInputDevice = 0;  // the capture device, from the setup
+  uint32_t TornevaleInputDevice = 0;  // the capture device, from PhaseAlignmentInputs
   bool RowsFilling = false;           // the list handlers do nothing while set
 
   // --- controls ----------------------------------------------------------------

@@ -50,9 +50,9 @@ class TornevaleFixture : public BalivorFixture<Base> {
   }
   // A dialog opened as the calibration window opens it, on sound card 1.
   void ShowNewDialog() {
-    PhaseAlignmentSetup setup = this->Window()->PhaseAlignment();
-    setup.inputDevice = 1;
-    dialog = new TQELTornevale(this->Window(), std::move(setup));
+    PhaseAlignmentInputs inputs = this->Window()->PhaseAlignment();
+    inputs.inputDevice = 1;
+    dialog = new TQELTornevale(this->Window(), std::move(inputs));
     dialog->show();
     QCoreApplication::processEvents();
     this->dialogs.shown.clear();
