@@ -20,7 +20,7 @@ TEST_F(ProgramEndTest, EndingAtOnceStopsTheKnobReaderSendsNothingAndEndsTheLoop)
     CreateWindows();
     OpenNetworkInterface();
     ASSERT_TRUE(IsInterfaceOpen());
-    ASSERT_FALSE(Main().Timer_Race->isActive()) << "no tick may send meanwhile";
+    ASSERT_FALSE(Main().TickOn()) << "no tick may send meanwhile";
     int started = 0, stopped = 0;
     Main().Windows.StartKnobReader = [&] { ++started; };
     Main().Windows.StopKnobReader = [&] { ++stopped; };
