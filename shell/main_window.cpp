@@ -662,9 +662,17 @@ uint32_t TFormQELMain::CompanionMessage(const QByteArray& text) {
   return 1;
 }
 
-void TFormQELMain::StartTick() { Timer_Race->start(); }
+void TFormQELMain::StartTick() {
+  tickOn_ = true;
+  if (!EngineOnVirtualClock()) Timer_Race->start();
+}
 
-void TFormQELMain::StopTick() { Timer_Race->stop(); }
+void TFormQELMain::StopTick() {
+  tickOn_ = false;
+  Timer_Race->stop();
+}
+
+int TFormQELMain::TickIntervalMs() const { return Timer_Race->interval(); }
 
 void TFormQELMain::ReopenKnob() {
   if (PowerMateHandle >= 0) ClosePowerMate();
@@ -678,7 +686,7 @@ void TFormQELMain::ReopenKnob() {
 
 void TFormQELMain::WMDeviceChange() {
   emit changes_.DevicesChanged();
-  if (!IsOffline() && QueryInterfaceVersion() != 0 && !Timer_Race->isActive()) Timer_Race->start();
+  if (!IsOffline() && QueryInterfaceVersion() != 0 && !tickOn_) StartTick();
 }
 
 void TFormQELMain::WMQueryEndSession() { SessionEnding = true; }

@@ -144,10 +144,13 @@ class TFormQELMain : public QMainWindow {
 
   // --- polling loop and messages ----------------------------------------------
   void Timer_RaceTimer();
-  // The periodic tick on its timer, or held (demo mode, a network reset, a
-  // test on virtual time that ticks by hand).
+  // The periodic tick on its timer, or held (demo mode, a network reset).
+  // On virtual time the tick is on but its timer stays still: whoever drives
+  // that time ticks by hand, so a loaded machine cannot move it.
   void StartTick();
   void StopTick();
+  bool TickOn() const { return tickOn_; }
+  int TickIntervalMs() const;
   // The companion's text: 1 when handled, 0 while no setup was opened or saved.
   uint32_t CompanionMessage(const QByteArray& text);
   void WMDeviceChange();
@@ -354,6 +357,7 @@ class TFormQELMain : public QMainWindow {
   QGridLayout* statusGrid_ = nullptr;
   bool narrow_ = false;
   bool tickRunning_ = false;
+  bool tickOn_ = false;
   bool quitAtStart_ = false;
   CloseOnce closing_;
   bool knobReaderStarted_ = false;

@@ -20,7 +20,7 @@ TEST_F(ProgramEndTest, EndingAtOnceStopsTheKnobReaderSendsNothingAndEndsTheLoop)
     CreateWindows();
     OpenNetworkInterface();
     ASSERT_TRUE(IsInterfaceOpen());
-    ASSERT_FALSE(Main().Timer_Race->isActive()) << "no tick may send meanwhile";
+    ASSERT_FALSE(Main().TickOn()) << "no tick may send meanwhile";
     const FakeWindowServices& services = FakeServices();
     Main().StartKnobReader();
     ASSERT_EQ(services.readerStarts, 1);
