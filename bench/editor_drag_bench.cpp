@@ -70,7 +70,8 @@ bool SelectFirstNode(Drag drag) {
       return SnapshotSubwooferSettings(0);
     }
     InitMonitorEditor();
-    int32_t level = 0, axis = 0, placement = 0;
+    AcousticLevelStep level;
+    int32_t axis = 0, placement = 0;
     return LoadEditBuffer(0, level, axis, placement);
   }
   return false;

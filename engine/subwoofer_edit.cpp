@@ -159,7 +159,7 @@ bool FormatSubwooferOptions(SubwooferOptions& options) {
   if (!SelectedSubwooferRecord()) return false;
   const SubwooferEditBuffer& c = S().editSubwoofer;
   options.phaseStep = c.phaseDeg / 15;
-  options.levelStep = TruncateTenths((c.level - 0.01f) * 10.0f);
+  options.levelStep = AcousticLevelStepOfTenths((c.level - 0.01f) * 10.0f);
   options.crossoverStep = (c.crossoverHz - 50) / 5;
   options.lfeStep = (c.lfeBandwidthHz - 50) / 5;
   options.rollOffStep = c.rollOff / -2;

@@ -205,7 +205,7 @@ TEST_F(AcousticEditorTest, EveryTypedOneDecimalLevelGivesItsStep) {
       char key = kEnter;
       double value = 0;
       ASSERT_EQ(ParseValueKeyPress(typed, key, value), 1) << typed;
-      if (TypedLevelStep(value) != -tenths) wrong.push_back(typed);
+      if (TypedLevelStep(value) != AcousticLevelStep(-tenths)) wrong.push_back(typed);
     }
   }
   EXPECT_TRUE(wrong.empty()) << wrong.size() << " texts, the first " << wrong.front();
@@ -214,7 +214,7 @@ TEST_F(AcousticEditorTest, EveryTypedOneDecimalLevelGivesItsStep) {
     double value;
     int32_t step;
   } cases[] = {{45.0, -300}, {-45.0, -300}, {12.0, -120}, {-0.0, 0}, {1e9, -300}, {NAN, 0}, {-INFINITY, 0}};
-  for (const auto& c : cases) EXPECT_EQ(TypedLevelStep(c.value), c.step) << c.value;
+  for (const auto& c : cases) EXPECT_EQ(TypedLevelStep(c.value).tenths(), c.step) << c.value;
 }
 
 // --- the setters: loading, offline, online ---------------------------------------------------
@@ -230,11 +230,11 @@ TEST_F(AcousticEditorTest, SettersStoreAlwaysSendOnlineMarkUnlessLoading) {
     std::function<bool()> stored;
     std::function<void()> undo;
   } cases[] = {
-      {"level", 7, [](bool& p, bool& a) { SetInputSensitivity(-120, p, a); },
+      {"level", 7, [](bool& p, bool& a) { SetInputSensitivity(AcousticLevelStep(-120), p, a); },
        [&] { return std::fabs(s.editTwoWay.level - -12.001f) < 1e-5f; }, [&] { EngineState().editTwoWay.level = 0; }},
       {"axis", 7, [](bool& p, bool& a) { SetVerticalAxis(2, p, a); }, [&] { return s.editTwoWay.acousticAxis == 4; },
        [&] { EngineState().editTwoWay.acousticAxis = 0; }},
-      {"subwoofer level", 9, [](bool& p, bool& a) { SetInputSensitivity(-50, p, a); },
+      {"subwoofer level", 9, [](bool& p, bool& a) { SetInputSensitivity(AcousticLevelStep(-50), p, a); },
        [&] { return sub.level == s.editSubwoofer.level && std::fabs(sub.level - -5.0f) < 1e-6f; },
        [&] { sub.level = EngineState().editSubwoofer.level = 0; }},
       {"phase", 9, [](bool& p, bool& a) { SetSubwooferPhase(-3, p, a); },
@@ -289,8 +289,8 @@ TEST_F(AcousticEditorTest, SetterTexts) {
   EXPECT_EQ(Word(Writes(2, 3).back(), 2), 0xFFFFFEu) << "the node gets the step";
   EXPECT_EQ(SetVerticalAxis(0, p, a), "0");
   EXPECT_EQ(SetVerticalAxis(5, p, a), "+20");
-  EXPECT_EQ(SetInputSensitivity(0, p, a), "0.0");
-  EXPECT_EQ(SetInputSensitivity(-5, p, a), "-0.5");
+  EXPECT_EQ(SetInputSensitivity(AcousticLevelStep(0), p, a), "0.0");
+  EXPECT_EQ(SetInputSensitivity(AcousticLevelStep(-5), p, a), "-0.5");
   SetSelectedNode(9);
   EXPECT_EQ(SetSubwooferPhase(0, p, a), "0");
   EXPECT_EQ(SetSubwooferPhase(12, p, a), "+180");
@@ -316,9 +316,10 @@ TEST_F(AcousticEditorTest, LoadEditBufferPicksTheRecord) {
   AddSpeaker(8, kKindTwoWay, second);
   AddTovra(9, 90);
   SetSelectedNode(7);
-  int32_t level = 0, axis = 0, placement = 0;
+  AcousticLevelStep level;
+  int32_t axis = 0, placement = 0;
   ASSERT_TRUE(LoadEditBuffer(2, level, axis, placement));
-  EXPECT_EQ(level, -70);
+  EXPECT_EQ(level.tenths(), -70);
   EXPECT_EQ(axis, 3);
   EXPECT_EQ(placement, 0x10002);
   EXPECT_STREQ(EngineState().editTwoWay.model, "Marel");
@@ -352,7 +353,8 @@ TEST_F(AcousticEditorTest, EveryFilterGoesWithItsOwnRateWord) {
   r.distanceM = 3.0f;
   LoudspeakerRecord& record = AddSpeaker(8, kKindThreeWay, r);
   SetSelectedNode(8);
-  int32_t level = 0, axis = 0, placement = 0;
+  AcousticLevelStep level;
+  int32_t axis = 0, placement = 0;
   ASSERT_TRUE(LoadEditBuffer(0, level, axis, placement));
   EditBuffer& copy = EngineState().editThreeWay;
   copy.notchFreq[0] = 300;
@@ -376,7 +378,7 @@ TEST_F(AcousticEditorTest, EveryFilterGoesWithItsOwnRateWord) {
   } paths[] = {
       {"all", SendAllAcousticSettings, 4 + 2 * 6},
       {"modified", SendModifiedAcousticSettings, 4 + 2 * 6},
-      {"loaded", [] { int32_t a, b, c; SendLoadedEditBuffer(a, b, c); }, 4 + 2 * 6},
+      {"loaded", [] { AcousticLevelStep a; int32_t b, c; SendLoadedEditBuffer(a, b, c); }, 4 + 2 * 6},
       {"one section", [] { SendFilterSection(3); }, 1},
   };
   for (const Path& path : paths) {
@@ -760,23 +762,25 @@ TEST_F(AcousticEditorTest, EveryLevelStepComesBack) {
   SetOffline(true);
   bool p = false, a = false;
   std::vector<int32_t> wrong;
-  for (int32_t step = -400; step <= 0; ++step) {
+  for (int32_t tenths = -400; tenths <= 0; ++tenths) {
+    const AcousticLevelStep step(tenths);
     SetSelectedNode(7);
     SetInputSensitivity(step, p, a);
-    int32_t loaded = 0, axis = 0, placement = 0, sent = 0;
+    AcousticLevelStep loaded, sent;
+    int32_t axis = 0, placement = 0;
     const bool loudspeaker = GetInputSensitivity() == step;
     StoreTwoWayEditBuffer();
     LoadEditBuffer(0, loaded, axis, placement);
     SendLoadedEditBuffer(sent, axis, placement);
     // A level that arrived without the offset (read back, or from an older file).
-    EngineState().editTwoWay.level = static_cast<float>(step * 0.1);
+    EngineState().editTwoWay.level = static_cast<float>(tenths * 0.1);
     const bool withoutOffset = GetInputSensitivity() == step;
     SetSelectedNode(9);
     SetInputSensitivity(step, p, a);
     SubwooferOptions options;
     ASSERT_TRUE(FormatSubwooferOptions(options));
     if (!loudspeaker || !withoutOffset || loaded != step || sent != step || GetNodeLevelStep() != step || options.levelStep != step)
-      wrong.push_back(step);
+      wrong.push_back(tenths);
   }
   EndSettingsLoad();
   SetOffline(false);
@@ -802,7 +806,7 @@ TEST_F(AcousticEditorTest, SubwooferCancelRestoresAllButTheDelay) {
   SetLfeBandwidth(10, p, a);
   SetLfeGainRedirect(true, 0, p, a);
   SetSubwooferBassRollOff(5, p, a);
-  SetInputSensitivity(-200, p, a);
+  SetInputSensitivity(AcousticLevelStep(-200), p, a);
   SetSubwooferCancel(true, 3.0f, p, a);
   SetSubwooferNotch(0, 40, -9, 5);
   network->ClearFrames();
@@ -874,7 +878,7 @@ TEST_F(AcousticEditorTest, SubwooferOptions) {
   SubwooferOptions o;
   ASSERT_TRUE(FormatSubwooferOptions(o));
   EXPECT_EQ(o.phaseStep, -3);
-  EXPECT_EQ(o.levelStep, -125);
+  EXPECT_EQ(o.levelStep.tenths(), -125);
   EXPECT_EQ(o.crossoverStep, 4);
   EXPECT_EQ(o.lfeStep, 9);
   EXPECT_EQ(o.rollOffStep, 3);

@@ -41,7 +41,8 @@ class FilterSendQueueTest : public NodeTest {
       AddSpeaker(address, kKindThreeWay, r);
     }
     SetSelectedNode(kEdited);
-    int32_t level = 0, axis = 0, placement = 0;
+    AcousticLevelStep level;
+    int32_t axis = 0, placement = 0;
     ASSERT_TRUE(LoadEditBuffer(0, level, axis, placement));
     network->ClearFrames();
   }
