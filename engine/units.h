@@ -147,7 +147,7 @@ class AcousticLevelStep {
   int32_t tenths_ = 0;
 };
 
-constexpr AcousticLevelStep kAcousticLevelStepMin{-300};  // -30.0 dB, the level pages' and fields' floor
+constexpr AcousticLevelStep kAcousticLevelStepMin{-300};  // -30.0 dB: the level pages' and the loudspeaker editor's floor
 
 // The dB of a step (step x 0.1: as a float it is the same as step / 10).
 constexpr Db AcousticLevelStepDb(AcousticLevelStep step) { return Db(step.tenths() * 0.1); }
