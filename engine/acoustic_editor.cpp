@@ -198,10 +198,10 @@ int EnterNotchValue(std::string_view text, int32_t section, char& key, NotchFiel
       break;
   }
   if (subwoofer) {
-    SetSubwooferNotch(section, frequency, gain, q);
+    SetSubwooferNotch(section, frequency, Db(gain), Q(q));
     if (!IsOffline()) SendSubwooferNotch(section);
   } else {
-    ChangeFilterSection(section, frequency, gain, q);
+    ChangeFilterSection(section, frequency, Db(gain), Q(q));
   }
   return 1;
 }

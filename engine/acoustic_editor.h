@@ -75,10 +75,10 @@ bool SendLoadedEditBuffer(AcousticLevelStep& level, int32_t& axisStep, int32_t& 
 void SendFilterSection(int32_t section);
 // Stores one section within its limits (a notch's Q also at least its floor,
 // a zero gain as +0) and sends it unless loading or offline.
-void ChangeFilterSection(int32_t section, int32_t frequencyHz, double gainDb, double q);
+void ChangeFilterSection(int32_t section, int32_t frequencyHz, Db gain, Q q);
 // The same without the send; true when the change is for the node (neither
 // loading nor offline), false too for a section the node does not have.
-bool StoreFilterSection(int32_t section, int32_t frequencyHz, double gainDb, double q);
+bool StoreFilterSection(int32_t section, int32_t frequencyHz, Db gain, Q q);
 // False for a section the node does not have; q is 0 for a shelf.
 bool GetFilterSection(int32_t section, int32_t& frequencyHz, double& gainDb, double& q);
 // Texts "%d", "%.1f", "%.1f" (no Q text for a shelf); for a subwoofer those
@@ -159,7 +159,7 @@ float EditedSubwooferDelayMs();
 bool GetSubwooferNotch(int32_t index, int32_t& frequencyHz, double& gainDb, double& q);
 bool GetSubwooferNotchInRange(int32_t index, int32_t& frequencyHz, double& gainDb, double& q);
 // Stored within the notch limits, a zero gain as +0.
-void SetSubwooferNotch(int32_t index, int32_t frequencyHz, double gainDb, double q);
+void SetSubwooferNotch(int32_t index, int32_t frequencyHz, Db gain, Q q);
 void SendSubwooferNotch(int32_t index);
 // Record := the working copy's notches, delay, distance, level and roll-off;
 // the setup counts as changed until it is saved.

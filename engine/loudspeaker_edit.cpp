@@ -199,16 +199,16 @@ void SendFilterSection(int32_t section) {
   SendWorkingSection(address, section);
 }
 
-void ChangeFilterSection(int32_t section, int32_t frequencyHz, double gainDb, double q) {
-  if (StoreFilterSection(section, frequencyHz, gainDb, q)) SendFilterSection(section);
+void ChangeFilterSection(int32_t section, int32_t frequencyHz, Db gain, Q q) {
+  if (StoreFilterSection(section, frequencyHz, gain, q)) SendFilterSection(section);
 }
 
-bool StoreFilterSection(int32_t section, int32_t frequencyHz, double gainDb, double q) {
+bool StoreFilterSection(int32_t section, int32_t frequencyHz, Db gainDb, Q q) {
   const auto l = SelectedLoudspeaker();
   if (!l || !l->HasSection(section)) return false;
   const FilterLimits& limits = kLoudspeakerFilterLimits[section];
-  float gain = PositiveZero(static_cast<float>(LimitDouble(gainDb, {limits.minGainDb, limits.maxGainDb})));
-  float quality = static_cast<float>(LimitDouble(q, {limits.minQ, limits.maxQ}));
+  float gain = PositiveZero(static_cast<float>(LimitDouble(gainDb.value(), {limits.minGainDb, limits.maxGainDb})));
+  float quality = static_cast<float>(LimitDouble(q.value(), {limits.minQ, limits.maxQ}));
   LimitLoudspeakerFilter(section, frequencyHz, gain, quality);
   const auto fields = FieldsOf(l->copy, section);
   *fields.frequency = frequencyHz;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/acoustic_editor.h"
 #include "engine/acoustic_wizard.h"
 #include "engine/monitoring.h"
 #include "engine/node_filters.h"
@@ -26,6 +27,8 @@ void Calls() {
   SetPresetLevel(0, LevelStep(-40));
   SetLoudspeakerLevel(AcousticLevelStep(-25));
   SetLoudspeakerLevel(kAcousticLevelStepMin);
+  ChangeFilterSection(4, 1000, -3_dB, Q(2.0));
+  SetSubwooferNotch(0, 40, Db(-6), Q(5));
 #elif UNITS_REFUSE == 1  // frequency and gain swapped
   (void)NotchSectionAt(-3_dB, 1000_Hz, Q(2.0), kNodeSampleRate);
 #elif UNITS_REFUSE == 2  // bare numbers where the units belong
@@ -46,5 +49,7 @@ void Calls() {
   (void)UnitDelay(1000_Hz, 48000_Hz);
 #elif UNITS_REFUSE == 10  // a bare number as the sample rate
   (void)ShelfSectionAt(2000_Hz, -6_dB, ShelfSide::High, 48000);
+#elif UNITS_REFUSE == 11  // an editor's notch given its gain and Q swapped
+  ChangeFilterSection(4, 1000, Q(2.0), -3_dB);
 #endif
 }

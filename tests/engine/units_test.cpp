@@ -54,6 +54,9 @@ static_assert(!std::is_invocable_v<decltype(&SetLoudspeakerLevel), LevelStep>);
 static_assert(!std::is_invocable_v<decltype(&SetLoudspeakerLevel), int32_t>);
 static_assert(!std::is_invocable_v<decltype(&SetMasterVolume), AcousticLevelStep>);
 static_assert(!std::is_invocable_v<decltype(&SetInputSensitivity), int32_t, bool&, bool&>);
+static_assert(std::is_invocable_v<decltype(&ChangeFilterSection), int32_t, int32_t, Db, Q>);
+static_assert(!std::is_invocable_v<decltype(&ChangeFilterSection), int32_t, int32_t, Q, Db>);
+static_assert(!std::is_invocable_v<decltype(&SetSubwooferNotch), int32_t, int32_t, double, double>);
 
 TEST(Units, ArithmeticKeepsTheUnit) {
   EXPECT_EQ(Db(-3) + Db(-3), Db(-6));
