@@ -324,7 +324,8 @@ TEST_F(BalivorRoomRoadTest, CalculateAndFinishTakeTheRoomIntoTheSavedSetup) {
   // The response view reads a node's graph from there, with the node's filters in the editor.
   SetSelectedNode(FindNodeByKey(kAcuLeftKey));
   ASSERT_TRUE(IsSelectedTwoWay());
-  int32_t sensitivityStep = 0, axisStep = 0, placementFlags = 0;
+  AcousticLevelStep sensitivityStep;
+  int32_t axisStep = 0, placementFlags = 0;
   ASSERT_TRUE(LoadEditBuffer(0, sensitivityStep, axisStep, placementFlags));
   TFormQELRealResponse view;
   dialogs.shown.clear();
