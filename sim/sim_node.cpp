@@ -144,7 +144,10 @@ std::string SimNode::IdentifyText() const {
 
 SimAnswer SimNode::Identify() const {
   const std::string text = IdentifyText();
-  SimAnswer answer{{kSender, kNormal}};
+  SimAnswer answer;
+  answer.bytes.reserve(2 + text.size());
+  answer.bytes.push_back(kSender);
+  answer.bytes.push_back(kNormal);
   answer.bytes.insert(answer.bytes.end(), text.begin(), text.end());
   return answer;
 }

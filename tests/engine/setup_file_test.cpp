@@ -23,6 +23,7 @@ using Bytes = std::vector<uint8_t>;
 namespace fs = std::filesystem;
 
 void Put32(Bytes& b, size_t at, uint32_t v) {
+  ASSERT_LE(at + 4, b.size());
   for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 void PutF(Bytes& b, size_t at, float f) { Put32(b, at, std::bit_cast<uint32_t>(f)); }

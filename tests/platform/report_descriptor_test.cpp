@@ -4,8 +4,10 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -78,8 +80,9 @@ const Bytes kHugeSizes = {
 };
 
 Bytes Pushes(int count) {
-  Bytes bytes = {0x75, 0x08, 0x95, 0x02};
-  bytes.insert(bytes.end(), static_cast<size_t>(count), 0xA4);
+  Bytes bytes(4 + static_cast<size_t>(count), 0xA4);
+  const uint8_t head[] = {0x75, 0x08, 0x95, 0x02};
+  std::copy(std::begin(head), std::end(head), bytes.begin());
   bytes.push_back(0x81);
   bytes.push_back(0x02);
   return bytes;
