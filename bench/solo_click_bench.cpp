@@ -9,6 +9,7 @@
 #include <chrono>
 
 #include "bench/shell_bench_support.h"
+#include "shell/channel_strips.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ void BM_SoloClick(benchmark::State& state) {
   SetActiveGroupIndex(1);
   main->RebuildGroupTree();
   main->TreeView_MainExpanded(main->ActiveGroupNode);
-  QPushButton* solo = main->ChannelSoloButtons[0];
+  QPushButton* solo = main->Strips().SoloButton(0);
 
   // One counted click for the reports.
   solo->setChecked(true);

@@ -9,6 +9,7 @@
 #include "engine/monitoring.h"
 #include "engine/setup_model.h"
 #include "shell/main_window.h"
+#include "shell/ui_text.h"
 
 namespace {
 
@@ -23,25 +24,51 @@ bool Valid(int channel) { return channel >= 0 && channel < kChannelSlots; }
 ChannelStrips::ChannelStrips(TFormQELMain& main) : QObject(&main), main_(main) { channel_.fill(kNoChannel); }
 
 void ChannelStrips::Build(QWidget* panel) {
+  panel_ = panel;
   panel->setFixedWidth(kStripWidth);
-  for (int k = 0; k < kStrips; ++k) {
-    const size_t i = static_cast<size_t>(k);
-    auto* strip = new QFrame(panel);
-    strip->setObjectName(QStringLiteral("PanelC%1").arg(k + 1));
-    strip->setProperty("Tag", 0);
-    auto* solo = new QPushButton(strip);
-    solo->setObjectName(QStringLiteral("ButtonS%1").arg(k + 1));
-    solo->setCheckable(true);
-    auto* mute = new QPushButton(strip);
-    mute->setObjectName(QStringLiteral("ButtonM%1").arg(k + 1));
-    mute->setCheckable(true);
-    strip->hide();
-    main_.ChannelPanels[i] = strip;
-    main_.ChannelSoloButtons[i] = solo;
-    main_.ChannelMuteButtons[i] = mute;
-    connect(solo, &QPushButton::clicked, &main_, [this] { main_.Solo(); });
-    connect(mute, &QPushButton::clicked, &main_, [this] { main_.Mute(); });
+}
+
+void ChannelStrips::MakeThrough(int k) {
+  for (; made_ <= std::min(k, kStrips - 1); ++made_) {
+    const int n = made_ + 1;
+    Strip& s = strips_[static_cast<size_t>(made_)];
+    s.panel = new QFrame(panel_);
+    s.panel->setObjectName(QStringLiteral("PanelC%1").arg(n));
+    s.panel->setProperty("Tag", 0);
+    s.solo = new QPushButton(Str(610), s.panel);
+    s.solo->setObjectName(QStringLiteral("ButtonS%1").arg(n));
+    s.solo->setCheckable(true);
+    s.mute = new QPushButton(Str(611), s.panel);
+    s.mute->setObjectName(QStringLiteral("ButtonM%1").arg(n));
+    s.mute->setCheckable(true);
+    s.panel->hide();
+    // A widget made late joins the end of the window's tab chain: Tab goes
+    // from the last focusable control before the strips through them in order.
+    QWidget* before = made_ > 0 ? strips_[static_cast<size_t>(made_ - 1)].mute : nullptr;
+    for (QWidget* w = panel_->previousInFocusChain(); !before && w && w != panel_; w = w->previousInFocusChain())
+      if (w->focusPolicy() != Qt::NoFocus) before = w;
+    if (before) {
+      QWidget::setTabOrder(before, s.solo);
+      QWidget::setTabOrder(s.solo, s.mute);
+    }
+    connect(s.solo, &QPushButton::clicked, &main_, [this] { main_.Solo(); });
+    connect(s.mute, &QPushButton::clicked, &main_, [this] { main_.Mute(); });
   }
+}
+
+QFrame* ChannelStrips::Panel(int k) {
+  MakeThrough(k);
+  return strips_[static_cast<size_t>(k)].panel;
+}
+
+QPushButton* ChannelStrips::SoloButton(int k) {
+  MakeThrough(k);
+  return strips_[static_cast<size_t>(k)].solo;
+}
+
+QPushButton* ChannelStrips::MuteButton(int k) {
+  MakeThrough(k);
+  return strips_[static_cast<size_t>(k)].mute;
 }
 
 bool ChannelStrips::SoloOn(int channel) const { return Valid(channel) && solo_[static_cast<size_t>(channel)]; }
@@ -51,8 +78,8 @@ void ChannelStrips::TakeButtons() {
   for (int k = 0; k < listed_; ++k) {
     const int c = channel_[static_cast<size_t>(k)];
     if (!Valid(c)) continue;
-    solo_[static_cast<size_t>(c)] = main_.ChannelSoloButtons[static_cast<size_t>(k)]->isChecked();
-    mute_[static_cast<size_t>(c)] = main_.ChannelMuteButtons[static_cast<size_t>(k)]->isChecked();
+    solo_[static_cast<size_t>(c)] = SoloButton(k)->isChecked();
+    mute_[static_cast<size_t>(c)] = MuteButton(k)->isChecked();
   }
 }
 
@@ -68,14 +95,14 @@ void ChannelStrips::Solo() {
   // node must not keep every other channel silent.
   bool anySolo = false;
   for (int k = 0; k < listed_; ++k) {
-    if (main_.ChannelSoloButtons[static_cast<size_t>(k)]->isChecked()) anySolo = true;
+    if (SoloButton(k)->isChecked()) anySolo = true;
   }
   for (int k = 0; k < listed_; ++k) {
     const size_t i = static_cast<size_t>(k);
     const int c = channel_[i];
-    if (Valid(c)) SoloChannel(main_.ChannelSoloButtons[i]->isChecked(), c, anySolo);
-    if (main_.ChannelMuteButtons[i]->isChecked()) {
-      main_.ChannelMuteButtons[i]->setChecked(false);
+    if (Valid(c)) SoloChannel(SoloButton(k)->isChecked(), c, anySolo);
+    if (MuteButton(k)->isChecked()) {
+      MuteButton(k)->setChecked(false);
       if (Valid(c)) mute_[static_cast<size_t>(c)] = false;
     }
   }
@@ -87,19 +114,19 @@ void ChannelStrips::Mute() {
   for (int k = 0; k < listed_; ++k) {
     const size_t i = static_cast<size_t>(k);
     const int c = channel_[i];
-    if (main_.ChannelSoloButtons[i]->isChecked()) {
-      main_.ChannelSoloButtons[i]->setChecked(false);
+    if (SoloButton(k)->isChecked()) {
+      SoloButton(k)->setChecked(false);
       if (Valid(c)) solo_[static_cast<size_t>(c)] = false;
     }
-    if (Valid(c)) MuteChannel(main_.ChannelMuteButtons[i]->isChecked(), c);
+    if (Valid(c)) MuteChannel(MuteButton(k)->isChecked(), c);
   }
   SendState();
 }
 
 void ChannelStrips::ReleaseAll() {
-  for (size_t k = 0; k < kStrips; ++k) {
-    main_.ChannelSoloButtons[k]->setChecked(false);
-    main_.ChannelMuteButtons[k]->setChecked(false);
+  for (int k = 0; k < made_; ++k) {
+    SoloButton(k)->setChecked(false);
+    MuteButton(k)->setChecked(false);
   }
   solo_.fill(false);
   mute_.fill(false);
@@ -107,12 +134,11 @@ void ChannelStrips::ReleaseAll() {
 
 void ChannelStrips::ResendAfterMuteAll() {
   for (int k = 0; k < kStrips; ++k) {
-    const size_t i = static_cast<size_t>(k);
-    if (k < listed_ && main_.ChannelMuteButtons[i]->isChecked()) {
+    if (k < listed_ && MuteButton(k)->isChecked()) {
       main_.Mute();
       return;
     }
-    if (k >= listed_ || main_.ChannelSoloButtons[i]->isChecked()) {
+    if (k >= listed_ || SoloButton(k)->isChecked()) {
       main_.Solo();
       return;
     }
@@ -121,7 +147,7 @@ void ChannelStrips::ResendAfterMuteAll() {
 
 void ChannelStrips::ResendAfterRebuild() {
   for (int k = 0; k < listed_; ++k) {
-    if (main_.ChannelMuteButtons[static_cast<size_t>(k)]->isChecked()) {
+    if (MuteButton(k)->isChecked()) {
       main_.Mute();
       return;
     }
@@ -130,7 +156,7 @@ void ChannelStrips::ResendAfterRebuild() {
 }
 
 void ChannelStrips::HideAll() {
-  for (QFrame* strip : main_.ChannelPanels) strip->hide();
+  for (int k = 0; k < made_; ++k) Panel(k)->hide();
   listed_ = 0;
 }
 
@@ -138,7 +164,8 @@ void ChannelStrips::Place(const QTreeWidgetItem* node) {
   const QTreeWidgetItem* active = main_.ActiveGroupNode;
   if (node && node->isExpanded() && active) {
     listed_ = std::min(active->childCount(), kStrips);
-    for (int k = 0; k < kStrips; ++k) main_.ChannelPanels[static_cast<size_t>(k)]->setVisible(k < listed_);
+    MakeThrough(listed_ - 1);
+    for (int k = 0; k < made_; ++k) Panel(k)->setVisible(k < listed_);
   } else {
     HideAll();
   }
@@ -149,8 +176,8 @@ void ChannelStrips::Place(const QTreeWidgetItem* node) {
 void ChannelStrips::ShowButtons(int k) {
   const size_t i = static_cast<size_t>(k);
   const int c = channel_[i];
-  main_.ChannelSoloButtons[i]->setChecked(SoloOn(c));
-  main_.ChannelMuteButtons[i]->setChecked(MuteOn(c));
+  SoloButton(k)->setChecked(SoloOn(c));
+  MuteButton(k)->setChecked(MuteOn(c));
 }
 
 void ChannelStrips::Align() {
@@ -165,14 +192,14 @@ void ChannelStrips::Align() {
     const QTreeWidgetItem* row = active->child(k);
     const int channel = FindChannelByName(row->text(0).toStdString());
     channel_[i] = channel >= 0 ? channel : kNoChannel;
-    QFrame* strip = main_.ChannelPanels[i];
+    QFrame* strip = Panel(k);
     strip->setProperty("Tag", channel >= 0 ? channel + 1 : 0);
     const QRect rect = tree->visualItemRect(row);
     const int height = std::max(rect.height(), 16);
     strip->setGeometry(0, viewportTop.y() + rect.top(), kStripWidth, height);
     const int buttonHeight = height - 2;
-    main_.ChannelSoloButtons[i]->setGeometry(0, 1, kButtonWidth, buttonHeight);
-    main_.ChannelMuteButtons[i]->setGeometry(kButtonWidth + kButtonGap, 1, kButtonWidth, buttonHeight);
+    SoloButton(k)->setGeometry(0, 1, kButtonWidth, buttonHeight);
+    MuteButton(k)->setGeometry(kButtonWidth + kButtonGap, 1, kButtonWidth, buttonHeight);
     if (k < listed_) ShowButtons(k);
   }
   for (int k = std::min(active->childCount(), kStrips); k < kStrips; ++k) channel_[static_cast<size_t>(k)] = kNoChannel;

@@ -436,10 +436,6 @@ void TFormQELMain::BuildStatusBar() {
 }
 
 void TFormQELMain::SetTexts() {
-  for (size_t k = 0; k < 32; ++k) {
-    ChannelSoloButtons[k]->setText(Str(610));
-    ChannelMuteButtons[k]->setText(Str(611));
-  }
   struct Text {
     const char* name;
     int32_t id;

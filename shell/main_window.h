@@ -74,9 +74,6 @@ class TFormQELMain : public QMainWindow {
   bool SessionEnding = false;
   int PowerMateHandle = -1;
   QTreeWidgetItem* ActiveGroupNode = nullptr;
-  std::array<QFrame*, 32> ChannelPanels{};
-  std::array<QPushButton*, 32> ChannelMuteButtons{};
-  std::array<QPushButton*, 32> ChannelSoloButtons{};
   bool CancelModeEnabled = false;
   bool OpenFileAtStart = false;
   std::string StartupFileName;

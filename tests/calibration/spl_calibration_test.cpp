@@ -12,6 +12,7 @@
 #include "calibration/stereo_eq.h"
 #include "engine/link.h"
 #include "engine/password.h"
+#include "shell/channel_strips.h"
 #include "shell/level_scale.h"
 #include "shell/manual_opener.h"
 #include "shell/up_down.h"
@@ -162,7 +163,7 @@ TEST_F(SplCalibrationTest, TheMenuReleasesMuteAndDimAndClosingRestoresTheMainWin
   Main().Button_Mute_Click();
   Main().ButtonDim->setChecked(true);
   Main().ButtonDimClick();
-  Main().ChannelSoloButtons[0]->setChecked(true);
+  Main().Strips().SoloButton(0)->setChecked(true);
   network->ClearFrames();
 
   Main().CalibrateSPLlevel1Click();
@@ -189,7 +190,7 @@ TEST_F(SplCalibrationTest, TheMenuReleasesMuteAndDimAndClosingRestoresTheMainWin
   EXPECT_TRUE(Main().isVisible());
   EXPECT_EQ(Main().CurrentForm.data(), &Main());
   EXPECT_EQ(Main().Slider_Volume->value(), -25);
-  EXPECT_FALSE(Main().ChannelSoloButtons[0]->isChecked()) << "Play All";
+  EXPECT_FALSE(Main().Strips().SoloButton(0)->isChecked()) << "Play All";
 }
 
 TEST_F(SplCalibrationTest, FindAndSwitchPlayTheNoiseOnTheNextLoudspeaker) {

@@ -3,6 +3,7 @@
 // program's skin. The grabs go to the screenshots folder of the build.
 
 #include <QCheckBox>
+#include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
@@ -14,9 +15,12 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 
 #include "engine/text_field.h"
+#include "shell/channel_strips.h"
 #include "shell/group_tree.h"
 #include "shell/window_placement.h"
 #include "tests/shell/main_window_fixture.h"
@@ -65,15 +69,15 @@ class MainWindowLookTest : public MainWindowTest {
       controls.push_back(m.PresetButtons[static_cast<size_t>(n)]);
       controls.push_back(m.PresetEdits[static_cast<size_t>(n)]);
     }
-    for (int k = 0; k < m.Strips().Listed(); ++k) controls.push_back(m.ChannelPanels[static_cast<size_t>(k)]);
+    for (int k = 0; k < m.Strips().Listed(); ++k) controls.push_back(m.Strips().Panel(k));
     std::vector<QWidget*> texts = {m.Label_Volume, m.ButtonMute, m.ButtonDim, m.ButtonBypass, m.bsSkinCheckRadioBox1,
                                    m.ButtonSetup, m.ButtonFader, m.ButtonPlayAll, m.NetStatus, m.StatusAudio,
                                    m.StatusOnline, m.StatusPanelVDC};
     for (QLabel* l : m.ScaleLabels) texts.push_back(l);
     for (QPushButton* b : m.PresetButtons) texts.push_back(b);
     for (int k = 0; k < m.Strips().Listed(); ++k) {
-      texts.push_back(m.ChannelSoloButtons[static_cast<size_t>(k)]);
-      texts.push_back(m.ChannelMuteButtons[static_cast<size_t>(k)]);
+      texts.push_back(m.Strips().SoloButton(k));
+      texts.push_back(m.Strips().MuteButton(k));
     }
     const QRect window = m.rect();
     for (QWidget* w : texts) {
@@ -160,7 +164,7 @@ TEST_F(MainWindowLookTest, DemoSetupInDemoMode) {
     const QStringList rows = {QStringLiteral("Left [BM]"), QStringLiteral("Right [BM]"), QStringLiteral("LFE [LFE]")};
     ASSERT_EQ(stereo->childCount(), rows.size());
     for (int k = 0; k < 32; ++k) {
-      QFrame* strip = m.ChannelPanels[static_cast<size_t>(k)];
+      QFrame* strip = m.Strips().Panel(k);
       if (k >= rows.size()) {
         EXPECT_FALSE(strip->isVisible()) << what << " strip " << k + 1;
         continue;
@@ -172,8 +176,8 @@ TEST_F(MainWindowLookTest, DemoSetupInDemoMode) {
       const QRect rowRect = m.TreeView_Main->visualItemRect(row);
       const int rowCentre = m.TreeView_Main->viewport()->mapTo(&m, rowRect.center()).y();
       EXPECT_NEAR(CentreY(strip), rowCentre, 1) << what << " strip " << k + 1;
-      EXPECT_EQ(m.ChannelSoloButtons[static_cast<size_t>(k)]->text(), QStringLiteral("Solo"));
-      EXPECT_EQ(m.ChannelMuteButtons[static_cast<size_t>(k)]->text(), QStringLiteral("Mute"));
+      EXPECT_EQ(m.Strips().SoloButton(k)->text(), QStringLiteral("Solo"));
+      EXPECT_EQ(m.Strips().MuteButton(k)->text(), QStringLiteral("Mute"));
       EXPECT_GE(m.TreeView_Main->viewport()->width(), m.TreeView_Main->visualItemRect(row).right())
           << what << ": " << rows[k].toStdString() << " is cut";
     }
@@ -211,13 +215,34 @@ TEST_F(MainWindowLookTest, TabReachesEveryControlAndEachShowsItsFocus) {
   ASSERT_GT(m.Strips().Listed(), 0);
   EXPECT_EQ(UnreachedByTab(m), "");
   const std::pair<QWidget*, const char*> marked[] = {{m.Slider_Volume, "slider"},
-                                                     {m.ChannelSoloButtons[0], "solo"},
-                                                     {m.ChannelMuteButtons[0], "mute"},
+                                                     {m.Strips().SoloButton(0), "solo"},
+                                                     {m.Strips().MuteButton(0), "mute"},
                                                      {m.ButtonMute, "Mute All"},
                                                      {m.bsSkinCheckRadioBox1, "check box"}};
   for (const auto& [control, name] : marked) EXPECT_TRUE(ShowsTheFocus(*control)) << name;
   m.Slider_Volume->setFocus(Qt::TabFocusReason);
   SaveScreenshot(Main().grab(), "main_slider_focus.png");
+}
+
+// Only the listed rows' strips are made, yet Tab goes from the tree through
+// each strip's Solo and Mute, in row order, and on to Play All.
+TEST_F(MainWindowLookTest, TabRunsThroughTheStripsBetweenTheTreeAndPlayAll) {
+  StartInDemo({Fixture("demo.qel")});
+  TFormQELMain& m = Main();
+  Settle(600, 600);
+  ASSERT_EQ(m.Strips().Listed(), 3);
+  EXPECT_EQ(m.Panel1->findChildren<QFrame*>(Qt::FindDirectChildrenOnly).size(), 3) << "no strip made unasked";
+  const std::vector<QWidget*> stops = TabStops(m);
+  const auto tree = std::find(stops.begin(), stops.end(), m.TreeView_Main);
+  ASSERT_NE(tree, stops.end());
+  std::vector<QWidget*> expected;
+  for (int k = 0; k < 3; ++k) {
+    expected.push_back(m.Strips().SoloButton(k));
+    expected.push_back(m.Strips().MuteButton(k));
+  }
+  expected.push_back(m.ButtonPlayAll);
+  const std::vector<QWidget*> after(tree + 1, tree + 1 + std::min<ptrdiff_t>(7, stops.end() - tree - 1));
+  EXPECT_EQ(after, expected);
 }
 
 // A long channel name listed last, as with many cables: when the tree is

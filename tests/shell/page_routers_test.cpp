@@ -16,6 +16,7 @@
 #include "engine/link.h"
 #include "engine/setup_file.h"
 #include "engine/setup_model.h"
+#include "shell/channel_strips.h"
 #include "shell/level_scale.h"
 #include "shell/routed_page.h"
 #include "shell/system_setup_window.h"
@@ -253,8 +254,8 @@ TEST_F(PageRoutersTest, SetupEditorRouterTable) {
 
 TEST_F(PageRoutersTest, EditorStep15OpensTheEditorWhereTheMainWindowStood) {
   FormQELVolume->resize(140, 320);
-  Main().ChannelSoloButtons[2]->setChecked(true);
-  Main().ChannelMuteButtons[5]->setChecked(true);
+  Main().Strips().SoloButton(2)->setChecked(true);
+  Main().Strips().MuteButton(5)->setChecked(true);
   Main().show();
   Main().move(150, 200);  // room on the screen for the volume window to its left
   Main().CurrentForm = &Main();
@@ -263,8 +264,8 @@ TEST_F(PageRoutersTest, EditorStep15OpensTheEditorWhereTheMainWindowStood) {
   EXPECT_EQ(ShownNow(), kEditor | kVolume);
   EXPECT_EQ(FormQELVolume->frameGeometry().topRight() + QPoint(1, 0), FormQELSystemSetup->frameGeometry().topLeft());
   EXPECT_EQ(Main().CurrentForm.data(), FormQELSystemSetup.data());
-  EXPECT_FALSE(Main().ChannelSoloButtons[2]->isChecked()) << "every strip is released first";
-  EXPECT_FALSE(Main().ChannelMuteButtons[5]->isChecked());
+  EXPECT_FALSE(Main().Strips().SoloButton(2)->isChecked()) << "every strip is released first";
+  EXPECT_FALSE(Main().Strips().MuteButton(5)->isChecked());
 }
 
 // The volume window is shown after the window it serves; the page that is
@@ -550,8 +551,8 @@ TEST_F(PageRoutersTest, TheAcousticMethodStepsLeaveTheNodesAsTheyAre) {
 }
 
 TEST_F(PageRoutersTest, EditorStep13ReturnsToTheMainWindowAndReleasesEveryStrip) {
-  Main().ChannelSoloButtons[3]->setChecked(true);
-  Main().ChannelMuteButtons[7]->setChecked(true);
+  Main().Strips().SoloButton(3)->setChecked(true);
+  Main().Strips().MuteButton(7)->setChecked(true);
   FormQELSystemSetup->show();
   FormQELVolume->show();
   Main().CurrentForm = FormQELSystemSetup.data();
@@ -559,8 +560,8 @@ TEST_F(PageRoutersTest, EditorStep13ReturnsToTheMainWindowAndReleasesEveryStrip)
   EXPECT_EQ(Main().CurrentForm.data(), &Main());
   EXPECT_FALSE(FormQELSystemSetup->isVisible());
   EXPECT_FALSE(FormQELVolume->isVisible());
-  EXPECT_FALSE(Main().ChannelSoloButtons[3]->isChecked());
-  EXPECT_FALSE(Main().ChannelMuteButtons[7]->isChecked());
+  EXPECT_FALSE(Main().Strips().SoloButton(3)->isChecked());
+  EXPECT_FALSE(Main().Strips().MuteButton(7)->isChecked());
 }
 
 TEST_F(PageRoutersTest, EditorStep8ClearsTheEditorVariablesAlsoOfWindowsNeverOpened) {
