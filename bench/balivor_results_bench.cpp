@@ -85,7 +85,7 @@ void BM_BalivorLiveGraph(benchmark::State& state) {
     fs::create_directories(window->MeasurementFolder());
     std::ofstream(window->MeasurementFolder() / "balivor.txt", std::ios::binary) << bytes;
     window->Button2Click();  // lists the node: every later poll only reads and draws
-    if (window->ResponseRows.size() != kRows) state.SkipWithError("the rows were not read");
+    if (window->ResponseRows().size() != kRows) state.SkipWithError("the rows were not read");
 
     std::vector<double> clicks, bare;
     float sink = 0;

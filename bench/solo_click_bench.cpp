@@ -9,6 +9,7 @@
 #include <chrono>
 
 #include "bench/shell_bench_support.h"
+#include "shell/channel_strips.h"
 #include "tests/shell/main_window_access.h"
 
 namespace {
@@ -25,7 +26,7 @@ void BM_SoloClick(benchmark::State& state) {
   SetActiveGroupIndex(1);
   main->RebuildGroupTree();
   main->TreeView_MainExpanded(MainControls(*main).ActiveGroupNode);
-  QPushButton* solo = MainControls(*main).ChannelSoloButtons[0];
+  QPushButton* solo = main->Strips().SoloButton(0);
 
   // One counted click for the reports.
   solo->setChecked(true);

@@ -87,7 +87,7 @@ struct TornevaleBench {
     SetDialogs(&answers);
     savedDir = fs::current_path();
     fs::current_path(folder.Path());
-    dialog = new TQELTornevale(nullptr);
+    dialog = new TQELTornevale(nullptr, PhaseAlignmentInputs{folder.Path(), 1.0f, 0, {}});
     dialog->show();
     QCoreApplication::processEvents();
     for (QComboBox* list : {dialog->ComboBox_C[0], dialog->ComboBox_M[0]}) {

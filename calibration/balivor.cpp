@@ -109,6 +109,10 @@ void TFormBalivor::MakeParts() {
 
 float TFormBalivor::DigitalGain() const { return recording_->Gain(); }
 
+PhaseAlignmentInputs TFormBalivor::PhaseAlignment() {
+  return {measurementFolder_, DigitalGain(), InputDeviceIndex, [this] { Finish->setEnabled(true); }};
+}
+
 void TFormBalivor::SetMeasured(std::vector<std::string> keys, std::vector<std::string> names, int count) {
   pass_->SetMeasured(std::move(keys), std::move(names), count);
 }
@@ -513,7 +517,7 @@ void TFormBalivor::ButtonCalculateClick() {
     RemoveSpecialListRows();
     bsSkinListBox1->clear();
     bsSkinListBox1->setEnabled(false);
-    ShownGraphKey.clear();
+    shownGraphKey_.clear();
     tools_->RunOptimiser(pass_->LoudspeakerCount(), pass_->PositionCount() + 1);
     AddMemo(Str(905));
     // The mode boxes too: a click on them would offer Calculate again while the tool runs.
@@ -583,8 +587,7 @@ void TFormBalivor::TornevaleClick() {
   ScanNetwork();
   ResendInputRouting();
   SetSlider(-50);
-  auto* dialog = new TQELTornevale(this);
-  dialog->TornevaleInputDevice = InputDeviceIndex;
+  auto* dialog = new TQELTornevale(this, PhaseAlignment());
   const int result = dialog->exec();
   delete dialog;
   if (closing_) return;

@@ -45,6 +45,7 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class TFormQELMain;
+struct PhaseAlignmentInputs;
 
 class TFormBalivor : public QWidget, public RoutedPage, public InputCalibrationPage, private CalibrationHost {
   Q_OBJECT
@@ -132,16 +133,21 @@ class TFormBalivor : public QWidget, public RoutedPage, public InputCalibrationP
   }
   // The digital gain the input calibration found, which the phase alignment records with.
   float DigitalGain() const;
-  std::string ShownGraphKey;
+  // What the phase alignment opens with: this window's folder, gain and sound
+  // card, and its Finish offered once every subwoofer has its phase.
+  PhaseAlignmentInputs PhaseAlignment();
+  // The result panel: the node key whose graph the running optimiser shows
+  // ("" until a poll saw one), the rows last read from a graph file and the
+  // graph's scale, which the picture sets.
+  const std::string& ShownGraphKey() const { return shownGraphKey_; }
   // What the graph file holds: frequency (Hz), measured, filter and optimised level (dB).
   struct ResponseRow {
     float frequency = 0, measured = 0, filter = 0, optimised = 0;
   };
-  std::vector<ResponseRow> ResponseRows;  // at most 32768
-  // The graph's scale, from the picture.
-  double PixelsPerDecade = 0;
-  int PixelsPerDb = 0;
-  int ZeroDbY = 0;
+  const std::vector<ResponseRow>& ResponseRows() const { return responseRows_; }
+  double PixelsPerDecade() const { return pixelsPerDecade_; }
+  int PixelsPerDb() const { return pixelsPerDb_; }
+  int ZeroDbY() const { return zeroDbY_; }
 
   // Time-out of the tools (tests shorten it).
   void SetToolTimeoutMs(int ms);
@@ -166,7 +172,7 @@ class TFormBalivor : public QWidget, public RoutedPage, public InputCalibrationP
   void RemoveSpecialListRows();
   // At the end of a run: the measured nodes no poll saw, in measurement order.
   void ListUnlistedMeasuredNodes();
-  friend struct BalivorResultsProbe;  // the tests' way to the list's steps
+  friend struct BalivorResultsProbe;  // the tests' way to the list's steps and the rows it shows
   // The end of the optimiser's chain: the results, or why there are none.
   void ToolChainEnded(bool done);
 
@@ -219,6 +225,11 @@ class TFormBalivor : public QWidget, public RoutedPage, public InputCalibrationP
   std::unique_ptr<InputCalibration> input_;
   std::unique_ptr<MeasurementPass> pass_;
   QImage graphPicture_;  // "Images/logx.bmp", loaded once
+  std::string shownGraphKey_;
+  std::vector<ResponseRow> responseRows_;  // at most 32768
+  double pixelsPerDecade_ = 0;
+  int pixelsPerDb_ = 0;
+  int zeroDbY_ = 0;
 };
 
 // The window that is open, or null.

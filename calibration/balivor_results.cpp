@@ -112,9 +112,9 @@ void TFormBalivor::BuildResultPanel() {
   }
   graphPicture_ = graphPicture_.convertToFormat(QImage::Format_RGB32);
   const int width = graphPicture_.width(), height = graphPicture_.height();
-  PixelsPerDb = height / 70;
-  PixelsPerDecade = width / (std::log10(24000.0) - 1) - 2;
-  ZeroDbY = static_cast<int>(std::trunc(height * 3.0 / 7.0 - 3));
+  pixelsPerDb_ = height / 70;
+  pixelsPerDecade_ = width / (std::log10(24000.0) - 1) - 2;
+  zeroDbY_ = static_cast<int>(std::trunc(height * 3.0 / 7.0 - 3));
 
   // The picture with its scale: dB rows at the left, the decades under it.
   auto* graph = new QWidget(Panel2);
@@ -133,12 +133,12 @@ void TFormBalivor::BuildResultPanel() {
   };
   label(kDbText, 0, 0, left - 4, labelHeight, Qt::AlignRight | Qt::AlignVCenter);
   for (int i = 0; i < kLevelRows; ++i) {
-    const int y = top + ZeroDbY - PixelsPerDb * (kTopLevelDb - 10 * i);
+    const int y = top + zeroDbY_ - pixelsPerDb_ * (kTopLevelDb - 10 * i);
     label(kFirstLevelText + i, 0, y - labelHeight / 2, left - 4, labelHeight, Qt::AlignRight | Qt::AlignVCenter);
   }
   const double decadesHz[] = {10, 100, 1000, 10000, 20000};
   for (int i = 0; i < 5; ++i) {
-    const int x = left + static_cast<int>((std::log10(decadesHz[i]) - 1) * PixelsPerDecade);
+    const int x = left + static_cast<int>((std::log10(decadesHz[i]) - 1) * pixelsPerDecade_);
     label(kFirstFrequencyText + i, std::clamp(x - 20, 0, left + width - 40), top + height + 2, 40, labelHeight,
           Qt::AlignHCenter | Qt::AlignTop);
   }
@@ -170,13 +170,13 @@ void TFormBalivor::Button2Click() {
   // "balivor.txt" starts with the key in progress, never a row.
   std::string_view key;
   if (!nodeFile) key = FirstWord(p, end).substr(0, kKeyMax);
-  ReadRows(p, end, ResponseRows);
+  ReadRows(p, end, responseRows_);
 
-  if (running && !key.empty() && key != ShownGraphKey) {
-    ShownGraphKey = std::string(key);
+  if (running && !key.empty() && key != shownGraphKey_) {
+    shownGraphKey_ = std::string(key);
     const std::vector<std::string>& keys = pass_->MeasuredKeys();
     const auto measured = keys.begin() + static_cast<std::ptrdiff_t>(pass_->MeasuredCount());
-    const auto node = std::find(keys.begin(), measured, ShownGraphKey);
+    const auto node = std::find(keys.begin(), measured, shownGraphKey_);
     if (node == measured) return;
     const QString keyText = QString::fromStdString(*node);
     bool listed = false;
@@ -208,19 +208,19 @@ void TFormBalivor::DrawResponseGraph() {
 }
 
 void TFormBalivor::DrawFilterCurve(QPainter& painter) {
-  DrawCurve(painter, ResponseRows, {&ResponseRow::filter, Qt::blue, 1, 0}, PixelsPerDecade, PixelsPerDb, ZeroDbY);
+  DrawCurve(painter, responseRows_, {&ResponseRow::filter, Qt::blue, 1, 0}, pixelsPerDecade_, pixelsPerDb_, zeroDbY_);
 }
 
 // This curve's scale is whole pixels per decade.
 void TFormBalivor::DrawMeasuredCurve(QPainter& painter) {
-  DrawCurve(painter, ResponseRows, {&ResponseRow::measured, Qt::red, 1, 10}, std::trunc(PixelsPerDecade),
-            PixelsPerDb, ZeroDbY);
+  DrawCurve(painter, responseRows_, {&ResponseRow::measured, Qt::red, 1, 10}, std::trunc(pixelsPerDecade_),
+            pixelsPerDb_, zeroDbY_);
 }
 
 // Drawn last and wider: the result stays on top.
 void TFormBalivor::DrawOptimisedCurve(QPainter& painter) {
-  DrawCurve(painter, ResponseRows, {&ResponseRow::optimised, QColor(0, 128, 0), 2, 0}, PixelsPerDecade,
-            PixelsPerDb, ZeroDbY);
+  DrawCurve(painter, responseRows_, {&ResponseRow::optimised, QColor(0, 128, 0), 2, 0}, pixelsPerDecade_,
+            pixelsPerDb_, zeroDbY_);
 }
 
 void TFormBalivor::AddSpecialListRow(const QString& text) {

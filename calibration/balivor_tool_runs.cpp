@@ -16,7 +16,6 @@
 
 namespace {
 
-bool IsVirtualClock() { return dynamic_cast<VirtualClock*>(&GetEngineClock()) != nullptr; }
 
 }  // namespace
 
@@ -77,7 +76,7 @@ void CalibrationToolRuns::Poll() {
     if (showsProgress_ && state == ToolState::Running && events_.working) events_.working();
     // On a virtual clock no time passes while the tool works for real: look again
     // soon without moving the clock (its end is also seen at once).
-    if (IsVirtualClock()) quickPoll_->start(20);
+    if (EngineOnVirtualClock()) quickPoll_->start(20);
     else poll_->Start(1000, [this] { Poll(); });
     return;
   }

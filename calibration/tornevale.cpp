@@ -19,8 +19,8 @@
 #include <locale>
 #include <sstream>
 #include <string>
+#include <utility>
 
-#include "calibration/balivor.h"
 #include "calibration/capture_api.h"
 #include "calibration/dialog_parts.h"
 #include "engine/acoustic_editor.h"
@@ -38,8 +38,6 @@
 #include "shell/step_timer.h"
 #include "shell/ui_text.h"
 #include "shell/window_registry.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -74,7 +72,11 @@ TQELTornevale* TQELTornevale::OpenInstance() { return openInstance.data(); }
 
 bool TQELTornevale::StepPending() const { return wait_->IsActive() || Phase_Timer->IsActive(); }
 
-TQELTornevale::TQELTornevale(TFormBalivor* owner) : QDialog(owner), owner_(owner) {
+TQELTornevale::TQELTornevale(QWidget* parent, PhaseAlignmentInputs inputs)
+    : QDialog(parent),
+      TornevaleInputDevice(inputs.inputDevice),
+      folder_(std::move(inputs.measurementFolder)),
+      rowsDone_(std::move(inputs.rowsDone)) {
   openInstance = this;
   setObjectName(QStringLiteral("TQELTornevale"));
   Phase_Timer = new StepTimer(this);
@@ -84,9 +86,7 @@ TQELTornevale::TQELTornevale(TFormBalivor* owner) : QDialog(owner), owner_(owner
   SetMainSlider(-60);
   SetMainSlider(kStartSlider);
   PhaseStep = -12;
-  std::error_code ec;
-  folder_ = owner ? owner->MeasurementFolder() : fs::current_path(ec);
-  InitWavAnalyzer(analyzer_, 0.0, 0.0, owner ? owner->DigitalGain() : 1.0f);
+  InitWavAnalyzer(analyzer_, 0.0, 0.0, inputs.digitalGain);
 }
 
 TQELTornevale::~TQELTornevale() {
@@ -448,7 +448,7 @@ void TQELTornevale::NextSubwoofer() {
   }
   CurrentRow = 0;
   for (QWidget* w : std::initializer_list<QWidget*>{Finish, GroupBox, ButtonCalibrate}) w->setEnabled(true);
-  if (owner_ && owner_->Finish) owner_->Finish->setEnabled(true);
+  if (rowsDone_) rowsDone_();
   ProgressBar1->setValue(ProgressBar1->maximum());
 }
 

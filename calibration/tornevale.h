@@ -2,7 +2,8 @@
 // TQELTornevale: sets every subwoofer's phase against a loudspeaker playing
 // the same channel, from the calibration microphone at the listening
 // position. Opened modally by the calibration window, which deletes it once
-// exec() has returned.
+// exec() has returned; what it needs of that window comes in its
+// PhaseAlignmentInputs, so it never reads the window itself.
 //
 // A run is a chain of single-shot steps on the engine's clock (countdown,
 // settling waits, the end of each recording): no handler waits in a nested
@@ -15,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,7 +29,15 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class StepTimer;
-class TFormBalivor;
+
+// What the window that opens the phase alignment gives it.
+struct PhaseAlignmentInputs {
+  std::filesystem::path measurementFolder;  // where the recordings and "rms.txt" go
+  float digitalGain = 1.0f;                 // the input calibration's, which the recordings are measured with
+  uint32_t inputDevice = 0;                 // the capture device
+  // Every row has its phase: the opener may now offer its own Finish.
+  std::function<void()> rowsDone;
+};
 
 class TQELTornevale : public QDialog {
   Q_OBJECT
@@ -37,7 +47,7 @@ class TQELTornevale : public QDialog {
   static constexpr int kSweepSteps = 25;  // -12..12, 15 degrees each
   static constexpr int kProgressPerRow = 28;
 
-  explicit TQELTornevale(TFormBalivor* owner);
+  TQELTornevale(QWidget* parent, PhaseAlignmentInputs inputs);
   ~TQELTornevale() override;
 
   // The dialog while it exists, or null (the calibration abort closes it).
@@ -56,7 +66,7 @@ class TQELTornevale : public QDialog {
   float PairLevel = 0;
   int32_t SubwooferAddress = 0;
   int32_t LoudspeakerAddress = 0;
-  uint32_t TornevaleInputDevice = 0;  // the capture device, from the calibration window
+  uint32_t TornevaleInputDevice = 0;  // the capture device, from PhaseAlignmentInputs
   bool RowsFilling = false;           // the list handlers do nothing while set
 
   // --- controls ----------------------------------------------------------------
@@ -134,8 +144,8 @@ class TQELTornevale : public QDialog {
   void SetSubwooferPhaseStep(int32_t step);
   int32_t RouteIndex(int row);
 
-  TFormBalivor* owner_;
   std::filesystem::path folder_;
+  std::function<void()> rowsDone_;
   WavAnalyzer analyzer_;
   StepTimer* wait_ = nullptr;
   std::array<std::vector<int32_t>, kRows> channelSlots_;

@@ -121,7 +121,7 @@ TFormQELRealResponse* OpenResponseView() {
   return dynamic_cast<TFormQELRealResponse*>(PageVariable(PageClass::QELRealResponse).data());
 }
 
-void ShowResponseView(TFormQELMain& main, uint8_t& viewOpen, int levelStep, int32_t key) {
+void ShowResponseView(TFormQELMain& main, uint8_t& viewOpen, AcousticLevelStep level, int32_t key) {
   if (viewOpen) {
     TFormQELRealResponse* view = OpenResponseView();
     if (view && view->isVisible()) {
@@ -138,7 +138,7 @@ void ShowResponseView(TFormQELMain& main, uint8_t& viewOpen, int levelStep, int3
     TFormQELRealResponse* view = OpenResponseView();
     if (view && view->isVisible()) {
       view->KeepFilterResponse = 0;
-      view->SensitivityOffset = levelStep * 0.1;
+      view->SensitivityOffset = AcousticLevelStepDb(level).value();
       view->LoadMeasuredResponse(key);
     } else {
       viewOpen = 0;
@@ -148,12 +148,12 @@ void ShowResponseView(TFormQELMain& main, uint8_t& viewOpen, int levelStep, int3
   }
 }
 
-void UpdateResponseViewLevel(uint8_t& viewOpen, int levelStep) {
+void UpdateResponseViewLevel(uint8_t& viewOpen, AcousticLevelStep level) {
   if (!viewOpen) return;
   TFormQELRealResponse* view = OpenResponseView();
   if (view && view->isVisible()) {
     view->KeepFilterResponse = 1;
-    view->SensitivityOffset = levelStep * 0.1;
+    view->SensitivityOffset = AcousticLevelStepDb(level).value();
     view->RedrawResponseGraph(0);
   } else {
     viewOpen = 0;
@@ -184,13 +184,13 @@ bool AllocateResponseBufferOrClose(QMainWindow& window, std::vector<double>& buf
   }
 }
 
-int EnterLevelKey(QLineEdit& field, QAbstractSlider& bar, char& key, int32_t (*toStep)(double),
+int EnterLevelKey(QLineEdit& field, QAbstractSlider& bar, char& key, AcousticLevelStep (*toStep)(double),
                   const std::function<void(bool)>& change) {
   double value = 0;
   const int result = ParseValueKeyPress(field.text().toStdString(), key, value);
   if (result == 1) {
     // Limited first: a step beyond the bar would leave the typed text standing.
-    const int32_t step = toStep(value);
+    const int32_t step = toStep(value).tenths();
     // An unchanged bar runs no handler of its own: the field gets its text back here.
     if (step == bar.value() || !SetPositionAndRun(bar, step, [&change] { change(true); })) change(false);
   } else if (result == 255) {

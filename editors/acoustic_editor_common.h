@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/units.h"
 #include "shell/file_dialogs.h"
 
 class QAbstractButton;
@@ -61,9 +62,9 @@ bool MeasuredResponseExists(int32_t key);
 TFormQELRealResponse* OpenResponseView();
 // The editor's ButtonGRR: raises the view it drives, or opens it through the
 // router's step 19 and loads the key's measured response into it.
-void ShowResponseView(TFormQELMain& main, uint8_t& viewOpen, int levelStep, int32_t key);
+void ShowResponseView(TFormQELMain& main, uint8_t& viewOpen, AcousticLevelStep level, int32_t key);
 // The level moved: the view redraws with the new offset (or is forgotten).
-void UpdateResponseViewLevel(uint8_t& viewOpen, int levelStep);
+void UpdateResponseViewLevel(uint8_t& viewOpen, AcousticLevelStep level);
 // On the editor's close: the view it drives closes with it.
 void CloseResponseView(uint8_t& viewOpen);
 
@@ -80,7 +81,7 @@ class QLineEdit;
 // The level field's Enter: the typed value becomes a step (`toStep`) on the
 // bar, whose change handler runs; an unchanged bar, or Esc and a wrong text,
 // run `change` without sender so the field shows the stored value again.
-int EnterLevelKey(QLineEdit& field, QAbstractSlider& bar, char& key, int32_t (*toStep)(double),
+int EnterLevelKey(QLineEdit& field, QAbstractSlider& bar, char& key, AcousticLevelStep (*toStep)(double),
                   const std::function<void(bool)>& change);
 // The distance field's key: a taken value enables Apply; the distance and
 // delay texts are refreshed on any answer but "go on".

@@ -97,11 +97,11 @@ void AcousticEditorWindow::RefreshDistanceTexts() {
 }
 
 void AcousticEditorWindow::InputSensitivityChange(bool bySender) {
-  const int position = TrackBar_Sensitivity->value();
-  RunSetter(bySender, [this, position](bool& modified, bool& apply) {
-    Edit_Sensitivity->setText(QText(SetInputSensitivity(position, modified, apply)));
+  const AcousticLevelStep level(TrackBar_Sensitivity->value());
+  RunSetter(bySender, [this, level](bool& modified, bool& apply) {
+    Edit_Sensitivity->setText(QText(SetInputSensitivity(level, modified, apply)));
   });
-  UpdateResponseViewLevel(ResponseViewOpen, position);
+  UpdateResponseViewLevel(ResponseViewOpen, level);
 }
 
 int AcousticEditorWindow::EditDistanceKeyPress(char& key) {
@@ -113,5 +113,5 @@ TFormQELRealResponse* AcousticEditorWindow::ResponseView() const {
 }
 
 void AcousticEditorWindow::ShowResponseViewFor(int32_t key) {
-  ShowResponseView(main_, ResponseViewOpen, TrackBar_Sensitivity->value(), key);
+  ShowResponseView(main_, ResponseViewOpen, AcousticLevelStep(TrackBar_Sensitivity->value()), key);
 }

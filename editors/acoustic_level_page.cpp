@@ -28,7 +28,6 @@ namespace {
 constexpr int kOffText = 420;
 constexpr int kOnText = 421;
 constexpr int kLevelFieldLength = 5;
-constexpr int kLowestStep = -300;  // -30.0 dB
 
 }  // namespace
 
@@ -60,7 +59,7 @@ void TFormAcuLevel::BuildControls() {
   RadioCalibrating->setObjectName(QStringLiteral("RadioCalibrating"));
   TrackBar_Sensitivity = new MarkedSlider;
   TrackBar_Sensitivity->setObjectName(QStringLiteral("TrackBar_Sensitivity"));
-  TrackBar_Sensitivity->setRange(kLowestStep, 0);
+  TrackBar_Sensitivity->setRange(kAcousticLevelStepMin.tenths(), 0);
   TrackBar_Sensitivity->setSingleStep(1);
   TrackBar_Sensitivity->setPageStep(10);
   TrackBar_Sensitivity->setTickPosition(QSlider::TicksBelow);
@@ -128,13 +127,13 @@ void TFormAcuLevel::showEvent(QShowEvent* event) {
 
 bool TFormAcuLevel::ShowLevelNode(int direction) {
   std::string text;
-  int32_t step = 0;
+  AcousticLevelStep step;
   if (!SelectLevelNode(text, step, direction)) return false;
   RadioCalibrating->setText(QString::fromStdString(text));
   // A longer caption may widen the frame and rewrap the tips.
   if (isVisible()) FitTipsHeight();
   // An unchanged slider runs nothing: its text is the new node's all the same.
-  if (!SetPositionAndRun(*TrackBar_Sensitivity, step, [this] { SensitivityChange(); })) ShowLevelText();
+  if (!SetPositionAndRun(*TrackBar_Sensitivity, step.tenths(), [this] { SensitivityChange(); })) ShowLevelText();
   return true;
 }
 
@@ -157,12 +156,12 @@ void TFormAcuLevel::TestSignal() {
 }
 
 void TFormAcuLevel::SensitivityChange() {
-  SetLoudspeakerLevel(TrackBar_Sensitivity->value());
+  SetLoudspeakerLevel(AcousticLevelStep(TrackBar_Sensitivity->value()));
   ShowLevelText();
 }
 
 QString TFormAcuLevel::LevelText() const {
-  return QString::fromStdString(FormatFixed(TrackBar_Sensitivity->value() * 0.1, 1));
+  return QString::fromStdString(FormatFixed(AcousticLevelStepDb(AcousticLevelStep(TrackBar_Sensitivity->value())).value(), 1));
 }
 
 void TFormAcuLevel::ShowLevelText() { Edit_Level->setText(LevelText()); }
@@ -173,7 +172,7 @@ int TFormAcuLevel::LevelFieldKey(char& key) {
   const int32_t result = EnterNodeLevel(Edit_Level->text().toStdString(), key);
   if (result == kKeyTaken) {
     // The slider follows the level the engine kept, and the level goes out through its handler.
-    SetPositionDetached(*TrackBar_Sensitivity, GetNodeLevelStep());
+    SetPositionDetached(*TrackBar_Sensitivity, GetNodeLevelStep().tenths());
     SensitivityChange();
   }
   return result;

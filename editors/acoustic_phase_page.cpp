@@ -26,9 +26,7 @@
 namespace {
 
 constexpr int kPhaseSteps = 12;        // 15 degrees each way to 180
-constexpr int kLevelStepMin = -300;    // -30.0 dB in tenths
-
-QString LevelText(int step) { return QString::asprintf("%.1f", step * 0.1); }
+QString LevelText(AcousticLevelStep step) { return QString::asprintf("%.1f", AcousticLevelStepDb(step).value()); }
 
 }  // namespace
 
@@ -108,12 +106,12 @@ void TFormAcuPhase::BuildControls() {
   // Level.
   TrackBar_Sensitivity = new QSlider(Qt::Horizontal);
   TrackBar_Sensitivity->setObjectName(QStringLiteral("TrackBar_Sensitivity"));
-  TrackBar_Sensitivity->setRange(kLevelStepMin, 0);
+  TrackBar_Sensitivity->setRange(kAcousticLevelStepMin.tenths(), 0);
   TrackBar_Sensitivity->setSingleStep(1);
   TrackBar_Sensitivity->setPageStep(10);
   TrackBar_Sensitivity->setTickPosition(QSlider::TicksBelow);
   TrackBar_Sensitivity->setTickInterval(50);
-  LabelSensitivity = PlainLabel(LevelText(0));
+  LabelSensitivity = PlainLabel(LevelText(AcousticLevelStep(0)));
   LabelSensitivity->setObjectName(QStringLiteral("LabelSensitivity"));
   LabelSensitivity->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   LabelSensitivity->setMinimumWidth(LabelSensitivity->fontMetrics().horizontalAdvance(QStringLiteral("-30.0")));
@@ -186,7 +184,7 @@ void TFormAcuPhase::Invert() {
 }
 
 void TFormAcuPhase::TrackBar_SensitivityChange() {
-  const int step = TrackBar_Sensitivity->value();
+  const AcousticLevelStep step(TrackBar_Sensitivity->value());
   SetLoudspeakerLevel(step);
   LabelSensitivity->setText(LevelText(step));
 }

@@ -21,12 +21,15 @@
 #include "editors/wizard_summary_pages.h"
 #include "editors/wizard_start_pages.h"
 #include "shell/main_window.h"
+#include "shell/main_window_knob.h"
 #include "shell/page_operations.h"
 #include "shell/replace_window.h"
 #include "shell/setup_report.h"
 #include "shell/routed_page.h"
 #include "shell/system_setup_window.h"
 #include "shell/window_registry.h"
+
+#include <memory>
 
 namespace {
 
@@ -37,6 +40,14 @@ void Register(TFormQELMain& main) {
   static_assert(OffersOperationsOf<Page, Class>, "the page does not offer what the steps ask of its class");
   SetPageFactory(Class, [&main](const RoutedPageRequest&) -> RoutedPage* { return new Page(main); });
 }
+
+// The program's services for the main window: the shell's knob and settings
+// files, and the setup wizard this library builds.
+class EditorWindowServices final : public KnobWindowServices {
+ public:
+  using KnobWindowServices::KnobWindowServices;
+  void RunSetupWizard() override { TFormQELLoadList::RunWizard(); }
+};
 
 }  // namespace
 
@@ -85,7 +96,7 @@ void RegisterEditorPages(TFormQELMain& main) {
   Register<PageClass::AcuResult, TFormAcuResult>(main);
 
   // New starts the wizard as the recent-setups page does, without a page.
-  main.Hooks().RunSetupWizard = [] { TFormQELLoadList::RunWizard(); };
+  main.UseServices(std::make_unique<EditorWindowServices>(main.Knob()));
 
   // A lost edited node concerns the editor while it is current, whichever
   // window stands for it; registering again replaces the connection.

@@ -150,7 +150,7 @@ void TFormQELMonitorSetup::BuildLayout() {
   labelLevel_ = MakeLabel(GroupBoxLevel, 10, 26, 66, 22);
   TrackBar_Sensitivity = new QSlider(Qt::Horizontal, GroupBoxLevel);
   TrackBar_Sensitivity->setGeometry(78, 26, 170, 22);
-  TrackBar_Sensitivity->setRange(-300, 0);
+  TrackBar_Sensitivity->setRange(kAcousticLevelStepMin.tenths(), 0);
   TrackBar_Sensitivity->setPageStep(10);
   Edit_Sensitivity = MakeField(GroupBoxLevel, 254, 25, 58);
   labelDistance_ = MakeLabel(GroupBoxLevel, 10, 56, 66, 22);
@@ -316,11 +316,12 @@ void TFormQELMonitorSetup::FormShow() {
   SetIndexDetached(*OptionalSensitivity, extraGain / 6);
 
   BeginSettingsLoad();
-  int32_t sensitivityStep = 0, axisStep = 0, placement = 0;
-  LoadEditBuffer(0, sensitivityStep, axisStep, placement);
+  AcousticLevelStep level;
+  int32_t axisStep = 0, placement = 0;
+  LoadEditBuffer(0, level, axisStep, placement);
   // The fields show their values also when a bar already stood there.
   if (!SetPositionAndRun(*TrackBar_Axis, axisStep, [this] { VerticalAxisChange(true); })) VerticalAxisChange(false);
-  if (!SetPositionAndRun(*TrackBar_Sensitivity, sensitivityStep, [this] { InputSensitivityChange(true); })) {
+  if (!SetPositionAndRun(*TrackBar_Sensitivity, level.tenths(), [this] { InputSensitivityChange(true); })) {
     InputSensitivityChange(false);
   }
   // Shown as they stand: realigning here would put every node's delay to its distance.
@@ -494,11 +495,12 @@ void TFormQELMonitorSetup::Load1Click() {
   if (threeWay_ && !PanelOptionalSensitivity->isHidden()) {
     SetIndexDetached(*OptionalSensitivity, GetOptionalSensitivity() / 6);
   }
-  int32_t sensitivityStep = 0, axisStep = 0, placement = 0;
-  SendLoadedEditBuffer(sensitivityStep, axisStep, placement);
+  AcousticLevelStep level;
+  int32_t axisStep = 0, placement = 0;
+  SendLoadedEditBuffer(level, axisStep, placement);
   RefreshDistanceTexts();
   SetPositionAndRun(*TrackBar_Axis, axisStep, [this] { VerticalAxisChange(true); });
-  SetPositionAndRun(*TrackBar_Sensitivity, sensitivityStep, [this] { InputSensitivityChange(true); });
+  SetPositionAndRun(*TrackBar_Sensitivity, level.tenths(), [this] { InputSensitivityChange(true); });
   // Both controls first, then their handler once: it applies the file's placement as a whole.
   SetPlacementDetached(placement);
   CompensationsClick(true);
@@ -521,7 +523,7 @@ void TFormQELMonitorSetup::ReadNVRAM1Click() {
   RefreshDistanceTexts();
   LabelDelay->setText(QText(FormatLoudspeakerDelay()) + QStringLiteral(" ms"));
   SetPositionAndRun(*TrackBar_Axis, GetVerticalAxis(), [this] { VerticalAxisChange(true); });
-  SetPositionAndRun(*TrackBar_Sensitivity, GetInputSensitivity(), [this] { InputSensitivityChange(true); });
+  SetPositionAndRun(*TrackBar_Sensitivity, GetInputSensitivity().tenths(), [this] { InputSensitivityChange(true); });
   SetIndexDetached(*OptionalSensitivity, GetOptionalSensitivity() / 6);
   // Detached, as at opening: the node's placement as read, the filters untouched.
   SetPlacementDetached(GetRoomCompensations(true));

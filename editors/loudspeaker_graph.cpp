@@ -294,7 +294,7 @@ void TFormQELMonitorSetup::UpdateFilterFromHandle() {
         }
       }
     }
-    const bool send = StoreFilterSection(s, hz, db, q);
+    const bool send = StoreFilterSection(s, hz, Db(db), Q(q));
     // A handle held still ticks on: the node already has, or is about to get, what it holds.
     GetFilterSection(s, hz, db, q);
     if (send && (hz != heldHz || db != heldDb || q != heldQ)) {

@@ -66,10 +66,10 @@ QGroupBox* MakeGroup(QWidget* parent, int x, int y, int w, int h) {
 
 // The level field's step: tenths of a dB, a positive number counts as a cut,
 // truncated, and kept on the bar so the field never shows a value it did not take.
-int32_t SubwooferLevelStep(double value) {
+AcousticLevelStep SubwooferLevelStep(double value) {
   double tenths = value * 10.0;
   if (tenths > 0) tenths = -tenths;
-  return static_cast<int32_t>(std::clamp(std::trunc(tenths), -400.0, 0.0));
+  return AcousticLevelStep(static_cast<int32_t>(std::clamp(std::trunc(tenths), -400.0, 0.0)));
 }
 
 }  // namespace
@@ -335,7 +335,7 @@ void TFormQELSubwooferSetup::LoadSettingsToControls() {
   SubwooferOptions o;
   if (!FormatSubwooferOptions(o)) return;
   if (!SetPositionAndRun(*TrackBar_Phase, o.phaseStep, [this] { PhaseChange(false); })) PhaseChange(false);
-  if (!SetPositionAndRun(*TrackBar_Sensitivity, o.levelStep, [this] { InputSensitivityChange(false); })) {
+  if (!SetPositionAndRun(*TrackBar_Sensitivity, o.levelStep.tenths(), [this] { InputSensitivityChange(false); })) {
     InputSensitivityChange(false);
   }
   // While loading, the lists only show the copy: their setters would store

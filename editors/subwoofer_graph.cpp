@@ -231,7 +231,7 @@ void TFormQELSubwooferSetup::Timer_PositionTimer() {
       hz = FrequencyAtHandle(g, ActiveMarker->x(), Limits());
       db = GainAtHandle(g, ActiveMarker->y());
     }
-    SetSubwooferNotch(notch, hz, db, q);
+    SetSubwooferNotch(notch, hz, Db(db), Q(q));
   }
   WriteFilterFields(notch, FieldsOf(*this, notch));
   // Sent on every tick, moved or not: the node keeps up with a held handle.

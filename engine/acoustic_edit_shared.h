@@ -45,10 +45,6 @@ uint8_t SectionTarget(int32_t section);
 // the record's rate word of that filter; no presence poll.
 void SendWorkingSection(uint8_t address, int32_t section);
 
-// Tenths of a dB from a product already formed in single precision: in
-// double, steps stored as s x 0.1 would come back one off.
-int32_t TruncateTenths(float tenths);
-
 // A typed distance reaches the node at once: whatever puts the record's
 // distance back puts the node's back too.
 void SendSelectedDistance(float metres);

@@ -47,13 +47,6 @@ std::optional<Subwoofer> SelectedSubwoofer() {
   return Subwoofer{*record, S().editSubwoofer};
 }
 
-// Tenths of a dB from a product already formed in single precision: in
-// double, steps stored as s x 0.1 would come back one off.
-int32_t TruncateTenths(float tenths) {
-  if (std::isnan(tenths)) return 0;
-  return static_cast<int32_t>(std::clamp(tenths, -1.0e6f, 1.0e6f));
-}
-
 // A typed distance reaches the node at once: whatever puts the record's
 // distance back puts the node's back too.
 void SendSelectedDistance(float metres) {
@@ -145,9 +138,7 @@ namespace {
 
 // No typed value means more; tenths of it stay well within an int32.
 constexpr FloatRange kTypedValueRange{-100000.0f, 100000.0f};
-constexpr int32_t kLevelStepMin = -300;  // -30.0 dB, the level field's track bar
 
-double QFloor(double frequencyHz) { return 2.0 * std::numbers::pi * frequencyHz / (48000.0 * 0.5); }
 
 // A typed number: the whole text one plain decimal number, finite.
 std::optional<double> TypedNumber(std::string_view text) {
@@ -195,7 +186,7 @@ int EnterNotchValue(std::string_view text, int32_t section, char& key, NotchFiel
       if (static_cast<int64_t>(std::trunc(x * 10.0)) % 10 >= 5) x += 0.5;
       x = std::clamp(x, static_cast<double>(limits.minHz), static_cast<double>(limits.maxHz));
       frequency = static_cast<int32_t>(x);
-      if (notchFloor) q = std::max(q, QFloor(x));
+      if (notchFloor) q = std::max(q, NotchQFloor(Hz(x)).value());
       break;
     }
     case NotchField::Gain:
@@ -203,14 +194,14 @@ int EnterNotchValue(std::string_view text, int32_t section, char& key, NotchFiel
       break;
     case NotchField::Q:
       q = LimitDouble(x, {limits.minQ, limits.maxQ});
-      if (notchFloor) q = std::max(q, QFloor(frequency));
+      if (notchFloor) q = std::max(q, NotchQFloor(Hz(frequency)).value());
       break;
   }
   if (subwoofer) {
-    SetSubwooferNotch(section, frequency, gain, q);
+    SetSubwooferNotch(section, frequency, Db(gain), Q(q));
     if (!IsOffline()) SendSubwooferNotch(section);
   } else {
-    ChangeFilterSection(section, frequency, gain, q);
+    ChangeFilterSection(section, frequency, Db(gain), Q(q));
   }
   return 1;
 }
@@ -279,25 +270,27 @@ int ParseValueKeyPress(std::string_view text, char& key, double& value) {
   return 1;
 }
 
-int32_t TypedLevelStep(double value) {
-  if (!std::isfinite(value)) return 0;
+AcousticLevelStep TypedLevelStep(double value) {
+  if (!std::isfinite(value)) return AcousticLevelStep(0);
   if (value > 0) value = -value;
   // Floored in double: a single-precision value times ten lands below the
   // step for many one-decimal levels (0.3 as a float is 0.30000001, -0.3 is
   // -0.30000001, and -3.0000001 floors to -4).
-  return static_cast<int32_t>(std::clamp(std::floor(value * 10.0), static_cast<double>(kLevelStepMin), 0.0));
+  return AcousticLevelStep(static_cast<int32_t>(
+      std::clamp(std::floor(value * 10.0), static_cast<double>(kAcousticLevelStepMin.tenths()), 0.0)));
 }
 
-std::string SetInputSensitivity(int32_t step, bool& previewModified, bool& applyEnabled) {
-  const std::string text = FormatFixed(step / 10.0, 1);
+std::string SetInputSensitivity(AcousticLevelStep step, bool& previewModified, bool& applyEnabled) {
+  const double db = AcousticLevelStepDb(step).value();
+  const std::string text = FormatFixed(db, 1);
   float level = 0;
   if (const auto sub = SelectedSubwoofer()) {
-    level = static_cast<float>(step * 0.1);
+    level = static_cast<float>(db);
     sub->record.level = level;
     sub->copy.level = level;
   } else if (const auto l = SelectedLoudspeaker()) {
     // Just below the step, so that the node's own rounding keeps the step.
-    level = static_cast<float>(step * 0.1 - 0.001);
+    level = static_cast<float>(db - 0.001);
     l->copy.level = level;
   } else {
     return text;
@@ -312,4 +305,4 @@ float GetNodeLevel() {
   return 0.0f;
 }
 
-int32_t GetNodeLevelStep() { return TruncateTenths(GetNodeLevel() * 10.0f); }
+AcousticLevelStep GetNodeLevelStep() { return AcousticLevelStepAt(GetNodeLevel()); }

@@ -25,6 +25,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/units.h"
+
 enum AcousticFileKind : int32_t { kAcousticSubwoofer = 1, kAcousticTwoWay = 2, kAcousticThreeWay = 3 };
 
 // Points of the response computation while each editor is in use.
@@ -53,7 +55,7 @@ void KeepNodeDelays();
 // Fills the working copy from a record of the selected node's kind (1-based
 // index in its array; 0 the selected node's own record) and gives the values
 // for the editor's controls: level and axis steps and the placement flags.
-bool LoadEditBuffer(int32_t recordIndex, int32_t& sensitivityStep, int32_t& axisStep, int32_t& placementFlags);
+bool LoadEditBuffer(int32_t recordIndex, AcousticLevelStep& level, int32_t& axisStep, int32_t& placementFlags);
 // The working copy into the selected node's record (nothing when the node is
 // not of that kind); the setup counts as changed until it is saved.
 void StoreTwoWayEditBuffer();
@@ -67,16 +69,16 @@ void SendAllAcousticSettings();
 void SendModifiedAcousticSettings();
 // After a settings file was loaded: every section to the node, the distance
 // into the record, and the values for the editor's controls.
-bool SendLoadedEditBuffer(int32_t& sensitivityStep, int32_t& axisStep, int32_t& placementFlags);
+bool SendLoadedEditBuffer(AcousticLevelStep& level, int32_t& axisStep, int32_t& placementFlags);
 // One section of the working copy to the node, with the record's rate word of
 // that filter; every node is polled for presence first.
 void SendFilterSection(int32_t section);
 // Stores one section within its limits (a notch's Q also at least its floor,
 // a zero gain as +0) and sends it unless loading or offline.
-void ChangeFilterSection(int32_t section, int32_t frequencyHz, double gainDb, double q);
+void ChangeFilterSection(int32_t section, int32_t frequencyHz, Db gain, Q q);
 // The same without the send; true when the change is for the node (neither
 // loading nor offline), false too for a section the node does not have.
-bool StoreFilterSection(int32_t section, int32_t frequencyHz, double gainDb, double q);
+bool StoreFilterSection(int32_t section, int32_t frequencyHz, Db gain, Q q);
 // False for a section the node does not have; q is 0 for a shelf.
 bool GetFilterSection(int32_t section, int32_t& frequencyHz, double& gainDb, double& q);
 // Texts "%d", "%.1f", "%.1f" (no Q text for a shelf); for a subwoofer those
@@ -94,19 +96,19 @@ int EnterNotchQ(std::string_view text, int32_t section, char& key);
 int ParseValueKeyPress(std::string_view text, char& key, double& value);
 // The level field's step for a value ParseValueKeyPress took: a positive
 // number counts as a cut; tenths of a dB floored, limited to -300..0.
-int32_t TypedLevelStep(double value);
-// Level in tenths of a dB; returns its text "%.1f". A loudspeaker's working
-// copy holds step x 0.1 - 0.001 dB, a subwoofer's record and copy step x 0.1.
-std::string SetInputSensitivity(int32_t step, bool& previewModified, bool& applyEnabled);
+AcousticLevelStep TypedLevelStep(double value);
+// Returns the level's text "%.1f". A loudspeaker's working copy holds its dB
+// less 0.001, a subwoofer's record and copy its dB.
+std::string SetInputSensitivity(AcousticLevelStep level, bool& previewModified, bool& applyEnabled);
 // Axis step: acousticAxis = 2 x step; returns 4 x step ("%+d", "0" for 0).
 std::string SetVerticalAxis(int32_t step, bool& previewModified, bool& applyEnabled);
 // The axis step of the working copy (acousticAxis / 2).
 int32_t GetVerticalAxis();
-// The working copy's level in tenths of a dB.
-int32_t GetInputSensitivity();
-// The selected record's level (any kind), and the same in tenths of a dB.
+// The working copy's level.
+AcousticLevelStep GetInputSensitivity();
+// The selected record's level (any kind), and the step it falls on.
 float GetNodeLevel();
-int32_t GetNodeLevelStep();
+AcousticLevelStep GetNodeLevelStep();
 int32_t GetLoudspeakerInputMode();
 std::string FormatLoudspeakerDelay();  // "%.2f" ms of the working copy
 // The working copy's distance as the editor shows it (the model's own delay
@@ -137,7 +139,7 @@ bool SubwooferHasLfeRedirect();
 // What the subwoofer editor shows, from the working copy.
 struct SubwooferOptions {
   int32_t phaseStep = 0;
-  int32_t levelStep = 0;
+  AcousticLevelStep levelStep;
   int32_t crossoverStep = 0;
   int32_t lfeStep = 0;
   int32_t lfeGainStep = 0;  // 0 without an allowed redirect
@@ -157,7 +159,7 @@ float EditedSubwooferDelayMs();
 bool GetSubwooferNotch(int32_t index, int32_t& frequencyHz, double& gainDb, double& q);
 bool GetSubwooferNotchInRange(int32_t index, int32_t& frequencyHz, double& gainDb, double& q);
 // Stored within the notch limits, a zero gain as +0.
-void SetSubwooferNotch(int32_t index, int32_t frequencyHz, double gainDb, double q);
+void SetSubwooferNotch(int32_t index, int32_t frequencyHz, Db gain, Q q);
 void SendSubwooferNotch(int32_t index);
 // Record := the working copy's notches, delay, distance, level and roll-off;
 // the setup counts as changed until it is saved.

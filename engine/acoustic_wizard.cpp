@@ -26,7 +26,6 @@ constexpr LevelStep kWizardSignalLevel{-80};
 constexpr int32_t kTestSignalMode = 4;
 constexpr uint8_t kSignalOn = 3;
 constexpr uint8_t kSignalOff = 0;
-constexpr int32_t kLevelStepMin = -300;  // -30.0 dB, the level pages' range
 constexpr double kTypedLevelMinDb = -30.0;
 constexpr int32_t kDesktopNotch = 1;     // notch 2 holds the desktop compensation
 constexpr int32_t kDesktopNotchHz = 160;
@@ -263,7 +262,7 @@ bool IdentifyReferenceNode(std::string& text) {
   return DescribeNode(lowest, text);
 }
 
-bool SelectLevelNode(std::string& text, int32_t& levelStep, int32_t direction) {
+bool SelectLevelNode(std::string& text, AcousticLevelStep& levelStep, int32_t direction) {
   const int32_t lowest = S().LowestNodeAddress;
   const int32_t playing = S().TestSignalNodeAddress;
   // The signal plays from the calibrating node, not from the reference.
@@ -303,8 +302,9 @@ bool SelectLevelNode(std::string& text, int32_t& levelStep, int32_t direction) {
   return true;
 }
 
-void SetLoudspeakerLevel(int32_t step) {
-  const float level = static_cast<float>(std::clamp(step, kLevelStepMin, 0) / 10.0);
+void SetLoudspeakerLevel(AcousticLevelStep step) {
+  const float level = static_cast<float>(
+      AcousticLevelStepDb(std::clamp(step, kAcousticLevelStepMin, AcousticLevelStep(0))).value());
   if (LoudspeakerRecord* l = SelectedLoudspeakerRecord()) {
     l->level = level;
   } else if (SubwooferRecord* s = SelectedSubwooferRecord()) {
@@ -330,7 +330,7 @@ int32_t EnterNodeLevel(std::string_view text, char& key) {
   if (!SelectedLoudspeakerRecord() && !SelectedSubwooferRecord()) return kKeyRewrite;
   if (db > 0) db = -db;
   db = std::clamp(db, kTypedLevelMinDb, 0.0);
-  SetLoudspeakerLevel(static_cast<int32_t>(std::trunc(db * 10.0)));
+  SetLoudspeakerLevel(AcousticLevelStep(static_cast<int32_t>(std::trunc(db * 10.0))));
   return kKeyTaken;
 }
 

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/units.h"
+
 // Signal kinds of RouteSubwooferTestSignal, in the subwoofer editor's list order.
 constexpr int32_t kSubwooferSine = 0;  // at the crossover frequency
 constexpr int32_t kSubwooferLowPinkNoise = 1;
@@ -56,10 +58,10 @@ bool IdentifyReferenceNode(std::string& text);
 // lowest node is selected and loaded into its working copy; its description
 // and level step come back. The test signal follows it when it played from
 // the calibrating node. False at either end, where every signal stops.
-bool SelectLevelNode(std::string& text, int32_t& levelStep, int32_t direction);
-// The selected node's level in tenths of a dB (limited to -300..0), stored
-// in its record (a subwoofer's too) and sent.
-void SetLoudspeakerLevel(int32_t step);
+bool SelectLevelNode(std::string& text, AcousticLevelStep& level, int32_t direction);
+// The selected node's level (limited to -300..0), stored in its record (a
+// subwoofer's too) and sent.
+void SetLoudspeakerLevel(AcousticLevelStep step);
 // Key handler of the level field: ',' and '.' become '.'; Enter takes the
 // text as dB (a positive number counts as a cut, limited to -30.0..0);
 // Esc, or a text that is not a number, asks for a rewrite.

@@ -17,4 +17,6 @@ EngineClock* currentClock = &realClock;
 
 EngineClock& GetEngineClock() { return *currentClock; }
 
+bool EngineOnVirtualClock() { return dynamic_cast<VirtualClock*>(currentClock) != nullptr; }
+
 void SetEngineClock(EngineClock* clock) { currentClock = clock ? clock : &realClock; }

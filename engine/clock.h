@@ -35,3 +35,6 @@ class VirtualClock final : public EngineClock {
 EngineClock& GetEngineClock();
 // nullptr restores the real clock. The clock must outlive its use.
 void SetEngineClock(EngineClock* clock);
+// True while the engine runs on virtual time: timers of real time would let
+// the machine's load decide when that time moves.
+bool EngineOnVirtualClock();

@@ -22,8 +22,8 @@
 namespace {
 
 constexpr double kPi = std::numbers::pi;
-constexpr double kModelRate = 48000.0;                      // the engine's sample rate
-constexpr double kSubwooferNotchRate = 48000.0 * 0.5 / 12;  // 2000, with the frequency taken five times
+constexpr SampleRate kModelRate{48000};            // the engine's sample rate
+constexpr SampleRate kSubwooferNotchRate{48000 / 2 / 12};  // with the frequency taken five times
 constexpr double kFftTwoPi = 6.28318530717959;              // the recurrence FFT's own 2 pi
 constexpr double kMaxNotchBandwidth = 3.14;                 // keeps tan(bandwidth / 2) finite
 constexpr int kTwoWayNotches = 4;
@@ -96,7 +96,7 @@ void SetLane(Notch<V2>& v, int i, const Notch<double>& s) {
   v.a[i] = s.a, v.b[i] = s.b, v.hc[i] = s.hc;
 }
 Shelf<double> ShelfSection(int32_t frequencyHz, float gainDb, bool high) {
-  const double omega = 2.0 * kPi * frequencyHz / kModelRate;
+  const double omega = RadiansPerSample(Hz(frequencyHz), kModelRate);
   const double t = std::tan(omega / 2.0);
   const double k = Linear(gainDb);
   return {(t - 1.0) / (t + 1.0), (high ? 1.0 : k) * 0.5, (high ? k : 1.0) * 0.5};
@@ -110,12 +110,13 @@ Notch<double> NotchSection(double omega, float gainDb, float q) {
 }
 
 Notch<double> LoudspeakerNotch(int32_t frequencyHz, float gainDb, float q) {
-  return NotchSection(2.0 * kPi * frequencyHz / (kModelRate * 0.5), gainDb, q);
+  // The notch model takes twice the centre's angle per sample.
+  return NotchSection(2.0 * RadiansPerSample(Hz(frequencyHz), kModelRate), gainDb, q);
 }
 
 Notch<double> SubwooferNotch(int32_t frequencyHz, float gainDb, float q) {
   const int64_t fiveTimes = static_cast<int64_t>(frequencyHz) * 10 / 2;
-  return NotchSection(2.0 * kPi * static_cast<double>(fiveTimes) / kSubwooferNotchRate, gainDb, q);
+  return NotchSection(RadiansPerSample(Hz(static_cast<double>(fiveTimes)), kSubwooferNotchRate), gainDb, q);
 }
 
 std::string_view Text(const char* field, size_t size) { return {field, strnlen(field, size)}; }

@@ -15,12 +15,14 @@
 #include <cstdint>
 #include <span>
 
+#include "engine/units.h"
+
 constexpr int32_t kShelfModelSpan = 1025;  // points a shelf section processes
 constexpr int32_t kNotchModelSpan = 8193;  // points a notch section processes
 constexpr int32_t kSubwooferResponsePoints = 8192;
 constexpr int32_t kSubwooferResponseBins = 4095;  // bins 0..4094, 800 / 8192 Hz apart
 constexpr int32_t kMaxRollOffSections = 7;         // -14 dB; a larger roll-off runs no more
-constexpr double kSubwooferModelRate = 800.0;      // the rate the subwoofer's roll-off section is drawn at
+constexpr SampleRate kSubwooferModelRate{800};     // the rate the subwoofer's roll-off section is drawn at
 
 // Roll-off section a0 (1 - 2 z^-1 + z^-2) / (1 - b1 z^-1 + b2 z^-2) at the
 // subwoofer model's rate.

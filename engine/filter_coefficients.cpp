@@ -23,7 +23,7 @@ double BandCoefficient(double omega, double q) {
 }  // namespace
 
 std::optional<ShelfValues> ShelfCoefficientValues(double frequencyHz, double gainDb, int32_t rate) {
-  const double omega = 2.0 * kPi * frequencyHz / rate;
+  const double omega = RadiansPerSample(Hz(frequencyHz), SampleRate(rate));
   const double t = std::tan(omega / 2.0);
   double k = (t - 1.0) / (t + 1.0);
   // Near the ends the section would sit on the unit circle.
@@ -50,7 +50,7 @@ std::optional<NotchValues> NotchCoefficientValues(double frequencyHz, double gai
 
 std::optional<NotchValues> SubwooferNotchCoefficientValues(double frequencyHz, double gainDb, double q) {
   if (!(q > 0)) return std::nullopt;
-  constexpr double half = kSubwooferFilterRate / 2;
+  constexpr double half = kSubwooferFilterRate.perSecond() / 2;
   const double c = std::cos(kPi * (1.0 - frequencyHz / half));
   const double w = BandCoefficient(kPi * frequencyHz / half, q);
   const double g = std::pow(10.0, gainDb / 20.0) * 0.5;
@@ -88,7 +88,7 @@ std::optional<std::array<uint8_t, 12>> SubwooferNotchCoefficients(int32_t freque
   if (!v) return std::nullopt;
   std::array<uint8_t, 12> data;
   Put24(&data[0], EncodeFixed24(v->c));
-  Put24(&data[3], kSubwooferFilterRate);
+  Put24(&data[3], static_cast<uint32_t>(kSubwooferFilterRate.perSecond()));
   Put24(&data[6], GainWord(gainDb));
   Put24(&data[9], EncodeFixed24(v->w));
   return data;

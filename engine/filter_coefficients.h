@@ -9,8 +9,10 @@
 #include <cstdint>
 #include <optional>
 
-constexpr int32_t kNodeSampleRate = 48000;
-constexpr int32_t kSubwooferFilterRate = 6000;  // 48000 / 8
+#include "engine/units.h"
+
+constexpr SampleRate kNodeSampleRate{48000};
+constexpr SampleRate kSubwooferFilterRate{6000};  // 48000 / 8
 // A rate word a node can run a shelf or notch at.
 constexpr bool IsValidRateWord(int32_t rate) { return rate >= 1000 && rate <= 200000; }
 

@@ -73,11 +73,9 @@ void SendLoudspeakerSettings(const Loudspeaker& l, const Settings& values) {
   if (l.threeWay) SendExtraGain(address, values.extraGainDb);
 }
 
-int32_t LoudspeakerLevelStep(float level) { return TruncateTenths(level * 10.0f); }
-
 }  // namespace
 
-bool LoadEditBuffer(int32_t recordIndex, int32_t& sensitivityStep, int32_t& axisStep, int32_t& placementFlags) {
+bool LoadEditBuffer(int32_t recordIndex, AcousticLevelStep& level, int32_t& axisStep, int32_t& placementFlags) {
   const auto l = SelectedLoudspeaker();
   if (!l) return false;
   const LoudspeakerRecord* r = &l->record;
@@ -105,7 +103,7 @@ bool LoadEditBuffer(int32_t recordIndex, int32_t& sensitivityStep, int32_t& axis
   S().SavedLoudspeakerDistance = r->distanceM;
   KeepNodeDelays();
   // The stored level lies 0.001 dB below its step; this brings it back up.
-  sensitivityStep = TruncateTenths(c.level * 10.0f - 0.0001f);
+  level = AcousticLevelStepOfTenths(c.level * 10.0f - 0.0001f);
   axisStep = c.acousticAxis / 2;
   placementFlags = c.placementFlags;
   return true;
@@ -164,14 +162,14 @@ void SendModifiedAcousticSettings() {
   AlignNodeDelaysByDistance();
 }
 
-bool SendLoadedEditBuffer(int32_t& sensitivityStep, int32_t& axisStep, int32_t& placementFlags) {
+bool SendLoadedEditBuffer(AcousticLevelStep& level, int32_t& axisStep, int32_t& placementFlags) {
   const auto l = SelectedLoudspeaker();
   if (!l) return false;
   if (!IsOffline()) {
     for (int32_t section = 0; section < l->Sections(); ++section) SendFilterSection(section);
   }
   l->record.distanceM = l->copy.distanceM;
-  sensitivityStep = LoudspeakerLevelStep(l->copy.level);
+  level = AcousticLevelStepAt(l->copy.level);
   axisStep = l->copy.acousticAxis / 2;
   placementFlags = l->copy.placementFlags;
   return true;
@@ -201,16 +199,16 @@ void SendFilterSection(int32_t section) {
   SendWorkingSection(address, section);
 }
 
-void ChangeFilterSection(int32_t section, int32_t frequencyHz, double gainDb, double q) {
-  if (StoreFilterSection(section, frequencyHz, gainDb, q)) SendFilterSection(section);
+void ChangeFilterSection(int32_t section, int32_t frequencyHz, Db gain, Q q) {
+  if (StoreFilterSection(section, frequencyHz, gain, q)) SendFilterSection(section);
 }
 
-bool StoreFilterSection(int32_t section, int32_t frequencyHz, double gainDb, double q) {
+bool StoreFilterSection(int32_t section, int32_t frequencyHz, Db gainDb, Q q) {
   const auto l = SelectedLoudspeaker();
   if (!l || !l->HasSection(section)) return false;
   const FilterLimits& limits = kLoudspeakerFilterLimits[section];
-  float gain = PositiveZero(static_cast<float>(LimitDouble(gainDb, {limits.minGainDb, limits.maxGainDb})));
-  float quality = static_cast<float>(LimitDouble(q, {limits.minQ, limits.maxQ}));
+  float gain = PositiveZero(static_cast<float>(LimitDouble(gainDb.value(), {limits.minGainDb, limits.maxGainDb})));
+  float quality = static_cast<float>(LimitDouble(q.value(), {limits.minQ, limits.maxQ}));
   LimitLoudspeakerFilter(section, frequencyHz, gain, quality);
   const auto fields = FieldsOf(l->copy, section);
   *fields.frequency = frequencyHz;
@@ -245,9 +243,9 @@ int32_t GetVerticalAxis() {
   return l ? l->copy.acousticAxis / 2 : 0;
 }
 
-int32_t GetInputSensitivity() {
+AcousticLevelStep GetInputSensitivity() {
   const auto l = SelectedLoudspeaker();
-  return l ? LoudspeakerLevelStep(l->copy.level) : 0;
+  return l ? AcousticLevelStepAt(l->copy.level) : AcousticLevelStep(0);
 }
 
 int32_t GetLoudspeakerInputMode() {

@@ -38,7 +38,7 @@ Complex Allpass(const NodeSection& s, Complex v) {
   return s.w + s.s2 * s.s2 * v * inner / (1.0 + s.w * v * inner);
 }
 
-std::optional<NodeSection> LatticeBand(double c, double w, double s1, double s2, double g, int32_t rate) {
+std::optional<NodeSection> LatticeBand(double c, double w, double s1, double s2, double g, SampleRate rate) {
   if (!InsideUnitCircle(c) || !InsideUnitCircle(w)) return std::nullopt;
   NodeSection s;
   s.kind = NodeSectionKind::Notch;
@@ -51,7 +51,7 @@ std::optional<NodeSection> LatticeBand(double c, double w, double s1, double s2,
   return s;
 }
 
-NodeSection Shelf(double k, double b, double g, int32_t rate, ShelfSide side) {
+NodeSection Shelf(double k, double b, double g, SampleRate rate, ShelfSide side) {
   NodeSection s;
   s.kind = NodeSectionKind::Shelf;
   s.rate = rate;
@@ -62,7 +62,7 @@ NodeSection Shelf(double k, double b, double g, int32_t rate, ShelfSide side) {
 }
 
 // A record holds rate word 0 until it has read the node's back; the node runs at its own rate.
-int32_t RateOrDefault(int32_t rate) { return rate == 0 ? kNodeSampleRate : rate; }
+int32_t RateOrDefault(int32_t rate) { return rate == 0 ? kNodeSampleRate.perSecond() : rate; }
 
 bool Append(NodeChain& chain, std::optional<NodeSection> section) {
   if (!section) return false;
@@ -78,7 +78,7 @@ std::optional<NodeSection> DecodeShelfSection(std::span<const uint8_t, 12> data,
   const std::optional<double> g = GainWord(&data[6]);
   const double b = DecodeFixed24(Get24(&data[9]));
   if (!IsValidRateWord(rate) || !g || !InsideUnitCircle(k) || !Normalises(b, k)) return std::nullopt;
-  return Shelf(k, b, *g, rate, side);
+  return Shelf(k, b, *g, SampleRate(rate), side);
 }
 
 std::optional<NodeSection> DecodeNotchSection(std::span<const uint8_t, 18> data) {
@@ -89,7 +89,7 @@ std::optional<NodeSection> DecodeNotchSection(std::span<const uint8_t, 18> data)
   const double s1 = DecodeFixed24(Get24(&data[12]));
   const double s2 = DecodeFixed24(Get24(&data[15]));
   if (!IsValidRateWord(rate) || !g || !Normalises(s1, c) || !Normalises(s2, w)) return std::nullopt;
-  return LatticeBand(c, w, s1, s2, *g, rate);
+  return LatticeBand(c, w, s1, s2, *g, SampleRate(rate));
 }
 
 std::optional<NodeSection> DecodeSubwooferNotchSection(std::span<const uint8_t, 12> data) {
@@ -97,25 +97,25 @@ std::optional<NodeSection> DecodeSubwooferNotchSection(std::span<const uint8_t, 
   const int32_t rate = static_cast<int32_t>(Get24(&data[3]));
   const std::optional<double> g = GainWord(&data[6]);
   const double w = DecodeFixed24(Get24(&data[9]));
-  if (rate != kSubwooferFilterRate || !g || !InsideUnitCircle(c) || !InsideUnitCircle(w)) return std::nullopt;
+  if (rate != kSubwooferFilterRate.perSecond() || !g || !InsideUnitCircle(c) || !InsideUnitCircle(w)) return std::nullopt;
   // Without normalising words the lattice is the plain one-multiplier form: the same allpass.
-  return LatticeBand(c, w, std::sqrt(1.0 - c * c), std::sqrt(1.0 - w * w), *g, rate);
+  return LatticeBand(c, w, std::sqrt(1.0 - c * c), std::sqrt(1.0 - w * w), *g, SampleRate(rate));
 }
 
-std::optional<NodeSection> ShelfSectionAt(Hz frequency, Db gain, ShelfSide side, int32_t rate) {
-  const auto v = ShelfCoefficientValues(frequency.value(), gain.value(), rate);
-  if (!v || !IsValidRateWord(rate) || !InsideUnitCircle(v->k)) return std::nullopt;
+std::optional<NodeSection> ShelfSectionAt(Hz frequency, Db gain, ShelfSide side, SampleRate rate) {
+  const auto v = ShelfCoefficientValues(frequency.value(), gain.value(), rate.perSecond());
+  if (!v || !IsValidRateWord(rate.perSecond()) || !InsideUnitCircle(v->k)) return std::nullopt;
   return Shelf(v->k, v->b, v->g, rate, side);
 }
 
-std::optional<NodeSection> NotchSectionAt(Hz frequency, Db gain, double q, int32_t rate) {
-  const auto v = NotchCoefficientValues(frequency.value(), gain.value(), q, rate);
-  if (!v || !IsValidRateWord(rate)) return std::nullopt;
+std::optional<NodeSection> NotchSectionAt(Hz frequency, Db gain, Q q, SampleRate rate) {
+  const auto v = NotchCoefficientValues(frequency.value(), gain.value(), q.value(), rate.perSecond());
+  if (!v || !IsValidRateWord(rate.perSecond())) return std::nullopt;
   return LatticeBand(v->c, v->w, v->s1, v->s2, v->g, rate);
 }
 
-std::optional<NodeSection> SubwooferNotchSectionAt(Hz frequency, Db gain, double q) {
-  const auto v = SubwooferNotchCoefficientValues(frequency.value(), gain.value(), q);
+std::optional<NodeSection> SubwooferNotchSectionAt(Hz frequency, Db gain, Q q) {
+  const auto v = SubwooferNotchCoefficientValues(frequency.value(), gain.value(), q.value());
   if (!v) return std::nullopt;
   return LatticeBand(v->c, v->w, v->s1, v->s2, v->g, kSubwooferFilterRate);
 }
@@ -139,8 +139,8 @@ NodeSection RollOffSection(const RollOffCoefficients& shape) {
   return s;
 }
 
-Complex UnitDelay(Hz frequency, int32_t rate) {
-  return std::polar(1.0, -2.0 * std::numbers::pi * frequency.value() / rate);
+Complex UnitDelay(Hz frequency, SampleRate rate) {
+  return std::polar(1.0, -RadiansPerSample(frequency, rate));
 }
 
 Complex SectionResponse(const NodeSection& s, Hz frequency) {

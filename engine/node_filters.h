@@ -36,7 +36,7 @@ enum class ShelfSide : uint8_t { Low, High };
 // One section with the coefficients it runs with.
 struct NodeSection {
   NodeSectionKind kind = NodeSectionKind::Shelf;
-  int32_t rate = kNodeSampleRate;  // samples per second it runs at
+  SampleRate rate = kNodeSampleRate;
   double k = 0;                    // shelf allpass coefficient; notch centre coefficient C
   double w = 0;                    // notch bandwidth coefficient
   double s1 = 1, s2 = 1;           // the lattice's normalising words (B; S1, S2)
@@ -56,9 +56,9 @@ std::optional<NodeSection> DecodeSubwooferNotchSection(std::span<const uint8_t, 
 // The same sections from unrounded coefficients at any frequency, for a
 // search that must see a smooth response; what a node holds is the decoded
 // set above.
-std::optional<NodeSection> ShelfSectionAt(Hz frequency, Db gain, ShelfSide side, int32_t rate);
-std::optional<NodeSection> NotchSectionAt(Hz frequency, Db gain, double q, int32_t rate);
-std::optional<NodeSection> SubwooferNotchSectionAt(Hz frequency, Db gain, double q);
+std::optional<NodeSection> ShelfSectionAt(Hz frequency, Db gain, ShelfSide side, SampleRate rate);
+std::optional<NodeSection> NotchSectionAt(Hz frequency, Db gain, Q q, SampleRate rate);
+std::optional<NodeSection> SubwooferNotchSectionAt(Hz frequency, Db gain, Q q);
 
 // One roll-off step: the editors' section (engine/eq_response.h) mapped
 // through its analogue prototype to the subwoofer's filter rate.
@@ -69,7 +69,7 @@ std::complex<double> SectionResponse(const NodeSection& section, Hz frequency);
 // The same given z^-1 = e^(-i 2 pi f / rate) for the section's rate, for
 // callers that evaluate many sections on one grid.
 std::complex<double> SectionResponseAtDelay(const NodeSection& section, std::complex<double> unitDelay);
-std::complex<double> UnitDelay(Hz frequency, int32_t rate);
+std::complex<double> UnitDelay(Hz frequency, SampleRate rate);
 
 // A node's sections in the order it runs them: HF shelves 1, 2, LF shelves
 // 1, 2, notches 1..n for a loudspeaker; notches 1..4 and the roll-off steps

@@ -159,7 +159,7 @@ bool FormatSubwooferOptions(SubwooferOptions& options) {
   if (!SelectedSubwooferRecord()) return false;
   const SubwooferEditBuffer& c = S().editSubwoofer;
   options.phaseStep = c.phaseDeg / 15;
-  options.levelStep = TruncateTenths((c.level - 0.01f) * 10.0f);
+  options.levelStep = AcousticLevelStepOfTenths((c.level - 0.01f) * 10.0f);
   options.crossoverStep = (c.crossoverHz - 50) / 5;
   options.lfeStep = (c.lfeBandwidthHz - 50) / 5;
   options.rollOffStep = c.rollOff / -2;
@@ -191,11 +191,11 @@ bool GetSubwooferNotchInRange(int32_t index, int32_t& frequencyHz, double& gainD
   return GetSubwooferNotch(index, frequencyHz, gainDb, q);
 }
 
-void SetSubwooferNotch(int32_t index, int32_t frequencyHz, double gainDb, double q) {
+void SetSubwooferNotch(int32_t index, int32_t frequencyHz, Db gainDb, Q q) {
   if (index < 0 || index >= kSubwooferNotches) return;
   const FilterLimits& limits = kSubwooferNotchLimits;
-  float gain = PositiveZero(static_cast<float>(LimitDouble(gainDb, {limits.minGainDb, limits.maxGainDb})));
-  float quality = static_cast<float>(LimitDouble(q, {limits.minQ, limits.maxQ}));
+  float gain = PositiveZero(static_cast<float>(LimitDouble(gainDb.value(), {limits.minGainDb, limits.maxGainDb})));
+  float quality = static_cast<float>(LimitDouble(q.value(), {limits.minQ, limits.maxQ}));
   LimitSubwooferNotch(frequencyHz, gain, quality);
   SubwooferEditBuffer& c = S().editSubwoofer;
   c.notchFreq[index] = frequencyHz;

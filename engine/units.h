@@ -1,13 +1,16 @@
 #pragma once
 // Physical constants, and the units the filter and level calls take as
-// types: a frequency, a gain in dB and a step of the master level are each
+// types: a frequency, a gain in dB, a filter's Q, a sample rate, a step of
+// the master level and a tenth-dB step of a node's acoustic level are each
 // their own type with no construction from a bare number, so that a call
 // given its arguments in the wrong order, or a dB where a step belongs, does
 // not build.
 
+#include <algorithm>
 #include <cmath>
 #include <compare>
 #include <cstdint>
+#include <numbers>
 #include <span>
 
 constexpr float kSpeedOfSound = 344.0f;  // metres per second
@@ -60,6 +63,34 @@ class Db : public Measure<Db> {
   using Measure::Measure;
 };
 
+// A filter's quality: its centre frequency over its bandwidth.
+class Q : public Measure<Q> {
+ public:
+  using Measure::Measure;
+};
+
+// Samples per second, whole as a node's rate word holds it.
+class SampleRate {
+ public:
+  constexpr SampleRate() = default;
+  constexpr explicit SampleRate(int32_t perSecond) : perSecond_(perSecond) {}
+  constexpr int32_t perSecond() const { return perSecond_; }
+
+  constexpr auto operator<=>(const SampleRate&) const = default;
+  // The ratio of two rates has no unit.
+  friend constexpr double operator/(SampleRate a, SampleRate b) {
+    return static_cast<double>(a.perSecond_) / b.perSecond_;
+  }
+
+ private:
+  int32_t perSecond_ = 0;
+};
+
+// The angle in radians a frequency turns through in one sample at a rate.
+constexpr double RadiansPerSample(Hz frequency, SampleRate rate) {
+  return 2.0 * std::numbers::pi * frequency.value() / rate.perSecond();
+}
+
 // One step of the master level, as its slider counts: 0..-120 are 0.5 dB
 // each (down to -60 dB), -121..-139 are 2 dB each (-62..-98 dB), -140 and
 // below is off.
@@ -101,6 +132,35 @@ inline LevelStep LevelStepAt(Db level) {
   if (whole < -98.0) return kLevelOffStep;       // past the last step the remainder would fold back up
   return LevelStep(kLastHalfDbStep.count() + (static_cast<int32_t>(whole) % 60) / 2);
 }
+
+// A node's acoustic level as the editors' and the level pages' controls
+// count it: tenths of a dB, 0 and below.
+class AcousticLevelStep {
+ public:
+  constexpr AcousticLevelStep() = default;
+  constexpr explicit AcousticLevelStep(int32_t tenths) : tenths_(tenths) {}
+  constexpr int32_t tenths() const { return tenths_; }
+
+  constexpr auto operator<=>(const AcousticLevelStep&) const = default;
+
+ private:
+  int32_t tenths_ = 0;
+};
+
+constexpr AcousticLevelStep kAcousticLevelStepMin{-300};  // -30.0 dB: the level pages' and the loudspeaker editor's floor
+
+// The dB of a step (step x 0.1: as a float it is the same as step / 10).
+constexpr Db AcousticLevelStepDb(AcousticLevelStep step) { return Db(step.tenths() * 0.1); }
+
+// The step of a tenths count formed in single precision, truncated toward 0:
+// in double, levels stored as step x 0.1 would come back one off.
+inline AcousticLevelStep AcousticLevelStepOfTenths(float tenths) {
+  if (std::isnan(tenths)) return AcousticLevelStep(0);
+  return AcousticLevelStep(static_cast<int32_t>(std::clamp(tenths, -1.0e6f, 1.0e6f)));
+}
+
+// The step a stored level (in dB, single precision) falls on.
+inline AcousticLevelStep AcousticLevelStepAt(float levelDb) { return AcousticLevelStepOfTenths(levelDb * 10.0f); }
 
 namespace unit_literals {
 constexpr Hz operator""_Hz(long double value) { return Hz(static_cast<double>(value)); }

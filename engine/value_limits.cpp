@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
+#include "engine/filter_coefficients.h"
 #include "engine/state.h"
 
 namespace {
@@ -90,9 +90,9 @@ void ApplyReferenceLevelRule(SetupHeader& header) {
     header.referenceSplLevel = 70.0f;
 }
 
-float NotchQFloor(int32_t frequencyHz) {
-  return static_cast<float>(2.0 * std::numbers::pi * frequencyHz / (48000.0 * 0.5));
-}
+Q NotchQFloor(Hz centre) { return Q(2.0 * RadiansPerSample(centre, kNodeSampleRate)); }
+
+float NotchQFloor(int32_t frequencyHz) { return static_cast<float>(NotchQFloor(Hz(frequencyHz)).value()); }
 
 double LimitDouble(double value, FloatRange range) {
   if (std::isnan(value) || value < range.low) return range.low;

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "engine/records.h"
+#include "engine/units.h"
 
 struct FloatRange {
   float low;
@@ -59,6 +60,8 @@ constexpr FilterLimits kLoudspeakerFilterLimits[kLoudspeakerSections] = {
     {20, 1000, -15.0f, 0.0f, 0.5f, 13.0f},  {20, 1000, -15.0f, 0.0f, 0.5f, 13.0f}};
 constexpr FilterLimits kSubwooferNotchLimits{10, 150, -15.0f, 0.0f, 1.0f, 20.0f};
 // A loudspeaker notch's Q never goes below 2 pi F / (48000 x 0.5).
+Q NotchQFloor(Hz centre);
+// The same in single precision, as a record holds a Q.
 float NotchQFloor(int32_t frequencyHz);
 // Holds one loudspeaker filter (section 0..9) to its limits, a notch's Q also
 // to its floor for the limited frequency; shelves keep their Q as it is. A

@@ -10,6 +10,7 @@
 #include "engine/setup_model.h"
 #include "shell/main_window.h"
 #include "shell/main_window_controls.h"
+#include "shell/ui_text.h"
 
 namespace {
 
@@ -25,25 +26,51 @@ ChannelStrips::ChannelStrips(TFormQELMain& main, MainWindowControls& controls)
     : QObject(&main), main_(main), controls_(controls) { channel_.fill(kNoChannel); }
 
 void ChannelStrips::Build(QWidget* panel) {
+  panel_ = panel;
   panel->setFixedWidth(kStripWidth);
-  for (int k = 0; k < kStrips; ++k) {
-    const size_t i = static_cast<size_t>(k);
-    auto* strip = new QFrame(panel);
-    strip->setObjectName(QStringLiteral("PanelC%1").arg(k + 1));
-    strip->setProperty("Tag", 0);
-    auto* solo = new QPushButton(strip);
-    solo->setObjectName(QStringLiteral("ButtonS%1").arg(k + 1));
-    solo->setCheckable(true);
-    auto* mute = new QPushButton(strip);
-    mute->setObjectName(QStringLiteral("ButtonM%1").arg(k + 1));
-    mute->setCheckable(true);
-    strip->hide();
-    controls_.ChannelPanels[i] = strip;
-    controls_.ChannelSoloButtons[i] = solo;
-    controls_.ChannelMuteButtons[i] = mute;
-    connect(solo, &QPushButton::clicked, &main_, [this] { main_.Solo(); });
-    connect(mute, &QPushButton::clicked, &main_, [this] { main_.Mute(); });
+}
+
+void ChannelStrips::MakeThrough(int k) {
+  for (; made_ <= std::min(k, kStrips - 1); ++made_) {
+    const int n = made_ + 1;
+    Strip& s = strips_[static_cast<size_t>(made_)];
+    s.panel = new QFrame(panel_);
+    s.panel->setObjectName(QStringLiteral("PanelC%1").arg(n));
+    s.panel->setProperty("Tag", 0);
+    s.solo = new QPushButton(Str(610), s.panel);
+    s.solo->setObjectName(QStringLiteral("ButtonS%1").arg(n));
+    s.solo->setCheckable(true);
+    s.mute = new QPushButton(Str(611), s.panel);
+    s.mute->setObjectName(QStringLiteral("ButtonM%1").arg(n));
+    s.mute->setCheckable(true);
+    s.panel->hide();
+    // A widget made late joins the end of the window's tab chain: Tab goes
+    // from the last focusable control before the strips through them in order.
+    QWidget* before = made_ > 0 ? strips_[static_cast<size_t>(made_ - 1)].mute : nullptr;
+    for (QWidget* w = panel_->previousInFocusChain(); !before && w && w != panel_; w = w->previousInFocusChain())
+      if (w->focusPolicy() != Qt::NoFocus) before = w;
+    if (before) {
+      QWidget::setTabOrder(before, s.solo);
+      QWidget::setTabOrder(s.solo, s.mute);
+    }
+    connect(s.solo, &QPushButton::clicked, &main_, [this] { main_.Solo(); });
+    connect(s.mute, &QPushButton::clicked, &main_, [this] { main_.Mute(); });
   }
+}
+
+QFrame* ChannelStrips::Panel(int k) {
+  MakeThrough(k);
+  return strips_[static_cast<size_t>(k)].panel;
+}
+
+QPushButton* ChannelStrips::SoloButton(int k) {
+  MakeThrough(k);
+  return strips_[static_cast<size_t>(k)].solo;
+}
+
+QPushButton* ChannelStrips::MuteButton(int k) {
+  MakeThrough(k);
+  return strips_[static_cast<size_t>(k)].mute;
 }
 
 bool ChannelStrips::SoloOn(int channel) const { return Valid(channel) && solo_[static_cast<size_t>(channel)]; }
@@ -53,8 +80,8 @@ void ChannelStrips::TakeButtons() {
   for (int k = 0; k < listed_; ++k) {
     const int c = channel_[static_cast<size_t>(k)];
     if (!Valid(c)) continue;
-    solo_[static_cast<size_t>(c)] = controls_.ChannelSoloButtons[static_cast<size_t>(k)]->isChecked();
-    mute_[static_cast<size_t>(c)] = controls_.ChannelMuteButtons[static_cast<size_t>(k)]->isChecked();
+    solo_[static_cast<size_t>(c)] = SoloButton(k)->isChecked();
+    mute_[static_cast<size_t>(c)] = MuteButton(k)->isChecked();
   }
 }
 
@@ -70,14 +97,14 @@ void ChannelStrips::Solo() {
   // node must not keep every other channel silent.
   bool anySolo = false;
   for (int k = 0; k < listed_; ++k) {
-    if (controls_.ChannelSoloButtons[static_cast<size_t>(k)]->isChecked()) anySolo = true;
+    if (SoloButton(k)->isChecked()) anySolo = true;
   }
   for (int k = 0; k < listed_; ++k) {
     const size_t i = static_cast<size_t>(k);
     const int c = channel_[i];
-    if (Valid(c)) SoloChannel(controls_.ChannelSoloButtons[i]->isChecked(), c, anySolo);
-    if (controls_.ChannelMuteButtons[i]->isChecked()) {
-      controls_.ChannelMuteButtons[i]->setChecked(false);
+    if (Valid(c)) SoloChannel(SoloButton(k)->isChecked(), c, anySolo);
+    if (MuteButton(k)->isChecked()) {
+      MuteButton(k)->setChecked(false);
       if (Valid(c)) mute_[static_cast<size_t>(c)] = false;
     }
   }
@@ -89,19 +116,19 @@ void ChannelStrips::Mute() {
   for (int k = 0; k < listed_; ++k) {
     const size_t i = static_cast<size_t>(k);
     const int c = channel_[i];
-    if (controls_.ChannelSoloButtons[i]->isChecked()) {
-      controls_.ChannelSoloButtons[i]->setChecked(false);
+    if (SoloButton(k)->isChecked()) {
+      SoloButton(k)->setChecked(false);
       if (Valid(c)) solo_[static_cast<size_t>(c)] = false;
     }
-    if (Valid(c)) MuteChannel(controls_.ChannelMuteButtons[i]->isChecked(), c);
+    if (Valid(c)) MuteChannel(MuteButton(k)->isChecked(), c);
   }
   SendState();
 }
 
 void ChannelStrips::ReleaseAll() {
-  for (size_t k = 0; k < kStrips; ++k) {
-    controls_.ChannelSoloButtons[k]->setChecked(false);
-    controls_.ChannelMuteButtons[k]->setChecked(false);
+  for (int k = 0; k < made_; ++k) {
+    SoloButton(k)->setChecked(false);
+    MuteButton(k)->setChecked(false);
   }
   solo_.fill(false);
   mute_.fill(false);
@@ -109,12 +136,11 @@ void ChannelStrips::ReleaseAll() {
 
 void ChannelStrips::ResendAfterMuteAll() {
   for (int k = 0; k < kStrips; ++k) {
-    const size_t i = static_cast<size_t>(k);
-    if (k < listed_ && controls_.ChannelMuteButtons[i]->isChecked()) {
+    if (k < listed_ && MuteButton(k)->isChecked()) {
       main_.Mute();
       return;
     }
-    if (k >= listed_ || controls_.ChannelSoloButtons[i]->isChecked()) {
+    if (k >= listed_ || SoloButton(k)->isChecked()) {
       main_.Solo();
       return;
     }
@@ -123,7 +149,7 @@ void ChannelStrips::ResendAfterMuteAll() {
 
 void ChannelStrips::ResendAfterRebuild() {
   for (int k = 0; k < listed_; ++k) {
-    if (controls_.ChannelMuteButtons[static_cast<size_t>(k)]->isChecked()) {
+    if (MuteButton(k)->isChecked()) {
       main_.Mute();
       return;
     }
@@ -132,7 +158,7 @@ void ChannelStrips::ResendAfterRebuild() {
 }
 
 void ChannelStrips::HideAll() {
-  for (QFrame* strip : controls_.ChannelPanels) strip->hide();
+  for (int k = 0; k < made_; ++k) Panel(k)->hide();
   listed_ = 0;
 }
 
@@ -140,7 +166,8 @@ void ChannelStrips::Place(const QTreeWidgetItem* node) {
   const QTreeWidgetItem* active = controls_.ActiveGroupNode;
   if (node && node->isExpanded() && active) {
     listed_ = std::min(active->childCount(), kStrips);
-    for (int k = 0; k < kStrips; ++k) controls_.ChannelPanels[static_cast<size_t>(k)]->setVisible(k < listed_);
+    MakeThrough(listed_ - 1);
+    for (int k = 0; k < made_; ++k) Panel(k)->setVisible(k < listed_);
   } else {
     HideAll();
   }
@@ -151,8 +178,8 @@ void ChannelStrips::Place(const QTreeWidgetItem* node) {
 void ChannelStrips::ShowButtons(int k) {
   const size_t i = static_cast<size_t>(k);
   const int c = channel_[i];
-  controls_.ChannelSoloButtons[i]->setChecked(SoloOn(c));
-  controls_.ChannelMuteButtons[i]->setChecked(MuteOn(c));
+  SoloButton(k)->setChecked(SoloOn(c));
+  MuteButton(k)->setChecked(MuteOn(c));
 }
 
 void ChannelStrips::Align() {
@@ -167,14 +194,14 @@ void ChannelStrips::Align() {
     const QTreeWidgetItem* row = active->child(k);
     const int channel = FindChannelByName(row->text(0).toStdString());
     channel_[i] = channel >= 0 ? channel : kNoChannel;
-    QFrame* strip = controls_.ChannelPanels[i];
+    QFrame* strip = Panel(k);
     strip->setProperty("Tag", channel >= 0 ? channel + 1 : 0);
     const QRect rect = tree->visualItemRect(row);
     const int height = std::max(rect.height(), 16);
     strip->setGeometry(0, viewportTop.y() + rect.top(), kStripWidth, height);
     const int buttonHeight = height - 2;
-    controls_.ChannelSoloButtons[i]->setGeometry(0, 1, kButtonWidth, buttonHeight);
-    controls_.ChannelMuteButtons[i]->setGeometry(kButtonWidth + kButtonGap, 1, kButtonWidth, buttonHeight);
+    SoloButton(k)->setGeometry(0, 1, kButtonWidth, buttonHeight);
+    MuteButton(k)->setGeometry(kButtonWidth + kButtonGap, 1, kButtonWidth, buttonHeight);
     if (k < listed_) ShowButtons(k);
   }
   for (int k = std::min(active->childCount(), kStrips); k < kStrips; ++k) channel_[static_cast<size_t>(k)] = kNoChannel;

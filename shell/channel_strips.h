@@ -25,8 +25,15 @@ class ChannelStrips final : public QObject {
   static constexpr int kNoChannel = -1;
 
   ChannelStrips(TFormQELMain& main, MainWindowControls& controls);
-  // PanelC1 .. PanelC32 with ButtonS and ButtonM into the window's arrays.
+  // The strips stand in `panel`; each (PanelC<k> with ButtonS<k> and
+  // ButtonM<k>) is made the first time a row needs it, most never are.
   void Build(QWidget* panel);
+
+  // Strip k (0-based) and its buttons, made with every strip before it
+  // when first asked for.
+  QFrame* Panel(int k);
+  QPushButton* SoloButton(int k);
+  QPushButton* MuteButton(int k);
 
   // The channel Solo and Mute handlers: the engine takes the state of every
   // listed channel, then every node's state is sent.
@@ -59,11 +66,23 @@ class ChannelStrips final : public QObject {
  private:
   // The buttons of the listed strips become their channels' state.
   void TakeButtons();
+  // Makes every strip up to and including k, in the tab order after the
+  // one before it.
+  void MakeThrough(int k);
   void SendState();
   void ShowButtons(int k);
 
+  struct Strip {
+    QFrame* panel = nullptr;
+    QPushButton* solo = nullptr;
+    QPushButton* mute = nullptr;
+  };
+
   TFormQELMain& main_;
   MainWindowControls& controls_;
+  QWidget* panel_ = nullptr;
+  std::array<Strip, kStrips> strips_{};
+  int made_ = 0;
   int listed_ = 0;
   std::array<int, kStrips> channel_{};
   std::array<bool, kChannelSlots> solo_{};

@@ -22,6 +22,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <filesystem>
+#include <utility>
 
 #include "engine/clock.h"
 #include "engine/discovery.h"
@@ -145,7 +146,10 @@ TFormQELMain::TFormQELMain(const Options& options, QWidget* parent) : QMainWindo
   connect(&changes_, &ChangeNotices::DevicesChanged, this, &TFormQELMain::ReopenKnob);
   knob_ = new MainWindowKnob(*this, controls);
   knob_->Install();
+  services_ = MakeShellWindowServices(*knob_);
 }
+
+void TFormQELMain::UseServices(std::unique_ptr<MainWindowServices> services) { services_ = std::move(services); }
 
 TFormQELMain::~TFormQELMain() {
   // The reader's handlers act on the controls: it ends first.
@@ -442,10 +446,6 @@ void TFormQELMain::BuildStatusBar() {
 }
 
 void TFormQELMain::SetTexts() {
-  for (size_t k = 0; k < 32; ++k) {
-    ChannelSoloButtons[k]->setText(Str(610));
-    ChannelMuteButtons[k]->setText(Str(611));
-  }
   struct Text {
     const char* name;
     int32_t id;
@@ -502,15 +502,15 @@ void TFormQELMain::FormCreate() {
 }
 
 void TFormQELMain::StartKnobReader() {
-  if (knobReaderStarted_ || !windows_.StartKnobReader) return;
-  windows_.StartKnobReader();
+  if (knobReaderStarted_) return;
+  services_->StartKnobReader();
   knobReaderStarted_ = true;
 }
 
 void TFormQELMain::StopKnobReader() {
   if (!knobReaderStarted_) return;
   knobReaderStarted_ = false;
-  if (windows_.StopKnobReader) windows_.StopKnobReader();
+  services_->StopKnobReader();
 }
 
 TFormQELStart* TFormQELMain::BeginStartForm(TFormQELStart* shown) {
@@ -668,9 +668,17 @@ uint32_t TFormQELMain::CompanionMessage(const QByteArray& text) {
   return 1;
 }
 
-void TFormQELMain::StartTick() { Timer_Race->start(); }
+void TFormQELMain::StartTick() {
+  tickOn_ = true;
+  if (!EngineOnVirtualClock()) Timer_Race->start();
+}
 
-void TFormQELMain::StopTick() { Timer_Race->stop(); }
+void TFormQELMain::StopTick() {
+  tickOn_ = false;
+  Timer_Race->stop();
+}
+
+int TFormQELMain::TickIntervalMs() const { return Timer_Race->interval(); }
 
 void TFormQELMain::ReopenKnob() {
   if (PowerMateHandle >= 0) ClosePowerMate();
@@ -684,7 +692,7 @@ void TFormQELMain::ReopenKnob() {
 
 void TFormQELMain::WMDeviceChange() {
   emit changes_.DevicesChanged();
-  if (!IsOffline() && QueryInterfaceVersion() != 0 && !Timer_Race->isActive()) Timer_Race->start();
+  if (!IsOffline() && QueryInterfaceVersion() != 0 && !tickOn_) StartTick();
 }
 
 void TFormQELMain::WMQueryEndSession() { sessionEnding_ = true; }

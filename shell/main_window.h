@@ -24,6 +24,7 @@
 #include "shell/setup_files_actions.h"
 #include "shell/tray_status.h"
 #include "shell/close_once.h"
+#include "shell/main_window_services.h"
 
 class QGridLayout;
 class QKeyEvent;
@@ -37,22 +38,6 @@ class MainKeyPreview;
 class MainWindowKnob;
 class SetupMenu;
 class TFormQELStart;
-
-// What the main window asks of the settings files, the knob reader and the
-// setup wizard, which the shell does not know: one call each, empty until set.
-// Changes go the other way, through ChangeNotices.
-struct WindowHooks {
-  // The level display's settings file of the current setup.
-  std::function<LevelWindowSettings()> ReadLevelWindowSettings;
-  std::function<void(const LevelWindowSettings&)> WriteLevelWindowSettings;
-  // The knob settings file of the current setup, handed to the knob reader.
-  std::function<void()> ReadKnobSettings;
-  // The knob reader thread: started while a knob is present, stopped and joined on close.
-  std::function<void()> StartKnobReader;
-  std::function<void()> StopKnobReader;
-  // New: the recent-setups page's Run Wizard without a sender.
-  std::function<void()> RunSetupWizard;
-};
 
 class TFormQELMain : public QMainWindow, private MainWindowControls {
   Q_OBJECT
@@ -84,8 +69,6 @@ class TFormQELMain : public QMainWindow, private MainWindowControls {
   const std::string& StartupFileName() const { return startupFileName_; }
   // The start window's open of the command line's setup file, once.
   void OpenStartupFile();
-  // Set by the knob, the editors' library and the tests; the window calls them.
-  WindowHooks& Hooks() { return windows_; }
 
   // --- start ----------------------------------------------------------------
   // Tray icon, engine session, knob handle and reader, profile captions.
@@ -102,10 +85,13 @@ class TFormQELMain : public QMainWindow, private MainWindowControls {
 
   // --- polling loop and messages ----------------------------------------------
   void Timer_RaceTimer();
-  // The periodic tick on its timer, or held (demo mode, a network reset, a
-  // test on virtual time that ticks by hand).
+  // The periodic tick on its timer, or held (demo mode, a network reset).
+  // On virtual time the tick is on but its timer stays still: whoever drives
+  // that time ticks by hand, so a loaded machine cannot move it.
   void StartTick();
   void StopTick();
+  bool TickOn() const { return tickOn_; }
+  int TickIntervalMs() const;
   // The companion's text: 1 when handled, 0 while no setup was opened or saved.
   uint32_t CompanionMessage(const QByteArray& text);
   void WMDeviceChange();
@@ -262,6 +248,11 @@ class TFormQELMain : public QMainWindow, private MainWindowControls {
   void StopKnobReader();
   MainWindowKnob& Knob() { return *knob_; }
 
+  // What the layers above the shell give this window. Until the program hands
+  // its own, the shell's: the knob and the settings files, and no wizard.
+  void UseServices(std::unique_ptr<MainWindowServices> services);
+  MainWindowServices& Services() { return *services_; }
+
   // What changed, for the windows that follow it.
   ChangeNotices& Changes() { return changes_; }
   TrayStatus& Tray() { return tray_; }
@@ -300,16 +291,17 @@ class TFormQELMain : public QMainWindow, private MainWindowControls {
   std::unique_ptr<SetupFileActions> files_;
   std::unique_ptr<SetupMenu> setupMenu_;
   MainWindowKnob* knob_ = nullptr;  // a child: the reader stops before the controls go
+  std::unique_ptr<MainWindowServices> services_;  // never null once constructed
   MainKeyPreview* keys_ = nullptr;
   QGridLayout* grid_ = nullptr;
   QWidget* sidePanel_ = nullptr;
   QGridLayout* statusGrid_ = nullptr;
   bool narrow_ = false;
   bool tickRunning_ = false;
+  bool tickOn_ = false;
   bool quitAtStart_ = false;
   CloseOnce closing_;
   bool knobReaderStarted_ = false;
-  WindowHooks windows_;
   QPointer<QWidget> currentForm_;
   bool sessionEnding_ = false;
   int PowerMateHandle = -1;

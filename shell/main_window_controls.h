@@ -9,7 +9,6 @@
 
 class QAction;
 class QCheckBox;
-class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -39,9 +38,6 @@ struct MainWindowControls {
   int levelWindowUpdates = 0;
 
   // --- controls -------------------------------------------------------------
-  std::array<QFrame*, 32> ChannelPanels{};
-  std::array<QPushButton*, 32> ChannelMuteButtons{};
-  std::array<QPushButton*, 32> ChannelSoloButtons{};
   QTimer* Timer_Race = nullptr;
   LevelScale* Scale = nullptr;
   LevelSlider* Slider_Volume = nullptr;

@@ -65,18 +65,19 @@ MainWindowKnob::~MainWindowKnob() {
   if (QCoreApplication::instance()) QCoreApplication::instance()->removeEventFilter(this);
 }
 
+void MainWindowKnob::StartReader() {
+  UpdateVisibility();
+  reader_.Start();
+}
+
+void MainWindowKnob::StopReader() { reader_.Stop(); }
+
+void MainWindowKnob::ReadSettings() {
+  const KnobOptions o = ReadCurrentKnobOptions();
+  SetKnobOptions(reader_, o.levelDisabled, o.muteDisabled, o.bypassDisabled);
+}
+
 void MainWindowKnob::Install() {
-  main_.Hooks().StartKnobReader = [this] {
-    UpdateVisibility();
-    reader_.Start();
-  };
-  main_.Hooks().StopKnobReader = [this] { reader_.Stop(); };
-  main_.Hooks().ReadKnobSettings = [this] {
-    const KnobOptions o = ReadCurrentKnobOptions();
-    SetKnobOptions(reader_, o.levelDisabled, o.muteDisabled, o.bypassDisabled);
-  };
-  main_.Hooks().ReadLevelWindowSettings = [] { return ReadCurrentLevelWindowSettings(); };
-  main_.Hooks().WriteLevelWindowSettings = [](const LevelWindowSettings& s) { WriteCurrentLevelWindowSettings(s); };
   SetPageFactory(PageClass::PowermateConfig, [](const RoutedPageRequest&) -> RoutedPage* {
     // Centred on the main window: its child, in a window of its own.
     auto* page = new TFormPowermateConfig(FormQELMain.data());
@@ -97,4 +98,24 @@ bool MainWindowKnob::eventFilter(QObject* watched, QEvent* event) {
 
 void MainWindowKnob::UpdateVisibility() {
   reader_.windowVisible = main_.isVisible() || (FormQELVolume && FormQELVolume->isVisible());
+}
+
+LevelWindowSettings KnobWindowServices::ReadLevelWindowSettings() { return ReadCurrentLevelWindowSettings(); }
+
+void KnobWindowServices::WriteLevelWindowSettings(const LevelWindowSettings& settings) {
+  WriteCurrentLevelWindowSettings(settings);
+}
+
+namespace {
+
+class WithoutWizard final : public KnobWindowServices {
+ public:
+  using KnobWindowServices::KnobWindowServices;
+  void RunSetupWizard() override {}
+};
+
+}  // namespace
+
+std::unique_ptr<MainWindowServices> MakeShellWindowServices(MainWindowKnob& knob) {
+  return std::make_unique<WithoutWizard>(knob);
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The knob on the main window: the reader thread with the knob as its
 // source, the gestures acting on the main window's controls, the per-setup
-// knob and level display settings files, and the knob settings page. Install
-// fills the main window's knob and settings hooks.
+// knob and level display settings files, and the knob settings page; and the
+// main window's services the shell itself gives.
 
 #include <QObject>
 #include <memory>
@@ -11,6 +11,7 @@
 #include "platform/knob_report_source.h"
 #include "shell/knob_gestures.h"
 #include "shell/knob_reader.h"
+#include "shell/main_window_services.h"
 
 class TFormQELMain;
 struct MainWindowControls;
@@ -42,9 +43,14 @@ class MainWindowKnob final : public QObject {
  public:
   MainWindowKnob(TFormQELMain& main, MainWindowControls& controls);
   ~MainWindowKnob() override;
-  // Sets the main window's hooks and registers the knob settings page.
+  // Registers the knob settings page and follows the windows' showing.
   void Install();
   PWThread& Reader() { return reader_; }
+  // The reader thread, its visibility taken first; stopping joins it.
+  void StartReader();
+  void StopReader();
+  // The current setup's knob settings file, handed to the reader.
+  void ReadSettings();
 
  protected:
   // Show and hide of the main and compact volume windows set the reader's visibility.
@@ -58,3 +64,23 @@ class MainWindowKnob final : public QObject {
   MainWindowKnobTarget target_;
   PWThread reader_;
 };
+
+// The services the shell gives the main window: the knob reader and the
+// per-setup settings files. The setup wizard is built above the shell: the
+// layer that builds it derives from this and runs it.
+class KnobWindowServices : public MainWindowServices {
+ public:
+  explicit KnobWindowServices(MainWindowKnob& knob) : knob_(knob) {}
+  LevelWindowSettings ReadLevelWindowSettings() override;
+  void WriteLevelWindowSettings(const LevelWindowSettings& settings) override;
+  void ReadKnobSettings() override { knob_.ReadSettings(); }
+  void StartKnobReader() override { knob_.StartReader(); }
+  void StopKnobReader() override { knob_.StopReader(); }
+
+ private:
+  MainWindowKnob& knob_;
+};
+
+// What a main window has before its program hands it services: the shell's,
+// and a File > New that only resets the setup, as no wizard is built.
+std::unique_ptr<MainWindowServices> MakeShellWindowServices(MainWindowKnob& knob);

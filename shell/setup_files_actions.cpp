@@ -307,7 +307,7 @@ void SetupFileActions::MakeNewSetup() {
   // The new setup starts at its start-up level, never above the level playing now.
   if (GetStartupVolume() < controls_.Slider_Volume->value()) controls_.Slider_Volume->setValue(GetStartupVolume());
   // The wizard for the new setup, as the recent-setups page runs it, without a page.
-  if (m.Hooks().RunSetupWizard) m.Hooks().RunSetupWizard();
+  m.Services().RunSetupWizard();
   m.ReleaseMuteAll();
   SetNodeMode(kBroadcastAddress, false, false, false);
   m.ReleaseDim();
@@ -418,12 +418,11 @@ void SetupFileActions::Close() {
 }
 
 void SetupFileActions::LoadPowermateSettings() {
-  if (main_.Hooks().ReadKnobSettings) main_.Hooks().ReadKnobSettings();
+  main_.Services().ReadKnobSettings();
 }
 
 void SetupFileActions::LoadLevelWindowSettings() {
-  const LevelWindowSettings settings =
-      main_.Hooks().ReadLevelWindowSettings ? main_.Hooks().ReadLevelWindowSettings() : LevelWindowSettings{};
+  const LevelWindowSettings settings = main_.Services().ReadLevelWindowSettings();
   QRect desktop;
   if (const QScreen* screen = QGuiApplication::primaryScreen()) desktop = screen->virtualGeometry();
   const QPoint at = KeepOnDesktop(QPoint(settings.x, settings.y), desktop);
@@ -436,7 +435,6 @@ void SetupFileActions::LoadLevelWindowSettings() {
 }
 
 void SetupFileActions::SaveLevelWindowSettings() {
-  if (!main_.Hooks().WriteLevelWindowSettings) return;
   LevelWindowSettings settings;
   settings.visible = controls_.bsSkinCheckRadioBox1->isChecked();
   settings.transparency = FormLevel ? FormLevel->TrackBar1->value() : transparency_;
@@ -444,5 +442,5 @@ void SetupFileActions::SaveLevelWindowSettings() {
     settings.x = FormLevel->x();
     settings.y = FormLevel->y();
   }
-  main_.Hooks().WriteLevelWindowSettings(settings);
+  main_.Services().WriteLevelWindowSettings(settings);
 }

@@ -73,7 +73,8 @@ QString PlacementText(int32_t value) {
 }
 
 void WriteLoudspeakerSection(QStringList& lines, bool threeWay) {
-  int32_t sensitivity = 0, axis = 0, placement = 0;
+  AcousticLevelStep sensitivity;
+  int32_t axis = 0, placement = 0;
   LoadEditBuffer(0, sensitivity, axis, placement);
   lines << Str(threeWay ? 323 : 282) << QString() << QString();
   std::string model;

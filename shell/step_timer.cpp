@@ -15,7 +15,7 @@ void StepTimer::Start(uint32_t ms, std::function<void()> step) {
   // On a virtual clock (tests, the simulated network) waiting for real time
   // would only slow the run: the step comes at once and moves that clock by
   // the interval instead, so the steps keep their order and their times.
-  virtualClock_ = dynamic_cast<VirtualClock*>(&GetEngineClock()) != nullptr;
+  virtualClock_ = EngineOnVirtualClock();
   timer_->start(virtualClock_ ? 0 : static_cast<int>(ms));
 }
 

@@ -145,6 +145,8 @@ std::string SimNode::IdentifyText() const {
 SimAnswer SimNode::Identify() const {
   const std::string text = IdentifyText();
   SimAnswer answer{{kSender, kNormal}};
+  // One allocation; growing from the two-byte head makes GCC 12 at -O3 warn of a copy out of bounds.
+  answer.bytes.reserve(answer.bytes.size() + text.size());
   answer.bytes.insert(answer.bytes.end(), text.begin(), text.end());
   return answer;
 }

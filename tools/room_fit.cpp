@@ -71,7 +71,7 @@ double Median(std::vector<double> v) {
 
 double EffectiveQ(const Slot& s, double hz, double q) {
   if (s.subwoofer) return std::clamp(q, 1.0, 20.0);
-  return std::clamp(q, std::max<double>(s.limits.minQ, 2.0 * std::numbers::pi * hz / (kNodeSampleRate / 2.0)), static_cast<double>(s.limits.maxQ));
+  return std::clamp(q, std::max<double>(s.limits.minQ, NotchQFloor(Hz(hz)).value()), static_cast<double>(s.limits.maxQ));
 }
 
 // The slot's section from unrounded coefficients: smooth in every parameter
@@ -81,8 +81,8 @@ std::optional<NodeSection> SlotSection(const Slot& s, double hz, double gainDb, 
     case SlotKind::HfShelf: return ShelfSectionAt(Hz(hz), Db(gainDb), ShelfSide::High, kNodeSampleRate);
     case SlotKind::LfShelf: return ShelfSectionAt(Hz(hz), Db(gainDb), ShelfSide::Low, kNodeSampleRate);
     case SlotKind::Notch:
-      if (s.subwoofer) return SubwooferNotchSectionAt(Hz(hz), Db(gainDb), EffectiveQ(s, hz, q));
-      return NotchSectionAt(Hz(hz), Db(gainDb), EffectiveQ(s, hz, q), kNodeSampleRate);
+      if (s.subwoofer) return SubwooferNotchSectionAt(Hz(hz), Db(gainDb), Q(EffectiveQ(s, hz, q)));
+      return NotchSectionAt(Hz(hz), Db(gainDb), Q(EffectiveQ(s, hz, q)), kNodeSampleRate);
   }
   return std::nullopt;
 }

@@ -21,6 +21,8 @@ struct BalivorResultsProbe {
   static void AddSpecialRow(TFormBalivor& w, const QString& text) { w.AddSpecialListRow(text); }
   static void RemoveSpecialRows(TFormBalivor& w) { w.RemoveSpecialListRows(); }
   static void ListUnlisted(TFormBalivor& w) { w.ListUnlistedMeasuredNodes(); }
+  // No rows held, so that a click's reading shows.
+  static void ForgetRows(TFormBalivor& w) { w.responseRows_.clear(); }
 };
 
 namespace {
@@ -86,9 +88,9 @@ TEST_F(BalivorResultsTest, TheScaleComesFromTheShippedGraphPicture) {
   Open();
   ASSERT_FALSE(HasFatalFailure());
   TFormBalivor& w = *Window();
-  EXPECT_EQ(w.PixelsPerDb, 3);
-  EXPECT_EQ(w.ZeroDbY, 87);
-  EXPECT_NEAR(w.PixelsPerDecade, 600 / (std::log10(24000.0) - 1) - 2, 1e-9);
+  EXPECT_EQ(w.PixelsPerDb(), 3);
+  EXPECT_EQ(w.ZeroDbY(), 87);
+  EXPECT_NEAR(w.PixelsPerDecade(), 600 / (std::log10(24000.0) - 1) - 2, 1e-9);
   EXPECT_EQ(w.Image1->pixmap().size(), QSize(600, 210));
   // The grid's 0 dB row is the darker one.
   EXPECT_EQ(w.Image1->pixmap().toImage().pixel(300, 87), 0xFF8A949Eu);
@@ -110,7 +112,7 @@ TEST_F(BalivorResultsTest, TheListGrowsByKeyAndAKeyNoPollSawIsListedAtTheEndWith
   w.Button2Click();
   EXPECT_EQ(Rows(), (Listed{{"Front", "102"}, {"Front", "101"}}));
   EXPECT_EQ(list.currentRow(), 1);
-  EXPECT_EQ(w.ShownGraphKey, "101");
+  EXPECT_EQ(w.ShownGraphKey(), "101");
 
   // A key of no measured node: no row, and the graph stays as it was this time.
   const qint64 before = w.Image1->pixmap().cacheKey();
@@ -134,7 +136,7 @@ TEST_F(BalivorResultsTest, TheListGrowsByKeyAndAKeyNoPollSawIsListedAtTheEndWith
     const QImage g = Graph();
     for (const int y : {57, 117, 87, 72}) EXPECT_EQ(g.pixel(300, y) == kGreen, y == shownRow[row]) << y;
   }
-  EXPECT_EQ(w.ResponseRows.size(), 32768u);
+  EXPECT_EQ(w.ResponseRows().size(), 32768u);
 }
 
 TEST_F(BalivorResultsTest, BalivorTxtIsReadAfterItsKeyWordWhetherTheListRunsOrIsEmpty) {
@@ -145,19 +147,19 @@ TEST_F(BalivorResultsTest, BalivorTxtIsReadAfterItsKeyWordWhetherTheListRunsOrIs
   for (const bool enabled : {true, false}) {
     SCOPED_TRACE(enabled ? "enabled and empty" : "disabled");
     w.bsSkinListBox1->setEnabled(enabled);
-    w.ResponseRows.clear();
+    Probe::ForgetRows(w);
     w.Button2Click();
-    ASSERT_EQ(w.ResponseRows.size(), 2u);
-    EXPECT_EQ(w.ResponseRows[0].frequency, 20.0f);
-    EXPECT_EQ(w.ResponseRows[0].optimised, 3.0f);
-    EXPECT_EQ(w.ResponseRows[1].frequency, 30.0f);
+    ASSERT_EQ(w.ResponseRows().size(), 2u);
+    EXPECT_EQ(w.ResponseRows()[0].frequency, 20.0f);
+    EXPECT_EQ(w.ResponseRows()[0].optimised, 3.0f);
+    EXPECT_EQ(w.ResponseRows()[1].frequency, 30.0f);
   }
   // A selected row of the pair tools holds no key: "balivor.txt" too.
   Probe::AddSpecialRow(w, "Symmetrical Placement EQ's");
   w.bsSkinListBox1->setEnabled(true);
-  w.ResponseRows.clear();
+  Probe::ForgetRows(w);
   w.Button2Click();
-  EXPECT_EQ(w.ResponseRows.size(), 2u);
+  EXPECT_EQ(w.ResponseRows().size(), 2u);
 }
 
 TEST_F(BalivorResultsTest, GraphFilesAreReadSafely) {
@@ -182,7 +184,7 @@ TEST_F(BalivorResultsTest, GraphFilesAreReadSafely) {
     SCOPED_TRACE(c.name);
     WriteProgress("101", c.rows);
     w.Button2Click();
-    EXPECT_EQ(w.ResponseRows.size(), c.read);
+    EXPECT_EQ(w.ResponseRows().size(), c.read);
   }
   // No file, a folder in its place: nothing read, nothing redrawn.
   WriteProgress("101", "20 1 2 3\n");
@@ -192,7 +194,7 @@ TEST_F(BalivorResultsTest, GraphFilesAreReadSafely) {
   w.Button2Click();
   fs::create_directory(Measurement() / "balivor.txt");
   w.Button2Click();
-  EXPECT_EQ(w.ResponseRows.size(), 1u);
+  EXPECT_EQ(w.ResponseRows().size(), 1u);
   EXPECT_EQ(w.Image1->pixmap().cacheKey(), drawn);
 }
 
@@ -200,8 +202,8 @@ TEST_F(BalivorResultsTest, CurvesArePlacedByTheScaleWithTheirColoursThresholdsAn
   Open();  // the unreadable picture of the fixture: a blank one of the shipped size
   ASSERT_FALSE(HasFatalFailure());
   TFormBalivor& w = *Window();
-  ASSERT_EQ(w.ZeroDbY, 87);
-  ASSERT_EQ(w.PixelsPerDb, 3);
+  ASSERT_EQ(w.ZeroDbY(), 87);
+  ASSERT_EQ(w.PixelsPerDb(), 3);
   // 11 Hz lies at x 7: the measured curve starts only past x 10, the others past 0.
   // Levels: measured +10 dB (y 57), filter -10.5 (y 118.5 -> 118), optimised 0 (y 87), green drawn last.
   const std::vector<Row> rows = {{5, 30, 30, 30},     {11, 20, -20, -5},     {20, 10, -10.5, 0},

@@ -250,7 +250,7 @@ TEST_F(BalivorRoomRoadTest, CalculateAndFinishTakeTheRoomIntoTheSavedSetup) {
   EXPECT_FALSE(w.ButtonCalculate->isEnabled());
   EXPECT_TRUE(w.Finish->isEnabled());
   // At 60 Hz every kind plays within the graph, whichever node the polls left last.
-  EXPECT_TRUE(ColumnHas(*w.Image1, static_cast<int>((std::log10(60.0) - 1) * w.PixelsPerDecade), qRgb(0, 128, 0)));
+  EXPECT_TRUE(ColumnHas(*w.Image1, static_cast<int>((std::log10(60.0) - 1) * w.PixelsPerDecade()), qRgb(0, 128, 0)));
   GrabScreenshot(w, "balivor_main_road_results.png");
   ExpectChildrenInsideParents(w);
   // The left loudspeaker's graph (a row shows the measured node of its
@@ -324,7 +324,8 @@ TEST_F(BalivorRoomRoadTest, CalculateAndFinishTakeTheRoomIntoTheSavedSetup) {
   // The response view reads a node's graph from there, with the node's filters in the editor.
   SetSelectedNode(FindNodeByKey(kAcuLeftKey));
   ASSERT_TRUE(IsSelectedTwoWay());
-  int32_t sensitivityStep = 0, axisStep = 0, placementFlags = 0;
+  AcousticLevelStep sensitivityStep;
+  int32_t axisStep = 0, placementFlags = 0;
   ASSERT_TRUE(LoadEditBuffer(0, sensitivityStep, axisStep, placementFlags));
   TFormQELRealResponse view;
   dialogs.shown.clear();

@@ -12,6 +12,7 @@
 #include "calibration/stereo_eq.h"
 #include "engine/link.h"
 #include "engine/password.h"
+#include "shell/channel_strips.h"
 #include "shell/level_scale.h"
 #include "shell/manual_opener.h"
 #include "shell/up_down.h"
@@ -163,7 +164,7 @@ TEST_F(SplCalibrationTest, TheMenuReleasesMuteAndDimAndClosingRestoresTheMainWin
   Main().Button_Mute_Click();
   MainControls(Main()).ButtonDim->setChecked(true);
   Main().ButtonDimClick();
-  MainControls(Main()).ChannelSoloButtons[0]->setChecked(true);
+  Main().Strips().SoloButton(0)->setChecked(true);
   network->ClearFrames();
 
   Main().CalibrateSPLlevel1Click();
@@ -190,7 +191,7 @@ TEST_F(SplCalibrationTest, TheMenuReleasesMuteAndDimAndClosingRestoresTheMainWin
   EXPECT_TRUE(Main().isVisible());
   EXPECT_EQ(Main().CurrentForm(), &Main());
   EXPECT_EQ(Main().Level().count(), -25);
-  EXPECT_FALSE(MainControls(Main()).ChannelSoloButtons[0]->isChecked()) << "Play All";
+  EXPECT_FALSE(Main().Strips().SoloButton(0)->isChecked()) << "Play All";
 }
 
 TEST_F(SplCalibrationTest, FindAndSwitchPlayTheNoiseOnTheNextLoudspeaker) {

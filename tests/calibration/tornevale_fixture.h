@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "calibration/syncpulse.h"
@@ -45,8 +46,13 @@ class TornevaleFixture : public BalivorFixture<Base> {
     this->OpenWindow();
     if (this->HasFatalFailure()) return;
     this->capture->onSave = [this](const std::string& path) { WriteRecording(path); };
-    dialog = new TQELTornevale(this->Window());
-    dialog->TornevaleInputDevice = 1;
+    ShowNewDialog();
+  }
+  // A dialog opened as the calibration window opens it, on sound card 1.
+  void ShowNewDialog() {
+    PhaseAlignmentInputs inputs = this->Window()->PhaseAlignment();
+    inputs.inputDevice = 1;
+    dialog = new TQELTornevale(this->Window(), std::move(inputs));
     dialog->show();
     QCoreApplication::processEvents();
     this->dialogs.shown.clear();

@@ -70,11 +70,7 @@ class TornevaleRunTest : public TornevaleTest {
       OpenDialog();
       return;
     }
-    dialog = new TQELTornevale(Window());
-    dialog->TornevaleInputDevice = 1;
-    dialog->show();
-    QCoreApplication::processEvents();
-    dialogs.shown.clear();
+    ShowNewDialog();
   }
   // A fresh dialog, one subwoofer, its row chosen and its phase at `step`; what its delay then holds.
   std::vector<uint8_t> ReadyWithPhase(int step) {

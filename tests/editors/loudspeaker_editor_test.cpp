@@ -224,7 +224,7 @@ TEST_F(LoudspeakerEditorTest, TypedLevelsAreCutsOnTheBarAndWrongTextsAreRewritte
     std::snprintf(text, sizeof text, "%.1f", tenths / 10.0);
     Type(e->Edit_Sensitivity, text);
     ASSERT_EQ(e->TrackBar_Sensitivity->value(), -tenths) << text;
-    ASSERT_EQ(GetInputSensitivity(), -tenths) << text;
+    ASSERT_EQ(GetInputSensitivity().tenths(), -tenths) << text;
   }
 }
 

@@ -118,7 +118,7 @@ class GraphTest : public GraphTestBase {
   }
   // A filter changed as the engine stores it, its handles placed again.
   static void SetFilter(TFormQELMonitorSetup& e, int section, Filter f) {
-    ChangeFilterSection(section, f.hz, f.db, f.q);
+    ChangeFilterSection(section, f.hz, Db(f.db), Q(f.q));
     e.PlaceFilterHandles();
     e.Button_Hi1Click(section);
   }
@@ -435,7 +435,7 @@ TEST_F(GraphTest, CurvePixels) {
   }
   for (int s = 0; s < kLoudspeakerSections; ++s) {
     const Filter f = FilterOf(s);
-    ChangeFilterSection(s, f.hz, 0.0, f.q);
+    ChangeFilterSection(s, f.hz, Db(0.0), Q(f.q));
   }
   e.DrawResponseCurve();
   const QImage flat = PlotOf(e);

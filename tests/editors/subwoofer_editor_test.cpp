@@ -225,7 +225,7 @@ TEST_F(SubwooferEditorTest, TypedLevelsAreCutsWithinTheBar) {
     ASSERT_EQ(e->TrackBar_Sensitivity->value(), -tenths) << text;
     SubwooferOptions shown;
     ASSERT_TRUE(FormatSubwooferOptions(shown));
-    ASSERT_EQ(shown.levelStep, -tenths) << text << ": the copy reopens on the same step";
+    ASSERT_EQ(shown.levelStep.tenths(), -tenths) << text << ": the copy reopens on the same step";
   }
 }
 

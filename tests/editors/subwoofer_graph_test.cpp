@@ -199,7 +199,7 @@ TEST_F(SubwooferGraphTest, CurveIsBlueAfterOpeningRedAboveTheCrossoverAndGreenWh
   const std::string cache = GetDataFolder() + kSubwooferReferencePictureFile;
   const auto written = std::filesystem::last_write_time(cache);
   const Notch n1 = NotchOf(0);
-  SetSubwooferNotch(0, n1.hz, -12.0, n1.q);
+  SetSubwooferNotch(0, n1.hz, Db(-12.0), Q(n1.q));
   e.ReadingStoredSettings = 1;
   BeginSettingsLoad();
   e.DrawResponseCurve();

@@ -85,7 +85,7 @@ TEST_F(AcousticEditorTest, TypedLoudspeakerFilterValues) {
       {"another key goes on", EnterNotchFrequency, 5, "500", '5', 0, 1000, -3, 2},
   };
   for (const Case& c : cases) {
-    ChangeFilterSection(c.section, 1000, -3, 2);
+    ChangeFilterSection(c.section, 1000, Db(-3), Q(2));
     ClearSettingsModified();
     char key = c.key;
     EXPECT_EQ(c.enter(c.text, c.section, key), c.result) << c.what;
@@ -99,7 +99,7 @@ TEST_F(AcousticEditorTest, TypedLoudspeakerFilterValues) {
   }
 
   // Q 0.6 at 5000 Hz stops at the floor 2 pi 5000 / 24000.
-  ChangeFilterSection(4, 5000, -3, 2);
+  ChangeFilterSection(4, 5000, Db(-3), Q(2));
   char key = kEnter;
   EXPECT_EQ(EnterNotchQ("0.6", 4, key), 1);
   std::string f, g, q;
@@ -130,7 +130,7 @@ TEST_F(AcousticEditorTest, TypedLoudspeakerFilterValues) {
 TEST_F(AcousticEditorTest, TypedSubwooferNotchValues) {
   AddTovra(9, 90);
   SetSelectedNode(9);
-  SetSubwooferNotch(2, 60, -6, 4);
+  SetSubwooferNotch(2, 60, Db(-6), Q(4));
   struct Case {
     const char* what;
     int (*enter)(std::string_view, int32_t, char&);
@@ -168,7 +168,7 @@ TEST_F(AcousticEditorTest, TypedSubwooferNotchValues) {
   EXPECT_FALSE(GetSubwooferNotchInRange(4, fi, gd, qd));
   EXPECT_FALSE(GetSubwooferNotchInRange(-1, fi, gd, qd));
   EngineState().editSubwoofer.notchFreq[4] = 77;
-  SetSubwooferNotch(4, 100, 0, 1);
+  SetSubwooferNotch(4, 100, Db(0), Q(1));
   EXPECT_EQ(EngineState().editSubwoofer.notchFreq[4], 77);
 }
 
@@ -205,7 +205,7 @@ TEST_F(AcousticEditorTest, EveryTypedOneDecimalLevelGivesItsStep) {
       char key = kEnter;
       double value = 0;
       ASSERT_EQ(ParseValueKeyPress(typed, key, value), 1) << typed;
-      if (TypedLevelStep(value) != -tenths) wrong.push_back(typed);
+      if (TypedLevelStep(value) != AcousticLevelStep(-tenths)) wrong.push_back(typed);
     }
   }
   EXPECT_TRUE(wrong.empty()) << wrong.size() << " texts, the first " << wrong.front();
@@ -214,7 +214,7 @@ TEST_F(AcousticEditorTest, EveryTypedOneDecimalLevelGivesItsStep) {
     double value;
     int32_t step;
   } cases[] = {{45.0, -300}, {-45.0, -300}, {12.0, -120}, {-0.0, 0}, {1e9, -300}, {NAN, 0}, {-INFINITY, 0}};
-  for (const auto& c : cases) EXPECT_EQ(TypedLevelStep(c.value), c.step) << c.value;
+  for (const auto& c : cases) EXPECT_EQ(TypedLevelStep(c.value).tenths(), c.step) << c.value;
 }
 
 // --- the setters: loading, offline, online ---------------------------------------------------
@@ -230,11 +230,11 @@ TEST_F(AcousticEditorTest, SettersStoreAlwaysSendOnlineMarkUnlessLoading) {
     std::function<bool()> stored;
     std::function<void()> undo;
   } cases[] = {
-      {"level", 7, [](bool& p, bool& a) { SetInputSensitivity(-120, p, a); },
+      {"level", 7, [](bool& p, bool& a) { SetInputSensitivity(AcousticLevelStep(-120), p, a); },
        [&] { return std::fabs(s.editTwoWay.level - -12.001f) < 1e-5f; }, [&] { EngineState().editTwoWay.level = 0; }},
       {"axis", 7, [](bool& p, bool& a) { SetVerticalAxis(2, p, a); }, [&] { return s.editTwoWay.acousticAxis == 4; },
        [&] { EngineState().editTwoWay.acousticAxis = 0; }},
-      {"subwoofer level", 9, [](bool& p, bool& a) { SetInputSensitivity(-50, p, a); },
+      {"subwoofer level", 9, [](bool& p, bool& a) { SetInputSensitivity(AcousticLevelStep(-50), p, a); },
        [&] { return sub.level == s.editSubwoofer.level && std::fabs(sub.level - -5.0f) < 1e-6f; },
        [&] { sub.level = EngineState().editSubwoofer.level = 0; }},
       {"phase", 9, [](bool& p, bool& a) { SetSubwooferPhase(-3, p, a); },
@@ -289,8 +289,8 @@ TEST_F(AcousticEditorTest, SetterTexts) {
   EXPECT_EQ(Word(Writes(2, 3).back(), 2), 0xFFFFFEu) << "the node gets the step";
   EXPECT_EQ(SetVerticalAxis(0, p, a), "0");
   EXPECT_EQ(SetVerticalAxis(5, p, a), "+20");
-  EXPECT_EQ(SetInputSensitivity(0, p, a), "0.0");
-  EXPECT_EQ(SetInputSensitivity(-5, p, a), "-0.5");
+  EXPECT_EQ(SetInputSensitivity(AcousticLevelStep(0), p, a), "0.0");
+  EXPECT_EQ(SetInputSensitivity(AcousticLevelStep(-5), p, a), "-0.5");
   SetSelectedNode(9);
   EXPECT_EQ(SetSubwooferPhase(0, p, a), "0");
   EXPECT_EQ(SetSubwooferPhase(12, p, a), "+180");
@@ -316,9 +316,10 @@ TEST_F(AcousticEditorTest, LoadEditBufferPicksTheRecord) {
   AddSpeaker(8, kKindTwoWay, second);
   AddTovra(9, 90);
   SetSelectedNode(7);
-  int32_t level = 0, axis = 0, placement = 0;
+  AcousticLevelStep level;
+  int32_t axis = 0, placement = 0;
   ASSERT_TRUE(LoadEditBuffer(2, level, axis, placement));
-  EXPECT_EQ(level, -70);
+  EXPECT_EQ(level.tenths(), -70);
   EXPECT_EQ(axis, 3);
   EXPECT_EQ(placement, 0x10002);
   EXPECT_STREQ(EngineState().editTwoWay.model, "Marel");
@@ -352,7 +353,8 @@ TEST_F(AcousticEditorTest, EveryFilterGoesWithItsOwnRateWord) {
   r.distanceM = 3.0f;
   LoudspeakerRecord& record = AddSpeaker(8, kKindThreeWay, r);
   SetSelectedNode(8);
-  int32_t level = 0, axis = 0, placement = 0;
+  AcousticLevelStep level;
+  int32_t axis = 0, placement = 0;
   ASSERT_TRUE(LoadEditBuffer(0, level, axis, placement));
   EditBuffer& copy = EngineState().editThreeWay;
   copy.notchFreq[0] = 300;
@@ -376,7 +378,7 @@ TEST_F(AcousticEditorTest, EveryFilterGoesWithItsOwnRateWord) {
   } paths[] = {
       {"all", SendAllAcousticSettings, 4 + 2 * 6},
       {"modified", SendModifiedAcousticSettings, 4 + 2 * 6},
-      {"loaded", [] { int32_t a, b, c; SendLoadedEditBuffer(a, b, c); }, 4 + 2 * 6},
+      {"loaded", [] { AcousticLevelStep a; int32_t b, c; SendLoadedEditBuffer(a, b, c); }, 4 + 2 * 6},
       {"one section", [] { SendFilterSection(3); }, 1},
   };
   for (const Path& path : paths) {
@@ -410,7 +412,7 @@ TEST_F(AcousticEditorTest, ChangeFilterSectionStoresBeforeItStops) {
   SetSelectedNode(7);
   const EditBuffer& copy = EngineState().editTwoWay;
   BeginSettingsLoad();
-  ChangeFilterSection(5, 250, -4, 3);
+  ChangeFilterSection(5, 250, Db(-4), Q(3));
   EndSettingsLoad();
   EXPECT_EQ(copy.notchFreq[1], 250) << "a notch's frequency is kept while loading";
   EXPECT_EQ(copy.notchGain[1], -4.0f);
@@ -418,17 +420,17 @@ TEST_F(AcousticEditorTest, ChangeFilterSectionStoresBeforeItStops) {
   EXPECT_TRUE(Writes().empty());
 
   SetOffline(true);
-  ChangeFilterSection(4, 9000, -2, 1);
+  ChangeFilterSection(4, 9000, Db(-2), Q(1));
   SetOffline(false);
   EXPECT_EQ(copy.notchFreq[0], 9000);
   EXPECT_NEAR(copy.notchQ[0], NotchQFloor(9000), 1e-6) << "raised to its floor";
   EXPECT_TRUE(network->Frames().empty());
 
   const EditBuffer before = copy;
-  for (int32_t section : {-1, 8, 10}) ChangeFilterSection(section, 500, -1, 2);
+  for (int32_t section : {-1, 8, 10}) ChangeFilterSection(section, 500, Db(-1), Q(2));
   EXPECT_EQ(std::memcmp(&before, &copy, sizeof before), 0) << "no such section on a two-way node";
 
-  ChangeFilterSection(2, 30000, 2, 9);
+  ChangeFilterSection(2, 30000, Db(2), Q(9));
   EXPECT_EQ(copy.lfShelfFreq[0], 6000);
   EXPECT_EQ(copy.lfShelfGain[0], 0.0f);
   EXPECT_EQ(Writes(6, 1).size(), 1u);
@@ -760,23 +762,25 @@ TEST_F(AcousticEditorTest, EveryLevelStepComesBack) {
   SetOffline(true);
   bool p = false, a = false;
   std::vector<int32_t> wrong;
-  for (int32_t step = -400; step <= 0; ++step) {
+  for (int32_t tenths = -400; tenths <= 0; ++tenths) {
+    const AcousticLevelStep step(tenths);
     SetSelectedNode(7);
     SetInputSensitivity(step, p, a);
-    int32_t loaded = 0, axis = 0, placement = 0, sent = 0;
+    AcousticLevelStep loaded, sent;
+    int32_t axis = 0, placement = 0;
     const bool loudspeaker = GetInputSensitivity() == step;
     StoreTwoWayEditBuffer();
     LoadEditBuffer(0, loaded, axis, placement);
     SendLoadedEditBuffer(sent, axis, placement);
     // A level that arrived without the offset (read back, or from an older file).
-    EngineState().editTwoWay.level = static_cast<float>(step * 0.1);
+    EngineState().editTwoWay.level = static_cast<float>(tenths * 0.1);
     const bool withoutOffset = GetInputSensitivity() == step;
     SetSelectedNode(9);
     SetInputSensitivity(step, p, a);
     SubwooferOptions options;
     ASSERT_TRUE(FormatSubwooferOptions(options));
     if (!loudspeaker || !withoutOffset || loaded != step || sent != step || GetNodeLevelStep() != step || options.levelStep != step)
-      wrong.push_back(step);
+      wrong.push_back(tenths);
   }
   EndSettingsLoad();
   SetOffline(false);
@@ -802,9 +806,9 @@ TEST_F(AcousticEditorTest, SubwooferCancelRestoresAllButTheDelay) {
   SetLfeBandwidth(10, p, a);
   SetLfeGainRedirect(true, 0, p, a);
   SetSubwooferBassRollOff(5, p, a);
-  SetInputSensitivity(-200, p, a);
+  SetInputSensitivity(AcousticLevelStep(-200), p, a);
   SetSubwooferCancel(true, 3.0f, p, a);
-  SetSubwooferNotch(0, 40, -9, 5);
+  SetSubwooferNotch(0, 40, Db(-9), Q(5));
   network->ClearFrames();
 
   SendAllSubwooferSettings("Sub90, Tovra, 90");
@@ -874,7 +878,7 @@ TEST_F(AcousticEditorTest, SubwooferOptions) {
   SubwooferOptions o;
   ASSERT_TRUE(FormatSubwooferOptions(o));
   EXPECT_EQ(o.phaseStep, -3);
-  EXPECT_EQ(o.levelStep, -125);
+  EXPECT_EQ(o.levelStep.tenths(), -125);
   EXPECT_EQ(o.crossoverStep, 4);
   EXPECT_EQ(o.lfeStep, 9);
   EXPECT_EQ(o.rollOffStep, 3);

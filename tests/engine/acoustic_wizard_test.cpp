@@ -356,11 +356,11 @@ TEST_F(AcousticWizardTest, SelectLevelNodeSkipsTheReferenceAndCarriesTheSignal) 
   Select(4);
 
   std::string text;
-  int32_t step = 0;
+  AcousticLevelStep step;
   ASSERT_TRUE(SelectLevelNode(text, step, 1));
   EXPECT_EQ(Selected(), 8);
   EXPECT_EQ(text, "Left, Mirel, 800");
-  EXPECT_EQ(step, -25);
+  EXPECT_EQ(step.tenths(), -25);
   EXPECT_EQ(EngineState().TestSignalNodeAddress, 8);
   EXPECT_EQ(network->NodeAt(4)->lastPayload.at(0x05), (Bytes{4, 0x80, 0, 0}));
   EXPECT_EQ(network->NodeAt(8)->lastPayload.at(0x05), (Bytes{4, 0x80, 0, 3}));

@@ -82,13 +82,14 @@ TEST_P(SectionTable, RunnerSineGainIsTheResponse) {
   const auto decoded = Decode(c);
   ASSERT_TRUE(decoded);
   const NodeSection& s = *decoded;
+  const int32_t rate = s.rate.perSecond();
   for (double hz : {c.nearHz, std::sqrt(c.nearHz * c.farHz)}) {
-    if (hz >= s.rate / 2.0) continue;
+    if (hz >= rate / 2.0) continue;
     SectionRunner runner(s);
-    const double step = 2.0 * std::numbers::pi * hz / s.rate;
-    const int settle = 40 * s.rate / 10;  // several seconds of the slowest section's decay
+    const double step = RadiansPerSample(Hz(hz), s.rate);
+    const int settle = 40 * rate / 10;  // several seconds of the slowest section's decay
     const int periods = 200;
-    const int count = static_cast<int>(std::ceil(periods * s.rate / hz));
+    const int count = static_cast<int>(std::ceil(periods * rate / hz));
     for (int i = 0; i < settle; ++i) runner.Step(std::sin(step * i));
     double in = 0, out = 0;
     for (int i = settle; i < settle + count; ++i) {
@@ -108,10 +109,10 @@ TEST_P(SectionTable, UnroundedSectionAgreesWithTheWords) {
   ASSERT_TRUE(decoded);
   std::optional<NodeSection> exact;
   switch (c.kind) {
-    case Kind::HfShelf: exact = ShelfSectionAt(Hz(c.hz), Db(c.gainDb), ShelfSide::High, 48000); break;
-    case Kind::LfShelf: exact = ShelfSectionAt(Hz(c.hz), Db(c.gainDb), ShelfSide::Low, 48000); break;
-    case Kind::Notch: exact = NotchSectionAt(Hz(c.hz), Db(c.gainDb), c.q, 48000); break;
-    case Kind::SubwooferNotch: exact = SubwooferNotchSectionAt(Hz(c.hz), Db(c.gainDb), c.q); break;
+    case Kind::HfShelf: exact = ShelfSectionAt(Hz(c.hz), Db(c.gainDb), ShelfSide::High, kNodeSampleRate); break;
+    case Kind::LfShelf: exact = ShelfSectionAt(Hz(c.hz), Db(c.gainDb), ShelfSide::Low, kNodeSampleRate); break;
+    case Kind::Notch: exact = NotchSectionAt(Hz(c.hz), Db(c.gainDb), Q(c.q), kNodeSampleRate); break;
+    case Kind::SubwooferNotch: exact = SubwooferNotchSectionAt(Hz(c.hz), Db(c.gainDb), Q(c.q)); break;
   }
   ASSERT_TRUE(exact);
   for (double hz : {c.nearHz, c.farHz, std::sqrt(c.nearHz * c.farHz)})
@@ -161,7 +162,7 @@ TEST(NodeFilters, RollOffStepFollowsTheEditorsSection) {
   for (const RollOffCoefficients& shape : {kRollOff, kRollOffTovra0100}) {
     const NodeSection s = RollOffSection(shape);
     for (double hz : {10.0, 20.0, 40.0, 80.0, 150.0}) {
-      const std::complex<double> v = std::polar(1.0, -2.0 * std::numbers::pi * hz / kSubwooferModelRate);
+      const std::complex<double> v = std::polar(1.0, -RadiansPerSample(Hz(hz), kSubwooferModelRate));
       const std::complex<double> drawn = shape.a0 * (1.0 - 2.0 * v + v * v) / (1.0 - shape.b1 * v + shape.b2 * v * v);
       EXPECT_NEAR(GainDb(SectionResponse(s, Hz(hz))), GainDb(drawn), 0.2) << hz << " Hz";
     }

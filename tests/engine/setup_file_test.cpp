@@ -22,8 +22,9 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 namespace fs = std::filesystem;
 
+// at(): an offset past the fixture's end throws rather than writing beyond it, which GCC 12 at -O3 could not rule out.
 void Put32(Bytes& b, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+  for (int i = 0; i < 4; ++i) b.at(at + i) = static_cast<uint8_t>(v >> (8 * i));
 }
 void PutF(Bytes& b, size_t at, float f) { Put32(b, at, std::bit_cast<uint32_t>(f)); }
 void PutText(Bytes& b, size_t at, const char* text) { std::memcpy(b.data() + at, text, std::strlen(text)); }

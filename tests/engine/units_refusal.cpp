@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/acoustic_editor.h"
+#include "engine/acoustic_wizard.h"
 #include "engine/monitoring.h"
 #include "engine/node_filters.h"
 #include "engine/units.h"
@@ -15,14 +17,20 @@ using namespace unit_literals;
 void Calls() {
   const std::vector<double> hz{100, 1000}, db{0, -3};
 #if !defined(UNITS_REFUSE)
-  (void)NotchSectionAt(1000_Hz, -3_dB, 2.0, kNodeSampleRate);
-  (void)ShelfSectionAt(Hz(2000), Db(-6), ShelfSide::High, kNodeSampleRate);
+  (void)NotchSectionAt(1000_Hz, -3_dB, Q(2.0), kNodeSampleRate);
+  (void)SubwooferNotchSectionAt(50_Hz, -6_dB, Q(4.0));
+  (void)ShelfSectionAt(Hz(2000), Db(-6), ShelfSide::High, SampleRate(44100));
+  (void)UnitDelay(1000_Hz, kSubwooferFilterRate);
   (void)FitRoom(HzSpan(hz), DbSpan(db), ResultFileKind::TwoWay, NodeResult{});
   SetMasterVolume(LevelStep(-40));
   SetMasterVolume(LevelStepAt(-20_dB));
   SetPresetLevel(0, LevelStep(-40));
+  SetLoudspeakerLevel(AcousticLevelStep(-25));
+  SetLoudspeakerLevel(kAcousticLevelStepMin);
+  ChangeFilterSection(4, 1000, -3_dB, Q(2.0));
+  SetSubwooferNotch(0, 40, Db(-6), Q(5));
 #elif UNITS_REFUSE == 1  // frequency and gain swapped
-  (void)NotchSectionAt(-3_dB, 1000_Hz, 2.0, kNodeSampleRate);
+  (void)NotchSectionAt(-3_dB, 1000_Hz, Q(2.0), kNodeSampleRate);
 #elif UNITS_REFUSE == 2  // bare numbers where the units belong
   (void)ShelfSectionAt(2000.0, -6.0, ShelfSide::High, kNodeSampleRate);
 #elif UNITS_REFUSE == 3  // the measurement's columns swapped
@@ -31,5 +39,17 @@ void Calls() {
   SetMasterVolume(-20_dB);
 #elif UNITS_REFUSE == 5  // the preset number and its level swapped
   SetPresetLevel(LevelStep(-40), 0);
+#elif UNITS_REFUSE == 6  // a frequency given as the Q
+  (void)NotchSectionAt(1000_Hz, -3_dB, 1000_Hz, kNodeSampleRate);
+#elif UNITS_REFUSE == 7  // a tenth-dB acoustic level step given as a half-dB master level step
+  SetMasterVolume(AcousticLevelStep(-25));
+#elif UNITS_REFUSE == 8  // a half-dB master level step given as a tenth-dB acoustic level step
+  SetLoudspeakerLevel(LevelStep(-40));
+#elif UNITS_REFUSE == 9  // a frequency given as the sample rate
+  (void)UnitDelay(1000_Hz, 48000_Hz);
+#elif UNITS_REFUSE == 10  // a bare number as the sample rate
+  (void)ShelfSectionAt(2000_Hz, -6_dB, ShelfSide::High, 48000);
+#elif UNITS_REFUSE == 11  // an editor's notch given its gain and Q swapped
+  ChangeFilterSection(4, 1000, Q(2.0), -3_dB);
 #endif
 }

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <numbers>
 #include <type_traits>
 
+#include "engine/acoustic_editor.h"
+#include "engine/acoustic_wizard.h"
 #include "engine/monitoring.h"
 #include "engine/node_filters.h"
+#include "engine/value_limits.h"
 #include "tools/room_fit.h"
 
 namespace {
@@ -20,13 +25,23 @@ static_assert(!std::is_convertible_v<Hz, Db> && !std::is_convertible_v<Db, Hz>);
 static_assert(!std::is_convertible_v<Db, LevelStep> && !std::is_convertible_v<LevelStep, Db>);
 static_assert(!std::is_convertible_v<Hz, double> && !std::is_convertible_v<Db, double>);
 static_assert(!std::is_convertible_v<HzSpan, DbSpan> && !std::is_convertible_v<std::span<const double>, HzSpan>);
+static_assert(!std::is_convertible_v<double, Q> && !std::is_convertible_v<Hz, Q> && !std::is_convertible_v<Q, double>);
+static_assert(!std::is_convertible_v<int32_t, SampleRate> && !std::is_convertible_v<Hz, SampleRate> &&
+              !std::is_convertible_v<SampleRate, Hz>);
+static_assert(!std::is_convertible_v<int32_t, AcousticLevelStep> && !std::is_convertible_v<LevelStep, AcousticLevelStep> &&
+              !std::is_convertible_v<AcousticLevelStep, LevelStep> && !std::is_convertible_v<Db, AcousticLevelStep>);
 
 // The filter, fit and level calls take their arguments only in their order and unit.
-static_assert(std::is_invocable_v<decltype(&NotchSectionAt), Hz, Db, double, int32_t>);
-static_assert(!std::is_invocable_v<decltype(&NotchSectionAt), Db, Hz, double, int32_t>);
+static_assert(std::is_invocable_v<decltype(&NotchSectionAt), Hz, Db, Q, SampleRate>);
+static_assert(!std::is_invocable_v<decltype(&NotchSectionAt), Db, Hz, Q, SampleRate>);
 static_assert(!std::is_invocable_v<decltype(&NotchSectionAt), double, double, double, int32_t>);
-static_assert(!std::is_invocable_v<decltype(&ShelfSectionAt), Db, Hz, ShelfSide, int32_t>);
-static_assert(!std::is_invocable_v<decltype(&SubwooferNotchSectionAt), Db, Hz, double>);
+static_assert(!std::is_invocable_v<decltype(&NotchSectionAt), Hz, Db, Hz, SampleRate>);
+static_assert(!std::is_invocable_v<decltype(&NotchSectionAt), Hz, Db, Q, Hz>);
+static_assert(!std::is_invocable_v<decltype(&ShelfSectionAt), Db, Hz, ShelfSide, SampleRate>);
+static_assert(!std::is_invocable_v<decltype(&ShelfSectionAt), Hz, Db, ShelfSide, int32_t>);
+static_assert(!std::is_invocable_v<decltype(&SubwooferNotchSectionAt), Db, Hz, Q>);
+static_assert(!std::is_invocable_v<decltype(&SubwooferNotchSectionAt), Hz, Db, double>);
+static_assert(!std::is_invocable_v<decltype(&UnitDelay), Hz, Hz> && !std::is_invocable_v<decltype(&UnitDelay), SampleRate, Hz>);
 static_assert(std::is_invocable_v<decltype(&FitRoom), HzSpan, DbSpan, ResultFileKind, const NodeResult&>);
 static_assert(!std::is_invocable_v<decltype(&FitRoom), DbSpan, HzSpan, ResultFileKind, const NodeResult&>);
 static_assert(!std::is_invocable_v<decltype(&RoomDeviation), DbSpan, HzSpan, ResultFileKind>);
@@ -34,6 +49,14 @@ static_assert(std::is_invocable_v<decltype(&SetMasterVolume), LevelStep>);
 static_assert(!std::is_invocable_v<decltype(&SetMasterVolume), Db>);
 static_assert(!std::is_invocable_v<decltype(&SetMasterVolume), int32_t>);
 static_assert(!std::is_invocable_v<decltype(&SetPresetLevel), LevelStep, int32_t>);
+static_assert(std::is_invocable_v<decltype(&SetLoudspeakerLevel), AcousticLevelStep>);
+static_assert(!std::is_invocable_v<decltype(&SetLoudspeakerLevel), LevelStep>);
+static_assert(!std::is_invocable_v<decltype(&SetLoudspeakerLevel), int32_t>);
+static_assert(!std::is_invocable_v<decltype(&SetMasterVolume), AcousticLevelStep>);
+static_assert(!std::is_invocable_v<decltype(&SetInputSensitivity), int32_t, bool&, bool&>);
+static_assert(std::is_invocable_v<decltype(&ChangeFilterSection), int32_t, int32_t, Db, Q>);
+static_assert(!std::is_invocable_v<decltype(&ChangeFilterSection), int32_t, int32_t, Q, Db>);
+static_assert(!std::is_invocable_v<decltype(&SetSubwooferNotch), int32_t, int32_t, double, double>);
 
 TEST(Units, ArithmeticKeepsTheUnit) {
   EXPECT_EQ(Db(-3) + Db(-3), Db(-6));
@@ -57,6 +80,10 @@ TEST(Units, ArithmeticKeepsTheUnit) {
   EXPECT_EQ(LevelStep(-20) - 12, LevelStep(-32));
   EXPECT_EQ(LevelStep(-20) + 1, LevelStep(-19));
   EXPECT_LT(LevelStep(-141), kLevelOffStep);
+  EXPECT_EQ(Q(2) * 0.5, Q(1));
+  EXPECT_LT(Q(0.5), Q(13));
+  EXPECT_DOUBLE_EQ(kSubwooferFilterRate / kSubwooferModelRate, 7.5);  // a ratio of rates has no unit
+  EXPECT_LT(kAcousticLevelStepMin, AcousticLevelStep(0));
 }
 
 TEST(Units, LiteralsNameTheirUnit) {
@@ -97,6 +124,29 @@ TEST(Units, DbBetweenStepsFallsOnTheStepBelow) {
       {-98.5, -139}, {-99, -140}, {-150, -140},  // below the last step: off
   };
   for (const Case& c : cases) EXPECT_EQ(LevelStepAt(Db(c.db)), LevelStep(c.step)) << c.db;
+}
+
+// A tenth-dB step is step x 0.1 dB; a level kept in single precision comes
+// back to its step, and a product just under a whole tenth stays below it.
+TEST(Units, AcousticLevelStepsAreTenthsOfADb) {
+  EXPECT_EQ(AcousticLevelStepDb(AcousticLevelStep(-125)), Db(-125 * 0.1));
+  EXPECT_EQ(AcousticLevelStepDb(kAcousticLevelStepMin), Db(-30));
+  for (int32_t tenths = -400; tenths <= 0; ++tenths) {
+    const AcousticLevelStep step(tenths);
+    const float stored = static_cast<float>(AcousticLevelStepDb(step).value());
+    EXPECT_EQ(AcousticLevelStepAt(stored), step) << tenths;
+  }
+  EXPECT_EQ(AcousticLevelStepOfTenths(-12.999f), AcousticLevelStep(-12)) << "toward 0";
+  EXPECT_EQ(AcousticLevelStepOfTenths(std::nanf("")), AcousticLevelStep(0));
+  EXPECT_EQ(AcousticLevelStepOfTenths(-1e9f), AcousticLevelStep(-1000000));
+}
+
+// The angle per sample and the notch's Q floor, at the rates the nodes and models run.
+TEST(Units, RadiansPerSampleAndTheNotchFloor) {
+  EXPECT_DOUBLE_EQ(RadiansPerSample(12000_Hz, kNodeSampleRate), std::numbers::pi / 2);
+  EXPECT_DOUBLE_EQ(RadiansPerSample(400_Hz, kSubwooferModelRate), std::numbers::pi);
+  EXPECT_DOUBLE_EQ(NotchQFloor(12000_Hz).value(), std::numbers::pi);
+  EXPECT_EQ(NotchQFloor(1000), static_cast<float>(NotchQFloor(1000_Hz).value()));
 }
 
 TEST(Units, UnitSpansReadTheirValuesInTheirUnit) {

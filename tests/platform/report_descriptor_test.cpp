@@ -79,6 +79,8 @@ const Bytes kHugeSizes = {
 
 Bytes Pushes(int count) {
   Bytes bytes = {0x75, 0x08, 0x95, 0x02};
+  // One allocation; growing from the four-byte head makes GCC 12 at -O3 warn of a copy out of bounds.
+  bytes.reserve(bytes.size() + static_cast<size_t>(count) + 2);
   bytes.insert(bytes.end(), static_cast<size_t>(count), 0xA4);
   bytes.push_back(0x81);
   bytes.push_back(0x02);

@@ -13,6 +13,7 @@
 #include "engine/groups.h"
 #include "engine/link.h"
 #include "engine/text_field.h"
+#include "shell/channel_strips.h"
 #include "shell/group_tree.h"
 #include "tests/shell/main_window_fixture.h"
 #include "tests/shell/main_window_access.h"
@@ -33,8 +34,8 @@ QStringList Rows(const QTreeWidgetItem* node) {
 class GroupTreeTest : public MainWindowTest {
  protected:
   QTreeWidgetItem* Root() { return MainControls(Main()).TreeView_Main->topLevelItem(0); }
-  QPushButton* SoloButton(int k) { return MainControls(Main()).ChannelSoloButtons[static_cast<size_t>(k)]; }
-  QPushButton* MuteButton(int k) { return MainControls(Main()).ChannelMuteButtons[static_cast<size_t>(k)]; }
+  QPushButton* SoloButton(int k) { return Main().Strips().SoloButton(k); }
+  QPushButton* MuteButton(int k) { return Main().Strips().MuteButton(k); }
   // The analog input enable (bit 2) of a loudspeaker, and a subwoofer slot's side A enable.
   static bool SpeakerEnabled(int32_t key) { return (EngineState().InputEnableState[AddressOf(key)][0] & 4) != 0; }
   static bool SubSlotEnabled(int slot) { return (EngineState().InputEnableState[AddressOf(kSub)][slot] & 1) != 0; }
@@ -107,7 +108,7 @@ TEST_F(GroupTreeTest, WhatTheTreeLists) {
     EXPECT_EQ(Rows(MainControls(Main()).ActiveGroupNode), c.activeRows) << c.what;
     EXPECT_EQ(Main().Strips().Listed(), c.activeRows.size()) << c.what;
     for (int k = 0; k < 32; ++k) {
-      EXPECT_EQ(!MainControls(Main()).ChannelPanels[static_cast<size_t>(k)]->isHidden(), k < c.activeRows.size()) << c.what << k;
+      EXPECT_EQ(!Main().Strips().Panel(k)->isHidden(), k < c.activeRows.size()) << c.what << k;
     }
   }
   // The group no node plays has no rows; activating it hides every strip.
@@ -241,9 +242,9 @@ TEST_F(GroupTreeTest, ARowThatNamesNoChannelActsOnNone) {
   MainControls(Main()).ActiveGroupNode->child(0)->setText(0, QStringLiteral("Nowhere"));
   Main().ScrollBar_GroupsChange();
   EXPECT_EQ(Main().Strips().ChannelOf(0), ChannelStrips::kNoChannel);
-  EXPECT_EQ(MainControls(Main()).ChannelPanels[0]->property("Tag").toInt(), 0);
+  EXPECT_EQ(Main().Strips().Panel(0)->property("Tag").toInt(), 0);
   EXPECT_EQ(Main().Strips().ChannelOf(1), 1);
-  EXPECT_EQ(MainControls(Main()).ChannelPanels[1]->property("Tag").toInt(), 2);
+  EXPECT_EQ(Main().Strips().Panel(1)->property("Tag").toInt(), 2);
   SoloButton(0)->click();
   EXPECT_FALSE(SpeakerEnabled(kLeft)) << "channel 0 is not the soloed row: Left stays muted";
   EXPECT_FALSE(SpeakerEnabled(kRight)) << "a Solo is down";

@@ -3,6 +3,7 @@
 // program's skin. The grabs go to the screenshots folder of the build.
 
 #include <QCheckBox>
+#include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
@@ -14,9 +15,12 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 
 #include "engine/text_field.h"
+#include "shell/channel_strips.h"
 #include "shell/group_tree.h"
 #include "shell/window_placement.h"
 #include "tests/shell/main_window_fixture.h"
@@ -66,15 +70,15 @@ class MainWindowLookTest : public MainWindowTest {
       controls.push_back(MainControls(m).PresetButtons[static_cast<size_t>(n)]);
       controls.push_back(MainControls(m).PresetEdits[static_cast<size_t>(n)]);
     }
-    for (int k = 0; k < m.Strips().Listed(); ++k) controls.push_back(MainControls(m).ChannelPanels[static_cast<size_t>(k)]);
+    for (int k = 0; k < m.Strips().Listed(); ++k) controls.push_back(m.Strips().Panel(k));
     std::vector<QWidget*> texts = {MainControls(m).Label_Volume, MainControls(m).ButtonMute, MainControls(m).ButtonDim, MainControls(m).ButtonBypass, MainControls(m).bsSkinCheckRadioBox1,
                                    MainControls(m).ButtonSetup, MainControls(m).ButtonFader, MainControls(m).ButtonPlayAll, MainControls(m).NetStatus, MainControls(m).StatusAudio,
                                    MainControls(m).StatusOnline, MainControls(m).StatusPanelVDC};
     for (QLabel* l : MainControls(m).ScaleLabels) texts.push_back(l);
     for (QPushButton* b : MainControls(m).PresetButtons) texts.push_back(b);
     for (int k = 0; k < m.Strips().Listed(); ++k) {
-      texts.push_back(MainControls(m).ChannelSoloButtons[static_cast<size_t>(k)]);
-      texts.push_back(MainControls(m).ChannelMuteButtons[static_cast<size_t>(k)]);
+      texts.push_back(m.Strips().SoloButton(k));
+      texts.push_back(m.Strips().MuteButton(k));
     }
     const QRect window = m.rect();
     for (QWidget* w : texts) {
@@ -161,7 +165,7 @@ TEST_F(MainWindowLookTest, DemoSetupInDemoMode) {
     const QStringList rows = {QStringLiteral("Left [BM]"), QStringLiteral("Right [BM]"), QStringLiteral("LFE [LFE]")};
     ASSERT_EQ(stereo->childCount(), rows.size());
     for (int k = 0; k < 32; ++k) {
-      QFrame* strip = MainControls(m).ChannelPanels[static_cast<size_t>(k)];
+      QFrame* strip = m.Strips().Panel(k);
       if (k >= rows.size()) {
         EXPECT_FALSE(strip->isVisible()) << what << " strip " << k + 1;
         continue;
@@ -173,8 +177,8 @@ TEST_F(MainWindowLookTest, DemoSetupInDemoMode) {
       const QRect rowRect = MainControls(m).TreeView_Main->visualItemRect(row);
       const int rowCentre = MainControls(m).TreeView_Main->viewport()->mapTo(&m, rowRect.center()).y();
       EXPECT_NEAR(CentreY(strip), rowCentre, 1) << what << " strip " << k + 1;
-      EXPECT_EQ(MainControls(m).ChannelSoloButtons[static_cast<size_t>(k)]->text(), QStringLiteral("Solo"));
-      EXPECT_EQ(MainControls(m).ChannelMuteButtons[static_cast<size_t>(k)]->text(), QStringLiteral("Mute"));
+      EXPECT_EQ(m.Strips().SoloButton(k)->text(), QStringLiteral("Solo"));
+      EXPECT_EQ(m.Strips().MuteButton(k)->text(), QStringLiteral("Mute"));
       EXPECT_GE(MainControls(m).TreeView_Main->viewport()->width(), MainControls(m).TreeView_Main->visualItemRect(row).right())
           << what << ": " << rows[k].toStdString() << " is cut";
     }
@@ -212,13 +216,34 @@ TEST_F(MainWindowLookTest, TabReachesEveryControlAndEachShowsItsFocus) {
   ASSERT_GT(m.Strips().Listed(), 0);
   EXPECT_EQ(UnreachedByTab(m), "");
   const std::pair<QWidget*, const char*> marked[] = {{MainControls(m).Slider_Volume, "slider"},
-                                                     {MainControls(m).ChannelSoloButtons[0], "solo"},
-                                                     {MainControls(m).ChannelMuteButtons[0], "mute"},
+                                                     {m.Strips().SoloButton(0), "solo"},
+                                                     {m.Strips().MuteButton(0), "mute"},
                                                      {MainControls(m).ButtonMute, "Mute All"},
                                                      {MainControls(m).bsSkinCheckRadioBox1, "check box"}};
   for (const auto& [control, name] : marked) EXPECT_TRUE(ShowsTheFocus(*control)) << name;
   MainControls(m).Slider_Volume->setFocus(Qt::TabFocusReason);
   SaveScreenshot(Main().grab(), "main_slider_focus.png");
+}
+
+// Only the listed rows' strips are made, yet Tab goes from the tree through
+// each strip's Solo and Mute, in row order, and on to Play All.
+TEST_F(MainWindowLookTest, TabRunsThroughTheStripsBetweenTheTreeAndPlayAll) {
+  StartInDemo({Fixture("demo.qel")});
+  TFormQELMain& m = Main();
+  Settle(600, 600);
+  ASSERT_EQ(m.Strips().Listed(), 3);
+  EXPECT_EQ(MainControls(m).Panel1->findChildren<QFrame*>(Qt::FindDirectChildrenOnly).size(), 3) << "no strip made unasked";
+  const std::vector<QWidget*> stops = TabStops(m);
+  const auto tree = std::find(stops.begin(), stops.end(), MainControls(m).TreeView_Main);
+  ASSERT_NE(tree, stops.end());
+  std::vector<QWidget*> expected;
+  for (int k = 0; k < 3; ++k) {
+    expected.push_back(m.Strips().SoloButton(k));
+    expected.push_back(m.Strips().MuteButton(k));
+  }
+  expected.push_back(MainControls(m).ButtonPlayAll);
+  const std::vector<QWidget*> after(tree + 1, tree + 1 + std::min<ptrdiff_t>(7, stops.end() - tree - 1));
+  EXPECT_EQ(after, expected);
 }
 
 // A long channel name listed last, as with many cables: when the tree is

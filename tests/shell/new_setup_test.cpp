@@ -50,7 +50,7 @@ class NewSetupTest : public MainWindowTest {
   // The wizard's pages are built above the shell: New leads to the page the
   // wizard starts on, here its placeholder.
   void StandInForTheWizard() {
-    Main().Hooks().RunSetupWizard = [this] { Main().ShowSetupWizardPage(IsOffline() ? SetupWizardStep::Demo : SetupWizardStep::Intro); };
+    FakeServices().wizard = [this] { Main().ShowSetupWizardPage(IsOffline() ? SetupWizardStep::Demo : SetupWizardStep::Intro); };
   }
   // The wizard page New leads to, left with its button.
   void LeaveWizard() {

@@ -16,6 +16,7 @@
 #include "engine/link.h"
 #include "engine/setup_file.h"
 #include "engine/setup_model.h"
+#include "shell/channel_strips.h"
 #include "shell/level_scale.h"
 #include "shell/routed_page.h"
 #include "shell/system_setup_window.h"
@@ -254,8 +255,8 @@ TEST_F(PageRoutersTest, SetupEditorRouterTable) {
 
 TEST_F(PageRoutersTest, EditorStep15OpensTheEditorWhereTheMainWindowStood) {
   FormQELVolume->resize(140, 320);
-  MainControls(Main()).ChannelSoloButtons[2]->setChecked(true);
-  MainControls(Main()).ChannelMuteButtons[5]->setChecked(true);
+  Main().Strips().SoloButton(2)->setChecked(true);
+  Main().Strips().MuteButton(5)->setChecked(true);
   Main().show();
   Main().move(150, 200);  // room on the screen for the volume window to its left
   Main().SetCurrentForm(&Main());
@@ -264,8 +265,8 @@ TEST_F(PageRoutersTest, EditorStep15OpensTheEditorWhereTheMainWindowStood) {
   EXPECT_EQ(ShownNow(), kEditor | kVolume);
   EXPECT_EQ(FormQELVolume->frameGeometry().topRight() + QPoint(1, 0), FormQELSystemSetup->frameGeometry().topLeft());
   EXPECT_EQ(Main().CurrentForm(), FormQELSystemSetup.data());
-  EXPECT_FALSE(MainControls(Main()).ChannelSoloButtons[2]->isChecked()) << "every strip is released first";
-  EXPECT_FALSE(MainControls(Main()).ChannelMuteButtons[5]->isChecked());
+  EXPECT_FALSE(Main().Strips().SoloButton(2)->isChecked()) << "every strip is released first";
+  EXPECT_FALSE(Main().Strips().MuteButton(5)->isChecked());
 }
 
 // The volume window is shown after the window it serves; the page that is
@@ -545,8 +546,8 @@ TEST_F(PageRoutersTest, TheAcousticMethodStepsLeaveTheNodesAsTheyAre) {
 }
 
 TEST_F(PageRoutersTest, EditorStep13ReturnsToTheMainWindowAndReleasesEveryStrip) {
-  MainControls(Main()).ChannelSoloButtons[3]->setChecked(true);
-  MainControls(Main()).ChannelMuteButtons[7]->setChecked(true);
+  Main().Strips().SoloButton(3)->setChecked(true);
+  Main().Strips().MuteButton(7)->setChecked(true);
   FormQELSystemSetup->show();
   FormQELVolume->show();
   Main().SetCurrentForm(FormQELSystemSetup.data());
@@ -554,8 +555,8 @@ TEST_F(PageRoutersTest, EditorStep13ReturnsToTheMainWindowAndReleasesEveryStrip)
   EXPECT_EQ(Main().CurrentForm(), &Main());
   EXPECT_FALSE(FormQELSystemSetup->isVisible());
   EXPECT_FALSE(FormQELVolume->isVisible());
-  EXPECT_FALSE(MainControls(Main()).ChannelSoloButtons[3]->isChecked());
-  EXPECT_FALSE(MainControls(Main()).ChannelMuteButtons[7]->isChecked());
+  EXPECT_FALSE(Main().Strips().SoloButton(3)->isChecked());
+  EXPECT_FALSE(Main().Strips().MuteButton(7)->isChecked());
 }
 
 TEST_F(PageRoutersTest, EditorStep8ClearsTheEditorVariablesAlsoOfWindowsNeverOpened) {

@@ -21,12 +21,10 @@ TEST_F(ProgramEndTest, EndingAtOnceStopsTheKnobReaderSendsNothingAndEndsTheLoop)
     CreateWindows();
     OpenNetworkInterface();
     ASSERT_TRUE(IsInterfaceOpen());
-    ASSERT_FALSE(MainControls(Main()).Timer_Race->isActive()) << "no tick may send meanwhile";
-    int started = 0, stopped = 0;
-    Main().Hooks().StartKnobReader = [&] { ++started; };
-    Main().Hooks().StopKnobReader = [&] { ++stopped; };
+    ASSERT_FALSE(Main().TickOn()) << "no tick may send meanwhile";
+    const FakeWindowServices& services = FakeServices();
     Main().StartKnobReader();
-    ASSERT_EQ(started, 1);
+    ASSERT_EQ(services.readerStarts, 1);
     Main().show();
     network->ClearFrames();
 
@@ -43,12 +41,12 @@ TEST_F(ProgramEndTest, EndingAtOnceStopsTheKnobReaderSendsNothingAndEndsTheLoop)
         result = QCoreApplication::exec();
       }
       EXPECT_EQ(result, 0) << "the loop ended with the program's code";
-      EXPECT_EQ(stopped, 1) << "the reader was stopped and joined";
+      EXPECT_EQ(services.readerStops, 1) << "the reader was stopped and joined";
       EXPECT_TRUE(Main().HasClosed());
     }
     // What the program does with its main window after the loop.
     Main().close();
-    EXPECT_EQ(stopped, 1) << what << ": stopped once";
+    EXPECT_EQ(services.readerStops, 1) << what << ": stopped once";
     bool controlMode = false;
     for (const SimFrame& f : network->Frames()) controlMode |= f.command == kCmdControlMode;
     EXPECT_EQ(controlMode, !atOnce) << what;

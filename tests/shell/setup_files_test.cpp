@@ -478,9 +478,7 @@ TEST_F(SetupFilesTest, ClosingAsksWhenModifiedButNotWhenTheSessionEnds) {
   for (const Case& c : cases) {
     Restart();
     OpenStudio();
-    int started = 0, stopped = 0;
-    Main().Hooks().StartKnobReader = [&] { ++started; };
-    Main().Hooks().StopKnobReader = [&] { ++stopped; };
+    const FakeWindowServices& services = FakeServices();
     Main().StartKnobReader();  // a knob that was unplugged since: no handle any more
     MainWindowAccess::ForgetKnobHandle(Main());
     SetPresetLevel(0, LevelStep(-20));
@@ -491,10 +489,7 @@ TEST_F(SetupFilesTest, ClosingAsksWhenModifiedButNotWhenTheSessionEnds) {
     EXPECT_EQ(dialogs.Ids(), c.messages) << c.what;
     EXPECT_EQ(Main().HasClosed(), c.closes) << c.what;
     EXPECT_EQ(clock.NowMs() - before, c.waitedMs) << c.what;
-    EXPECT_EQ(stopped, c.closes ? 1 : 0) << c.what << ": the reader is stopped whenever it was started";
-    // The hooks count into this round's locals: the next Restart must not reach them.
-    Main().Hooks().StartKnobReader = nullptr;
-    Main().Hooks().StopKnobReader = nullptr;
+    EXPECT_EQ(services.readerStops, c.closes ? 1 : 0) << c.what << ": the reader is stopped whenever it was started";
   }
 }
 
@@ -551,8 +546,7 @@ TEST_F(SetupFilesTest, NewResetsTheSetupAndLeavesTheMainWindow) {
   MainControls(Main()).ButtonMute->click();
   MainControls(Main()).ButtonDim->click();
   SetPresetLevel(0, LevelStep(-20));
-  int wizards = 0;
-  Main().Hooks().RunSetupWizard = [&wizards] { ++wizards; };
+  const FakeWindowServices& services = FakeServices();
   dialogs.answers = {A::No};
   Main().MakeNewSetup();
   EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{4355});
@@ -560,7 +554,7 @@ TEST_F(SetupFilesTest, NewResetsTheSetupAndLeavesTheMainWindow) {
   EXPECT_FALSE(Main().MuteAllDown());
   EXPECT_FALSE(MainControls(Main()).ButtonDim->isChecked());
   EXPECT_FALSE(Main().isVisible());
-  EXPECT_EQ(wizards, 1) << "New runs the wizard";
+  EXPECT_EQ(services.wizards, 1) << "New runs the wizard";
 }
 
 }  // namespace
@@ -637,17 +631,15 @@ TEST_F(SetupFilesTest, TheLevelDisplayComesBackOnTheDesktop) {
   for (const auto& [saved, shown] : cases) EXPECT_EQ(KeepOnDesktop(saved, desktop), shown) << saved.x() << "," << saved.y();
 
   // After an open the settings of the setup are read, the position kept on the desktop.
-  int knobReads = 0;
   CreateWindows();
-  Main().Hooks().ReadKnobSettings = [&] { ++knobReads; };
-  Main().Hooks().ReadLevelWindowSettings = [] { return LevelWindowSettings{true, 200, 100000, 50}; };
-  std::optional<LevelWindowSettings> written;
-  Main().Hooks().WriteLevelWindowSettings = [&](const LevelWindowSettings& s) { written = s; };
+  FakeWindowServices& services = FakeServices();
+  services.levelWindow = LevelWindowSettings{true, 200, 100000, 50};
+  const std::optional<LevelWindowSettings>& written = services.written;
   EndStartupScan();
   SetOffline(true);
   ShowMain();
   Main().OpenSetupFileByName(Fixture("demo.qel"));
-  EXPECT_EQ(knobReads, 1);
+  EXPECT_EQ(services.knobSettingsReads, 1);
   EXPECT_TRUE(MainControls(Main()).bsSkinCheckRadioBox1->isChecked());
   EXPECT_TRUE(FormLevel->isVisible()) << "shown beside the main window";
   EXPECT_EQ(FormLevel->pos(), QPoint(0, 50));

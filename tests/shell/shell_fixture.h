@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/setup_file.h"
@@ -28,6 +29,7 @@
 #include "shell/system_setup_window.h"
 #include "shell/window_registry.h"
 #include "tests/engine/link_fixture.h"
+#include "tests/shell/fake_window_services.h"
 #include "tests/shell/placeholder_page.h"
 #include "tests/support/temp_folder.h"
 
@@ -139,6 +141,13 @@ class ShellTest : public SimLinkTest {
     return *windows->main;
   }
   TFormQELMain& Main() { return *windows->main; }
+  // The main window's services replaced by a fake it owns, which the test reads.
+  FakeWindowServices& FakeServices() {
+    auto fake = std::make_unique<FakeWindowServices>();
+    FakeWindowServices& services = *fake;
+    Main().UseServices(std::move(fake));
+    return services;
+  }
 
   // A setup file written by the engine, its start-up level given; the engine
   // is clean again afterwards.

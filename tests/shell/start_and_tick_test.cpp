@@ -76,8 +76,8 @@ TEST_F(StartAndTickTest, TheStartFindsTheInterfaceListsTheNodesAndShowsTheOnline
   CreateWindows();
   TFormQELStart& start = BeginStart();
   EXPECT_EQ(start.RevText->text(), Str(4) + "1.5.0");
-  EXPECT_TRUE(MainControls(Main()).Timer_Race->isActive());
-  EXPECT_EQ(MainControls(Main()).Timer_Race->interval(), 500);
+  EXPECT_TRUE(Main().TickOn());
+  EXPECT_EQ(Main().TickIntervalMs(), 500);
   EXPECT_EQ(Main().CurrentForm(), &start);
   EXPECT_FALSE(IsInterfaceOpen()) << "the engine session does not open the interface";
 
@@ -194,7 +194,7 @@ TEST_F(StartAndTickTest, WithoutAnInterfaceTheStartAsksForDemoModeAfterFiveTicks
     for (int tick = 1; tick <= 4; ++tick) {
       Main().Timer_RaceTimer();
       EXPECT_EQ(start.StatusText->text(), Str(2)) << c.what << " tick " << tick;
-      EXPECT_EQ(MainControls(Main()).Timer_Race->interval(), 1000) << c.what;
+      EXPECT_EQ(Main().TickIntervalMs(), 1000) << c.what;
       EXPECT_EQ(MainControls(Main()).NetStatus->text(), QStringLiteral("Network Status: Check IF")) << c.what;
       EXPECT_EQ(Main().Tray().Image(), TrayStatus::kImageNotConnected) << c.what;
       EXPECT_EQ(Main().Tray().Hint(), QStringLiteral("Korvena Network Interface NOT Connected")) << c.what;
@@ -205,7 +205,7 @@ TEST_F(StartAndTickTest, WithoutAnInterfaceTheStartAsksForDemoModeAfterFiveTicks
     ASSERT_EQ(dialogs.Ids(), std::vector<int32_t>{4100}) << c.what;
     EXPECT_EQ(dialogs.shown[0].kind, MessageDialogs::Kind::Confirmation);
     EXPECT_FALSE(start.isVisible()) << c.what;
-    EXPECT_FALSE(MainControls(Main()).Timer_Race->isActive()) << c.what;
+    EXPECT_FALSE(Main().TickOn()) << c.what;
     EXPECT_TRUE(IsOffline()) << c.what;
     EXPECT_TRUE(network->Frames().empty()) << c.what << ": nothing was sent";
     const auto result = Main().EndStartForm();
@@ -251,7 +251,7 @@ TEST_F(StartAndTickTest, ANamedSetupOpensAtTheFirstTickThatCountsNodes) {
   EXPECT_EQ(Main().Level().count(), -40) << "the setup's start-up level";
   EXPECT_EQ(GetSetupFilePath(), path);
   EXPECT_EQ(GetRecentFile(0), path);
-  EXPECT_TRUE(MainControls(Main()).Timer_Race->isActive()) << "restarted after the scan";
+  EXPECT_TRUE(Main().TickOn()) << "restarted after the scan";
   EXPECT_TRUE(Main().StartupFileName().empty());
 }
 
@@ -262,14 +262,14 @@ TEST_F(StartAndTickTest, UnpluggedInterfaceSlowsTheTimerUntilItAnswersAgain) {
   Main().Timer_RaceTimer();
   EXPECT_EQ(MainControls(Main()).NetStatus->text(), QStringLiteral("Network Status: Check IF"));
   EXPECT_EQ(Main().Tray().Image(), TrayStatus::kImageNotConnected);
-  EXPECT_EQ(MainControls(Main()).Timer_Race->interval(), 1000);
+  EXPECT_EQ(Main().TickIntervalMs(), 1000);
 
   bus->Replug();
   Main().Timer_RaceTimer();  // reopens; the kind is asked on the next tick
   Main().Timer_RaceTimer();
   EXPECT_EQ(MainControls(Main()).NetStatus->text(), QStringLiteral("Network Status: OK"));
   EXPECT_EQ(Main().Tray().Image(), TrayStatus::kImageNormal);
-  EXPECT_EQ(MainControls(Main()).Timer_Race->interval(), 500);
+  EXPECT_EQ(Main().TickIntervalMs(), 500);
 
   // The nodes kept their addresses through it all: a few ticks find every one again.
   for (int i = 0; i < 3; ++i) Main().Timer_RaceTimer();
@@ -386,13 +386,13 @@ TEST_F(StartAndTickTest, ADeviceChangeStartsTheTimerOnlyOutsideDemoMode) {
   int knobReopened = 0;
   QObject listener;
   QObject::connect(&Main().Changes(), &ChangeNotices::DevicesChanged, &listener, [&] { ++knobReopened; });
-  MainControls(Main()).Timer_Race->stop();
+  Main().StopTick();
   SetOffline(true);
   Main().WMDeviceChange();
-  EXPECT_FALSE(MainControls(Main()).Timer_Race->isActive());
+  EXPECT_FALSE(Main().TickOn());
   SetOffline(false);
   Main().WMDeviceChange();
-  EXPECT_TRUE(MainControls(Main()).Timer_Race->isActive());
+  EXPECT_TRUE(Main().TickOn());
   EXPECT_EQ(knobReopened, 2);
 }
 

@@ -219,12 +219,12 @@ TEST(RoomFit, ImportedFiltersDrawAsPredicted) {
   // the node's band. So the curve is the node's with each notch at half its Q.
   NodeChain drawnModel;
   for (int i = 0; i < 2; ++i) {
-    drawnModel.push_back(*ShelfSectionAt(Hz(record.hfShelfFreq[i]), Db(record.hfShelfGain[i]), ShelfSide::High, 48000));
-    drawnModel.push_back(*ShelfSectionAt(Hz(record.lfShelfFreq[i]), Db(record.lfShelfGain[i]), ShelfSide::Low, 48000));
+    drawnModel.push_back(*ShelfSectionAt(Hz(record.hfShelfFreq[i]), Db(record.hfShelfGain[i]), ShelfSide::High, kNodeSampleRate));
+    drawnModel.push_back(*ShelfSectionAt(Hz(record.lfShelfFreq[i]), Db(record.lfShelfGain[i]), ShelfSide::Low, kNodeSampleRate));
   }
   for (int i = 0; i < 4; ++i)
     drawnModel.push_back(
-        *NotchSectionAt(Hz(record.notchFreq[i]), Db(record.notchGain[i]), record.notchQ[i] / 2, 48000));
+        *NotchSectionAt(Hz(record.notchFreq[i]), Db(record.notchGain[i]), Q(record.notchQ[i] / 2), kNodeSampleRate));
   const auto chain = ResultChain(fit.filters, ResultFileKind::TwoWay);
   ASSERT_TRUE(chain);
   for (int k = 1; k < kPoints / 2; k += 7) {
