@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -44,25 +45,47 @@ bool AnnouncesWindowManager(Display* x) {
 }
 
 // Waits, before any Qt connection (Qt reads what the window manager supports
-// when it connects), for the root window's property changes until a window
-// manager has announced itself.
+// when it connects), until a window manager manages new windows. openbox
+// announces itself before its start-up ends and passes over a window mapped
+// in between, so a probe window is mapped, again each half second, until it
+// is reparented into a frame.
 bool WaitForWindowManager(const std::string& display) {
   Display* x = XOpenDisplay(display.c_str());
   if (!x) return false;
   XSelectInput(x, DefaultRootWindow(x), PropertyChangeMask);
   const QDeadlineTimer deadline(kTestWaitMs);
-  bool found = AnnouncesWindowManager(x);
-  while (!found && !deadline.hasExpired()) {
-    pollfd ready{ConnectionNumber(x), POLLIN, 0};
-    if (XPending(x) == 0 && poll(&ready, 1, static_cast<int>(deadline.remainingTime())) <= 0) continue;
-    while (XPending(x) > 0) {
-      XEvent event;
-      XNextEvent(x, &event);
+  // Reads events until `holds` says so or `until` passes.
+  const auto waitFor = [&](const QDeadlineTimer& until, const auto& holds) {
+    bool done = holds(nullptr);
+    while (!done && !until.hasExpired()) {
+      pollfd ready{ConnectionNumber(x), POLLIN, 0};
+      if (XPending(x) == 0 && poll(&ready, 1, static_cast<int>(until.remainingTime())) <= 0) continue;
+      while (!done && XPending(x) > 0) {
+        XEvent event;
+        XNextEvent(x, &event);
+        done = holds(&event);
+      }
     }
-    found = AnnouncesWindowManager(x);
+    return done;
+  };
+  bool managed = waitFor(deadline, [&](const XEvent*) { return AnnouncesWindowManager(x); });
+  if (managed) {
+    const Window probe = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 10, 10, 0, 0, 0);
+    XSelectInput(x, probe, StructureNotifyMask);
+    const auto reparented = [&](const XEvent* e) {
+      return e && e->type == ReparentNotify && e->xreparent.window == probe;
+    };
+    managed = false;
+    while (!managed && !deadline.hasExpired()) {
+      XMapWindow(x, probe);
+      XFlush(x);
+      managed = waitFor(QDeadlineTimer(std::min<qint64>(500, deadline.remainingTime())), reparented);
+    }
+    XDestroyWindow(x, probe);
+    XSync(x, False);
   }
   XCloseDisplay(x);
-  return found;
+  return managed;
 }
 
 // The window that has the X keyboard focus.

@@ -256,7 +256,8 @@ TEST_F(SetupReportTest, PrintsTheMemoToPdfPageByPageWithTheChosenCopies) {
   QStringList memo;
   TFormQELSetupContent report(Main());
   report.ReportFromFile = 1;
-  report.ReportFileName = QString::fromStdString(Fixture("demo.qel"));
+  // A folder name the font prints with ligatures, as a random one may be.
+  report.ReportFileName = QString::fromStdString(Fixture("demo.qel", folder.Path().string() + "/affixed files"));
   RunReport(report, [&](TFormQELSetupContent& r) {
     memo = r.Memo->toPlainText().split('\n');
     r.ButtonPrint->click();
@@ -266,8 +267,10 @@ TEST_F(SetupReportTest, PrintsTheMemoToPdfPageByPageWithTheChosenCopies) {
   EXPECT_TRUE(info.contains(QRegularExpression("Title:\\s+Printing Setup Content"))) << info.toStdString();
   const QString printed = RunTool("pdftotext", {"-layout", pdf.path, "-"});
   // Every non-empty memo line, in order.
-  // pdftotext lays blanks out afresh: compared with runs of blanks as one.
-  const QString flat = printed.simplified();
+  // pdftotext lays blanks out afresh: compared with runs of blanks as one;
+  // and it gives the font's ligatures as one letter ("ff", "fi", "fl" in a
+  // temporary folder's random name), unfolded here.
+  const QString flat = printed.normalized(QString::NormalizationForm_KC).simplified();
   qsizetype at = 0;
   for (const QString& line : memo) {
     if (line.trimmed().isEmpty()) continue;
