@@ -198,21 +198,21 @@ QImage RebuildReference(ReferencePicture& reference, std::span<const double> sto
 }
 
 void FollowTypedValue(const GraphLayout& g, FilterColumn column, QWidget& handle, QWidget& markerColumn,
-                      QWidget* qHandle, int32_t hz, double db, double q) {
+                      QWidget* qHandle, int32_t hz, Db db, Q q) {
   switch (column) {
     case FilterColumn::Frequency:
       markerColumn.move(MarkerColumn(g, hz), g.plotTop);
       handle.move(markerColumn.x() - g.handleWidth / 2, handle.y());
       break;
-    case FilterColumn::Gain: handle.move(handle.x(), CentredTop(g, GainY(g, db))); break;
+    case FilterColumn::Gain: handle.move(handle.x(), CentredTop(g, GainY(g, db.value()))); break;
     case FilterColumn::Q: break;
   }
-  if (qHandle && column != FilterColumn::Gain) qHandle->move(qHandle->x(), QTop(g, q));
+  if (qHandle && column != FilterColumn::Gain) qHandle->move(qHandle->x(), QTop(g, q.value()));
   markerColumn.move(MarkerLeft(g, handle.x()), g.plotTop);
 }
 
-bool PlaceFilterHandle(const GraphLayout& g, QWidget& handle, int32_t hz, double db) {
-  const std::optional<HandlePlace> place = PlaceHandle(g, hz, db);
+bool PlaceFilterHandle(const GraphLayout& g, QWidget& handle, int32_t hz, Db db) {
+  const std::optional<HandlePlace> place = PlaceHandle(g, hz, db.value());
   if (!place) {
     ShowGraphError("Error in the filter track position calculation!");
     return false;

@@ -72,7 +72,8 @@ int EnterTypedFilterValue(AcousticEditorWindow& editor, const TypedFilterEntry& 
                                                                                   : qText));
   }
   int32_t hz = 0;
-  double db = 0, q = 0;
+  Db db;
+  Q q;
   if (value.read(value.section, hz, db, q)) {
     if (value.column == FilterColumn::Frequency && value.qFollowsFrequency && value.fields.q) {
       value.fields.q->setText(QString::fromStdString(qText));

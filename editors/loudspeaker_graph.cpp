@@ -105,7 +105,8 @@ void TFormQELMonitorSetup::BuildGraphControls() {
   auto* buttons = new QButtonGroup(this);
   buttons->setExclusive(true);
   int32_t hz = 0;
-  double db = 0, q = 0;
+  Db db;
+  Q q;
   const FilterRowActions actions{
       [this](int s) { ImageLoShelve1MouseDown(s); }, [this] { ImageLoShelve2MouseUp(); },
       [this](int s) { Button_Hi1Click(s); },
@@ -174,7 +175,8 @@ void TFormQELMonitorSetup::BuildGraphControls() {
 
 void TFormQELMonitorSetup::PlaceFilterHandles() {
   int32_t hz = 0;
-  double db = 0, q = 0;
+  Db db;
+  Q q;
   for (int s = 0; s < kLoudspeakerSections && GetFilterSection(s, hz, db, q); ++s) {
     if (!PlaceFilterHandle(Graph(), *Handles[s], hz, db)) return;
     WriteFilterFields(s, FieldsOf(*this, s));
@@ -189,7 +191,8 @@ void TFormQELMonitorSetup::ShowFilterHandles() {
 
 void TFormQELMonitorSetup::Button_Hi1Click(int section) {
   int32_t hz = 0;
-  double db = 0, q = 0;
+  Db db;
+  Q q;
   if (section < 0 || section >= kLoudspeakerSections || !GetFilterSection(section, hz, db, q)) return;
   FilterButtons[section]->setChecked(true);
   if (ActiveMarker) ActiveMarker->SetSelected(false);
@@ -198,7 +201,7 @@ void TFormQELMonitorSetup::Button_Hi1Click(int section) {
   Image_Q->hide();
   ImageFilter1_1->move(MarkerLeft(Graph(), ActiveMarker->x()), Graph().plotTop);
   if (IsNotch(section)) {
-    Image_Q->move(Image_Q->x(), QTop(Graph(), q));
+    Image_Q->move(Image_Q->x(), QTop(Graph(), q.value()));
     Image_Q->Tag = section - kFirstNotch;
     Image_Q->show();
   }
@@ -266,7 +269,8 @@ void TFormQELMonitorSetup::DragFilterHandle(int x, int y) {
     return;
   }
   int32_t hz = 0;
-  double db = 0, q = 0;
+  Db db;
+  Q q;
   if (!IsNotch(s) || !GetFilterSection(s, hz, db, q)) return;
   Image_Q->move(Image_Q->x(), ClampQTop(g, limits, hz, y));
 }
@@ -274,27 +278,29 @@ void TFormQELMonitorSetup::DragFilterHandle(int x, int y) {
 void TFormQELMonitorSetup::UpdateFilterFromHandle() {
   const int s = ActiveSection();
   int32_t hz = 0;
-  double db = 0, q = 0;
+  Db db;
+  Q q;
   if (s < 0 || !GetFilterSection(s, hz, db, q)) return;
   const GraphLayout& g = Graph();
   const FilterLimits& limits = kLoudspeakerFilterLimits[s];
   const int32_t heldHz = hz;
-  const double heldDb = db, heldQ = q;
+  const Db heldDb = db;
+  const Q heldQ = q;
   if (!IsSettingsLoading()) {
     if (DraggingQ) {
-      q = NotchQAtTop(g, limits, Image_Q->y());
+      q = Q(NotchQAtTop(g, limits, Image_Q->y()));
     } else {
       hz = FrequencyAtHandle(g, ActiveMarker->x(), limits);
-      db = GainAtHandle(g, ActiveMarker->y());
+      db = Db(GainAtHandle(g, ActiveMarker->y()));
       // The Q floor of the frequency just reached, so that no tick leaves Q below it.
       if (IsNotch(s)) {
-        if (const std::optional<QPlace> raised = RaiseQToFloor(g, limits, hz, q)) {
+        if (const std::optional<QPlace> raised = RaiseQToFloor(g, limits, hz, q.value())) {
           Image_Q->move(Image_Q->x(), raised->top);
-          q = raised->q;
+          q = Q(raised->q);
         }
       }
     }
-    const bool send = StoreFilterSection(s, hz, Db(db), Q(q));
+    const bool send = StoreFilterSection(s, hz, db, q);
     // A handle held still ticks on: the node already has, or is about to get, what it holds.
     GetFilterSection(s, hz, db, q);
     if (send && (hz != heldHz || db != heldDb || q != heldQ)) {

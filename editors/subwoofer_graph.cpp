@@ -138,10 +138,11 @@ void TFormQELSubwooferSetup::BuildGraphControls() {
 
 void TFormQELSubwooferSetup::PlaceNotchMarkers() {
   int32_t hz = 0;
-  double db = 0, q = 0;
+  Db db;
+  Q q;
   for (int n = 0; n < kSubwooferNotches && GetSubwooferNotchInRange(n, hz, db, q); ++n) {
     if (!PlaceFilterHandle(Graph(), *Markers[n], hz, db)) return;
-    Image_Q->move(Image_Q->x(), QTop(Graph(), q));
+    Image_Q->move(Image_Q->x(), QTop(Graph(), q.value()));
     WriteFilterFields(n, FieldsOf(*this, n));
   }
   SetNochFocus(0);
@@ -150,7 +151,8 @@ void TFormQELSubwooferSetup::PlaceNotchMarkers() {
 
 void TFormQELSubwooferSetup::SetNochFocus(int notch) {
   int32_t hz = 0;
-  double db = 0, q = 0;
+  Db db;
+  Q q;
   if (notch < 0 || notch >= kSubwooferNotches || !GetSubwooferNotch(notch, hz, db, q)) return;
   FocusedNotch = notch;
   NotchButtons[notch]->setChecked(true);
@@ -158,7 +160,7 @@ void TFormQELSubwooferSetup::SetNochFocus(int notch) {
   ActiveMarker = Markers[notch];
   ActiveMarker->SetSelected(true);
   ImageFreq->move(MarkerLeft(Graph(), ActiveMarker->x()), Graph().plotTop);
-  Image_Q->move(Image_Q->x(), QTop(Graph(), q));
+  Image_Q->move(Image_Q->x(), QTop(Graph(), q.value()));
   Image_Q->Tag = notch;
 }
 
@@ -222,16 +224,17 @@ void TFormQELSubwooferSetup::Timer_PositionTimer() {
   }
   if (!IsSettingsLoading()) {
     int32_t hz = 0;
-    double db = 0, q = 0;
+    Db db;
+    Q q;
     if (!GetSubwooferNotch(notch, hz, db, q)) return;
     if (DraggingQ) {
-      q = QAtTop(g, Image_Q->y());
+      q = Q(QAtTop(g, Image_Q->y()));
     } else {
       // Held to 10..150 Hz: the last column would read 151, which a settings file cannot keep.
       hz = FrequencyAtHandle(g, ActiveMarker->x(), Limits());
-      db = GainAtHandle(g, ActiveMarker->y());
+      db = Db(GainAtHandle(g, ActiveMarker->y()));
     }
-    SetSubwooferNotch(notch, hz, Db(db), Q(q));
+    SetSubwooferNotch(notch, hz, db, q);
   }
   WriteFilterFields(notch, FieldsOf(*this, notch));
   // Sent on every tick, moved or not: the node keeps up with a held handle.

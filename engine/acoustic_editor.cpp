@@ -165,7 +165,8 @@ int EnterNotchValue(std::string_view text, int32_t section, char& key, NotchFiel
   if (const auto plain = PlainKey(key)) return *plain;
   const bool subwoofer = IsSelectedSubwoofer();
   int32_t frequency = 0;
-  double gain = 0, q = 0;
+  Db gain;
+  Q q;
   FilterLimits limits{};
   if (subwoofer) {
     if (!GetSubwooferNotchInRange(section, frequency, gain, q)) return 255;
@@ -186,22 +187,22 @@ int EnterNotchValue(std::string_view text, int32_t section, char& key, NotchFiel
       if (static_cast<int64_t>(std::trunc(x * 10.0)) % 10 >= 5) x += 0.5;
       x = std::clamp(x, static_cast<double>(limits.minHz), static_cast<double>(limits.maxHz));
       frequency = static_cast<int32_t>(x);
-      if (notchFloor) q = std::max(q, NotchQFloor(Hz(x)).value());
+      if (notchFloor) q = std::max(q, NotchQFloor(Hz(x)));
       break;
     }
     case NotchField::Gain:
-      gain = LimitDouble(x, {limits.minGainDb, limits.maxGainDb});
+      gain = Db(LimitDouble(x, {limits.minGainDb, limits.maxGainDb}));
       break;
     case NotchField::Q:
-      q = LimitDouble(x, {limits.minQ, limits.maxQ});
-      if (notchFloor) q = std::max(q, NotchQFloor(Hz(frequency)).value());
+      q = Q(LimitDouble(x, {limits.minQ, limits.maxQ}));
+      if (notchFloor) q = std::max(q, NotchQFloor(Hz(frequency)));
       break;
   }
   if (subwoofer) {
-    SetSubwooferNotch(section, frequency, Db(gain), Q(q));
+    SetSubwooferNotch(section, frequency, gain, q);
     if (!IsOffline()) SendSubwooferNotch(section);
   } else {
-    ChangeFilterSection(section, frequency, Db(gain), Q(q));
+    ChangeFilterSection(section, frequency, gain, q);
   }
   return 1;
 }
@@ -231,7 +232,8 @@ bool AreSettingsModified() { return S().AcousticSettingsModified != 0; }
 
 bool FormatFilterSection(int32_t section, std::string& frequencyText, std::string& gainText, std::string& qText) {
   int32_t frequency = 0;
-  double gain = 0, q = 0;
+  Db gain;
+  Q q;
   bool notch = true;
   if (IsSelectedSubwoofer()) {
     if (!GetSubwooferNotch(section, frequency, gain, q)) return false;
@@ -240,8 +242,8 @@ bool FormatFilterSection(int32_t section, std::string& frequencyText, std::strin
     notch = section >= kNotchSections;
   }
   frequencyText = std::to_string(frequency);
-  gainText = FormatFixed(gain, 1);
-  qText = notch ? FormatFixed(q, 1) : "";
+  gainText = FormatFixed(gain.value(), 1);
+  qText = notch ? FormatFixed(q.value(), 1) : "";
   return true;
 }
 

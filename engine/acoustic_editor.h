@@ -80,7 +80,7 @@ void ChangeFilterSection(int32_t section, int32_t frequencyHz, Db gain, Q q);
 // loading nor offline), false too for a section the node does not have.
 bool StoreFilterSection(int32_t section, int32_t frequencyHz, Db gain, Q q);
 // False for a section the node does not have; q is 0 for a shelf.
-bool GetFilterSection(int32_t section, int32_t& frequencyHz, double& gainDb, double& q);
+bool GetFilterSection(int32_t section, int32_t& frequencyHz, Db& gain, Q& q);
 // Texts "%d", "%.1f", "%.1f" (no Q text for a shelf); for a subwoofer those
 // of its notch `section` (0..3). False, texts untouched, for no such filter.
 bool FormatFilterSection(int32_t section, std::string& frequencyText, std::string& gainText, std::string& qText);
@@ -156,8 +156,8 @@ std::string FormatSubwooferDistance();  // the cancellation distance
 // The working copy's own delay in ms.
 float EditedSubwooferDelayMs();
 // Notch index 0..3 of the working copy; false (nothing read or written) outside.
-bool GetSubwooferNotch(int32_t index, int32_t& frequencyHz, double& gainDb, double& q);
-bool GetSubwooferNotchInRange(int32_t index, int32_t& frequencyHz, double& gainDb, double& q);
+bool GetSubwooferNotch(int32_t index, int32_t& frequencyHz, Db& gain, Q& q);
+bool GetSubwooferNotchInRange(int32_t index, int32_t& frequencyHz, Db& gain, Q& q);
 // Stored within the notch limits, a zero gain as +0.
 void SetSubwooferNotch(int32_t index, int32_t frequencyHz, Db gain, Q q);
 void SendSubwooferNotch(int32_t index);

@@ -217,13 +217,13 @@ bool StoreFilterSection(int32_t section, int32_t frequencyHz, Db gainDb, Q q) {
   return !S().AcousticSettingsLoading && !IsOffline();
 }
 
-bool GetFilterSection(int32_t section, int32_t& frequencyHz, double& gainDb, double& q) {
+bool GetFilterSection(int32_t section, int32_t& frequencyHz, Db& gain, Q& q) {
   const auto l = SelectedLoudspeaker();
   if (!l || !l->HasSection(section)) return false;
   const auto fields = FieldsOf(l->copy, section);
   frequencyHz = *fields.frequency;
-  gainDb = *fields.gain;
-  q = fields.q ? *fields.q : 0.0;
+  gain = Db(*fields.gain);
+  q = Q(fields.q ? *fields.q : 0.0);
   return true;
 }
 

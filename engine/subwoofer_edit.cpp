@@ -178,17 +178,17 @@ std::string FormatSubwooferDistance() { return DistanceText(S().editSubwoofer.ca
 
 float EditedSubwooferDelayMs() { return S().editSubwoofer.delayMs; }
 
-bool GetSubwooferNotch(int32_t index, int32_t& frequencyHz, double& gainDb, double& q) {
+bool GetSubwooferNotch(int32_t index, int32_t& frequencyHz, Db& gain, Q& q) {
   if (index < 0 || index >= kSubwooferNotches) return false;
   const SubwooferEditBuffer& c = S().editSubwoofer;
   frequencyHz = c.notchFreq[index];
-  gainDb = c.notchGain[index];
-  q = c.notchQ[index];
+  gain = Db(c.notchGain[index]);
+  q = Q(c.notchQ[index]);
   return true;
 }
 
-bool GetSubwooferNotchInRange(int32_t index, int32_t& frequencyHz, double& gainDb, double& q) {
-  return GetSubwooferNotch(index, frequencyHz, gainDb, q);
+bool GetSubwooferNotchInRange(int32_t index, int32_t& frequencyHz, Db& gain, Q& q) {
+  return GetSubwooferNotch(index, frequencyHz, gain, q);
 }
 
 void SetSubwooferNotch(int32_t index, int32_t frequencyHz, Db gainDb, Q q) {

@@ -44,8 +44,8 @@ const GraphLayout& G() { return kLoudspeakerGraph; }
 
 struct Filter {
   int32_t hz = 0;
-  double db = 0;
-  double q = 0;
+  Db db;
+  Q q;
 };
 Filter FilterOf(int section) {
   Filter f;
@@ -105,7 +105,7 @@ class GraphTest : public GraphTestBase {
     return last;
   }
   static std::vector<uint8_t> NotchSentFor(int notch, Filter f) {
-    const auto sent = NotchCoefficients(f.hz, f.db, f.q, Hapsu().notchRate[notch], true);
+    const auto sent = NotchCoefficients(f.hz, f.db.value(), f.q.value(), Hapsu().notchRate[notch], true);
     if (!sent) return {};
     return {sent->begin(), sent->end()};
   }
@@ -118,7 +118,7 @@ class GraphTest : public GraphTestBase {
   }
   // A filter changed as the engine stores it, its handles placed again.
   static void SetFilter(TFormQELMonitorSetup& e, int section, Filter f) {
-    ChangeFilterSection(section, f.hz, Db(f.db), Q(f.q));
+    ChangeFilterSection(section, f.hz, f.db, f.q);
     e.PlaceFilterHandles();
     e.Button_Hi1Click(section);
   }
@@ -184,7 +184,7 @@ TEST_F(GraphTest, ANotchDragFollowsAtOnceAndTheNodeTakesTheLatestValueAfterItsPo
     Tick(*e, p);
     const Filter f = FilterOf(kLfNotch2);
     EXPECT_EQ(e->EditF[kLfNotch2]->text(), QString::number(f.hz));
-    EXPECT_EQ(e->EditG[kLfNotch2]->text(), QString::number(f.db, 'f', 1));
+    EXPECT_EQ(e->EditG[kLfNotch2]->text(), QString::number(f.db.value(), 'f', 1));
     EXPECT_NE(e->EditF[kLfNotch2]->text(), lastF);
     lastF = e->EditF[kLfNotch2]->text();
     EXPECT_EQ(e->ImageFilter1_1->x(), p.x());
@@ -192,7 +192,7 @@ TEST_F(GraphTest, ANotchDragFollowsAtOnceAndTheNodeTakesTheLatestValueAfterItsPo
     drawn = e->Image2->pixmap().cacheKey();
   }
   EXPECT_TRUE(network->Frames().empty()) << "no tick waits for the link";
-  EXPECT_FLOAT_EQ(static_cast<float>(FilterOf(kLfNotch2).db), -1.7f);  // cursor row 130: 17 rows below 0 dB
+  EXPECT_FLOAT_EQ(static_cast<float>(FilterOf(kLfNotch2).db.value()), -1.7f);  // cursor row 130: 17 rows below 0 dB
   SendQueued(*e);
   EXPECT_EQ(FramesOf(kCmdPing).size(), 3u) << "every node polled once";
   EXPECT_EQ(ClassWrites(7).size(), 2u) << "one send, of the latest value";
@@ -265,21 +265,21 @@ TEST_F(GraphTest, OkAndCancelRightAfterADragSeeItsLastValue) {
 TEST_F(GraphTest, HfNotch1DraggedTo18kHzInOneTickSendsItsQFloor) {
   TFormQELMonitorSetup* e = OpenOnSimulator();
   ASSERT_NE(e, nullptr);
-  SetFilter(*e, kHfNotch1, {1000, -6.0, 1.0});
+  SetFilter(*e, kHfNotch1, {1000, Db(-6.0), Q(1.0)});
   e->Handles[kHfNotch1]->onPress();
   network->ClearFrames();
   Tick(*e, {500, e->Handles[kHfNotch1]->y() + 7});
 
   const Filter f = FilterOf(kHfNotch1);
   EXPECT_EQ(f.hz, 18000);
-  EXPECT_FLOAT_EQ(static_cast<float>(f.q), 4.8f);
+  EXPECT_FLOAT_EQ(static_cast<float>(f.q.value()), 4.8f);
   EXPECT_EQ(e->EditQ[kHfNotch1]->text(), "4.8");
   EXPECT_EQ(e->Image_Q->y(), 209);
   SendQueued(*e);
   const std::vector<SimFrame> writes = ClassWrites(7);
   ASSERT_EQ(writes.size(), 2u);
   EXPECT_EQ(writes[1].payload[1], 1);  // the first notch
-  EXPECT_EQ(LastNotchSent(0), NotchSentFor(0, {18000, f.db, 4.8f}));
+  EXPECT_EQ(LastNotchSent(0), NotchSentFor(0, {18000, f.db, Q(4.8f)}));
   e->Handles[kHfNotch1]->onRelease();
 
   // A Q tick sends the section once too.
@@ -289,7 +289,7 @@ TEST_F(GraphTest, HfNotch1DraggedTo18kHzInOneTickSendsItsQFloor) {
   SendQueued(*e);
   EXPECT_EQ(FramesOf(kCmdPing).size(), 3u);
   EXPECT_EQ(ClassWrites(7).size(), 2u);
-  EXPECT_FLOAT_EQ(static_cast<float>(FilterOf(kHfNotch1).q), 10.0f);
+  EXPECT_FLOAT_EQ(static_cast<float>(FilterOf(kHfNotch1).q.value()), 10.0f);
 }
 
 TEST_F(GraphTest, DragsStopAtTheFilterLimits) {
@@ -313,8 +313,8 @@ TEST_F(GraphTest, DragsStopAtTheFilterLimits) {
     const Filter f = FilterOf(c.section);
     EXPECT_EQ(f.hz, c.hz) << c.section;
     EXPECT_EQ(e.EditG[c.section]->text(), c.gain) << c.section;
-    if (f.db == 0) {
-      EXPECT_FALSE(std::signbit(f.db)) << c.section << ": stored as +0.0";
+    if (f.db == Db(0)) {
+      EXPECT_FALSE(std::signbit(f.db.value())) << c.section << ": stored as +0.0";
     }
     EXPECT_EQ(e.Handles[c.section]->x() + 7, MarkerColumn(G(), c.hz)) << c.section;
   }
@@ -333,7 +333,7 @@ TEST_F(GraphTest, QDragStaysBetweenTheFloorAndQ13AndKeepsThePlacement) {
       {1000, 0, 127, "13.0"},   {1000, 157 + 7, 157, "10.0"},
   };
   for (const Case& c : cases) {
-    SetFilter(e, kHfNotch1, {c.hz, -3.0, 6.0});
+    SetFilter(e, kHfNotch1, {c.hz, Db(-3.0), Q(6.0)});
     Mouse(e.Image_Q, QEvent::MouseButtonPress);
     EXPECT_EQ(e.Timer1->interval(), 100);
     Tick(e, {0, c.cursorY});
@@ -369,7 +369,7 @@ TEST_F(GraphTest, LfNotch1DragUnderDesktopCompensationClearsTheFlag) {
     EXPECT_FALSE(e.RadioBoxTop->isChecked());
     EXPECT_EQ(e.ComboBoxMonitorLocation->currentIndex(), 3);
     EXPECT_EQ(GetRoomCompensations(true) & 0x10000, 0);
-    EXPECT_DOUBLE_EQ(FilterOf(kLfNotch1).db, -9.0f);
+    EXPECT_DOUBLE_EQ(FilterOf(kLfNotch1).db.value(), -9.0f);
     StoreThreeWayEditBuffer();
     const LoudspeakerRecord* record = LoudspeakerRecordAt(GetSelectedNode());
     ASSERT_NE(record, nullptr);
@@ -382,7 +382,7 @@ TEST_F(GraphTest, LfNotch1DragUnderDesktopCompensationClearsTheFlag) {
 TEST_F(GraphTest, TypedValuesMoveTheHandles) {
   TFormQELMonitorSetup& e = OpenDemo();
   SetIndexDetached(*e.ComboBoxMonitorLocation, 0);
-  SetFilter(e, kHfNotch1, {1000, -3.0, 1.0});
+  SetFilter(e, kHfNotch1, {1000, Db(-3.0), Q(1.0)});
 
   TypeInto(e.EditQ[kHfNotch1], "10");
   EXPECT_EQ(e.ComboBoxMonitorLocation->currentIndex(), 3);
@@ -391,10 +391,10 @@ TEST_F(GraphTest, TypedValuesMoveTheHandles) {
 
   TypeInto(e.EditF[kHfNotch1], "18000");
   EXPECT_EQ(e.EditQ[kHfNotch1]->text(), "10.0") << "a Q above the floor stays";
-  SetFilter(e, kHfNotch1, {1000, -3.0, 1.0});
+  SetFilter(e, kHfNotch1, {1000, Db(-3.0), Q(1.0)});
   TypeInto(e.EditF[kHfNotch1], "18000");
   EXPECT_EQ(e.EditQ[kHfNotch1]->text(), "4.7") << "the Q field follows the floor";
-  EXPECT_EQ(e.Image_Q->y(), QTop(G(), FilterOf(kHfNotch1).q));
+  EXPECT_EQ(e.Image_Q->y(), QTop(G(), FilterOf(kHfNotch1).q.value()));
   EXPECT_EQ(e.ImageFilter1_1->x(), MarkerColumn(G(), 18000));
   EXPECT_EQ(e.Handles[kHfNotch1]->x(), MarkerColumn(G(), 18000) - 7);
 
@@ -423,7 +423,7 @@ TEST_F(GraphTest, TypedLfNotch1GainUnchecksDesktopCompensationAndKeepsTheValue) 
   TypeInto(e.EditG[kLfNotch1], "-9");
   EXPECT_FALSE(e.RadioBoxTop->isChecked());
   EXPECT_EQ(e.EditG[kLfNotch1]->text(), "-9.0");
-  EXPECT_DOUBLE_EQ(FilterOf(kLfNotch1).db, -9.0f);
+  EXPECT_DOUBLE_EQ(FilterOf(kLfNotch1).db.value(), -9.0f);
 }
 
 TEST_F(GraphTest, CurvePixels) {
@@ -435,7 +435,7 @@ TEST_F(GraphTest, CurvePixels) {
   }
   for (int s = 0; s < kLoudspeakerSections; ++s) {
     const Filter f = FilterOf(s);
-    ChangeFilterSection(s, f.hz, Db(0.0), Q(f.q));
+    ChangeFilterSection(s, f.hz, Db(0.0), f.q);
   }
   e.DrawResponseCurve();
   const QImage flat = PlotOf(e);

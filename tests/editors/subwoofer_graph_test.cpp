@@ -35,8 +35,8 @@ const GraphLayout& G() { return kSubwooferGraph; }
 
 struct Notch {
   int32_t hz = 0;
-  double db = 0;
-  double q = 0;
+  Db db;
+  Q q;
 };
 Notch NotchOf(int n) {
   Notch f;
@@ -105,13 +105,13 @@ class SubwooferGraphTest : public GraphTestBase {
 
 TEST_F(SubwooferGraphTest, OpeningPlacesTheMarkersAndFocusesNotch1) {
   TFormQELSubwooferSetup& e = OpenDemo();
-  const Notch expected[] = {{40, -6.0, 5.0}, {60, -3.0, 8.0}, {80, 0.0, 2.0}, {100, 0.0, 2.0}};
+  const Notch expected[] = {{40, Db(-6.0), Q(5.0)}, {60, Db(-3.0), Q(8.0)}, {80, Db(0.0), Q(2.0)}, {100, Db(0.0), Q(2.0)}};
   const char* texts[][3] = {{"40", "-6.0", "5.0"}, {"60", "-3.0", "8.0"}, {"80", "0.0", "2.0"}, {"100", "0.0", "2.0"}};
   for (int n = 0; n < kSubwooferNotches; ++n) {
     EXPECT_EQ(e.Markers[n]->Tag, n);
     EXPECT_EQ(e.Markers[n]->size(), QSize(15, 15));
     EXPECT_EQ(e.Markers[n]->x() + 7, MarkerColumn(G(), expected[n].hz)) << n;
-    EXPECT_EQ(e.Markers[n]->y() + 7, PixelOf(GainY(G(), expected[n].db))) << n;
+    EXPECT_EQ(e.Markers[n]->y() + 7, PixelOf(GainY(G(), expected[n].db.value()))) << n;
     EXPECT_EQ(e.EditF[n]->text(), texts[n][0]) << n;
     EXPECT_EQ(e.EditG[n]->text(), texts[n][1]) << n;
     EXPECT_EQ(e.EditQ[n]->text(), texts[n][2]) << n;
@@ -199,7 +199,7 @@ TEST_F(SubwooferGraphTest, CurveIsBlueAfterOpeningRedAboveTheCrossoverAndGreenWh
   const std::string cache = GetDataFolder() + kSubwooferReferencePictureFile;
   const auto written = std::filesystem::last_write_time(cache);
   const Notch n1 = NotchOf(0);
-  SetSubwooferNotch(0, n1.hz, Db(-12.0), Q(n1.q));
+  SetSubwooferNotch(0, n1.hz, Db(-12.0), n1.q);
   e.ReadingStoredSettings = 1;
   BeginSettingsLoad();
   e.DrawResponseCurve();
@@ -240,8 +240,8 @@ TEST_F(SubwooferGraphTest, DragsStopAtTheNotchLimits) {
     EXPECT_EQ(f.hz, c.hz) << c.cursor.x();
     EXPECT_EQ(e.EditF[0]->text(), QString::number(c.hz));
     EXPECT_EQ(e.EditG[0]->text(), c.gain) << c.cursor.x();
-    if (f.db == 0) {
-      EXPECT_FALSE(std::signbit(f.db)) << "stored as +0.0";
+    if (f.db == Db(0)) {
+      EXPECT_FALSE(std::signbit(f.db.value())) << "stored as +0.0";
     }
     EXPECT_EQ(e.ImageFreq->x(), c.column);
     EXPECT_EQ(e.Markers[0]->x(), c.column - 7);
@@ -291,7 +291,7 @@ TEST_P(SubwooferDragTest, EachTickSendsTheNotchOnceWhateverTheNodeCount) {
       EXPECT_NE(e->Image2->pixmap().cacheKey(), drawn) << "redrawn while the marker is held";
       drawn = e->Image2->pixmap().cacheKey();
     }
-    EXPECT_FLOAT_EQ(static_cast<float>(NotchOf(1).db), -1.7f);  // marker top 123: 17 rows below 0 dB
+    EXPECT_FLOAT_EQ(static_cast<float>(NotchOf(1).db.value()), -1.7f);  // marker top 123: 17 rows below 0 dB
 
     // Neither while loading nor offline.
     network->ClearFrames();
@@ -317,7 +317,7 @@ TEST_P(SubwooferDragTest, EachTickSendsTheNotchOnceWhateverTheNodeCount) {
     network->ClearFrames();
     Tick(*e, {0, 157});
     EXPECT_EQ(ClassWrites(5).size(), 1u);
-    EXPECT_FLOAT_EQ(static_cast<float>(NotchOf(1).q), 10.0f);
+    EXPECT_FLOAT_EQ(static_cast<float>(NotchOf(1).q.value()), 10.0f);
     e->Image_Q->onRelease();
   }
 }

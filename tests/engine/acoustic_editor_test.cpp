@@ -90,11 +90,12 @@ TEST_F(AcousticEditorTest, TypedLoudspeakerFilterValues) {
     char key = c.key;
     EXPECT_EQ(c.enter(c.text, c.section, key), c.result) << c.what;
     int32_t f = 0;
-    double g = 0, q = 0;
+    Db g;
+    Q q;
     ASSERT_TRUE(GetFilterSection(c.section, f, g, q));
     EXPECT_EQ(f, c.frequency) << c.what;
-    EXPECT_NEAR(g, c.gain, 1e-6) << c.what;
-    EXPECT_NEAR(q, c.q, 1e-5) << c.what;
+    EXPECT_NEAR(g.value(), c.gain, 1e-6) << c.what;
+    EXPECT_NEAR(q.value(), c.q, 1e-5) << c.what;
     EXPECT_EQ(AreSettingsModified(), c.result == 1) << c.what;
   }
 
@@ -150,11 +151,12 @@ TEST_F(AcousticEditorTest, TypedSubwooferNotchValues) {
     char key = kEnter;
     EXPECT_EQ(c.enter(c.text, 2, key), c.result) << c.what;
     int32_t f = 0;
-    double g = 0, q = 0;
+    Db g;
+    Q q;
     ASSERT_TRUE(GetSubwooferNotchInRange(2, f, g, q));
     EXPECT_EQ(f, c.frequency) << c.what;
-    EXPECT_EQ(g, c.gain) << c.what;
-    EXPECT_NEAR(q, c.q, 1e-6) << c.what;
+    EXPECT_EQ(g.value(), c.gain) << c.what;
+    EXPECT_NEAR(q.value(), c.q, 1e-6) << c.what;
   }
   std::string f, g, q;
   ASSERT_TRUE(FormatFilterSection(2, f, g, q));
@@ -164,7 +166,8 @@ TEST_F(AcousticEditorTest, TypedSubwooferNotchValues) {
   char key = kEnter;
   EXPECT_EQ(EnterNotchGain("-3", 4, key), 255) << "a subwoofer has notches 0..3";
   int32_t fi = 0;
-  double gd = 0, qd = 0;
+  Db gd;
+  Q qd;
   EXPECT_FALSE(GetSubwooferNotchInRange(4, fi, gd, qd));
   EXPECT_FALSE(GetSubwooferNotchInRange(-1, fi, gd, qd));
   EngineState().editSubwoofer.notchFreq[4] = 77;

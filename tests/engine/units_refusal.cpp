@@ -29,6 +29,11 @@ void Calls() {
   SetLoudspeakerLevel(kAcousticLevelStepMin);
   ChangeFilterSection(4, 1000, -3_dB, Q(2.0));
   SetSubwooferNotch(0, 40, Db(-6), Q(5));
+  int32_t readHz = 0;
+  Db readGain;
+  Q readQ;
+  (void)GetFilterSection(4, readHz, readGain, readQ);
+  (void)GetSubwooferNotch(0, readHz, readGain, readQ);
 #elif UNITS_REFUSE == 1  // frequency and gain swapped
   (void)NotchSectionAt(-3_dB, 1000_Hz, Q(2.0), kNodeSampleRate);
 #elif UNITS_REFUSE == 2  // bare numbers where the units belong
@@ -51,5 +56,10 @@ void Calls() {
   (void)ShelfSectionAt(2000_Hz, -6_dB, ShelfSide::High, 48000);
 #elif UNITS_REFUSE == 11  // an editor's notch given its gain and Q swapped
   ChangeFilterSection(4, 1000, Q(2.0), -3_dB);
+#elif UNITS_REFUSE == 12  // a filter read into its Q and gain swapped
+  int32_t readHz = 0;
+  Db readGain;
+  Q readQ;
+  (void)GetFilterSection(4, readHz, readQ, readGain);
 #endif
 }
