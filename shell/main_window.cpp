@@ -169,6 +169,7 @@ void TFormQELMain::BuildMenus() {
   };
   QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
   file->setObjectName(QStringLiteral("File"));
+  Menu.File = file->menuAction();
   Menu.New = item(file, "New", QStringLiteral("New"));
   Menu.Open = item(file, "Open", QStringLiteral("Open"));
   Menu.Open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
@@ -191,6 +192,7 @@ void TFormQELMain::BuildMenus() {
 
   QMenu* setup = menuBar()->addMenu(QStringLiteral("Setup"));
   setup->setObjectName(QStringLiteral("Setup2"));
+  Menu.Setup2 = setup->menuAction();
   Menu.Setstartuplevel1 = item(setup, "Setstartuplevel1", QStringLiteral("Set QEL Startup Level"));
   Menu.CalibrateSPLlevel1 = item(setup, "CalibrateSPLlevel1", QStringLiteral("Calibrate Reference Level"));
   QMenu* tilt = setup->addMenu(QStringLiteral("Global High Frequncies Tilt Selections"));
@@ -227,6 +229,7 @@ void TFormQELMain::BuildMenus() {
   Menu.ChangeChannelOrder1 = item(setup, "ChangeChannelOrder1", QStringLiteral("Change Channel Order Listing"));
   QMenu* password = setup->addMenu(QStringLiteral("Password Protection"));
   password->setObjectName(QStringLiteral("PasswordProtection1"));
+  Menu.PasswordProtection1 = password->menuAction();
   Menu.SetPassword = item(password, "SetPassword", QStringLiteral("Set Password"));
   Menu.RemovePassword1 = item(password, "RemovePassword1", QStringLiteral("Remove Password"));
   setup->addSeparator();
@@ -244,10 +247,11 @@ void TFormQELMain::BuildMenus() {
 
   QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
   help->setObjectName(QStringLiteral("Help2"));
+  Menu.Help2 = help->menuAction();
   Help3 = item(help, "Help3", QStringLiteral("Help"));
-  QAction* about = item(help, "About", QStringLiteral("About"));
+  Menu.About = item(help, "About", QStringLiteral("About"));
   connect(Help3, &QAction::triggered, this, &TFormQELMain::Help);
-  connect(about, &QAction::triggered, this, &TFormQELMain::ShowAbout);
+  connect(Menu.About, &QAction::triggered, this, &TFormQELMain::ShowAbout);
 
   PopupMenu_Preset = new QMenu(this);
   PopupMenu_Preset->setObjectName(QStringLiteral("PopupMenu_Preset"));
@@ -446,30 +450,29 @@ void TFormQELMain::BuildStatusBar() {
 }
 
 void TFormQELMain::SetTexts() {
-  struct Text {
-    const char* name;
-    int32_t id;
+  // A menu's title is the text of its entry in the menu above it.
+  const std::pair<QAction*, int32_t> menuTexts[] = {
+      {Menu.File, 577},
+      {Menu.New, 578},
+      {Menu.Open, 579},
+      {Menu.Save, 580},
+      {Menu.SaveAs1, 581},
+      {Menu.Exit1, 582},
+      {Menu.Setup2, 583},
+      {Menu.Setstartuplevel1, 584},
+      {Menu.CalibrateSPLlevel1, 585},
+      {Menu.ChangeChannelOrder1, 586},
+      {Menu.PasswordProtection1, 587},
+      {Menu.SetPassword, 588},
+      {Menu.RemovePassword1, 589},
+      {Menu.QELAcousticWizard1, 590},
+      {Menu.QELSystemSetup1, 591},
+      {Menu.StoreAcousticSettingstoNVRAM1, 592},
+      {Menu.Help2, 593},
+      {Help3, 594},
+      {Menu.About, 595},
   };
-  static constexpr Text kMenuTexts[] = {
-      {"File", 577},           {"New", 578},
-      {"Open", 579},           {"Save", 580},
-      {"SaveAs1", 581},        {"Exit1", 582},
-      {"Setup2", 583},         {"Setstartuplevel1", 584},
-      {"CalibrateSPLlevel1", 585}, {"ChangeChannelOrder1", 586},
-      {"PasswordProtection1", 587}, {"SetPassword", 588},
-      {"RemovePassword1", 589}, {"QELAcousticWizard1", 590},
-      {"QELSystemSetup1", 591}, {"StoreAcousticSettingstoNVRAM1", 592},
-      {"Help2", 593},          {"Help3", 594},
-      {"About", 595},
-  };
-  for (const Text& t : kMenuTexts) {
-    const QString name = QString::fromLatin1(t.name);
-    if (auto* menu = findChild<QMenu*>(name)) {
-      menu->setTitle(Str(t.id));
-    } else if (auto* action = findChild<QAction*>(name)) {
-      action->setText(Str(t.id));
-    }
-  }
+  for (const auto& [entry, id] : menuTexts) entry->setText(Str(id));
   ButtonMute->setText(Str(596));
   ButtonBypass->setText(Str(598));
   LabelReferece->setText(Str(600));

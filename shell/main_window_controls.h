@@ -78,6 +78,12 @@ struct MainWindowControls {
 
   // The File and Setup menus' items the parts attach their handlers to.
   struct MenuItems {
+    // The menu bar's menus and their submenus as their entries (text is title).
+    QAction* File = nullptr;
+    QAction* Setup2 = nullptr;
+    QAction* PasswordProtection1 = nullptr;
+    QAction* Help2 = nullptr;
+    QAction* About = nullptr;
     QAction* New = nullptr;
     QAction* Open = nullptr;
     QAction* Save = nullptr;
