@@ -30,6 +30,7 @@ class QGridLayout;
 class QKeyEvent;
 class QLineEdit;
 class QMouseEvent;
+class QTimer;
 class QTreeWidgetItem;
 class ChannelStrips;
 class GroupTree;
@@ -297,6 +298,9 @@ class TFormQELMain : public QMainWindow, private MainWindowControls {
   QWidget* sidePanel_ = nullptr;
   QGridLayout* statusGrid_ = nullptr;
   bool narrow_ = false;
+  // The tick's own timer: only StartTick and StopTick run it, so that its
+  // state and tickOn_ agree.
+  QTimer* Timer_Race = nullptr;
   bool tickRunning_ = false;
   bool tickOn_ = false;
   bool quitAtStart_ = false;

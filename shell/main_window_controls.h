@@ -16,7 +16,6 @@ class QMenu;
 class QPushButton;
 class QScrollBar;
 class QStatusBar;
-class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
@@ -38,7 +37,6 @@ struct MainWindowControls {
   int levelWindowUpdates = 0;
 
   // --- controls -------------------------------------------------------------
-  QTimer* Timer_Race = nullptr;
   LevelScale* Scale = nullptr;
   LevelSlider* Slider_Volume = nullptr;
   QLineEdit* Edit_Volume = nullptr;
