@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "calibration/level_search.h"
+
 class CalibrationHost;
 class CalibrationRecording;
 class CalibrationToolRuns;
@@ -47,12 +49,12 @@ class InputCalibration {
   // The calibration forgotten, to be searched again at the next pass.
   void Forget();
 
-  bool AttenuationOn() const { return attenuationOn_; }
+  bool AttenuationOn() const { return search_.AttenuationOn; }
   bool Searching() const { return searching_; }
   void EndSearchPhase() { searching_ = false; }
   // The user kept an earlier calibration of another card: the pass does not start.
   bool RecalibrationDeclined() const { return recalibrationDeclined_; }
-  int LevelSearchValue() const { return levelSearchValue_; }
+  int LevelSearchValue() const { return search_.LevelSearchValue; }
   // The levels the search set, in order (also what the mixer was told).
   const std::vector<int>& SearchLevels() const { return searchLevels_; }
 
@@ -84,12 +86,9 @@ class InputCalibration {
   bool savedLevelRead_ = false;
   uint32_t savedLevel_ = 0;
   std::string storedCardName_, storedLineName_;
-  bool attenuationOn_ = false;
   bool searching_ = false;
   bool recalibrationDeclined_ = false;
-  int levelSearchValue_ = 0;
-  int levelSearchStep_ = 0;
-  int rounds_ = 0;
+  level_search::InputLevelSearch search_;  // with the interface's attenuation
   std::vector<int> searchLevels_;
   FileStamp loopbackBefore_;
 };

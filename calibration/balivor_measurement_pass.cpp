@@ -12,6 +12,7 @@
 #include "calibration/balivor_folder.h"
 #include "calibration/balivor_recording.h"
 #include "calibration/calibration_host.h"
+#include "calibration/level_search.h"
 #include "calibration/measurement_list.h"
 #include "engine/acoustic_editor.h"
 #include "engine/acoustic_wizard.h"
@@ -34,7 +35,6 @@ using namespace balivor_folder;
 
 namespace {
 
-constexpr int kSliderStepDown = 12;  // 6 dB
 constexpr uint32_t kNodeRecordingMs = 3000;
 // Texts of the pass.
 constexpr int32_t kSignalClippedText = 9745;
@@ -212,7 +212,7 @@ void MeasurementPass::RecordingEnded() {
     if (recording_.ClipMeasuredAgain()) {
       recording_.ClearPulseTooWide();
       host_.AddMemo(Str(kSignalClippedText));
-      host_.SetSlider(host_.Slider() - kSliderStepDown);
+      host_.SetSlider(host_.Slider() - level_search::kSliderStepDown);
       StartLoudspeakerMeasurement(false);
       return;
     }
@@ -231,32 +231,22 @@ void MeasurementPass::RecordingEnded() {
 }
 
 void MeasurementPass::EvaluateMeasurementLevel() {
-  const int s = host_.Slider();
-  const double p = recording_.Pulse();
-  const double v = recording_.Signal();
-  double a = 0, b = 0, c = 0;
-  if (s < 0 && p > 0.65) {
-    a = 20 * std::log10(p) - 6;
-    b = 20 * std::log10(p) - 12;
-    c = 20 * std::log10(v);
-  }
-  if ((v < 0.05 && s == 0) || p < 0.05 || p > 0.99) {
-    HandleSyncPulseError();
-    return;
-  }
-  if (b > c && s < 0) {
-    levelOffset_ = static_cast<float>(a - c + 2);
-    const double raised = s + 2.0 * levelOffset_;
-    host_.SetSlider(raised > 0 ? 0 : static_cast<int>(std::trunc(raised)));
-    StartLoudspeakerMeasurement(false);
-  } else if (v >= p) {
-    levelOffset_ = -6;
-    host_.SetSlider(s - 12);
-    StartLoudspeakerMeasurement(false);
-  } else {
-    levelOffset_ = static_cast<float>((s + 20) * 0.5);
-    if (!demo_) WriteMeasurementListLine();
-    events_.nodeDone();
+  const level_search::LevelDecision decision =
+      level_search::EvaluateMeasurementLevel(host_.Slider(), recording_.Pulse(), recording_.Signal());
+  levelOffset_ = decision.LevelOffset;
+  switch (decision.action) {
+    case level_search::LevelAction::SyncPulseError:
+      HandleSyncPulseError();
+      break;
+    case level_search::LevelAction::Raise:
+    case level_search::LevelAction::Lower:
+      host_.SetSlider(decision.slider);
+      StartLoudspeakerMeasurement(false);
+      break;
+    case level_search::LevelAction::Accept:
+      if (!demo_) WriteMeasurementListLine();
+      events_.nodeDone();
+      break;
   }
 }
 
@@ -267,11 +257,11 @@ void MeasurementPass::HandleSyncPulseError() {
   }
   if (host_.StopIfAborted()) return;
   SetNodeMode(kBroadcastAddress, false, false, false);
-  const double p = recording_.Pulse();
+  const level_search::PulseProblem problem = level_search::ClassifyPulseError(recording_.Pulse());
   bool again = false;
-  if (p < 0.5) {
+  if (problem == level_search::PulseProblem::NotFound) {
     again = MessageBoxes::AskConfirmation(4119);
-  } else if (p > 0.9) {
+  } else if (problem == level_search::PulseProblem::Clipped) {
     again = MessageBoxes::AskConfirmation(4126);
     if (!again && MessageBoxes::AskConfirmation(4127)) {
       if (host_.StopIfAborted()) return;

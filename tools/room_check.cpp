@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "calibration/level_search.h"
 #include "calibration/measurement_list.h"
 #include "calibration/syncpulse.h"
 #include "engine/calibration_import.h"
@@ -112,11 +113,7 @@ constexpr double kLeftPeakDb = 2.0;
 constexpr double kMeasuredErrorDb = 0.5, kAimedLevelDb = 0.2, kArrivalSpreadMs = 0.05;
 constexpr int64_t kSyncFrames = 2 * kRoomSampleRate;
 constexpr uint64_t kSignalAskedMs = 200;  // the window asks for the pulse this long into a recording
-constexpr int kSliderStart = -20, kSliderLowest = -140, kSliderStepDown = 12;
 constexpr int kMaxLevelSteps = 12;
-constexpr double kPulseTarget = 0.8;  // the input calibration's aim for the pulse, fraction of full scale
-// The pulse the calibration window takes as fine when a node is not heard.
-constexpr double kPulseFineLowest = 0.5, kPulseFineHighest = 0.9;
 constexpr char kFlatMicrophoneSerial[] = "000000";
 
 struct Failure {
@@ -126,6 +123,14 @@ struct Failure {
 std::string ReadAll(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string Fixed(double value, int decimals) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  // No "-0.00": reruns and golden files compare the text.
+  if (std::string(text).find_first_not_of("-0.") == std::string::npos && text[0] == '-') return text + 1;
+  return text;
 }
 
 void Write(const fs::path& path, const std::string& text) {
@@ -166,7 +171,8 @@ struct Node {
   int32_t key = 0;
   int32_t recordKind = 0;
   std::string model, version, name;
-  int slider = kSliderStart;
+  int slider = level_search::kSliderStart;
+  float LevelOffset = 0;  // dB, the level the accepted recording was made at
   SimSignalStart measuredAs;  // what it held when last recorded at the primary position
 };
 
@@ -238,37 +244,86 @@ class Check {
       fs::copy_file(room_.microphone.file, sheet, fs::copy_options::overwrite_existing, copied);
       if (copied) throw Failure{"cannot copy " + room_.microphone.file + ": " + copied.message()};
     }
-    // The input calibration: the pulse alone, and the loopback tool on it.
-    const uint64_t start = clock_.NowMs();
-    clock_.AdvanceTo(start + kSignalAskedMs);
-    PrepareMeasurementSignal(true);
-    clock_.AdvanceTo(start + kSyncFrames * 1000 / kRoomSampleRate);
-    SaveRecording(kSyncRecordingFile, start, kSyncFrames, 0);
+    CalibrateInput();
     RunTool(tools_ / "merovantus", measurement_, {});
+  }
+
+  // The input calibration's search, as the window runs it: the pulse alone
+  // recorded at each level the search gives, until it peaks at 70-90 %.
+  void CalibrateInput() {
+    using level_search::InputStepAction;
+    SetInterfaceMode1(false);
+    level_search::InputLevelSearch search;
+    level_search::StartInputCalibration(search);
+    recordingLevel_ = 0;
+    double pulse = 0;
+    for (;;) {
+      const level_search::InputStep step = level_search::InputCalibrationStep(search, recordingLevel_, pulse);
+      if (step.action == InputStepAction::FailedTooHigh || step.action == InputStepAction::FailedTooWeak)
+        throw Failure{"the input calibration found no recording level (pulse " + Fixed(pulse, 3) + ")"};
+      if (step.action == InputStepAction::AttenuationOn) SetInterfaceMode1(true);
+      recordingLevel_ = step.RecordingLevel;
+      digitalGain_ = search.DigitalGain;
+      const uint64_t start = clock_.NowMs();
+      clock_.AdvanceTo(start + kSignalAskedMs);
+      PrepareMeasurementSignal(true);
+      clock_.AdvanceTo(start + kSyncFrames * 1000 / kRoomSampleRate);
+      SaveRecording(kSyncRecordingFile, start, kSyncFrames, 0);
+      double signal = 0;
+      int32_t width = 0;
+      Analyse(kSyncRecordingFile, signal, pulse, width);
+      const level_search::InputVerdict verdict = level_search::EvaluateInputCalibration(search, pulse);
+      if (verdict == level_search::InputVerdict::Calibrated) return;
+      if (verdict == level_search::InputVerdict::OutOfRounds)
+        throw Failure{"the input calibration ran out of rounds (pulse " + Fixed(pulse, 3) + ")"};
+    }
+  }
+
+  // The window's analysis of a recording, its digital gain written into the file for the tools.
+  int32_t Analyse(const std::string& name, double& signal, double& pulse, int32_t& width, bool* clipped = nullptr) {
+    WavAnalyzer analyzer;
+    InitWavAnalyzer(analyzer, level_search::kPulseWindowLow, level_search::kPulseWindowHigh, digitalGain_);
+    analyzer.pulseAskedFrame = static_cast<int64_t>(kSignalAskedMs) * kRoomSampleRate / 1000;
+    const int32_t status =
+        AnalyzeSyncPulseFile(analyzer, (measurement_ / name).string(), signal, pulse, width, GainWriteBack::On);
+    if (status == kWavNotRead) throw Failure{"cannot read " + name};
+    if (clipped) *clipped = analyzer.signalClipped;
+    return status;
   }
 
   // Every node at every position, then vimbra on the recordings; a node too
   // quiet to measure is left out of the lists, the tools and the import.
-  void Measure() {
+  // After the import the nodes hold their trims, up to tens of dB down to
+  // the quietest node's level: `trims` Lifted measures each at the level it
+  // needs (its trim at 0 dB while it is recorded, its filters and delay on),
+  // so that the figures after the import are the corrected response, not
+  // the noise.
+  enum class Trims { AsHeld, Lifted };
+  void Measure(Trims trims = Trims::AsHeld) {
     std::string primary, secondary, kinds, plot;
     for (auto it = nodes_.begin(); it != nodes_.end();) {
       Node& node = *it;
       Select(node);
-      node.slider = kSliderStart;
+      node.slider = level_search::kSliderStart;
+      const bool lifted = trims == Trims::Lifted && TrimOf(node).has_value();
+      const float held = lifted ? *TrimOf(node) : 0.0f;
+      if (lifted) SendNodeLevelTrim(node.address, 0.0f);
       bool accepted = false;
       try {
         for (int step = 0; step < kMaxLevelSteps && !accepted; ++step) accepted = Record(node, 0);
+        if (accepted)
+          for (int p = 1; p < positions_; ++p)
+            if (!Record(node, p)) accepted = false;
       } catch (const TooQuiet& quiet) {
+        if (lifted) SendNodeLevelTrim(node.address, held);
         leftOut_.push_back({node, quiet.pulse});
         it = nodes_.erase(it);
         continue;
       }
+      if (lifted) SendNodeLevelTrim(node.address, held);
       if (!accepted) throw Failure{"no usable recording of node " + std::to_string(node.key)};
       primary += ListLine(node, 0);
-      for (int p = 1; p < positions_; ++p) {
-        if (!Record(node, p)) throw Failure{"no usable recording of node " + std::to_string(node.key) + " at position " + std::to_string(p)};
-        secondary += ListLine(node, p);
-      }
+      for (int p = 1; p < positions_; ++p) secondary += ListLine(node, p);
       kinds += FormatNodeKindLine(std::to_string(node.key), ResultFileKindOfRecord(node.recordKind));
       plot += std::to_string(node.key) + "\n";
       ++it;
@@ -314,6 +369,12 @@ class Check {
   }
 
   const std::vector<Node>& Nodes() const { return nodes_; }
+  // The level trim the node's record holds.
+  static std::optional<float> TrimOf(const Node& node) {
+    if (const LoudspeakerRecord* l = LoudspeakerRecordAt(node.address)) return l->level;
+    if (const SubwooferRecord* sub = SubwooferRecordAt(node.address)) return sub->level;
+    return std::nullopt;
+  }
   struct LeftOut {
     Node node;
     double pulse = 0;
@@ -350,14 +411,9 @@ class Check {
     line.version = node.version;
     line.microphone = serial_;
     line.graphFile = Base(node, position) + ".gtd";
-    line.levelOffset = FormatLevelOffset(static_cast<float>((node.slider + 20) * 0.5));
+    line.levelOffset = FormatLevelOffset(node.LevelOffset);
     line.name = node.name;
     return FormatMeasurementListLine(line);
-  }
-
-  double RecordingGain() const {
-    const double percent = 100 + 20 * std::log10(kPulseTarget / room_.pulseFactor) / 0.3;
-    return RecordingLevelGain(static_cast<uint32_t>(std::clamp(std::round(percent), 0.0, 100.0)));
   }
 
   void SaveRecording(const std::string& name, uint64_t startMs, int64_t frames, int32_t position) {
@@ -365,7 +421,7 @@ class Check {
     const std::vector<SimSignalStart> starts = listener_->StartsBetween(startMs, end);
     const std::vector<SimToneState> tones = listener_->TonesBetween(startMs, end);
     const std::vector<int16_t> samples =
-        BuildRoomRecording(room_, starts, startMs, frames, RecordingGain(), tones, position);
+        BuildRoomRecording(room_, starts, startMs, frames, RecordingLevelGain(recordingLevel_), tones, position);
     if (!WriteStereoWav16Atomically((measurement_ / name).string(), kRoomSampleRate, samples))
       throw Failure{"cannot write " + (measurement_ / name).string()};
   }
@@ -384,38 +440,31 @@ class Check {
     SetNodeMode(kBroadcastAddress, false, false, false);
     ResetTestSignal();
 
-    WavAnalyzer analyzer;
-    InitWavAnalyzer(analyzer, 0.6, 0.95, 1.0f);
-    analyzer.pulseAskedFrame = static_cast<int64_t>(kSignalAskedMs) * kRoomSampleRate / 1000;
     double v = 0, p = 0;
     int32_t width = 0;
-    const int32_t status =
-        AnalyzeSyncPulseFile(analyzer, (measurement_ / name).string(), v, p, width, GainWriteBack::Off);
-    if (status == kWavNotRead) throw Failure{"cannot read " + name};
+    bool clipped = false;
+    Analyse(name, v, p, width, &clipped);
     if (position != 0) return true;
     for (const SimSignalStart& played : listener_->StartsBetween(start, clock_.NowMs() + 1))
       if (played.key == static_cast<uint32_t>(node.key) && played.playsSignal) node.measuredAs = played;
-    const int s = node.slider;
-    if (analyzer.signalClipped && s > kSliderLowest) {
-      node.slider = s - kSliderStepDown;
+    if (level_search::ClipMeasuredAgain(clipped, node.slider)) {
+      node.slider -= level_search::kSliderStepDown;
       return false;
     }
-    // The pulse came through and the node did not, even at the highest
-    // level: the calibration window leaves such a node out and goes on.
-    if (v < 0.05 && s == 0 && p >= kPulseFineLowest && p <= kPulseFineHighest) throw TooQuiet{p};
-    if ((v < 0.05 && s == 0) || p < 0.05 || p > 0.99)
-      throw Failure{"node " + std::to_string(node.key) + ": no usable sync pulse (peak " + std::to_string(p) + ")"};
-    const double a = s < 0 && p > 0.65 ? 20 * std::log10(p) - 6 : 0;
-    const double b = s < 0 && p > 0.65 ? 20 * std::log10(p) - 12 : 0;
-    const double c = s < 0 && p > 0.65 ? 20 * std::log10(v) : 0;
-    if (b > c && s < 0) {
-      const double raised = s + 2.0 * (a - c + 2);
-      node.slider = raised > 0 ? 0 : static_cast<int>(std::trunc(raised));
-      return false;
-    }
-    if (v >= p) {
-      node.slider = s - kSliderStepDown;
-      return false;
+    const level_search::LevelDecision decision = level_search::EvaluateMeasurementLevel(node.slider, p, v);
+    switch (decision.action) {
+      case level_search::LevelAction::SyncPulseError:
+        // The pulse came through and the node did not, even at the highest
+        // level: the calibration window leaves such a node out and goes on.
+        if (level_search::ClassifyPulseError(p) == level_search::PulseProblem::NodeTooQuiet) throw TooQuiet{p};
+        throw Failure{"node " + std::to_string(node.key) + ": no usable sync pulse (peak " + std::to_string(p) + ")"};
+      case level_search::LevelAction::Raise:
+      case level_search::LevelAction::Lower:
+        node.slider = decision.slider;
+        return false;
+      case level_search::LevelAction::Accept:
+        node.LevelOffset = decision.LevelOffset;
+        break;
     }
     return true;
   }
@@ -428,6 +477,9 @@ class Check {
   SimNetwork network_;
   SimHidBus bus_;
   std::shared_ptr<SimRoomListener> listener_;
+  // What the input calibration found.
+  uint32_t recordingLevel_ = 0;
+  float digitalGain_ = 1.0f;
   std::vector<Node> nodes_;
   std::vector<LeftOut> leftOut_;
 };
@@ -578,13 +630,6 @@ struct Row {
   std::vector<std::string> failures;
 };
 
-std::string Fixed(double value, int decimals) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  // No "-0.00": reruns and golden files compare the text.
-  if (std::string(text).find_first_not_of("-0.") == std::string::npos && text[0] == '-') return text + 1;
-  return text;
-}
 
 // The rows' tolerances, word by word: key, kind, the room's distance, the
 // imported distance, sensitivity, level, "|", measured error, heard level,
@@ -731,7 +776,7 @@ int Run(int argc, char** argv) {
       }
     }
     aimedLevelDb = rows[reference].heardLevelDb;
-    run.Measure();
+    run.Measure(Check::Trims::Lifted);
     const auto after = run.Responses();
     if (!keep.empty()) KeepFolder(run.Folder(), data / "after");
     for (const Node& node : nodes) {
