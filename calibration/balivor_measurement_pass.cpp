@@ -14,6 +14,7 @@
 #include "calibration/calibration_host.h"
 #include "calibration/level_search.h"
 #include "calibration/measurement_list.h"
+#include "calibration/signal_to_noise.h"
 #include "engine/acoustic_editor.h"
 #include "engine/acoustic_wizard.h"
 #include "engine/cabling.h"
@@ -41,6 +42,9 @@ constexpr int32_t kSignalClippedText = 9745;
 // A node heard too quietly at the highest level while its pulse came through.
 constexpr int32_t kNodeTooQuietText = 9915;
 constexpr int32_t kNodeLeftOutText = 9916;
+// A node heard too little above the room's noise for its arrival to be measured.
+constexpr int32_t kArrivalNotMeasurableText = 9860;
+constexpr int32_t kArrivalFiguresText = 9861;
 
 // The text without its last line: a node's line taken back from a list.
 std::string WithoutLastLine(const std::string& text) {
@@ -243,11 +247,38 @@ void MeasurementPass::EvaluateMeasurementLevel() {
       host_.SetSlider(decision.slider);
       StartLoudspeakerMeasurement(false);
       break;
-    case level_search::LevelAction::Accept:
+    case level_search::LevelAction::Accept: {
+      // The measurement tool takes a loudspeaker's arrival from its primary
+      // recording and refuses one under the noise: ask now, while the user
+      // can still turn the node up, not after the whole pass.
+      const std::optional<double> snr = recording_.SignalToNoise();
+      if (!secondary_ && !IsSelectedSubwoofer() && snr && *snr < kLeastArrivalSnrDb) {
+        const QString figures = Str(kArrivalFiguresText)
+                                    .arg(QString::fromStdString(NodeText()), QString::number(*snr, 'f', 1),
+                                         QString::number(kLeastArrivalSnrDb, 'f', 1));
+        AskAboutQuietNode(kArrivalNotMeasurableText, figures.toStdString());
+        break;
+      }
       if (!demo_) WriteMeasurementListLine();
       events_.nodeDone();
       break;
+    }
   }
+}
+
+std::string MeasurementPass::NodeText() const { return nodeName_ + " (" + nodeKey_ + ")"; }
+
+void MeasurementPass::AskAboutQuietNode(int32_t questionId, const std::string& about) {
+  const bool again = MessageBoxes::AskConfirmation(questionId, about);
+  if (host_.StopIfAborted()) return;
+  if (again) {
+    host_.AddMemo(QStringLiteral("Measuring..."));
+    StartLoudspeakerMeasurement(false);
+    return;
+  }
+  host_.AddMemo(Str(kNodeLeftOutText) + QString::fromStdString(NodeText()));
+  LeaveOutNode();
+  events_.nodeDone();
 }
 
 void MeasurementPass::HandleSyncPulseError() {
@@ -272,15 +303,8 @@ void MeasurementPass::HandleSyncPulseError() {
     // The pulse came through and the node did not, even at the highest
     // level: it is the node, not the interface. Name it, and let the user
     // measure it again or go on without it, keeping the others.
-    const std::string node = nodeName_ + " (" + nodeKey_ + ")";
-    again = MessageBoxes::AskConfirmation(kNodeTooQuietText, node);
-    if (host_.StopIfAborted()) return;
-    if (!again) {
-      host_.AddMemo(Str(kNodeLeftOutText) + QString::fromStdString(node));
-      LeaveOutNode();
-      events_.nodeDone();
-      return;
-    }
+    AskAboutQuietNode(kNodeTooQuietText, NodeText());
+    return;
   }
   if (host_.StopIfAborted()) return;
   if (again) {

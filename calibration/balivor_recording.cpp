@@ -14,6 +14,7 @@
 #include "calibration/calibration_host.h"
 #include "calibration/capture_api.h"
 #include "calibration/level_search.h"
+#include "calibration/signal_to_noise.h"
 #include "calibration/mixer.h"
 #include "calibration/syncpulse.h"
 #include "engine/measurement_files.h"
@@ -139,6 +140,9 @@ bool CalibrationRecording::SaveNode(const std::string& base) {
   }
   signal_ = 0;
   const int32_t status = Analyse(path);
+  signalToNoise_.reset();
+  // Read as the measurement tool reads it, amplified as it was written back.
+  if (status == kPulseAccepted) signalToNoise_ = RecordingSignalToNoiseDb(path, demo_ ? -1 : pulseAskedFrame_);
   // A clipped signal makes the pulse look too high: when it is measured
   // again, the clip is the one cause the memo gives.
   if (status == kPulseTooLow) host_.AddMemo(Str(902));

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 class CalibrationHost;
@@ -60,6 +61,8 @@ class CalibrationRecording {
   double Signal() const { return signal_; }
   void SetPulse(double pulse) { pulse_ = pulse; }
   void SetSignal(double signal) { signal_ = signal; }
+  // How far the last node recording's signal stood above the room's noise, dB; nothing when not measured.
+  std::optional<double> SignalToNoise() const { return signalToNoise_; }
   // The last node's pulse was too wide; cleared by the caller.
   bool PulseTooWide() const { return pulseTooWide_; }
   void ClearPulseTooWide() { pulseTooWide_ = false; }
@@ -93,4 +96,5 @@ class CalibrationRecording {
   int32_t pulseWidth_ = 0;
   bool signalClipped_ = false;  // the last analysed recording clipped after its pulse
   bool pulseTooWide_ = false;
+  std::optional<double> signalToNoise_;
 };

@@ -24,6 +24,7 @@
 
 #include "calibration/level_search.h"
 #include "calibration/measurement_list.h"
+#include "calibration/signal_to_noise.h"
 #include "calibration/syncpulse.h"
 #include "engine/calibration_import.h"
 #include "engine/clock.h"
@@ -64,9 +65,14 @@ constexpr char kHelp[] =
     "simulated ROOM (sim/rooms): measures every node at POSITIONS positions\n"
     "(the primary and POSITIONS - 1 secondary ones; default 2), runs merovantus\n"
     "and vimbra from DIR (default: beside this program, else the build's tools),\n"
-    "imports the results into the nodes and measures again. A node not heard\n"
-    "at the highest level while the pulse is fine (0.5-0.9) is left out, as\n"
-    "the calibration window leaves it out, and named after the rows. A room with a\n"
+    "imports the results into the nodes and measures again. The recording level\n"
+    "and each node's master level are searched as the calibration window searches\n"
+    "them; after the import each node is measured with its trim lifted while it is\n"
+    "recorded, at the level it needs. A node not heard at the highest level while\n"
+    "the pulse is fine (0.5-0.9), or a loudspeaker whose signal stands less than\n"
+    "13 dB above the noise (its arrival cannot be measured), is left out, as the\n"
+    "calibration window leaves it out, and named after the rows with the reason;\n"
+    "a loudspeaker whose arrival the import does not take fails. A room with a\n"
     "microphone has its sheet installed as the program's microphone file\n"
     "(Microphones/KorvenaVesmi<serial>.txt) and its serial given, as a careful\n"
     "user does. One row per node: key, kind, the room's distance and\n"
@@ -163,7 +169,7 @@ void RunTool(const fs::path& tool, const fs::path& folder, const std::vector<std
 
 // A node silent at the highest level while the pulse was fine.
 struct TooQuiet {
-  double pulse;
+  std::string why;
 };
 
 struct Node {
@@ -316,7 +322,7 @@ class Check {
             if (!Record(node, p)) accepted = false;
       } catch (const TooQuiet& quiet) {
         if (lifted) SendNodeLevelTrim(node.address, held);
-        leftOut_.push_back({node, quiet.pulse});
+        leftOut_.push_back({node, quiet.why});
         it = nodes_.erase(it);
         continue;
       }
@@ -345,6 +351,7 @@ class Check {
         missing += " " + std::to_string(key);
     for (int32_t key : summary.wrongKindKeys) missing += " " + std::to_string(key) + "(kind)";
     if (!missing.empty()) throw Failure{"the import left out:" + missing};
+    arrivalRefused_ = summary.arrivalRefusedKeys;
     ScanNetwork();
   }
 
@@ -377,9 +384,11 @@ class Check {
   }
   struct LeftOut {
     Node node;
-    double pulse = 0;
+    std::string why;
   };
   const std::vector<LeftOut>& LeftOutNodes() const { return leftOut_; }
+  // Loudspeakers whose arrival the last import did not take.
+  const std::vector<int32_t>& ArrivalRefused() const { return arrivalRefused_; }
   // The simulated node behind a key: what it holds now.
   const SimNode& SimNodeOf(int32_t key) const {
     for (const SimNode& node : network_.Nodes())
@@ -456,7 +465,8 @@ class Check {
       case level_search::LevelAction::SyncPulseError:
         // The pulse came through and the node did not, even at the highest
         // level: the calibration window leaves such a node out and goes on.
-        if (level_search::ClassifyPulseError(p) == level_search::PulseProblem::NodeTooQuiet) throw TooQuiet{p};
+        if (level_search::ClassifyPulseError(p) == level_search::PulseProblem::NodeTooQuiet)
+          throw TooQuiet{"too quiet at the highest level (pulse " + Fixed(p, 2) + ")"};
         throw Failure{"node " + std::to_string(node.key) + ": no usable sync pulse (peak " + std::to_string(p) + ")"};
       case level_search::LevelAction::Raise:
       case level_search::LevelAction::Lower:
@@ -465,6 +475,14 @@ class Check {
       case level_search::LevelAction::Accept:
         node.LevelOffset = decision.LevelOffset;
         break;
+    }
+    // As the window asks about it: a loudspeaker whose arrival cannot be told from the noise.
+    if (node.recordKind != kKindSubwoofer) {
+      const std::optional<double> snr = RecordingSignalToNoiseDb(
+          (measurement_ / name).string(), static_cast<int64_t>(kSignalAskedMs) * kRoomSampleRate / 1000);
+      if (snr && *snr < kLeastArrivalSnrDb)
+        throw TooQuiet{"its arrival cannot be measured (signal " + Fixed(*snr, 1) + " dB above the noise, " +
+                       Fixed(kLeastArrivalSnrDb, 1) + " dB needed)"};
     }
     return true;
   }
@@ -482,6 +500,7 @@ class Check {
   float digitalGain_ = 1.0f;
   std::vector<Node> nodes_;
   std::vector<LeftOut> leftOut_;
+  std::vector<int32_t> arrivalRefused_;
 };
 
 struct Filter {
@@ -721,6 +740,7 @@ int Run(int argc, char** argv) {
   std::map<int32_t, Row> rows;
   std::vector<Node> nodes;
   std::vector<Check::LeftOut> leftOutNodes;
+  std::vector<int32_t> arrivalRefused;
   SimRoom simRoom;
   double aimedLevelDb = 0, latestArrivalS = 0, latestDistanceM = 0;
   try {
@@ -743,6 +763,7 @@ int Run(int argc, char** argv) {
                                       band.bandLowHz, band.bandHighHz);
     }
     run.Import();
+    arrivalRefused = run.ArrivalRefused();
     // What a listener hears now, every node at one master level.
     int32_t reference = 0;
     float referenceTrim = -1e9f;
@@ -827,6 +848,8 @@ int Run(int argc, char** argv) {
     const double expectedM = subwoofer ? latestDistanceM : placed.distanceM;
     const double levelOffDb = row.heardLevelDb - aimedLevelDb;
     const double lateMs = (row.arrivalS - latestArrivalS) * 1000.0;
+    if (std::find(arrivalRefused.begin(), arrivalRefused.end(), node.key) != arrivalRefused.end())
+      row.failures.push_back("the import did not take its arrival: no room gives it");
     if (row.measuredErrorDb > kMeasuredErrorDb)
       row.failures.push_back("the measured curve lies " + Fixed(row.measuredErrorDb, 2) + " dB RMS from the room's");
     if (std::fabs(levelOffDb) > kAimedLevelDb)
@@ -872,8 +895,7 @@ int Run(int argc, char** argv) {
     failed = failed || !row.failures.empty();
   }
   for (const Check::LeftOut& quiet : leftOutNodes)
-    out += "        " + std::to_string(quiet.node.key) + " left out: too quiet at the highest level (pulse " +
-           Fixed(quiet.pulse, 2) + ")\n";
+    out += "        " + std::to_string(quiet.node.key) + " left out: " + quiet.why + "\n";
   std::fputs(out.c_str(), stdout);
   int status = 0;
   if (!golden.empty()) {
