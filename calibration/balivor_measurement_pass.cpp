@@ -253,10 +253,9 @@ void MeasurementPass::EvaluateMeasurementLevel() {
       // can still turn the node up, not after the whole pass.
       const std::optional<double> snr = recording_.SignalToNoise();
       if (!secondary_ && !IsSelectedSubwoofer() && snr && *snr < kLeastArrivalSnrDb) {
-        const QString figures = Str(kArrivalFiguresText)
-                                    .arg(QString::fromStdString(NodeText()), QString::number(*snr, 'f', 1),
-                                         QString::number(kLeastArrivalSnrDb, 'f', 1));
-        AskAboutQuietNode(kArrivalNotMeasurableText, figures.toStdString());
+        const QString figures =
+            Str(kArrivalFiguresText).arg(QString::number(*snr, 'f', 1), QString::number(kLeastArrivalSnrDb, 'f', 1));
+        AskAboutQuietNode(kArrivalNotMeasurableText, NodeText() + "\n" + figures.toStdString());
         break;
       }
       if (!demo_) WriteMeasurementListLine();

@@ -178,7 +178,7 @@ TEST_F(BalivorPassTest, TheLevelDecisionRaisesLowersAcceptsOrAsks) {
       EXPECT_TRUE(dialogs.shown.back().text.contains(QString::fromStdString("Left (" + kLeft + ")")));
       // Against the noise: by how much the signal fell short.
       if (roomNoise > 0) {
-        EXPECT_TRUE(dialogs.shown.back().text.contains(QStringLiteral("dB above the noise, 13.0 dB needed")));
+        EXPECT_TRUE(dialogs.shown.back().text.contains(QStringLiteral("dB above the noise; 13.0 dB are needed.")));
       }
     }
     if (std::string(c.what) == "too wide") {
