@@ -4,8 +4,9 @@
 // signal started through the engine, the room building the recording),
 // vimbra computes the filters, the engine's import takes them into the
 // records and the start-up scan's sends reach the nodes; then every node is
-// measured again and its third-octave MultiPoint response set against its
-// flat target before and after. A development tool: not installed.
+// measured again and the room's own third-octave MultiPoint curve, as the
+// node was measured, set against its flat target before and after. A
+// development tool: not installed.
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -78,7 +79,9 @@ constexpr char kHelp[] =
     "primary position after the latest loudspeaker's (ms; a subwoofer is\n"
     "aligned by the phase alignment, not by time); then the third-octave\n"
     "MultiPoint deviation from a flat target at the node's level-band level\n"
-    "before and after the import (RMS, RMS of the excess, largest excess, dB;\n"
+    "before and after the import, of the room's own curve as the node was\n"
+    "measured (the pass after the import: through the filters it holds)\n"
+    "(RMS, RMS of the excess, largest excess, dB;\n"
     "for a loudspeaker the room gives a reflection 0.15-6 ms late whose first\n"
     "null lies above 200 Hz, the curve above its lobe's top, the first null or\n"
     "an inverted one's quarter turn, with the comb taken off about its mean\n"
@@ -540,6 +543,7 @@ struct Deviation {
   }
 };
 constexpr double kPlateauOctaves = 1.0;
+constexpr double kPeakHumpOctaves = 1.0 / 3;
 // The level is the full curve's own level-band mean power, not the graph's
 // 0 dB: vimbra draws a graph about the level after the cuts it would fit to
 // it, which for a curve measured through its filters is a second fit's.
@@ -563,6 +567,13 @@ Deviation DeviationFromLevel(const std::vector<double>& hz, const std::vector<do
     const bool falls = i + 1 == band.size() || e >= band[i + 1].second;
     if (rises && falls && e > kLeftPeakDb) d.peaks.push_back({band[i].first, e});
   }
+  // One peak a hump: the true curve's third-octave steps ripple its top.
+  std::erase_if(d.peaks, [&d](const ExcessPeak& p) {
+    return std::any_of(d.peaks.begin(), d.peaks.end(), [&p](const ExcessPeak& q) {
+      return (q.excessDb > p.excessDb || (q.excessDb == p.excessDb && q.hz < p.hz)) &&
+             std::fabs(std::log2(q.hz / p.hz)) < kPeakHumpOctaves;
+    });
+  });
   d.judged = true;
   d.curve = band;
   d.rmsDb = std::sqrt(rms / band.size());
@@ -745,21 +756,11 @@ int Run(int argc, char** argv) {
     simRoom = run.Room();
     nodes = run.Nodes();
     leftOutNodes = run.LeftOutNodes();
-    // How far each measured curve lies from a flat target before the import.
-    for (const Node& node : nodes) {
-      Row& row = rows[node.key];
-      const ResultFileKind kind = ResultFileKindOfRecord(node.recordKind);
-      const NodeGraphs& b = before.at(node.key);
-      const RoomFitFigures band = RoomDeviation(HzSpan(b.hz), DbSpan(b.multiThirdDb), kind);
-      const Judged judged = JudgeCurve(simRoom, node, b.hz, b.multiThirdDb, band);
-      row.before = judged.combFree;
-      row.fullBefore = judged.full;
-      if (judged.full.judged) row.lobeTopHz = TrueLobeTopHz(simRoom, static_cast<uint32_t>(node.key));
-    }
     run.Import();
     // What a listener hears now, every node at one master level.
     int32_t reference = 0;
     float referenceTrim = -1e9f;
+    std::map<int32_t, RoomFitFigures> trueBands;  // each node's band, from its true curve before the import
     for (const Node& node : nodes) {
       Row& row = rows[node.key];
       const SimNode& held = run.SimNodeOf(node.key);
@@ -778,6 +779,11 @@ int Run(int argc, char** argv) {
           TrueBandLevelDb(TrueRoomPower(simRoom, filtered, run.Positions()), TrueLevelBand(now.kind));
       const std::vector<double> trueDb = TrueThirdOctaveDb(truth, b.hz, filteredLevelDb);
       row.measuredErrorDb = RmsDifference(b.hz, b.multiThirdDb, trueDb, band.bandLowHz, band.bandHighHz);
+      // How far the room's own curve, as measured, lies from a flat target before the import.
+      trueBands[node.key] = RoomDeviation(HzSpan(b.hz), DbSpan(trueDb), ResultFileKindOfRecord(node.recordKind));
+      const Judged was = JudgeCurve(simRoom, node, b.hz, trueDb, trueBands[node.key]);
+      row.before = was.combFree, row.fullBefore = was.full;
+      if (was.full.judged) row.lobeTopHz = TrueLobeTopHz(simRoom, static_cast<uint32_t>(node.key));
       row.arrivalS = TrueArrivalSeconds(simRoom, held);
       const float* trim = nullptr;
       if (const LoudspeakerRecord* l = LoudspeakerRecordAt(node.address)) trim = &l->level;
@@ -791,16 +797,18 @@ int Run(int argc, char** argv) {
     }
     aimedLevelDb = rows[reference].heardLevelDb;
     run.Measure();
-    const auto after = run.Responses();
     if (!keep.empty()) KeepFolder(run.Folder(), data / "after");
     for (const Node& node : nodes) {
       Row& row = rows[node.key];
-      const NodeGraphs& a = after.at(node.key);
-      const RoomFitFigures band = RoomDeviation(HzSpan(before.at(node.key).hz), DbSpan(before.at(node.key).multiThirdDb),
-                                                ResultFileKindOfRecord(node.recordKind));
-      const Judged judged = JudgeCurve(simRoom, node, a.hz, a.multiThirdDb, band);
-      row.after = judged.combFree;
-      row.fullAfter = judged.full;
+      // The room's own curve as the pass after the import measured the node: through the filters it holds.
+      const auto measured = std::find_if(run.Nodes().begin(), run.Nodes().end(),
+                                         [&node](const Node& n) { return n.key == node.key; });
+      if (measured != run.Nodes().end()) {
+        const std::vector<double>& hz = before.at(node.key).hz;
+        const RoomPowerSpectrum corrected = TrueRoomPower(simRoom, measured->measuredAs, run.Positions());
+        const Judged is = JudgeCurve(simRoom, node, hz, TrueThirdOctaveDb(corrected, hz, 0.0), trueBands[node.key]);
+        row.after = is.combFree, row.fullAfter = is.full;
+      }
       row.freeNotches = FreeNotchRanges(node);
       row.filters = RecordFilters(node);
       // Where the node stands as the editors show it: the processing delay is read from the node.
