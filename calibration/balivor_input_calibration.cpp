@@ -129,12 +129,12 @@ void InputCalibration::Forget() {
 
 void InputCalibration::StartSearchAndLoopback() {
   recording_.TestRecording();
-  searching_ = true;
+  inputCalibrationPhase_ = true;
   recording_.SetPulse(0);
   RunLoopbackTool();
 }
 
-void InputCalibration::Load(uint32_t deviceIndex) {
+void InputCalibration::LoadInputCalibration(uint32_t deviceIndex) {
   SetInterfaceMode1(false);
   std::error_code ec;
   if (!fs::exists(folder_ / kLoopbackMatFile, ec) || !fs::exists(folder_ / kLoopbackFile, ec)) {
@@ -182,32 +182,32 @@ void InputCalibration::Load(uint32_t deviceIndex) {
 
 void InputCalibration::RunLoopbackTool() {
   if (!InRange(recording_.Pulse())) {
-    StartSearch();
+    StartInputCalibration();
     return;
   }
   loopbackBefore_ = Stamp(folder_ / kLoopbackMatFile);
   tools_.RunLoopback([this] { LoopbackEnded(); });
 }
 
-void InputCalibration::StartSearch() {
+void InputCalibration::StartInputCalibration() {
   host_.AddMemo(Str(904));
-  rounds_ = 0;
+  CalibrationRounds = 0;
   recording_.SetPulse(0);
   levelSearchValue_ = 0;
   levelSearchStep_ = 100;
   recording_.SetLevel(0);
   recording_.SendInputLevel(0);
-  SearchStep();
+  InputCalibrationStep();
 }
 
 void InputCalibration::RecordAt(int level) {
   recording_.SetLevel(static_cast<uint32_t>(level));
   recording_.SendInputLevel(recording_.Level());
   searchLevels_.push_back(level);
-  recording_.Start(true, [this] { recording_.RunFor(kSearchRecordingMs, [this] { EvaluateSearchStep(); }); });
+  recording_.Start(true, [this] { recording_.RunFor(kSearchRecordingMs, [this] { EvaluateInputCalibration(); }); });
 }
 
-void InputCalibration::SearchStep() {
+void InputCalibration::InputCalibrationStep() {
   int l = levelSearchValue_;
   int s = levelSearchStep_;
   const double p = recording_.Pulse();
@@ -232,7 +232,7 @@ void InputCalibration::SearchStep() {
     levelSearchValue_ = l;
     recording_.SetGain(static_cast<float>(0.8 / p));
     searchLevels_.push_back(static_cast<int>(recording_.Level()));
-    recording_.Start(true, [this] { recording_.RunFor(kSearchRecordingMs, [this] { EvaluateSearchStep(); }); });
+    recording_.Start(true, [this] { recording_.RunFor(kSearchRecordingMs, [this] { EvaluateInputCalibration(); }); });
   } else {
     levelSearchValue_ = l;
     Failed(l == 0 ? 5132 : 5131);
@@ -245,15 +245,15 @@ void InputCalibration::Failed(int32_t errorId) {
   events_.failed(errorId, true);
 }
 
-void InputCalibration::EvaluateSearchStep() {
+void InputCalibration::EvaluateInputCalibration() {
   recording_.Stop({}, [this](bool recorded) {
     if (host_.StopIfAborted()) return;
     // A recording that failed counts as one without a pulse.
     if (!recorded) recording_.SetPulse(0);
-    if (!InRange(recording_.Pulse()) && rounds_ < kMaxRounds) {
-      SearchStep();
-      ++rounds_;
-    } else if (rounds_ >= kMaxRounds) {
+    if (!InRange(recording_.Pulse()) && CalibrationRounds < kMaxRounds) {
+      InputCalibrationStep();
+      ++CalibrationRounds;
+    } else if (CalibrationRounds >= kMaxRounds) {
       attenuationOn_ = false;
       events_.failed(0, false);
     } else {
@@ -266,7 +266,7 @@ void InputCalibration::LoopbackEnded() {
   const FileStamp after = Stamp(folder_ / kLoopbackMatFile);
   const ToolRunner& runner = tools_.Runner();
   const bool written = !runner.Failed() && runner.ExitCode() == 0 && after.exists && !(after == loopbackBefore_);
-  if (written && InRange(recording_.Pulse()) && rounds_ < kMaxRounds) {
+  if (written && InRange(recording_.Pulse()) && CalibrationRounds < kMaxRounds) {
     const std::string text = std::to_string(recording_.Level()) + "\n" + (attenuationOn_ ? "1" : "0") + "\n" +
                              cardName_.substr(0, kNameMax) + "\n" + lineName_.substr(0, kNameMax) + "\n" +
                              FormatLevelOffset(recording_.Gain());

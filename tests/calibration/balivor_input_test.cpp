@@ -41,7 +41,7 @@ TEST_F(BalivorInputTest, TheSearchConvergesRunsTheLoopbackToolAndStartsTheRunAga
   EXPECT_TRUE(fs::exists(Measurement() / "_SystemLoopback.mat"));
   EXPECT_EQ(LoopbackText(), "50\n0\nStudio Card\nCapture\n1");
   EXPECT_TRUE(MemoHas("5 sec until start of measurement"));
-  EXPECT_FALSE(Window()->Input().Searching());
+  EXPECT_FALSE(Window()->Input().InputCalibrationPhase());
 }
 
 TEST_F(BalivorInputTest, AWeakPulseAtFullLevelSetsTheDigitalGain) {
