@@ -204,7 +204,9 @@ void InputCalibration::RecordAt(int level) {
   recording_.SetLevel(static_cast<uint32_t>(level));
   recording_.SendInputLevel(recording_.Level());
   searchLevels_.push_back(level);
-  recording_.Start(true, [this] { recording_.RunFor(kSearchRecordingMs, [this] { EvaluateInputCalibration(); }); });
+  recording_.StartRecording(true, [this] {
+    recording_.RunFor(kSearchRecordingMs, [this] { EvaluateInputCalibration(); });
+  });
 }
 
 void InputCalibration::InputCalibrationStep() {
@@ -232,7 +234,9 @@ void InputCalibration::InputCalibrationStep() {
     levelSearchValue_ = l;
     recording_.SetGain(static_cast<float>(0.8 / p));
     searchLevels_.push_back(static_cast<int>(recording_.Level()));
-    recording_.Start(true, [this] { recording_.RunFor(kSearchRecordingMs, [this] { EvaluateInputCalibration(); }); });
+    recording_.StartRecording(true, [this] {
+      recording_.RunFor(kSearchRecordingMs, [this] { EvaluateInputCalibration(); });
+    });
   } else {
     levelSearchValue_ = l;
     Failed(l == 0 ? 5132 : 5131);
@@ -246,7 +250,7 @@ void InputCalibration::Failed(int32_t errorId) {
 }
 
 void InputCalibration::EvaluateInputCalibration() {
-  recording_.Stop({}, [this](bool recorded) {
+  recording_.StopRecording({}, [this](bool recorded) {
     if (host_.StopIfAborted()) return;
     // A recording that failed counts as one without a pulse.
     if (!recorded) recording_.SetPulse(0);

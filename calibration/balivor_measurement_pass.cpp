@@ -154,7 +154,7 @@ void MeasurementPass::StartLoudspeakerMeasurement(bool readIdentity) {
   }
   // The level this recording is judged at reaches the node before the recording starts.
   SetMasterVolume(LevelStep(host_.Slider()));
-  recording_.Start(false, [this] {
+  recording_.StartRecording(false, [this] {
     recording_.RunFor(kNodeRecordingMs, [this] { RecordingEnded(); });
     IdentifyNode();
     const int s = host_.Slider();
@@ -199,7 +199,7 @@ void MeasurementPass::ReadNodeIdentity() {
 }
 
 void MeasurementPass::RecordingEnded() {
-  recording_.Stop(RecordingBase(), [this](bool recorded) {
+  recording_.StopRecording(RecordingBase(), [this](bool recorded) {
     if (host_.StopIfAborted()) return;
     // Nothing usable came back: as a recording without a pulse, never the previous node's levels.
     if (!recorded) {

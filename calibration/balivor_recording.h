@@ -40,13 +40,13 @@ class CalibrationRecording {
 
   // Starts a recording of the interface's pulse (calibration) or of a node;
   // then runs once the signal has been asked for (at once when the capture did not start).
-  void Start(bool calibration, std::function<void()> then);
+  void StartRecording(bool calibration, std::function<void()> then);
   // Runs elapsed after ms, unless the procedure stopped meanwhile.
   void RunFor(uint32_t ms, std::function<void()> elapsed);
   bool Running() const;
   // Stops, saves (a node's as base + ".wav") and analyses; recorded is false
   // when nothing usable came back.
-  void Stop(const std::string& base, std::function<void(bool recorded)> then);
+  void StopRecording(const std::string& base, std::function<void(bool recorded)> then);
   // Stops and frees a capture that runs, saving nothing; the timers stop.
   void Abandon();
   // A short recording into "test.wav", which wakes the card.
@@ -71,8 +71,10 @@ class CalibrationRecording {
   bool FolderWritable() const;
 
  private:
-  int32_t Analyse(const std::string& path);
-  bool SaveNode(const std::string& base);
+  // The recording's time is up: the progress moves on, then what RunFor was given.
+  void Recording_TimerTimer();
+  int32_t AnalyseRecording(const std::string& path);
+  bool SaveMeasurementWav(const std::string& base);
   // "Error Saving!!", and which folder cannot be written and why when that is the cause.
   void ReportSaveFailure() const;
   std::string PathOf(const std::string& name) const { return (folder_ / name).string(); }
@@ -80,8 +82,9 @@ class CalibrationRecording {
   CalibrationHost& host_;
   std::filesystem::path folder_;
   bool demo_ = false;
-  StepTimer* wait_ = nullptr;    // the pause before the signal and after the save
-  StepTimer* length_ = nullptr;  // the recording's time
+  StepTimer* wait_ = nullptr;             // the pause before the signal and after the save
+  StepTimer* Recording_Timer = nullptr;   // the recording's time
+  std::function<void()> recordingEnded_;  // what runs when Recording_Timer fires
   InputLine input_;
   uint32_t level_ = 0;
   float gain_ = 1.0f;
