@@ -468,7 +468,7 @@ void TFormBalivor::StepProgress() {
 // The results on closing, the tool runs' buttons and the phase alignment
 
 bool TFormBalivor::FormCloseQuery() {
-  const bool ask = (files_->DoneReported() || resultsPending_) && !cancelled_;
+  const bool ask = (files_->DoneReported() || ResultsPending) && !cancelled_;
   if (!ask) {
     files_->ClearDone();
     return true;
@@ -479,7 +479,7 @@ bool TFormBalivor::FormCloseQuery() {
   if (answer == 1) {
     if (!Panel2->isHidden()) {
       files_->Import();
-      files_->CopyToSetupFolder();
+      files_->CopyResultsToSetupFolder();
     }
     TFormQELMain* m = Main();
     // A failed save has said why; the window stays with the results in the records.

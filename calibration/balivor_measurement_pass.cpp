@@ -131,10 +131,14 @@ void MeasurementPass::MeasureNextLoudspeaker() {
     StartLoudspeakerMeasurement(true);
   } else {
     measuredNode_ = 0;
-    SetNodeMode(kBroadcastAddress, false, false, false);
-    secondary_ = false;
-    events_.ended();
+    FinishMeasurementPass();
   }
+}
+
+void MeasurementPass::FinishMeasurementPass() {
+  SetNodeMode(kBroadcastAddress, false, false, false);
+  secondary_ = false;
+  events_.ended();
 }
 
 void MeasurementPass::StartLoudspeakerMeasurement(bool readIdentity) {

@@ -73,6 +73,8 @@ class MeasurementPass {
   void WriteMeasurementListLine();
   void RewriteMeasurementListLine();
   void LeaveOutNode();
+  // No node is left: every node back to normal, and the window shows the pass done.
+  void FinishMeasurementPass();
   // "<key>" or "<key>_<n>" at a secondary position.
   std::string RecordingBase() const;
 

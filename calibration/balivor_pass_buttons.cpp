@@ -82,7 +82,7 @@ void TFormBalivor::ResetMeasurementRun() {
   ButtonCalculate->setEnabled(false);
   RadioBoxStereoEq->setEnabled(false);
   RadioBoxCancelEq->setEnabled(false);
-  singleRunDone_ = multiRunDone_ = resultsPending_ = false;
+  singleRunDone_ = multiRunDone_ = ResultsPending = false;
   if (CheckBoxMulti->isChecked()) multiRunDone_ = true;
   else singleRunDone_ = true;
   if (!input_->InputCalibrationPhase()) Memo->clear();
