@@ -36,7 +36,7 @@ class InputCalibration {
   const std::string& LineName() const { return lineName_; }
   // The card's level before the window changed it: read once, at the first detection.
   bool SavedLevelRead() const { return savedLevelRead_; }
-  uint32_t SavedLevel() const { return savedLevel_; }
+  uint32_t SavedRecordingLevel() const { return savedRecordingLevel_; }
 
   // Before a pass: the earlier calibration when it is of this card and line,
   // else (asked first when it is of another) the search and the loopback tool.
@@ -83,13 +83,13 @@ class InputCalibration {
   Events events_;
   std::string cardName_, lineName_;
   bool savedLevelRead_ = false;
-  uint32_t savedLevel_ = 0;
+  uint32_t savedRecordingLevel_ = 0;
   std::string storedCardName_, storedLineName_;
   bool attenuationOn_ = false;
   bool inputCalibrationPhase_ = false;
   bool recalibrationDeclined_ = false;
   int levelSearchValue_ = 0;
-  int levelSearchStep_ = 0;
+  int LevelSearchStep = 0;  // how far the next search step moves the level
   int CalibrationRounds = 0;  // recordings the search made, at most 30
   std::vector<int> searchLevels_;
   FileStamp loopbackBefore_;

@@ -93,7 +93,7 @@ class MeasurementPass {
   std::vector<std::string> measuredKeys_;
   std::vector<std::string> measuredNames_;
   uint32_t measuredNode_ = 0;
-  float levelOffset_ = 0;
+  float LevelOffset = 0;  // dB, the level column of the node's list line
   bool nodesBypassed_ = false;
   std::string nodeKey_, nodeName_, nodeModel_, nodeVersion_;
 };

@@ -57,7 +57,7 @@ void CalibrationRecording::StartRecording(bool calibration, std::function<void()
   calibration_ = calibration;
   const double seconds = calibration ? 2.0 : 4.0;
   const bool started = Capture().StartCapture(static_cast<int32_t>(input_.device), seconds) == 0;
-  SendInputLevel(level_);
+  SendInputLevel(RecordingLevel);
   capturing_ = started;
   if (!started) {
     host_.AddMemo(Str(899));
@@ -142,7 +142,7 @@ bool CalibrationRecording::SaveMeasurementWav(const std::string& base) {
     ReportSaveFailure();
     return false;
   }
-  signal_ = 0;
+  SignalLevel = 0;
   const int32_t status = AnalyseRecording(path);
   // A clipped signal makes the pulse look too high: when it is measured
   // again, the clip is the one cause the memo gives.
@@ -158,13 +158,13 @@ int32_t CalibrationRecording::AnalyseRecording(const std::string& path) {
   InitWavAnalyzer(analyzer, 0.6, 0.95, demo_ ? 1.0f : gain_);
   // A demo folder's recordings were not made now: their pulse is where it always was.
   analyzer.pulseAskedFrame = demo_ ? -1 : pulseAskedFrame_;
-  double signal = signal_, pulse = pulse_;
+  double signal = SignalLevel, pulse = PulseLevel;
   int32_t width = pulseWidth_;
   // A demo folder's recordings are analysed as they are, never amplified again.
   const int32_t status =
       AnalyzeSyncPulseFile(analyzer, path, signal, pulse, width, demo_ ? GainWriteBack::Off : GainWriteBack::On);
-  signal_ = signal;
-  pulse_ = pulse;
+  SignalLevel = signal;
+  PulseLevel = pulse;
   pulseWidth_ = width;
   signalClipped_ = status != kWavNotRead && analyzer.signalClipped;
   return status;
@@ -181,7 +181,7 @@ void CalibrationRecording::TestRecording() const {
 
 bool CalibrationRecording::CheckBackgroundNoise(bool& noiseTooHigh) {
   host_.AddMemo(QStringLiteral("Checking the background noise in the room..."));
-  SendInputLevel(level_);
+  SendInputLevel(RecordingLevel);
   if (Capture().StartCapture(static_cast<int32_t>(input_.device), 0.5) != 0) {
     host_.AddMemo(Str(899));
     noiseTooHigh = true;

@@ -30,9 +30,8 @@ class CalibrationRecording {
 
   InputLine& Input() { return input_; }
   const InputLine& Input() const { return input_; }
-  uint32_t Level() const { return level_; }
-  // The level the next recording is made at; sent to the card as it starts.
-  void SetLevel(uint32_t percent) { level_ = percent; }
+  // The level the next recording is made at, in percent; sent to the card as it starts.
+  uint32_t RecordingLevel = 0;
   // The sound card's recording level in percent, where the card has a mixer control.
   void SendInputLevel(uint32_t percent) const;
   float Gain() const { return gain_; }
@@ -55,11 +54,10 @@ class CalibrationRecording {
   // also when the noise could not be recorded.
   bool CheckBackgroundNoise(bool& noiseTooHigh);
 
-  // What the last analysis found.
-  double Pulse() const { return pulse_; }
-  double Signal() const { return signal_; }
-  void SetPulse(double pulse) { pulse_ = pulse; }
-  void SetSignal(double signal) { signal_ = signal; }
+  // What the last analysis found: the peaks of the sync pulse and of the
+  // signal after it, as fractions of full scale.
+  double PulseLevel = 0;
+  double SignalLevel = 0;
   // The last node's pulse was too wide; cleared by the caller.
   bool PulseTooWide() const { return pulseTooWide_; }
   void ClearPulseTooWide() { pulseTooWide_ = false; }
@@ -86,13 +84,10 @@ class CalibrationRecording {
   StepTimer* Recording_Timer = nullptr;   // the recording's time
   std::function<void()> recordingEnded_;  // what runs when Recording_Timer fires
   InputLine input_;
-  uint32_t level_ = 0;
   float gain_ = 1.0f;
   bool calibration_ = false;
   bool capturing_ = false;  // a capture runs and has not been stopped
   int64_t pulseAskedFrame_ = -1;  // where the recording stood when its pulse was asked for
-  double pulse_ = 0;
-  double signal_ = 0;
   int32_t pulseWidth_ = 0;
   bool signalClipped_ = false;  // the last analysed recording clipped after its pulse
   bool pulseTooWide_ = false;

@@ -128,7 +128,7 @@ TEST_F(BalivorInputTest, AValidCalibrationSkipsTheSearch) {
   Search();
   ASSERT_FALSE(HasFatalFailure());
   EXPECT_TRUE(Window()->Input().SearchLevels().empty());
-  EXPECT_EQ(Window()->Recording().Level(), 60u);
+  EXPECT_EQ(Window()->Recording().RecordingLevel, 60u);
   EXPECT_EQ(mixer_->elements["default"][0].value, 60);
   EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{});
 }

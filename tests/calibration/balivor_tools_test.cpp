@@ -543,7 +543,7 @@ TEST_F(BalivorToolsTest, TheWayIntoThePhaseAlignment) {
   EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{9500});
   EXPECT_TRUE(fs::exists(BalivorLevelsFilePath()));
   EXPECT_EQ(w.DigitalGain(), 1.5f);
-  EXPECT_EQ(w.Recording().Level(), 60u);
+  EXPECT_EQ(w.Recording().RecordingLevel, 60u);
   EXPECT_FALSE(MemoHas(Str(920)));
 }
 
