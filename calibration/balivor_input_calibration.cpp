@@ -89,7 +89,7 @@ InputCalibration::Detection InputCalibration::DetectSoundCard(uint32_t deviceInd
   if (!savedLevelRead_ && !input.noLevelControl) {
     uint32_t percent = 0;
     if (GetRecordingLevel(percent, input.mixerId, input.name) == 0) {
-      savedLevel_ = percent;
+      savedRecordingLevel_ = percent;
       savedLevelRead_ = true;
     }
   }
@@ -104,7 +104,7 @@ bool InputCalibration::ReadLoopbackFile() {
   const std::string_view level = line(0).substr(0, 9);
   uint32_t percent = 0;
   const auto r = std::from_chars(level.data(), level.data() + level.size(), percent);
-  if (r.ec == std::errc() && percent <= 100) recording_.SetLevel(percent);
+  if (r.ec == std::errc() && percent <= 100) recording_.RecordingLevel = percent;
   search_.AttenuationOn = line(1).empty() || line(1).front() != '0';
   storedCardName_ = std::string(line(2).substr(0, kNameMax));
   storedLineName_ = std::string(line(3).substr(0, kNameMax));
@@ -120,17 +120,17 @@ void InputCalibration::Forget() {
   std::error_code ec;
   fs::remove(folder_ / kLoopbackFile, ec);
   recording_.SetGain(1.0f);
-  recording_.SetPulse(0);
+  recording_.PulseLevel = 0;
 }
 
 void InputCalibration::StartSearchAndLoopback() {
   recording_.TestRecording();
-  searching_ = true;
-  recording_.SetPulse(0);
+  inputCalibrationPhase_ = true;
+  recording_.PulseLevel = 0;
   RunLoopbackTool();
 }
 
-void InputCalibration::Load(uint32_t deviceIndex) {
+void InputCalibration::LoadInputCalibration(uint32_t deviceIndex) {
   SetInterfaceMode1(false);
   std::error_code ec;
   if (!fs::exists(folder_ / kLoopbackMatFile, ec) || !fs::exists(folder_ / kLoopbackFile, ec)) {
@@ -149,7 +149,7 @@ void InputCalibration::Load(uint32_t deviceIndex) {
     uint8_t found = 0, error = 0;
     FindMeasurementInput(name, line, found, false, input.mixerId, input.noLevelControl, error);
     if (found) input.name = line;
-    recording_.SendInputLevel(recording_.Level());
+    recording_.SendInputLevel(recording_.RecordingLevel);
     input.device = 0;
     card = Capture().GetCaptureDeviceName(1, channels);
   }
@@ -177,34 +177,37 @@ void InputCalibration::Load(uint32_t deviceIndex) {
 }
 
 void InputCalibration::RunLoopbackTool() {
-  if (!level_search::PulseInCalibrationRange(recording_.Pulse())) {
-    StartSearch();
+  if (!level_search::PulseInCalibrationRange(recording_.PulseLevel)) {
+    StartInputCalibration();
     return;
   }
   loopbackBefore_ = Stamp(folder_ / kLoopbackMatFile);
   tools_.RunLoopback([this] { LoopbackEnded(); });
 }
 
-void InputCalibration::StartSearch() {
+void InputCalibration::StartInputCalibration() {
   host_.AddMemo(Str(904));
   level_search::StartInputCalibration(search_);
-  recording_.SetPulse(0);
-  recording_.SetLevel(0);
+  recording_.PulseLevel = 0;
+  recording_.RecordingLevel = 0;
   recording_.SendInputLevel(0);
-  SearchStep();
+  InputCalibrationStep();
 }
 
 void InputCalibration::RecordAt(int level) {
-  recording_.SetLevel(static_cast<uint32_t>(level));
-  recording_.SendInputLevel(recording_.Level());
+  recording_.RecordingLevel = static_cast<uint32_t>(level);
+  recording_.SendInputLevel(recording_.RecordingLevel);
   searchLevels_.push_back(level);
-  recording_.Start(true, [this] { recording_.RunFor(kSearchRecordingMs, [this] { EvaluateSearchStep(); }); });
+  recording_.StartRecording(true, [this] {
+    recording_.RunFor(kSearchRecordingMs, [this] { EvaluateInputCalibration(); });
+  });
 }
 
-void InputCalibration::SearchStep() {
+void InputCalibration::InputCalibrationStep() {
   using level_search::InputStepAction;
   search_.DigitalGain = recording_.Gain();
-  const level_search::InputStep step = level_search::InputCalibrationStep(search_, recording_.Level(), recording_.Pulse());
+  const level_search::InputStep step =
+      level_search::InputCalibrationStep(search_, recording_.RecordingLevel, recording_.PulseLevel);
   switch (step.action) {
     case InputStepAction::Record:
       RecordAt(static_cast<int>(step.RecordingLevel));
@@ -215,8 +218,10 @@ void InputCalibration::SearchStep() {
       break;
     case InputStepAction::DigitalGain:
       recording_.SetGain(search_.DigitalGain);
-      searchLevels_.push_back(static_cast<int>(recording_.Level()));
-      recording_.Start(true, [this] { recording_.RunFor(kSearchRecordingMs, [this] { EvaluateSearchStep(); }); });
+      searchLevels_.push_back(static_cast<int>(recording_.RecordingLevel));
+      recording_.StartRecording(true, [this] {
+        recording_.RunFor(kSearchRecordingMs, [this] { EvaluateInputCalibration(); });
+      });
       break;
     case InputStepAction::FailedTooHigh:
       Failed(5132);
@@ -229,18 +234,18 @@ void InputCalibration::SearchStep() {
 }
 
 void InputCalibration::Failed(int32_t errorId) {
-  recording_.SetPulse(0);
+  recording_.PulseLevel = 0;
   events_.failed(errorId, true);
 }
 
-void InputCalibration::EvaluateSearchStep() {
-  recording_.Stop({}, [this](bool recorded) {
+void InputCalibration::EvaluateInputCalibration() {
+  recording_.StopRecording({}, [this](bool recorded) {
     if (host_.StopIfAborted()) return;
     // A recording that failed counts as one without a pulse.
-    if (!recorded) recording_.SetPulse(0);
-    switch (level_search::EvaluateInputCalibration(search_, recording_.Pulse())) {
+    if (!recorded) recording_.PulseLevel = 0;
+    switch (level_search::EvaluateInputCalibration(search_, recording_.PulseLevel)) {
       case level_search::InputVerdict::Step:
-        SearchStep();
+        InputCalibrationStep();
         break;
       case level_search::InputVerdict::OutOfRounds:
         search_.AttenuationOn = false;
@@ -257,9 +262,9 @@ void InputCalibration::LoopbackEnded() {
   const FileStamp after = Stamp(folder_ / kLoopbackMatFile);
   const ToolRunner& runner = tools_.Runner();
   const bool written = !runner.Failed() && runner.ExitCode() == 0 && after.exists && !(after == loopbackBefore_);
-  if (written && level_search::PulseInCalibrationRange(recording_.Pulse()) &&
+  if (written && level_search::PulseInCalibrationRange(recording_.PulseLevel) &&
       search_.CalibrationRounds < level_search::kMaxCalibrationRounds) {
-    const std::string text = std::to_string(recording_.Level()) + "\n" + (search_.AttenuationOn ? "1" : "0") + "\n" +
+    const std::string text = std::to_string(recording_.RecordingLevel) + "\n" + (search_.AttenuationOn ? "1" : "0") + "\n" +
                              cardName_.substr(0, kNameMax) + "\n" + lineName_.substr(0, kNameMax) + "\n" +
                              FormatLevelOffset(recording_.Gain());
     WriteText(folder_ / kLoopbackFile, text);
@@ -267,6 +272,6 @@ void InputCalibration::LoopbackEnded() {
     return;
   }
   // A tool that left no result: the run stops here, as after a failed search.
-  recording_.SetPulse(0);
+  recording_.PulseLevel = 0;
   events_.failed(0, true);
 }

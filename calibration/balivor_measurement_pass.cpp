@@ -5,7 +5,6 @@
 #include "calibration/balivor_measurement_pass.h"
 
 #include <algorithm>
-#include <cmath>
 #include <string_view>
 #include <utility>
 
@@ -129,16 +128,20 @@ void MeasurementPass::MeasureNextLoudspeaker() {
   }
   if (NextWizardNode()) {
     measuredNode_ = static_cast<uint32_t>(GetSelectedNode());
-    levelOffset_ = 0;
+    LevelOffset = 0;
     if (wasSubwoofer && !IsSelectedSubwoofer()) host_.SetSlider(CalibrationHost::kSliderStart);
     if ((!secondary_ && !events_.primaryMarked()) || events_.singleMode()) ++loudspeakerCount_;
     StartLoudspeakerMeasurement(true);
   } else {
     measuredNode_ = 0;
-    SetNodeMode(kBroadcastAddress, false, false, false);
-    secondary_ = false;
-    events_.ended();
+    FinishMeasurementPass();
   }
+}
+
+void MeasurementPass::FinishMeasurementPass() {
+  SetNodeMode(kBroadcastAddress, false, false, false);
+  secondary_ = false;
+  events_.ended();
 }
 
 void MeasurementPass::StartLoudspeakerMeasurement(bool readIdentity) {
@@ -158,7 +161,7 @@ void MeasurementPass::StartLoudspeakerMeasurement(bool readIdentity) {
   }
   // The level this recording is judged at reaches the node before the recording starts.
   SetMasterVolume(LevelStep(host_.Slider()));
-  recording_.Start(false, [this] {
+  recording_.StartRecording(false, [this] {
     recording_.RunFor(kNodeRecordingMs, [this] { RecordingEnded(); });
     IdentifyNode();
     const int s = host_.Slider();
@@ -203,12 +206,12 @@ void MeasurementPass::ReadNodeIdentity() {
 }
 
 void MeasurementPass::RecordingEnded() {
-  recording_.Stop(RecordingBase(), [this](bool recorded) {
+  recording_.StopRecording(RecordingBase(), [this](bool recorded) {
     if (host_.StopIfAborted()) return;
     // Nothing usable came back: as a recording without a pulse, never the previous node's levels.
     if (!recorded) {
-      recording_.SetPulse(0);
-      recording_.SetSignal(0);
+      recording_.PulseLevel = 0;
+      recording_.SignalLevel = 0;
       HandleSyncPulseError();
       return;
     }
@@ -236,8 +239,8 @@ void MeasurementPass::RecordingEnded() {
 
 void MeasurementPass::EvaluateMeasurementLevel() {
   const level_search::LevelDecision decision =
-      level_search::EvaluateMeasurementLevel(host_.Slider(), recording_.Pulse(), recording_.Signal());
-  levelOffset_ = decision.LevelOffset;
+      level_search::EvaluateMeasurementLevel(host_.Slider(), recording_.PulseLevel, recording_.SignalLevel);
+  LevelOffset = decision.LevelOffset;
   switch (decision.action) {
     case level_search::LevelAction::SyncPulseError:
       HandleSyncPulseError();
@@ -287,7 +290,7 @@ void MeasurementPass::HandleSyncPulseError() {
   }
   if (host_.StopIfAborted()) return;
   SetNodeMode(kBroadcastAddress, false, false, false);
-  const level_search::PulseProblem problem = level_search::ClassifyPulseError(recording_.Pulse());
+  const level_search::PulseProblem problem = level_search::ClassifyPulseError(recording_.PulseLevel);
   bool again = false;
   if (problem == level_search::PulseProblem::NotFound) {
     again = MessageBoxes::AskConfirmation(4119);
@@ -346,7 +349,7 @@ void MeasurementPass::WriteMeasurementListLine() {
   line.version = nodeVersion_;
   line.microphone = serial == 0 ? "000000" : std::to_string(serial);
   line.graphFile = base + kAnalysisExtension;
-  line.levelOffset = FormatLevelOffset(levelOffset_);
+  line.levelOffset = FormatLevelOffset(LevelOffset);
   line.name = nodeName_;
   std::string list = ReadText(folder_ / kMeasurementListFile, kListFileMax).value_or("");
   list += FormatMeasurementListLine(line);
@@ -356,5 +359,5 @@ void MeasurementPass::WriteMeasurementListLine() {
 void MeasurementPass::RewriteMeasurementListLine() {
   const std::optional<std::string> list = ReadText(folder_ / kMeasurementListFile, kListFileMax);
   if (!list) return;
-  WriteText(folder_ / kMeasurementListFile, RewriteLevelOffset(*list, RecordingBase(), levelOffset_));
+  WriteText(folder_ / kMeasurementListFile, RewriteLevelOffset(*list, RecordingBase(), LevelOffset));
 }

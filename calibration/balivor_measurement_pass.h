@@ -78,6 +78,8 @@ class MeasurementPass {
   void AskAboutQuietNode(int32_t questionId, const std::string& about);
   // "<name> (<key>)" of the node being measured.
   std::string NodeText() const;
+  // No node is left: every node back to normal, and the window shows the pass done.
+  void FinishMeasurementPass();
   // "<key>" or "<key>_<n>" at a secondary position.
   std::string RecordingBase() const;
 
@@ -96,7 +98,7 @@ class MeasurementPass {
   std::vector<std::string> measuredKeys_;
   std::vector<std::string> measuredNames_;
   uint32_t measuredNode_ = 0;
-  float levelOffset_ = 0;
+  float LevelOffset = 0;  // dB, the level column of the node's list line
   bool nodesBypassed_ = false;
   std::string nodeKey_, nodeName_, nodeModel_, nodeVersion_;
 };
