@@ -107,6 +107,7 @@ constexpr int64_t kMeasureFrames = 4 * kRoomSampleRate;  // the window's 4-s rec
 constexpr double kDistanceToleranceM = 0.15;
 // What a second calibration may change, and the excess a free notch must not leave.
 constexpr double kRecalibratedGainDb = 0.5, kRecalibratedLevelDb = 0.1;
+constexpr uint64_t kOtherSeedFactor = 7919;  // the other noise's seed from the room's
 constexpr double kLeftPeakDb = 2.0;
 // How near the room's truth the measurement and the import must come.
 constexpr double kMeasuredErrorDb = 0.5, kAimedLevelDb = 0.2, kArrivalSpreadMs = 0.05;
@@ -296,6 +297,13 @@ class Check {
   // The calibration again, measuring the nodes as the window does: with
   // their filters, trims and delay bypassed; the import sends them back.
   void Recalibrate() {
+    BypassAllEq(true);
+    Measure();
+    Import();
+  }
+  // The calibration again in the same room under other noise.
+  void RecalibrateInOtherNoise() {
+    room_.seed = room_.seed * kOtherSeedFactor + 1;
     BypassAllEq(true);
     Measure();
     Import();
@@ -572,9 +580,11 @@ struct Row {
   double distanceM = 0, levelDb = 0;  // imported
   std::vector<std::pair<double, double>> freeNotches;
   double gainChangeDb = 0, levelChangeDb = 0;  // by the second calibration
+  double seedGainChangeDb = 0, seedLevelChangeDb = 0;  // by a calibration under other noise
   // From the room's model: the measured curve's error, the level heard after
   // the import (dB, before the aimed level is taken off) and the arrival (s).
   double measuredErrorDb = 0, heardLevelDb = 0, arrivalS = 0;
+  double primaryLevelDb = 0;  // the level heard at the primary position alone (dB)
   std::vector<std::string> failures;
 };
 
@@ -587,12 +597,13 @@ std::string Fixed(double value, int decimals) {
 }
 
 // The rows' tolerances, word by word: key, kind, the room's distance, the
-// imported distance, sensitivity, level, "|", measured error, heard level,
-// arrival, "|", before, "|", after, "|", the second calibration, "|", then
-// every filter (Hz/dB/Q).
-const GoldenTolerances kRowTolerances = {{}, {}, {}, {0.02}, {}, {0.05}, {},        {0.02}, {0.02},
-                                         {0.005}, {}, {0.02, 0.02, 0.05}, {}, {0.02, 0.02, 0.05}, {},
-                                         {0.05, 0.02}, {}, {1, 0.1, 0.05}};
+// imported distance, sensitivity, level, "|", measured error, heard level
+// over the positions and at the primary one, arrival, "|", before, "|",
+// after, "|", the second calibration, "|", the calibration under other
+// noise, "|", then every filter (Hz/dB/Q).
+const GoldenTolerances kRowTolerances = {{},     {}, {},     {0.02}, {}, {0.05}, {}, {0.02},
+                                         {0.02}, {0.02}, {0.005}, {}, {0.02, 0.02, 0.05}, {},
+                                         {0.02, 0.02, 0.05}, {}, {0.05, 0.02}, {}, {0.05, 0.02}, {}, {1, 0.1, 0.05}};
 
 void KeepFolder(const fs::path& from, const fs::path& to) {
   std::error_code ec;
@@ -677,7 +688,7 @@ int Run(int argc, char** argv) {
   std::vector<Node> nodes;
   std::vector<Check::LeftOut> leftOutNodes;
   SimRoom simRoom;
-  double aimedLevelDb = 0, latestArrivalS = 0, latestDistanceM = 0;
+  double aimedLevelDb = 0, aimedPrimaryLevelDb = 0, latestArrivalS = 0, latestDistanceM = 0;
   try {
     Check run(network.spec, room.room, tools, data, positions);
     run.Discover();
@@ -707,6 +718,7 @@ int Run(int argc, char** argv) {
       SimSignalStart now = RoomNodeState(held);
       now.masterGain = 1.0;
       row.heardLevelDb = TrueBandLevelDb(TrueRoomPower(simRoom, now, run.Positions()), TrueLevelBand(now.kind));
+      row.primaryLevelDb = TrueBandLevelDb(TrueRoomPower(simRoom, now, 1), TrueLevelBand(now.kind));
       // The measured curve stands about the level the node has through its
       // fitted filters: the room's curve, as measured, about the same level.
       SimSignalStart filtered = node.measuredAs;
@@ -731,6 +743,7 @@ int Run(int argc, char** argv) {
       }
     }
     aimedLevelDb = rows[reference].heardLevelDb;
+    aimedPrimaryLevelDb = rows[reference].primaryLevelDb;
     run.Measure();
     const auto after = run.Responses();
     if (!keep.empty()) KeepFolder(run.Folder(), data / "after");
@@ -764,15 +777,25 @@ int Run(int argc, char** argv) {
         row.gainChangeDb = std::max(row.gainChangeDb, std::fabs(second.gainsDb[i] - was.gainsDb[i]));
       row.levelChangeDb = std::fabs(second.levelDb - was.levelDb);
     }
+    run.RecalibrateInOtherNoise();
+    if (!keep.empty()) KeepFolder(run.Folder(), data / "noise");
+    for (const Node& node : nodes) {
+      Row& row = rows[node.key];
+      const Settings other = RecordSettings(node);
+      const Settings& was = first.at(node.key);
+      for (size_t i = 0; i < other.gainsDb.size() && i < was.gainsDb.size(); ++i)
+        row.seedGainChangeDb = std::max(row.seedGainChangeDb, std::fabs(other.gainsDb[i] - was.gainsDb[i]));
+      row.seedLevelChangeDb = std::fabs(other.levelDb - was.levelDb);
+    }
   } catch (const Failure& f) {
     std::fprintf(stderr, "room_check: %s\n", f.what.c_str());
     return 2;
   }
 
   char header[256];
-  std::snprintf(header, sizeof header, "%-8s %-9s %5s %5s %6s %6s | %5s %5s %6s | %-17s | %-17s | %-9s | %s\n", "key",
-                "kind", "dist", "imp", "sens", "level", "err", "lvl", "arr", "before rms/exc/pk", "after rms/exc/pk",
-                "again", "filters Hz/dB/Q");
+  std::snprintf(header, sizeof header, "%-8s %-9s %5s %5s %6s %6s | %5s %5s %5s %6s | %-17s | %-17s | %-9s | %-9s | %s\n",
+                "key", "kind", "dist", "imp", "sens", "level", "err", "lvl", "pri", "arr", "before rms/exc/pk",
+                "after rms/exc/pk", "again", "noise", "filters Hz/dB/Q");
   std::string out = header;
   bool failed = false;
   for (const Node& node : nodes) {
@@ -781,6 +804,7 @@ int Run(int argc, char** argv) {
     const bool subwoofer = node.recordKind == kKindSubwoofer;
     const double expectedM = subwoofer ? latestDistanceM : placed.distanceM;
     const double levelOffDb = row.heardLevelDb - aimedLevelDb;
+    const double primaryOffDb = row.primaryLevelDb - aimedPrimaryLevelDb;
     const double lateMs = (row.arrivalS - latestArrivalS) * 1000.0;
     if (row.measuredErrorDb > kMeasuredErrorDb)
       row.failures.push_back("the measured curve lies " + Fixed(row.measuredErrorDb, 2) + " dB RMS from the room's");
@@ -808,6 +832,12 @@ int Run(int argc, char** argv) {
       row.failures.push_back("a second calibration changed a filter gain by " + Fixed(row.gainChangeDb, 2) + " dB");
     if (row.levelChangeDb > kRecalibratedLevelDb)
       row.failures.push_back("a second calibration changed the level by " + Fixed(row.levelChangeDb, 2) + " dB");
+    if (row.seedGainChangeDb > kRecalibratedGainDb)
+      row.failures.push_back("a calibration under other noise changed a filter gain by " +
+                             Fixed(row.seedGainChangeDb, 2) + " dB");
+    if (row.seedLevelChangeDb > kRecalibratedLevelDb)
+      row.failures.push_back("a calibration under other noise changed the level by " +
+                             Fixed(row.seedLevelChangeDb, 2) + " dB");
     std::string filters;
     for (const Filter& f : row.filters)
       filters += " " + Fixed(f.hz, 0) + "/" + Fixed(f.gainDb, 1) + (f.q > 0 ? "/" + Fixed(f.q, 2) : "");
@@ -815,12 +845,14 @@ int Run(int argc, char** argv) {
       return Fixed(d.rmsDb, 2) + "/" + Fixed(d.excessDb, 2) + "/" + Fixed(d.peakDb, 2);
     };
     const std::string again = Fixed(row.gainChangeDb, 2) + "/" + Fixed(row.levelChangeDb, 2);
+    const std::string noise = Fixed(row.seedGainChangeDb, 2) + "/" + Fixed(row.seedLevelChangeDb, 2);
     char line[512];
-    std::snprintf(line, sizeof line, "%-8d %-9s %5s %5s %6s %6s | %5s %5s %6s | %-17s | %-17s | %-9s |%s\n", node.key,
+    std::snprintf(line, sizeof line, "%-8d %-9s %5s %5s %6s %6s | %5s %5s %5s %6s | %-17s | %-17s | %-9s | %-9s |%s\n", node.key,
                   KindWord(node.recordKind), Fixed(placed.distanceM, 2).c_str(), Fixed(row.distanceM, 2).c_str(),
                   Fixed(placed.sensitivityDb, 1).c_str(), Fixed(row.levelDb, 2).c_str(),
-                  Fixed(row.measuredErrorDb, 2).c_str(), Fixed(levelOffDb, 2).c_str(), Fixed(lateMs, 3).c_str(),
-                  figures(row.before).c_str(), figures(row.after).c_str(), again.c_str(),
+                  Fixed(row.measuredErrorDb, 2).c_str(), Fixed(levelOffDb, 2).c_str(), Fixed(primaryOffDb, 2).c_str(),
+                  Fixed(lateMs, 3).c_str(), figures(row.before).c_str(), figures(row.after).c_str(), again.c_str(),
+                  noise.c_str(),
                   filters.empty() ? " flat" : filters.c_str());
     out += line;
     for (const std::string& why : row.failures) out += "        " + std::to_string(node.key) + " fails: " + why + "\n";

@@ -21,12 +21,16 @@ constexpr double kSubwooferBandLowHz = 20, kSubwooferBandHighHz = 120;  // the c
 constexpr double kLowestFitHz = 10;
 // Below the target by more than this the loudspeaker has rolled off: its low corner.
 constexpr double kCornerDropDb = 10;
+// A level-band row this far below the band's mean power is a null.
+constexpr double kNullBelowDb = 6.0;
 constexpr double kFlatWithinDb = 1.0;  // an excess no larger is left alone
 constexpr double kGridStepsPerOctave = 24;
 constexpr double kSmallestGainDb = -0.05;  // a fitted cut smaller than this is no cut
 constexpr int kMaxEvaluations = 3000;
 constexpr double kFiguresLayout = 1;
 constexpr int kRoundEvaluations = 400;  // each seed's refinement
+// The final refinement's other starts: every cutting section's gain and Q scaled.
+constexpr std::pair<double, double> kPolishStarts[] = {{1.3, 1.0 / 1.3}, {0.75, 1.3}, {1.3, 1.3}, {0.75, 1.0 / 1.3}};
 constexpr int kMaxLeftPeaks = 12;      // peaks no section helps before the seeding stops
 constexpr double kLeastGain = 0.10;     // a section must take this share of the cost to be spent
 constexpr double kStandingPeakDb = 1.5;  // a peak no higher is the squared error's alone
@@ -319,6 +323,33 @@ void Seed(Problem& p) {
   }
 }
 
+// The least squares from the end of the first run and from starts about it,
+// every section deeper and narrower, shallower and broader, and so on: the
+// dips held at the target and the weight of a standing peak put kinks in the
+// cost, so that one hump can have several minima of nearly the same cost,
+// and which one a single run ends in turns on the measurement's noise. The
+// least of them is found from any of their starts, so a second calibration
+// finds it too.
+void Polish(Problem& p) {
+  Refine(p, kMaxEvaluations);
+  std::vector<Slot> best = p.slots;
+  double bestCost = Cost(p, FilterOnGrid(p));
+  const std::vector<Slot> end = p.slots;
+  for (const auto& [gainScale, qScale] : kPolishStarts) {
+    p.slots = end;
+    for (Slot& s : p.slots) {
+      if (!s.active) continue;
+      s.gainDb = std::max(s.gainDb * gainScale, static_cast<double>(s.limits.minGainDb));
+      if (s.kind == SlotKind::Notch)
+        s.q = std::clamp(s.q * qScale, static_cast<double>(s.limits.minQ), static_cast<double>(s.limits.maxQ));
+    }
+    Refine(p, kMaxEvaluations);
+    const double cost = Cost(p, FilterOnGrid(p));
+    if (cost < bestCost) bestCost = cost, best = p.slots;
+  }
+  p.slots = best;
+}
+
 // Two notches on one hump become one where one does nearly as well: which
 // of the two shapes the seeding finds turns on the room's noise, and the
 // node's sections should not.
@@ -366,9 +397,18 @@ const LevelBand& LevelBandOf(ResultFileKind kind) {
 Band NodeBand(std::span<const double> hz, std::span<const double> db, ResultFileKind kind) {
   const LevelBand& levelBand = LevelBandOf(kind);
   const std::vector<double> w = LevelWeights(hz, levelBand);
-  double power = 0, weights = 0;
-  for (size_t i = 0; i < hz.size(); ++i) power += w[i] * std::pow(10.0, db[i] / 10), weights += w[i];
-  const double target = weights > 0 ? 10 * std::log10(power / weights) : Median({db.begin(), db.end()});
+  const auto meanPower = [&](double above) {
+    double power = 0, weights = 0;
+    for (size_t i = 0; i < hz.size(); ++i)
+      if (db[i] >= above) power += w[i] * std::pow(10.0, db[i] / 10), weights += w[i];
+    return weights > 0 ? std::optional(10 * std::log10(power / weights)) : std::nullopt;
+  };
+  // A null in the level band is where one position stands, not the node's
+  // level: counted, it would lower the target and the fit would cut the rest
+  // of the band down to it; its rows are left out of the target.
+  std::optional<double> level = meanPower(-INFINITY);
+  if (level) level = meanPower(*level - kNullBelowDb).value_or(*level);
+  const double target = level ? *level : Median({db.begin(), db.end()});
   if (kind == ResultFileKind::Subwoofer) return {kSubwooferBandLowHz, kSubwooferBandHighHz, target, levelBand};
   // From the level band down to where the node has rolled off.
   double low = std::max(kLowestFitHz * 2, hz.front());
@@ -490,7 +530,7 @@ RoomFit Fit(std::span<const double> frequenciesHz, std::span<const double> measu
       Seed(p);
       MergeNotches(p);
     }
-    Refine(p, kMaxEvaluations);
+    Polish(p);
   }
 
   // Notches of one range in rising frequency, the unused last: the order the
