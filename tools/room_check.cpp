@@ -20,6 +20,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "calibration/measurement_list.h"
@@ -72,18 +74,24 @@ constexpr char kHelp[] =
     "sensitivity against the imported distance and level; then, from the\n"
     "room's own model: the RMS error of the measured third-octave MultiPoint\n"
     "curve against the room's true one over the node's band (dB), the node's\n"
-    "level-band level after the import as a listener hears it (delays, levels\n"
-    "and filters active) less the level the calibration aims for (the quietest\n"
-    "node's, which the import leaves at 0 dB; dB), and its arrival at the\n"
+    "level-band level after the import (delays, levels and filters active) as\n"
+    "the calibration matches it, the mean power over the POSITIONS positions\n"
+    "(the listening area), less the level the calibration aims for (the\n"
+    "quietest node's, which the import leaves at 0 dB; dB), the same at the\n"
+    "primary position alone against the quietest node's there (pri; a node\n"
+    "whose room differs between the positions stands off the aim there, which\n"
+    "is no fault), and its arrival at the\n"
     "primary position after the latest loudspeaker's (ms; a subwoofer is\n"
     "aligned by the phase alignment, not by time); then the third-octave\n"
     "MultiPoint deviation from a flat target at the node's level-band level\n"
     "before and after the import (RMS, RMS of the excess, largest excess, dB;\n"
     "a node the room gives a reflection has its comb taken off first: no cut\n"
     "undoes comb filtering, so its ripple is the room's, not an excess left),\n"
-    "the second calibration's changes and the imported filters (Hz/dB/Q).\n"
-    "--keep leaves the measurement folders in DIR/before, DIR/after and\n"
-    "DIR/repeat. --golden compares the rows with FILE, figure by figure within\n"
+    "the second calibration's changes (the largest filter gain's and the\n"
+    "level's, dB), the same for a calibration in the room under other noise\n"
+    "(another seed) and the imported filters (Hz/dB/Q).\n"
+    "--keep leaves the measurement folders in DIR/before, DIR/after,\n"
+    "DIR/repeat and DIR/noise. --golden compares the rows with FILE, figure by figure within\n"
     "set tolerances; a difference is an exit status of 1. Exit 0 when the\n"
     "chain ran, 2 when a step failed; with --check, 1 when a node misses an\n"
     "acceptance criterion: the measured curve within 0.5 dB RMS of the room's;\n"
@@ -99,7 +107,8 @@ constexpr char kHelp[] =
     "its frequency does not cut; and a second calibration (every node measured\n"
     "again with its filters, trims and delay bypassed, as the calibration\n"
     "window measures, then vimbra and the import) changing no filter gain by\n"
-    "more than 0.5 dB and no level by more than 0.1 dB.\n";
+    "more than 0.5 dB and no level by more than 0.1 dB, nor a calibration\n"
+    "under other noise.\n";
 
 constexpr int64_t kMeasureFrames = 4 * kRoomSampleRate;  // the window's 4-s recording
 // How far a loudspeaker's imported distance may lie from the room's: the onset
@@ -500,6 +509,15 @@ Settings RecordSettings(const Node& node) {
   return settings;
 }
 
+// How far a calibration moved the node's settings: the largest filter
+// gain's change and the level's, dB.
+std::pair<double, double> Changes(const Settings& was, const Settings& now) {
+  double gainDb = 0;
+  for (size_t i = 0; i < now.gainsDb.size() && i < was.gainsDb.size(); ++i)
+    gainDb = std::max(gainDb, std::fabs(now.gainsDb[i] - was.gainsDb[i]));
+  return {gainDb, std::fabs(now.levelDb - was.levelDb)};
+}
+
 // The frequency ranges of the node's notches that do not cut.
 std::vector<std::pair<double, double>> FreeNotchRanges(const Node& node) {
   std::vector<std::pair<double, double>> ranges;
@@ -769,24 +787,14 @@ int Run(int argc, char** argv) {
     for (const Node& node : nodes) first[node.key] = RecordSettings(node);
     run.Recalibrate();
     if (!keep.empty()) KeepFolder(run.Folder(), data / "repeat");
-    for (const Node& node : nodes) {
-      Row& row = rows[node.key];
-      const Settings second = RecordSettings(node);
-      const Settings& was = first.at(node.key);
-      for (size_t i = 0; i < second.gainsDb.size() && i < was.gainsDb.size(); ++i)
-        row.gainChangeDb = std::max(row.gainChangeDb, std::fabs(second.gainsDb[i] - was.gainsDb[i]));
-      row.levelChangeDb = std::fabs(second.levelDb - was.levelDb);
-    }
+    for (const Node& node : nodes)
+      std::tie(rows[node.key].gainChangeDb, rows[node.key].levelChangeDb) =
+          Changes(first.at(node.key), RecordSettings(node));
     run.RecalibrateInOtherNoise();
     if (!keep.empty()) KeepFolder(run.Folder(), data / "noise");
-    for (const Node& node : nodes) {
-      Row& row = rows[node.key];
-      const Settings other = RecordSettings(node);
-      const Settings& was = first.at(node.key);
-      for (size_t i = 0; i < other.gainsDb.size() && i < was.gainsDb.size(); ++i)
-        row.seedGainChangeDb = std::max(row.seedGainChangeDb, std::fabs(other.gainsDb[i] - was.gainsDb[i]));
-      row.seedLevelChangeDb = std::fabs(other.levelDb - was.levelDb);
-    }
+    for (const Node& node : nodes)
+      std::tie(rows[node.key].seedGainChangeDb, rows[node.key].seedLevelChangeDb) =
+          Changes(first.at(node.key), RecordSettings(node));
   } catch (const Failure& f) {
     std::fprintf(stderr, "room_check: %s\n", f.what.c_str());
     return 2;

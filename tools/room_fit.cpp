@@ -21,8 +21,11 @@ constexpr double kSubwooferBandLowHz = 20, kSubwooferBandHighHz = 120;  // the c
 constexpr double kLowestFitHz = 10;
 // Below the target by more than this the loudspeaker has rolled off: its low corner.
 constexpr double kCornerDropDb = 10;
-// A level-band row this far below the band's mean power is a null.
-constexpr double kNullBelowDb = 6.0;
+// A level-band row this far below the level is a null's, and its flanks
+// down to kNullFlankDb below; a level needs this share of the band left.
+constexpr double kNullBelowDb = 6.0, kNullFlankDb = 1.0;
+constexpr int kNullPasses = 6;
+constexpr double kLeastLevelShare = 0.5;
 constexpr double kFlatWithinDb = 1.0;  // an excess no larger is left alone
 constexpr double kGridStepsPerOctave = 24;
 constexpr double kSmallestGainDb = -0.05;  // a fitted cut smaller than this is no cut
@@ -394,21 +397,52 @@ const LevelBand& LevelBandOf(ResultFileKind kind) {
 }
 
 // The level it is matched at: the mean power of its level band.
+// The mean power of the level band's rows, dB; nothing without one.
+std::optional<double> LevelBandPowerDb(std::span<const double> db, std::span<const double> weights,
+                                       const std::vector<bool>& left) {
+  double power = 0, sum = 0;
+  for (size_t i = 0; i < db.size(); ++i)
+    if (!left[i]) power += weights[i] * std::pow(10.0, db[i] / 10), sum += weights[i];
+  return sum > 0 ? std::optional(10 * std::log10(power / sum)) : std::nullopt;
+}
+
+// The level a node is matched at, its target: the mean power of its level
+// band, a null left out. A null is where one position stands, not the
+// node's level: counted, it would lower the target and the fit would cut
+// the rest of the band down to it. Its rows are those more than
+// kNullBelowDb under the level and the flanks joined to them down to
+// kNullFlankDb under it; leaving them out raises the level and shows more
+// of the flanks, so again until it holds. A band that is mostly null keeps
+// its plain mean: nothing there is the node's own level.
+double LevelBandTargetDb(std::span<const double> db, std::span<const double> weights) {
+  const size_t n = db.size();
+  std::vector<bool> left(n, false);
+  const std::optional<double> plain = LevelBandPowerDb(db, weights, left);
+  if (!plain) return 0;
+  double level = *plain, total = 0;
+  for (double w : weights) total += w;
+  for (int pass = 0; pass < kNullPasses; ++pass) {
+    std::vector<bool> next(n, false);
+    for (size_t i = 0; i < n; ++i) {
+      if (weights[i] == 0 || db[i] >= level - kNullBelowDb) continue;
+      for (size_t j = i; j < n && db[j] < level - kNullFlankDb; ++j) next[j] = true;
+      for (size_t j = i + 1; j-- > 0 && db[j] < level - kNullFlankDb;) next[j] = true;
+    }
+    double kept = 0;
+    for (size_t i = 0; i < n; ++i) kept += next[i] ? 0 : weights[i];
+    if (next == left || kept < total * kLeastLevelShare) break;
+    left = next;
+    level = LevelBandPowerDb(db, weights, left).value_or(level);
+  }
+  return level;
+}
+
 Band NodeBand(std::span<const double> hz, std::span<const double> db, ResultFileKind kind) {
   const LevelBand& levelBand = LevelBandOf(kind);
   const std::vector<double> w = LevelWeights(hz, levelBand);
-  const auto meanPower = [&](double above) {
-    double power = 0, weights = 0;
-    for (size_t i = 0; i < hz.size(); ++i)
-      if (db[i] >= above) power += w[i] * std::pow(10.0, db[i] / 10), weights += w[i];
-    return weights > 0 ? std::optional(10 * std::log10(power / weights)) : std::nullopt;
-  };
-  // A null in the level band is where one position stands, not the node's
-  // level: counted, it would lower the target and the fit would cut the rest
-  // of the band down to it; its rows are left out of the target.
-  std::optional<double> level = meanPower(-INFINITY);
-  if (level) level = meanPower(*level - kNullBelowDb).value_or(*level);
-  const double target = level ? *level : Median({db.begin(), db.end()});
+  double weights = 0;
+  for (double v : w) weights += v;
+  const double target = weights > 0 ? LevelBandTargetDb(db, w) : Median({db.begin(), db.end()});
   if (kind == ResultFileKind::Subwoofer) return {kSubwooferBandLowHz, kSubwooferBandHighHz, target, levelBand};
   // From the level band down to where the node has rolled off.
   double low = std::max(kLowestFitHz * 2, hz.front());
