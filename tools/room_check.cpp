@@ -279,7 +279,8 @@ class Check {
         if (!Record(node, p)) throw Failure{"no usable recording of node " + std::to_string(node.key) + " at position " + std::to_string(p)};
         secondary += ListLine(node, p);
       }
-      kinds += FormatNodeKindLine(std::to_string(node.key), ResultFileKindOfRecord(node.recordKind));
+      kinds += FormatNodeKindLine(std::to_string(node.key), ResultFileKindOfRecord(node.recordKind),
+                                  PlayingCrossoverHz(node.address));
       plot += std::to_string(node.key) + "\n";
       ++it;
     }
