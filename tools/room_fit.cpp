@@ -23,9 +23,9 @@ constexpr double kLowestFitHz = 10;
 constexpr double kCornerDropDb = 10;
 // A level-band row this far below the level is a null's, and its flanks
 // down to kNullFlankDb below; a level needs this share of the band left.
-constexpr double kNullBelowDb = 6.0, kNullFlankDb = 1.0;
+constexpr double kNullBelowDb = 6.0, kNullFlankDb = 0.5;
 constexpr int kNullPasses = 6;
-constexpr double kLeastLevelShare = 0.5;
+constexpr double kLeastLevelShare = 0.25;
 constexpr double kFlatWithinDb = 1.0;  // an excess no larger is left alone
 constexpr double kGridStepsPerOctave = 24;
 constexpr double kSmallestGainDb = -0.05;  // a fitted cut smaller than this is no cut
@@ -396,8 +396,7 @@ const LevelBand& LevelBandOf(ResultFileKind kind) {
   return kind == ResultFileKind::Subwoofer ? kSubwooferLevelBand : kLoudspeakerLevelBand;
 }
 
-// The level it is matched at: the mean power of its level band.
-// The mean power of the level band's rows, dB; nothing without one.
+// The mean power of the level band's rows not left out, dB; nothing without one.
 std::optional<double> LevelBandPowerDb(std::span<const double> db, std::span<const double> weights,
                                        const std::vector<bool>& left) {
   double power = 0, sum = 0;
@@ -406,10 +405,10 @@ std::optional<double> LevelBandPowerDb(std::span<const double> db, std::span<con
   return sum > 0 ? std::optional(10 * std::log10(power / sum)) : std::nullopt;
 }
 
-// The level a node is matched at, its target: the mean power of its level
-// band, a null left out. A null is where one position stands, not the
-// node's level: counted, it would lower the target and the fit would cut
-// the rest of the band down to it. Its rows are those more than
+// The fit's target before the cuts: the mean power of the level band, the
+// level the node is matched at, with a null left out. A null is where one
+// position stands, not the node's level: counted, it would lower the target
+// and the fit would cut the rest of the band down to it. Its rows are those more than
 // kNullBelowDb under the level and the flanks joined to them down to
 // kNullFlankDb under it; leaving them out raises the level and shows more
 // of the flanks, so again until it holds. A band that is mostly null keeps
@@ -437,6 +436,7 @@ double LevelBandTargetDb(std::span<const double> db, std::span<const double> wei
   return level;
 }
 
+// The node's band and its target before the cuts.
 Band NodeBand(std::span<const double> hz, std::span<const double> db, ResultFileKind kind) {
   const LevelBand& levelBand = LevelBandOf(kind);
   const std::vector<double> w = LevelWeights(hz, levelBand);

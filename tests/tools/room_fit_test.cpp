@@ -300,7 +300,8 @@ TEST(RoomFit, TargetsTheLevelTheNodeHasAfterItsCuts) {
 }
 
 // A level-band null is left out of the level the fit aims at, and ordinary
-// ripple is not: the target stands where the band stands without the null.
+// ripple is not: the target stands where the band stands without the null,
+// within half the ripple (its flanks run into the ripple's troughs).
 TEST(RoomFit, ANullInTheLevelBandDoesNotSetTheTarget) {
   const std::vector<double> hz = Grid();
   std::vector<double> plain, nulled;
@@ -310,7 +311,7 @@ TEST(RoomFit, ANullInTheLevelBandDoesNotSetTheTarget) {
   }
   const double without = RoomDeviation(HzSpan(hz), DbSpan(plain), ResultFileKind::ThreeWay).targetDb;
   const double with = RoomDeviation(HzSpan(hz), DbSpan(nulled), ResultFileKind::ThreeWay).targetDb;
-  EXPECT_NEAR(with, without, 0.3);
+  EXPECT_NEAR(with, without, 0.4);
   double power = 0;
   int bins = 0;
   for (size_t i = 0; i < hz.size(); ++i)
