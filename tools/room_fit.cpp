@@ -26,6 +26,7 @@ constexpr double kCornerDropDb = 10;
 constexpr double kNullBelowDb = 6.0, kNullFlankDb = 0.5;
 constexpr int kNullPasses = 6;
 constexpr double kLeastLevelShare = 0.25;
+constexpr double kCornerSpanRatio = 2;  // below the corner the response stays under the mark for an octave
 constexpr double kFlatWithinDb = 1.0;  // an excess no larger is left alone
 constexpr double kGridStepsPerOctave = 24;
 constexpr double kSmallestGainDb = -0.05;  // a fitted cut smaller than this is no cut
@@ -444,11 +445,18 @@ Band NodeBand(std::span<const double> hz, std::span<const double> db, ResultFile
   for (double v : w) weights += v;
   const double target = weights > 0 ? LevelBandTargetDb(db, w) : Median({db.begin(), db.end()});
   if (kind == ResultFileKind::Subwoofer) return {kSubwooferBandLowHz, kSubwooferBandHighHz, target, levelBand};
-  // From the level band down to where the node has rolled off.
+  // From the level band down to where the node has rolled off: below the
+  // mark for an octave, so that a reflection's null or a mode's dip on the
+  // way is not taken for the corner.
+  const auto rolledOff = [&](size_t i) {
+    for (size_t j = i + 1; j-- > 0 && hz[j] >= hz[i] / kCornerSpanRatio;)
+      if (db[j] >= target - kCornerDropDb) return false;
+    return true;
+  };
   double low = std::max(kLowestFitHz * 2, hz.front());
   for (size_t i = hz.size(); i-- > 0;) {
     if (hz[i] > levelBand.lowHz || hz[i] < kLowestFitHz) continue;
-    if (db[i] < target - kCornerDropDb) {
+    if (rolledOff(i)) {
       low = i + 1 < hz.size() ? hz[i + 1] : hz[i];
       break;
     }
