@@ -26,7 +26,9 @@
 // timer skips ticks that fall due while the thread is busy. Counters: the
 // handle's moves per second, the longest time the thread is away from its
 // events (a frame is 16.7 ms), the sends made during the drag, and how long
-// after the release the node holds the final value.
+// after the release the node holds the final value. With `silent` set, a
+// node halfway along the poll stops answering as the drag starts (its
+// pings' reply waits fall on the thread too).
 
 #include <benchmark/benchmark.h>
 
@@ -75,6 +77,14 @@ bool SelectFirstNode(Drag drag) {
     return LoadEditBuffer(0, level, axis, placement);
   }
   return false;
+}
+
+// A node other than the selected one, halfway along the presence poll.
+int HalfwayNode() {
+  std::vector<int> others;
+  for (int a = kFirstNodeAddress; a <= kLastNodeAddress; ++a)
+    if (EngineState().NodeKey[a] != 0 && a != GetSelectedNode()) others.push_back(a);
+  return others.empty() ? 0 : others[others.size() / 2];
 }
 
 // The loudspeaker handle's values of one tick; `odd` moves it back and forth.
@@ -230,6 +240,7 @@ void BM_EditorDragDisplayRate(benchmark::State& state) {
   const int length = static_cast<int>(state.range(1));
   const auto drag = static_cast<Drag>(state.range(2));
   const bool coalesced = state.range(3) != 0;
+  const bool silent = state.range(4) != 0;
   const bool subwoofer = IsSubwooferDrag(drag);
   const double tickMs = drag == Drag::NotchQ || subwoofer ? 100.0 : 50.0;
   BenchNetwork net(count, 1, true, BenchNodes{subwoofer ? SimNodeKind::Subwoofer : SimNodeKind::ThreeWay, length});
@@ -237,6 +248,8 @@ void BM_EditorDragDisplayRate(benchmark::State& state) {
     state.SkipWithError("no node of the drag's kind was found");
     return;
   }
+  const int silentAddress = silent ? HalfwayNode() : 0;
+  if (silent) net.network.SetNodePresent(static_cast<uint8_t>(silentAddress), false);
   std::vector<double> curve(subwoofer ? kSubwooferResponseLength / 8 + 1 : kLoudspeakerResponseLength);
   DragTimeline t;
   for (auto _ : state) t = PlayDrag(net, drag, coalesced, tickMs, curve);
@@ -247,17 +260,19 @@ void BM_EditorDragDisplayRate(benchmark::State& state) {
   state.counters["worst_stall_ms"] = t.worstStallMs;
   state.counters["sends_in_drag"] = t.sends;
   state.counters["release_to_node_ms"] = t.releaseToNodeMs;
+  if (silent) state.counters["silent_node_forgotten"] = EngineState().NodeKey[silentAddress] == 0 ? 1 : 0;
 }
 
 void DisplayRateCases(benchmark::internal::Benchmark* b) {
-  b->ArgNames({"nodes", "L", "drag", "coalesced"});
+  b->ArgNames({"nodes", "L", "drag", "coalesced", "silent"});
   for (const int drag : {0, 1, 2}) {
     for (const int coalesced : {0, 1}) {
-      for (const int count : {10, 123}) b->Args({count, 65, drag, coalesced});
-      b->Args({123, 8, drag, coalesced});
+      for (const int count : {10, 123}) b->Args({count, 65, drag, coalesced, 0});
+      b->Args({123, 8, drag, coalesced, 0});
+      b->Args({123, 65, drag, coalesced, 1});
     }
   }
-  for (const int drag : {3, 4}) b->Args({123, 65, drag, 1});
+  for (const int drag : {3, 4}) b->Args({123, 65, drag, 1, 0});
 }
 BENCHMARK(BM_EditorDragDisplayRate)->Apply(DisplayRateCases)->Unit(benchmark::kMillisecond)->Iterations(1);
 

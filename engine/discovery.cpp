@@ -243,6 +243,11 @@ void PollNodeAt(uint8_t address) {
   if (ReceiveReply()) return;
   SendPing(address);
   if (ReceiveReply()) return;
+  ForgetSilentNode(address);
+}
+
+void ForgetSilentNode(uint8_t address) {
+  if (address >= kAddressTableSize || S().NodeKey[address] == 0) return;
   CountDown(S().NodeCount);
   // The node may only have missed the pings and still hold the address.
   S().lostKey[address] = S().NodeKey[address];

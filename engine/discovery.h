@@ -21,6 +21,8 @@ void PollNodePresence();
 // One node of that poll: pinged twice at most, forgotten when it answers
 // neither (nothing for an address without a node).
 void PollNodeAt(uint8_t address);
+// What that poll does with a node that answered neither ping.
+void ForgetSilentNode(uint8_t address);
 bool IdentifyNodeModel(uint8_t address, IdentifyFields& fields);
 // Splits an identify text at blanks and dots (exposed for tests).
 bool SplitIdentifyText(const uint8_t* text, size_t length, IdentifyFields& fields);

@@ -4,6 +4,7 @@
 
 #include "engine/acoustic_edit_shared.h"
 #include "engine/discovery.h"
+#include "engine/link.h"
 #include "engine/state.h"
 
 using acoustic_edit::SectionTarget;
@@ -13,6 +14,37 @@ using acoustic_edit::SendWorkingSection;
 namespace {
 
 SystemSetupState::FilterSendQueue& Queue() { return EngineState().filterSends; }
+
+// A step waits this long at most for a ping's reply, well inside a display
+// frame: a node that stopped answering takes several steps, not one stall.
+constexpr uint32_t kReplySliceMs = 8;
+// Pings a node may miss before it is forgotten, as the whole poll has it.
+constexpr int32_t kPingsBeforeForgetting = 2;
+
+uint32_t FramesSent() {
+  uint32_t sent = 0, errors = 0;
+  GetLinkCounters(sent, errors);
+  return sent;
+}
+
+// One slice of the poll of nextPoll: pings it (again when another frame took
+// the link since) and reads a slice of the reply; past the node once it
+// answered, or missed its last ping and is forgotten.
+void PollStep(SystemSetupState::FilterSendQueue& q) {
+  const auto address = static_cast<uint8_t>(q.nextPoll);
+  if (!q.pinging || q.pingFrame != FramesSent()) {
+    SendPing(address);
+    q.pinging = true;
+    q.pingFrame = FramesSent();
+  }
+  const ReplyWait reply = ReceiveReplyWithin(kReplySliceMs);
+  if (reply == ReplyWait::Pending) return;
+  q.pinging = false;
+  if (reply == ReplyWait::Failed && ++q.pingsMissed < kPingsBeforeForgetting) return;
+  if (reply == ReplyWait::Failed) ForgetSilentNode(address);
+  q.pingsMissed = 0;
+  ++q.nextPoll;
+}
 
 }  // namespace
 
@@ -38,13 +70,14 @@ bool StepFilterSends() {
   }
   while (q.nextPoll <= kLastNodeAddress && EngineState().NodeKey[q.nextPoll] == 0) ++q.nextPoll;
   if (q.nextPoll <= kLastNodeAddress) {
-    PollNodeAt(static_cast<uint8_t>(q.nextPoll++));
+    PollStep(q);
     return true;
   }
   const int32_t section = q.section;
   q.wanted = static_cast<uint16_t>(q.wanted & ~(1u << section));
   q.section = -1;
-  SendWorkingSection(q.address, section);
+  // A node the poll has just forgotten would hold the thread a reply wait per frame of the send.
+  if (EngineState().NodeKey[q.address] != 0) SendWorkingSection(q.address, section);
   return q.wanted != 0;
 }
 

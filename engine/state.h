@@ -145,6 +145,11 @@ struct SystemSetupState {
     uint8_t address = 0;
     int32_t section = -1;
     int32_t nextPoll = 0;
+    // The ping to nextPoll whose reply is read in slices: whether one is in
+    // flight, the frame count after it went out, the pings the node missed.
+    bool pinging = false;
+    uint32_t pingFrame = 0;
+    int32_t pingsMissed = 0;
   } filterSends;
   int32_t pollPosition = 0;
   int32_t scanPosition = 0;
