@@ -26,9 +26,10 @@
 // timer skips ticks that fall due while the thread is busy. Counters: the
 // handle's moves per second, the longest time the thread is away from its
 // events (a frame is 16.7 ms), the sends made during the drag, and how long
-// after the release the node holds the final value. With `silent` set, a
-// node halfway along the poll stops answering as the drag starts (its
-// pings' reply waits fall on the thread too).
+// after the release the node holds the final value. With `silent` 1, a
+// node halfway along the poll stops answering as the drag starts; with 2,
+// the edited node itself (the reply waits fall on the thread too; the
+// counter silent_node_forgotten says whether the drag forgot it).
 
 #include <benchmark/benchmark.h>
 
@@ -216,14 +217,15 @@ DragTimeline PlayDrag(BenchNetwork& net, Drag drag, bool coalesced, double tickM
       busy(BusyMs(net, [&] { coalesced ? CoalescedTick(drag, odd, curve) : Tick(drag, odd); }));
       odd = !odd;
       ++t.moves;
-      if (!coalesced || IsSubwooferDrag(drag)) ++t.sends;  // sent inside the tick
+      // Sent inside the tick (a subwoofer's only while it has not been forgotten).
+      if (!coalesced || (IsSubwooferDrag(drag) && EngineState().NodeKey[GetSelectedNode()] != 0)) ++t.sends;
       while (due <= now) due += tickMs;
       continue;
     }
     if (FilterSendsPending()) {
       const bool polling = EngineState().filterSends.section >= 0;
       busy(BusyMs(net, [] { StepFilterSends(); }));
-      if (polling && EngineState().filterSends.section < 0) {
+      if (polling && EngineState().filterSends.section < 0 && EngineState().NodeKey[GetSelectedNode()] != 0) {
         if (now <= kDragMs) ++t.sends;
         t.releaseToNodeMs = std::max(0.0, now - kDragMs);
       }
@@ -248,7 +250,7 @@ void BM_EditorDragDisplayRate(benchmark::State& state) {
     state.SkipWithError("no node of the drag's kind was found");
     return;
   }
-  const int silentAddress = silent ? HalfwayNode() : 0;
+  const int silentAddress = state.range(4) == 2 ? GetSelectedNode() : silent ? HalfwayNode() : 0;
   if (silent) net.network.SetNodePresent(static_cast<uint8_t>(silentAddress), false);
   std::vector<double> curve(subwoofer ? kSubwooferResponseLength / 8 + 1 : kLoudspeakerResponseLength);
   DragTimeline t;
@@ -273,6 +275,7 @@ void DisplayRateCases(benchmark::internal::Benchmark* b) {
     }
   }
   for (const int drag : {3, 4}) b->Args({123, 65, drag, 1, 0});
+  for (const int drag : {0, 1, 2, 3, 4}) b->Args({123, 65, drag, 1, 2});
 }
 BENCHMARK(BM_EditorDragDisplayRate)->Apply(DisplayRateCases)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -246,6 +246,17 @@ void PollNodeAt(uint8_t address) {
   ForgetSilentNode(address);
 }
 
+bool NoteNodeReply(uint8_t address, bool answered, int32_t& missed) {
+  if (answered) {
+    missed = 0;
+    return false;
+  }
+  if (++missed < 2) return false;
+  missed = 0;
+  ForgetSilentNode(address);
+  return true;
+}
+
 void ForgetSilentNode(uint8_t address) {
   if (address >= kAddressTableSize || S().NodeKey[address] == 0) return;
   CountDown(S().NodeCount);

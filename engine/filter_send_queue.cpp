@@ -18,14 +18,6 @@ SystemSetupState::FilterSendQueue& Queue() { return EngineState().filterSends; }
 // A step waits this long at most for a ping's reply, well inside a display
 // frame: a node that stopped answering takes several steps, not one stall.
 constexpr uint32_t kReplySliceMs = 8;
-// Pings a node may miss before it is forgotten, as the whole poll has it.
-constexpr int32_t kPingsBeforeForgetting = 2;
-
-uint32_t FramesSent() {
-  uint32_t sent = 0, errors = 0;
-  GetLinkCounters(sent, errors);
-  return sent;
-}
 
 // One slice of the poll of nextPoll: pings it (again when another frame took
 // the link since) and reads a slice of the reply; past the node once it
@@ -40,10 +32,9 @@ void PollStep(SystemSetupState::FilterSendQueue& q) {
   const ReplyWait reply = ReceiveReplyWithin(kReplySliceMs);
   if (reply == ReplyWait::Pending) return;
   q.pinging = false;
-  if (reply == ReplyWait::Failed && ++q.pingsMissed < kPingsBeforeForgetting) return;
-  if (reply == ReplyWait::Failed) ForgetSilentNode(address);
-  q.pingsMissed = 0;
-  ++q.nextPoll;
+  const bool answered = reply == ReplyWait::Received;
+  // A node that missed its first ping is pinged again at the next step.
+  if (NoteNodeReply(address, answered, q.pingsMissed) || answered) ++q.nextPoll;
 }
 
 }  // namespace

@@ -461,6 +461,8 @@ void OpenNetworkInterface() {
   }
 }
 
+uint32_t FramesSent() { return framesSent; }
+
 void GetLinkCounters(uint32_t& sent, uint32_t& errors) {
   sent = framesSent;
   errors = linkErrors;

@@ -121,6 +121,9 @@ bool ReceiveReply();
 // its own again.
 enum class ReplyWait { Pending, Received, Failed };
 ReplyWait ReceiveReplyWithin(uint32_t sliceMs);
+// Frames sent so far: a caller that reads its reply in slices tells by it
+// whether another frame has taken the link since its own.
+uint32_t FramesSent();
 // The last reply, unescaped, and its length; valid until the next frame.
 std::span<const uint8_t> LastReply();
 bool ReplyNoneLeft();
