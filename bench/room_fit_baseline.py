@@ -2,8 +2,9 @@
 """The baseline of the room fit benchmark: the same least squares as
 BM_RoomFitLeastSquares on the same problem, from the same start: the target
 at the level band's power mean (500 Hz - 2 kHz, each row weighted by its
-span), the band from the loudspeaker's low corner (10 dB below the target)
-to 20 kHz on 24 points an octave, the node's shelves and notches
+span), the band from the loudspeaker's low corner (ours, from the dump: the
+corner is set up before the least squares, untimed on this side) to 20 kHz
+on 24 points an octave, the node's shelves and notches
 (first-order and second-order lattice allpass sections at 48 kHz),
 frequencies on a log scale, gains -15..0 dB, Q on a log scale with its
 floor 2 pi F / 24000.
@@ -24,8 +25,7 @@ loosely as ours (ftol 1e-6, xtol 1e-3): its error is the check that ours
 ends near a true minimum; its time is printed as it is, for no ratio.
 
 Reads the dump BM_RoomFitLeastSquares wrote (QEL_ROOM_FIT_DUMP: the start,
-our figures, the response); fails when its band starts elsewhere than ours;
-prints each solver's median time in microseconds, the RMS error it reached
+our figures with our band, the response); prints each solver's median time in microseconds, the RMS error it reached
 and its evaluations.
 
     room_fit_baseline.py <dump>
@@ -76,24 +76,15 @@ def level_weights(hz):
     return w
 
 
-def problem(hz, db):
-    """The grid from the low corner to 20 kHz, the error against the level-band level, the grid's weights."""
+def problem(hz, db, low):
+    """The grid from our band's low corner to 20 kHz, the error against the level-band level, the grid's weights."""
     w = level_weights(hz)
     target = 10 * math.log10(np.sum(w * 10.0 ** (db / 10)) / np.sum(w))
-    low = max(20.0, hz[0])
-    for i in range(hz.size - 1, -1, -1):
-        if hz[i] > LEVEL_BAND[0] or hz[i] < 10:
-            continue
-        if db[i] < target - 10:
-            low = hz[i + 1] if i + 1 < hz.size else hz[i]
-            break
-        low = hz[i]
-    low = max(low, 20.0)
     octaves = math.log2(20000.0 / low)
     points = max(2, math.ceil(octaves * 24) + 1)
     grid = low * 2.0 ** (octaves * np.arange(points) / (points - 1))
     grid = grid[(grid >= hz[0]) & (grid <= hz[-1])]
-    return grid, np.interp(grid, hz, db) - target, level_weights(grid), low
+    return grid, np.interp(grid, hz, db) - target, level_weights(grid)
 
 
 def response_db(kind, f, gain, q, v):
@@ -207,9 +198,7 @@ def fit_trf(p):
 
 def main():
     hz, db, sections, ours = read_dump(sys.argv[1])
-    grid, error, weights, low = problem(hz, db)
-    if abs(low - ours["band_low"]) > 1e-6 * low:
-        sys.exit(f"room_fit_baseline: the band starts at {low} Hz, ours at {ours['band_low']} Hz")
+    grid, error, weights = problem(hz, db, ours["band_low"])
     p = Problem(grid, error, weights, sections)
     words = [f"ours_rms_after_db {ours['rms_after']:.4f}"]
     for name, solver in (("bobyqa", fit_bobyqa), ("trf", fit_trf)):
