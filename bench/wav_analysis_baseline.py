@@ -7,11 +7,13 @@ it, sample for sample). Prints, per analysis, the median of 11 runs in ms:
                 0.4 s, blank 1000 frames, find the pulse up to 0.45 s, walk its
                 width at 30 %, take the signal's peak 2000 frames past it;
                 into arrays made once, as ours reuses its buffers
-    open_ms     open the file and check its 44-byte header
+    open_ms     open the file and check it as ours does: a regular file,
+                its chunks up to "data" within it, 16-bit PCM stereo
 
     wav_analysis_baseline.py <folder to write the recording in>
 """
 import os
+import stat
 import struct
 import sys
 import timeit
@@ -104,9 +106,30 @@ def pulse(path, work):
 
 
 def open_header(path):
-    with open(path, "rb") as f:
-        header = f.read(44)
-    return header[0:4] == b"RIFF" and struct.unpack("<HH", header[20:24]) == (1, 2)
+    """Ours: a regular file, the RIFF size and every chunk up to "data"
+    within the file, then its format 16-bit PCM stereo at a rate."""
+    fd = os.open(path, os.O_RDONLY | os.O_CLOEXEC | os.O_NONBLOCK | os.O_NOCTTY)
+    try:
+        status = os.fstat(fd)
+        size = status.st_size
+        if not stat.S_ISREG(status.st_mode):
+            return False
+        riff = os.pread(fd, 12, 0)
+        if riff[0:4] != b"RIFF" or riff[8:12] != b"WAVE" or struct.unpack("<I", riff[4:8])[0] + 8 > size:
+            return False
+        at, fmt = 12, None
+        while at + 8 <= size:
+            chunk, length = struct.unpack("<4sI", os.pread(fd, 8, at))
+            if at + 8 + length > size:
+                return False
+            if chunk == b"fmt ":
+                fmt = struct.unpack("<HHIIHH", os.pread(fd, 16, at + 8))
+            if chunk == b"data":
+                break
+            at += 8 + length + (length & 1)
+        return fmt is not None and fmt[0] == 1 and fmt[1] == 2 and fmt[2] > 0 and fmt[5] == 16
+    finally:
+        os.close(fd)
 
 
 def median_ms(call, runs=11):
@@ -122,6 +145,7 @@ def main():
     work = Workspace(path)
     width, _, _ = pulse(path, work)
     assert 24 <= width <= 192, width
+    assert open_header(path)
     print("pulse_ms %.3f" % median_ms(lambda: pulse(path, work)))
     print("open_ms %.4f" % median_ms(lambda: open_header(path)))
 
