@@ -71,7 +71,7 @@ int Run(int argc, char** argv) {
   for (NodeResult& r : results) r.cancelDistanceM = cancelM;
   for (size_t i = 0; i < keys.size(); ++i) {
     StopWhenTerminated();
-    if (!ShowKeyInProgress(keys[i])) throw ToolFailure{2, "write_failed"};
+    ShowKeyInProgress(keys[i]);
     WriteToolOutputOrFail(keys[i] + kResultFileExtension, FormatResultFile(results[i], ResultFileKind::Subwoofer));
   }
   return 0;

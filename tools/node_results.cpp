@@ -167,12 +167,11 @@ std::optional<NodeGraphs> ReadNodeGraphs(const std::string& base) {
   return g;
 }
 
-bool ShowKeyInProgress(const std::string& key) { return ShowKeyInProgress(key, FlatGraphRows(3)); }
+void ShowKeyInProgress(const std::string& key) { ShowKeyInProgress(key, FlatGraphRows(3)); }
 
-bool ShowKeyInProgress(const std::string& key, const std::string& rows) {
-  const bool written = WriteToolOutput(kProgressFile, key + "\n" + rows);
+void ShowKeyInProgress(const std::string& key, const std::string& rows) {
+  WriteToolOutputOrFail(kProgressFile, key + "\n" + rows);
   HoldKeyInProgress();
-  return written;
 }
 
 std::string GraphRows(const std::vector<double>& hz, const std::vector<const std::vector<double>*>& columns) {

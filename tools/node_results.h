@@ -68,9 +68,10 @@ struct NodeGraphs {
 std::optional<NodeGraphs> ReadNodeGraphs(const std::string& base);
 
 // "balivor.txt": the key in progress, then its graph rows (flat ones when
-// none are given); then held for the window's poll to see.
-bool ShowKeyInProgress(const std::string& key);
-bool ShowKeyInProgress(const std::string& key, const std::string& rows);
+// none are given); then held for the window's poll to see. Throws
+// write_failed when it cannot be written.
+void ShowKeyInProgress(const std::string& key);
+void ShowKeyInProgress(const std::string& key, const std::string& rows);
 
 // Graph rows: each frequency, then the columns' values at it.
 std::string GraphRows(const std::vector<double>& hz, const std::vector<const std::vector<double>*>& columns);

@@ -96,7 +96,7 @@ int Run(int argc, char** argv) {
       const std::vector<double>& measured = graphs[j].multiFineDb;
       const std::vector<double> optimised = OptimisedDb(measured, fit.filterDb);
       const std::string rows = GraphRows(graphs[j].hz, {&measured, &fit.filterDb, &optimised});
-      if (!ShowKeyInProgress(nodes[j].key, rows)) throw ToolFailure{2, "write_failed"};
+      ShowKeyInProgress(nodes[j].key, rows);
       CopyFilters(fit.filters, ResultNotchCount(kind), results[j]);
       StoreFitFigures(fit.figures, results[j]);
       WriteToolOutputOrFail(nodes[j].key + kResultFileExtension, FormatResultFile(results[j], nodes[j].kind));

@@ -34,6 +34,7 @@
 #include "engine/node_distance.h"
 #include "engine/monitoring.h"
 #include "engine/network_ops.h"
+#include "engine/printable_text.h"
 #include "engine/node_params.h"
 #include "engine/result_files.h"
 #include "engine/setup_file.h"
@@ -123,6 +124,9 @@ struct Failure {
   std::string what;
 };
 
+// A tool's "error.txt": a word and a reason, never more.
+constexpr size_t kErrorFileMax = 4096;
+
 std::string ReadAll(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
@@ -148,11 +152,11 @@ void RunTool(const fs::path& tool, const fs::path& folder, const std::vector<std
   }
   int status = 0;
   if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::string word = ReadAll(folder / kToolErrorFile);
-    while (!word.empty() && (word.back() == '\n' || word.back() == '\r')) word.pop_back();
     // The word, then the reason on its own line: one line here.
+    std::string word = ToolErrorMessage(ReadToolInput((folder / kToolErrorFile).string(), kErrorFileMax).value_or(""));
     if (const size_t lineEnd = word.find('\n'); lineEnd != std::string::npos) word.replace(lineEnd, 1, ": ");
-    throw Failure{tool.filename().string() + " failed" + (word.empty() ? "" : ": " + word)};
+    const std::string how = !WIFEXITED(status) ? " (ended by a signal)" : "";
+    throw Failure{tool.filename().string() + " failed" + how + (word.empty() ? "" : ": " + word)};
   }
 }
 
@@ -221,11 +225,12 @@ class Check {
 
   // The folder as the calibration window leaves it before a run.
   void PrepareFolder() {
-    fs::create_directories(measurement_ / "Microphones");
-    fs::create_directories(data_ / "Setup Files");
-    for (const char* tool : {"vimbra", "merovantus"})
-      if (!fs::is_regular_file(tools_ / tool)) throw Failure{"no " + (tools_ / tool).string()};
     std::error_code ec;
+    for (const fs::path& folder : {measurement_ / kMicrophonesFolder, data_ / "Setup Files"})
+      if (fs::create_directories(folder, ec); ec)
+        throw Failure{"cannot make the folder " + folder.string() + ": " + ec.message()};
+    for (const char* tool : {"vimbra", "merovantus"})
+      if (!fs::is_regular_file(tools_ / tool, ec)) throw Failure{"no " + (tools_ / tool).string()};
     fs::copy_file(tools_ / kMeasurementSignalFileName, measurement_ / kMeasurementSignalFileName,
                   fs::copy_options::overwrite_existing, ec);
     if (ec) throw Failure{"cannot copy " + (tools_ / kMeasurementSignalFileName).string() + ": " + ec.message()};
@@ -576,6 +581,9 @@ struct Row {
   // the import (dB, before the aimed level is taken off) and the arrival (s).
   double measuredErrorDb = 0, heardLevelDb = 0, arrivalS = 0;
   std::vector<std::string> failures;
+  // How far the chain came for the node; what it could not judge, and why.
+  bool imported = false, measuredAfter = false, recalibrated = false;
+  std::vector<std::string> unjudged;
 };
 
 std::string Fixed(double value, int decimals) {
@@ -642,7 +650,8 @@ int Run(int argc, char** argv) {
     return 2;
   }
   std::string goldenRows;
-  if (!golden.empty() && !fs::is_regular_file(golden)) {
+  std::error_code noGolden;
+  if (!golden.empty() && !fs::is_regular_file(golden, noGolden)) {
     std::fprintf(stderr, "room_check: no golden file %s\n", golden.c_str());
     return 2;
   }
@@ -651,7 +660,7 @@ int Run(int argc, char** argv) {
   if (tools.empty()) {
     std::error_code ec;
     const fs::path self = fs::read_symlink("/proc/self/exe", ec).parent_path();
-    tools = !ec && fs::is_regular_file(self / "vimbra") ? self : fs::path(QEL_BUILD_TOOLS_DIR);
+    tools = !ec && fs::is_regular_file(self / "vimbra", ec) ? self : fs::path(QEL_BUILD_TOOLS_DIR);
   }
 
   fs::path data;
@@ -663,7 +672,15 @@ int Run(int argc, char** argv) {
     }
     data = pattern;
   } else {
-    data = fs::absolute(keep);
+    // A folder that cannot be made ends the run here, before anything is measured.
+    std::error_code ec;
+    data = fs::absolute(keep, ec);
+    if (!ec) fs::create_directories(data, ec);
+    if (ec || !fs::is_directory(data, ec)) {
+      std::fprintf(stderr, "room_check: cannot make the folder %s: %s\n", keep.c_str(),
+                   ec ? ec.message().c_str() : "a file of that name is in the way");
+      return 2;
+    }
   }
   struct Cleanup {
     fs::path folder;
@@ -674,20 +691,47 @@ int Run(int argc, char** argv) {
   } cleanup{keep.empty() ? data : fs::path()};
 
   std::map<int32_t, Row> rows;
-  std::vector<Node> nodes;
+  std::vector<Node> found, nodes;
   std::vector<Check::LeftOut> leftOutNodes;
-  SimRoom simRoom;
+  SimRoom simRoom = room.room;
   double aimedLevelDb = 0, latestArrivalS = 0, latestDistanceM = 0;
-  try {
-    Check run(network.spec, room.room, tools, data, positions);
-    run.Discover();
-    run.PrepareFolder();
-    run.Measure();
-    const auto before = run.Responses();
-    if (!keep.empty()) KeepFolder(run.Folder(), data / "before");
-    simRoom = run.Room();
-    nodes = run.Nodes();
-    leftOutNodes = run.LeftOutNodes();
+  std::map<int32_t, NodeGraphs> before;
+  std::optional<Check> run;
+  // The step that stopped the chain and why: the rows keep what came before it.
+  std::string stopped;
+  const auto step = [&stopped](const char* what, const auto& body) {
+    if (!stopped.empty()) return false;
+    try {
+      body();
+      return true;
+    } catch (const Failure& f) {
+      stopped = std::string(what) + ": " + f.what;
+    } catch (const std::exception& e) {
+      stopped = std::string(what) + ": " + e.what();
+    }
+    return false;
+  };
+  // The nodes a pass left out as too quiet, since `from` of the run's list.
+  const auto leftOutSince = [&run](size_t from) {
+    std::map<int32_t, double> quiet;
+    const std::vector<Check::LeftOut>& all = run->LeftOutNodes();
+    for (size_t i = from; i < all.size(); ++i) quiet[all[i].node.key] = all[i].pulse;
+    return quiet;
+  };
+  const auto tooQuiet = [](double pulse) {
+    return "too quiet at the highest level (pulse " + Fixed(pulse, 2) + ")";
+  };
+
+  step("the first pass", [&] {
+    run.emplace(network.spec, room.room, tools, data, positions);
+    run->Discover();
+    found = run->Nodes();
+    run->PrepareFolder();
+    run->Measure();
+    nodes = run->Nodes();
+    leftOutNodes = run->LeftOutNodes();
+    before = run->Responses();
+    if (!keep.empty()) KeepFolder(run->Folder(), data / "before");
     // How far each measured curve lies from a flat target before the import.
     for (const Node& node : nodes) {
       Row& row = rows[node.key];
@@ -697,16 +741,18 @@ int Run(int argc, char** argv) {
       row.before = DeviationFromLevel(b.hz, WithoutReflection(simRoom, node.key, b.hz, b.multiThirdDb), kind,
                                       band.bandLowHz, band.bandHighHz);
     }
-    run.Import();
+  });
+  step("the import", [&] {
+    run->Import();
     // What a listener hears now, every node at one master level.
     int32_t reference = 0;
     float referenceTrim = -1e9f;
     for (const Node& node : nodes) {
       Row& row = rows[node.key];
-      const SimNode& held = run.SimNodeOf(node.key);
+      const SimNode& held = run->SimNodeOf(node.key);
       SimSignalStart now = RoomNodeState(held);
       now.masterGain = 1.0;
-      row.heardLevelDb = TrueBandLevelDb(TrueRoomPower(simRoom, now, run.Positions()), TrueLevelBand(now.kind));
+      row.heardLevelDb = TrueBandLevelDb(TrueRoomPower(simRoom, now, run->Positions()), TrueLevelBand(now.kind));
       // The measured curve stands about the level the node has through its
       // fitted filters: the room's curve, as measured, about the same level.
       SimSignalStart filtered = node.measuredAs;
@@ -714,9 +760,9 @@ int Run(int argc, char** argv) {
       const NodeGraphs& b = before.at(node.key);
       const RoomFitFigures band =
           RoomDeviation(HzSpan(b.hz), DbSpan(b.multiThirdDb), ResultFileKindOfRecord(node.recordKind));
-      const RoomPowerSpectrum truth = TrueRoomPower(simRoom, node.measuredAs, run.Positions());
+      const RoomPowerSpectrum truth = TrueRoomPower(simRoom, node.measuredAs, run->Positions());
       const double filteredLevelDb =
-          TrueBandLevelDb(TrueRoomPower(simRoom, filtered, run.Positions()), TrueLevelBand(now.kind));
+          TrueBandLevelDb(TrueRoomPower(simRoom, filtered, run->Positions()), TrueLevelBand(now.kind));
       const std::vector<double> trueDb = TrueThirdOctaveDb(truth, b.hz, filteredLevelDb);
       row.measuredErrorDb = RmsDifference(b.hz, b.multiThirdDb, trueDb, band.bandLowHz, band.bandHighHz);
       row.arrivalS = TrueArrivalSeconds(simRoom, held);
@@ -729,18 +775,6 @@ int Run(int argc, char** argv) {
         latestDistanceM = std::max(latestDistanceM, simRoom.NodeFor(static_cast<uint32_t>(node.key)).distanceM +
                                                         RoomTimingOf(held).processingDelaySeconds * kRoomSpeedOfSound);
       }
-    }
-    aimedLevelDb = rows[reference].heardLevelDb;
-    run.Measure();
-    const auto after = run.Responses();
-    if (!keep.empty()) KeepFolder(run.Folder(), data / "after");
-    for (const Node& node : nodes) {
-      Row& row = rows[node.key];
-      const NodeGraphs& a = after.at(node.key);
-      const RoomFitFigures band = RoomDeviation(HzSpan(before.at(node.key).hz), DbSpan(before.at(node.key).multiThirdDb),
-                                                ResultFileKindOfRecord(node.recordKind));
-      row.after = DeviationFromLevel(a.hz, WithoutReflection(simRoom, node.key, a.hz, a.multiThirdDb),
-                                     ResultFileKindOfRecord(node.recordKind), band.bandLowHz, band.bandHighHz);
       row.freeNotches = FreeNotchRanges(node);
       row.filters = RecordFilters(node);
       // Where the node stands as the editors show it: the processing delay is read from the node.
@@ -751,30 +785,69 @@ int Run(int argc, char** argv) {
         row.distanceM = sub->distanceM;
         row.levelDb = sub->level;
       }
+      row.imported = true;
     }
-    std::map<int32_t, Settings> first;
-    for (const Node& node : nodes) first[node.key] = RecordSettings(node);
-    run.Recalibrate();
-    if (!keep.empty()) KeepFolder(run.Folder(), data / "repeat");
+    aimedLevelDb = rows[reference].heardLevelDb;
+  });
+  step("the pass after the import", [&] {
+    const size_t leftBefore = run->LeftOutNodes().size();
+    run->Measure();
+    const auto after = run->Responses();
+    if (!keep.empty()) KeepFolder(run->Folder(), data / "after");
+    const std::map<int32_t, double> quiet = leftOutSince(leftBefore);
     for (const Node& node : nodes) {
       Row& row = rows[node.key];
+      const auto measured = after.find(node.key);
+      if (measured == after.end()) {
+        const auto left = quiet.find(node.key);
+        row.unjudged.push_back("not measured after the import: " +
+                               (left != quiet.end() ? tooQuiet(left->second) : std::string("not in the pass")));
+        continue;
+      }
+      const NodeGraphs& a = measured->second;
+      const RoomFitFigures band = RoomDeviation(HzSpan(before.at(node.key).hz), DbSpan(before.at(node.key).multiThirdDb),
+                                                ResultFileKindOfRecord(node.recordKind));
+      row.after = DeviationFromLevel(a.hz, WithoutReflection(simRoom, node.key, a.hz, a.multiThirdDb),
+                                     ResultFileKindOfRecord(node.recordKind), band.bandLowHz, band.bandHighHz);
+      row.measuredAfter = true;
+    }
+  });
+  step("the second calibration", [&] {
+    std::map<int32_t, Settings> first;
+    for (const Node& node : nodes) first[node.key] = RecordSettings(node);
+    const size_t leftBefore = run->LeftOutNodes().size();
+    run->Recalibrate();
+    if (!keep.empty()) KeepFolder(run->Folder(), data / "repeat");
+    const std::map<int32_t, double> quiet = leftOutSince(leftBefore);
+    const std::vector<Node>& again = run->Nodes();
+    for (const Node& node : nodes) {
+      Row& row = rows[node.key];
+      if (const auto left = quiet.find(node.key); left != quiet.end()) {
+        row.unjudged.push_back("not calibrated again: " + tooQuiet(left->second));
+        continue;
+      }
+      if (std::none_of(again.begin(), again.end(), [&node](const Node& n) { return n.key == node.key; })) {
+        row.unjudged.push_back("not calibrated again: left out of the pass after the import");
+        continue;
+      }
       const Settings second = RecordSettings(node);
       const Settings& was = first.at(node.key);
       for (size_t i = 0; i < second.gainsDb.size() && i < was.gainsDb.size(); ++i)
         row.gainChangeDb = std::max(row.gainChangeDb, std::fabs(second.gainsDb[i] - was.gainsDb[i]));
       row.levelChangeDb = std::fabs(second.levelDb - was.levelDb);
+      row.recalibrated = true;
     }
-  } catch (const Failure& f) {
-    std::fprintf(stderr, "room_check: %s\n", f.what.c_str());
-    return 2;
-  }
+  });
+  if (!stopped.empty()) std::fprintf(stderr, "room_check: %s\n", stopped.c_str());
 
   char header[256];
   std::snprintf(header, sizeof header, "%-8s %-9s %5s %5s %6s %6s | %5s %5s %6s | %-17s | %-17s | %-9s | %s\n", "key",
                 "kind", "dist", "imp", "sens", "level", "err", "lvl", "arr", "before rms/exc/pk", "after rms/exc/pk",
                 "again", "filters Hz/dB/Q");
   std::string out = header;
-  bool failed = false;
+  bool failed = false, unjudged = false;
+  // A figure the chain did not reach: a dash, never a number it did not measure.
+  const auto shown = [](bool reached, const std::string& figure) { return reached ? figure : std::string("-"); };
   for (const Node& node : nodes) {
     Row& row = rows[node.key];
     const SimRoomNode placed = simRoom.NodeFor(static_cast<uint32_t>(node.key));
@@ -782,32 +855,43 @@ int Run(int argc, char** argv) {
     const double expectedM = subwoofer ? latestDistanceM : placed.distanceM;
     const double levelOffDb = row.heardLevelDb - aimedLevelDb;
     const double lateMs = (row.arrivalS - latestArrivalS) * 1000.0;
-    if (row.measuredErrorDb > kMeasuredErrorDb)
-      row.failures.push_back("the measured curve lies " + Fixed(row.measuredErrorDb, 2) + " dB RMS from the room's");
-    if (std::fabs(levelOffDb) > kAimedLevelDb)
-      row.failures.push_back("after the import it plays " + Fixed(levelOffDb, 2) + " dB from the aimed level");
-    if (!subwoofer && -lateMs > kArrivalSpreadMs)
-      row.failures.push_back("it arrives " + Fixed(-lateMs, 3) + " ms before the latest loudspeaker");
-    if (row.before.excessDb > 1.0 && row.after.excessDb > row.before.excessDb / 2)
-      row.failures.push_back("excess not halved");
-    if (row.after.rmsDb > row.before.rmsDb + 0.1) row.failures.push_back("RMS deviation grew");
-    if (std::fabs(row.distanceM - expectedM) > kDistanceToleranceM)
-      row.failures.push_back("imported distance off by more than " + Fixed(kDistanceToleranceM, 2) + " m");
-    for (const Filter& f : row.filters) {
-      if (f.gainDb > 0) row.failures.push_back("gain above 0 dB at " + Fixed(f.hz, 0) + " Hz");
-      if (!f.withinLimits) row.failures.push_back("filter outside the limits at " + Fixed(f.hz, 0) + " Hz");
+    if (!row.imported) row.unjudged.push_back("not imported: " + stopped);
+    else if (!row.measuredAfter && row.unjudged.empty()) row.unjudged.push_back("not measured after the import: " + stopped);
+    else if (!row.recalibrated && row.measuredAfter && row.unjudged.empty())
+      row.unjudged.push_back("not calibrated again: " + stopped);
+    if (row.imported) {
+      if (row.measuredErrorDb > kMeasuredErrorDb)
+        row.failures.push_back("the measured curve lies " + Fixed(row.measuredErrorDb, 2) + " dB RMS from the room's");
+      if (std::fabs(levelOffDb) > kAimedLevelDb)
+        row.failures.push_back("after the import it plays " + Fixed(levelOffDb, 2) + " dB from the aimed level");
+      if (!subwoofer && -lateMs > kArrivalSpreadMs)
+        row.failures.push_back("it arrives " + Fixed(-lateMs, 3) + " ms before the latest loudspeaker");
+      if (std::fabs(row.distanceM - expectedM) > kDistanceToleranceM)
+        row.failures.push_back("imported distance off by more than " + Fixed(kDistanceToleranceM, 2) + " m");
+      for (const Filter& f : row.filters) {
+        if (f.gainDb > 0) row.failures.push_back("gain above 0 dB at " + Fixed(f.hz, 0) + " Hz");
+        if (!f.withinLimits) row.failures.push_back("filter outside the limits at " + Fixed(f.hz, 0) + " Hz");
+      }
     }
-    for (const ExcessPeak& peak : row.after.peaks) {
-      const bool reachable = std::any_of(row.freeNotches.begin(), row.freeNotches.end(),
-                                         [&peak](const auto& r) { return peak.hz >= r.first && peak.hz <= r.second; });
-      if (reachable)
-        row.failures.push_back("a peak of " + Fixed(peak.excessDb, 1) + " dB left at " + Fixed(peak.hz, 0) +
-                               " Hz with a notch free");
+    if (row.measuredAfter) {
+      if (row.before.excessDb > 1.0 && row.after.excessDb > row.before.excessDb / 2)
+        row.failures.push_back("excess not halved");
+      if (row.after.rmsDb > row.before.rmsDb + 0.1) row.failures.push_back("RMS deviation grew");
+      for (const ExcessPeak& peak : row.after.peaks) {
+        const bool reachable = std::any_of(row.freeNotches.begin(), row.freeNotches.end(), [&peak](const auto& r) {
+          return peak.hz >= r.first && peak.hz <= r.second;
+        });
+        if (reachable)
+          row.failures.push_back("a peak of " + Fixed(peak.excessDb, 1) + " dB left at " + Fixed(peak.hz, 0) +
+                                 " Hz with a notch free");
+      }
     }
-    if (row.gainChangeDb > kRecalibratedGainDb)
-      row.failures.push_back("a second calibration changed a filter gain by " + Fixed(row.gainChangeDb, 2) + " dB");
-    if (row.levelChangeDb > kRecalibratedLevelDb)
-      row.failures.push_back("a second calibration changed the level by " + Fixed(row.levelChangeDb, 2) + " dB");
+    if (row.recalibrated) {
+      if (row.gainChangeDb > kRecalibratedGainDb)
+        row.failures.push_back("a second calibration changed a filter gain by " + Fixed(row.gainChangeDb, 2) + " dB");
+      if (row.levelChangeDb > kRecalibratedLevelDb)
+        row.failures.push_back("a second calibration changed the level by " + Fixed(row.levelChangeDb, 2) + " dB");
+    }
     std::string filters;
     for (const Filter& f : row.filters)
       filters += " " + Fixed(f.hz, 0) + "/" + Fixed(f.gainDb, 1) + (f.q > 0 ? "/" + Fixed(f.q, 2) : "");
@@ -817,18 +901,33 @@ int Run(int argc, char** argv) {
     const std::string again = Fixed(row.gainChangeDb, 2) + "/" + Fixed(row.levelChangeDb, 2);
     char line[512];
     std::snprintf(line, sizeof line, "%-8d %-9s %5s %5s %6s %6s | %5s %5s %6s | %-17s | %-17s | %-9s |%s\n", node.key,
-                  KindWord(node.recordKind), Fixed(placed.distanceM, 2).c_str(), Fixed(row.distanceM, 2).c_str(),
-                  Fixed(placed.sensitivityDb, 1).c_str(), Fixed(row.levelDb, 2).c_str(),
-                  Fixed(row.measuredErrorDb, 2).c_str(), Fixed(levelOffDb, 2).c_str(), Fixed(lateMs, 3).c_str(),
-                  figures(row.before).c_str(), figures(row.after).c_str(), again.c_str(),
-                  filters.empty() ? " flat" : filters.c_str());
+                  KindWord(node.recordKind), Fixed(placed.distanceM, 2).c_str(),
+                  shown(row.imported, Fixed(row.distanceM, 2)).c_str(), Fixed(placed.sensitivityDb, 1).c_str(),
+                  shown(row.imported, Fixed(row.levelDb, 2)).c_str(),
+                  shown(row.imported, Fixed(row.measuredErrorDb, 2)).c_str(),
+                  shown(row.imported, Fixed(levelOffDb, 2)).c_str(), shown(row.imported, Fixed(lateMs, 3)).c_str(),
+                  figures(row.before).c_str(), shown(row.measuredAfter, figures(row.after)).c_str(),
+                  shown(row.recalibrated, again).c_str(),
+                  !row.imported ? " -" : filters.empty() ? " flat" : filters.c_str());
     out += line;
     for (const std::string& why : row.failures) out += "        " + std::to_string(node.key) + " fails: " + why + "\n";
+    for (const std::string& why : row.unjudged)
+      out += "        " + std::to_string(node.key) + " not judged: " + why + "\n";
     failed = failed || !row.failures.empty();
+    unjudged = unjudged || !row.unjudged.empty();
+  }
+  // Nodes found that the first pass did not bring to a row.
+  for (const Node& node : found) {
+    const auto inRows = [&node](const Node& n) { return n.key == node.key; };
+    const auto quiet = [&node](const Check::LeftOut& l) { return l.node.key == node.key; };
+    if (std::any_of(nodes.begin(), nodes.end(), inRows) ||
+        std::any_of(leftOutNodes.begin(), leftOutNodes.end(), quiet))
+      continue;
+    out += "        " + std::to_string(node.key) + " not judged: " + stopped + "\n";
+    unjudged = true;
   }
   for (const Check::LeftOut& quiet : leftOutNodes)
-    out += "        " + std::to_string(quiet.node.key) + " left out: too quiet at the highest level (pulse " +
-           Fixed(quiet.pulse, 2) + ")\n";
+    out += "        " + std::to_string(quiet.node.key) + " left out: " + tooQuiet(quiet.pulse) + "\n";
   std::fputs(out.c_str(), stdout);
   int status = 0;
   if (!golden.empty()) {
@@ -842,9 +941,24 @@ int Run(int argc, char** argv) {
     std::fprintf(stderr, "room_check: an acceptance criterion failed\n");
     status = 1;
   }
+  // A step that failed, or a node the chain could not judge, is no verdict.
+  if (!stopped.empty() || unjudged) {
+    if (stopped.empty()) std::fprintf(stderr, "room_check: a node could not be judged\n");
+    status = 2;
+  }
   return status;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) { return Run(argc, argv); }
+int main(int argc, char** argv) {
+  // The last resort: every cause known ends with its reason and the rows it has.
+  try {
+    return Run(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "room_check: %s\n", e.what());
+  } catch (const Failure& f) {
+    std::fprintf(stderr, "room_check: %s\n", f.what.c_str());
+  }
+  return 2;
+}

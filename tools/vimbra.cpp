@@ -543,8 +543,7 @@ int Run(int argc, char** argv) {
       for (double& db : *column) db -= shift;
     nodeFit.fit.figures.targetDb -= shift;
     const std::vector<double> optimised = OptimisedDb(response.multiFineDb, nodeFit.fit.filterDb);
-    if (!ShowKeyInProgress(node.key, GraphRows(response.hz, {&response.multiFineDb, &nodeFit.fit.filterDb, &optimised})))
-      throw ToolFailure{2, "write_failed"};
+    ShowKeyInProgress(node.key, GraphRows(response.hz, {&response.multiFineDb, &nodeFit.fit.filterDb, &optimised}));
     fits.push_back(std::move(nodeFit));
   }
   std::vector<double> filteredLevels;
