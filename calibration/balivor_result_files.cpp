@@ -35,6 +35,11 @@ void CalibrationResultFiles::ClearStatusFiles() const {
 void CalibrationResultFiles::ClearToolOutcome() const {
   std::error_code ec;
   fs::remove(measurementFolder_ / kToolDoneFile, ec);
+  ClearToolError();
+}
+
+void CalibrationResultFiles::ClearToolError() const {
+  std::error_code ec;
   fs::remove(measurementFolder_ / kToolErrorFile, ec);
 }
 
