@@ -510,7 +510,8 @@ MeasurementSignal ReadSignal() {
 // A table of rows "frequency dB"; nothing when the file is missing.
 std::optional<FrequencyTable> ReadTable(const std::string& path, const char* badWord) {
   constexpr size_t kMaxTableBytes = 1 << 20;
-  if (!std::filesystem::exists(path)) return std::nullopt;
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) return std::nullopt;
   const std::optional<std::string> text = ReadToolInput(path, kMaxTableBytes);
   if (!text) throw ToolFailure{1, badWord, path + ": not a readable file of at most 1 MiB"};
   std::string reason;
