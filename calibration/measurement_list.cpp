@@ -94,11 +94,10 @@ std::vector<NumberedListLine> ParseNumberedMeasurementList(std::string_view text
   size_t number = 0;
   while (!text.empty()) {
     const size_t end = text.find('\n');
-    std::string_view body = text.substr(0, end);
+    const std::string_view body = text.substr(0, end);
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     ++number;
-    if (!body.empty() && body.back() == '\r') body.remove_suffix(1);
-    if (body.empty()) continue;
+    if (body.empty() || body == "\r") continue;
     NumberedListLine numbered{number, std::nullopt, {}};
     if (const auto fields = SplitLine(body, &numbered.malformed)) {
       const auto& f = *fields;
