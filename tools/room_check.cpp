@@ -906,6 +906,8 @@ int Run(int argc, char** argv) {
     }
   });
   if (!stopped.empty()) std::fprintf(stderr, "room_check: %s\n", stopped.c_str());
+  // A first pass that stopped still names the nodes it had left out as too quiet.
+  if (run && nodes.empty()) leftOutNodes = run->LeftOutNodes();
 
   char header[256];
   std::snprintf(header, sizeof header,
