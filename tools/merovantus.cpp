@@ -8,15 +8,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <new>
+#include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "calibration/syncpulse.h"
 #include "engine/measurement_files.h"
 #include "engine/measurement_signal.h"
-#include "engine/printable_text.h"
 #include "tools/input_response.h"
 #include "tools/tool_support.h"
 
