@@ -61,6 +61,8 @@ TEST(RoomCheckRun, EveryStepThatFailsEndsWithTheRowsItHasAndAReasonPerNode) {
        "room_check: the pass after the import: vimbra failed"},
       {"vimbra fails in the second calibration", 2, false, true,
        "not judged: not calibrated again: the second calibration: vimbra failed", nullptr},
+      {"vimbra fails in the calibration under other noise", 3, false, true,
+       "not judged: not calibrated under other noise: the calibration under other noise: vimbra failed", nullptr},
       {"vimbra fails in the first pass", 0, false, false,
        "not judged: the first pass: vimbra failed: bad_list: vimbra.txt:2: model \"\\x1B\"", nullptr},
       {"a --keep folder it cannot make", -1, true, false, nullptr, "room_check: cannot make the folder"},
