@@ -461,9 +461,13 @@ int32_t PlayingCrossoverHz(uint8_t address) {
 }
 
 bool SendSubwooferFilter(uint8_t address, uint8_t section, int32_t frequencyHz, float gainDb, float q) {
+  return SendSubwooferFilterFrame(address, section, frequencyHz, gainDb, q) && ReceiveReply();
+}
+
+bool SendSubwooferFilterFrame(uint8_t address, uint8_t section, int32_t frequencyHz, float gainDb, float q) {
   if (!OnlineSubwoofer(address)) return false;
   const auto data = SubwooferNotchCoefficients(frequencyHz, gainDb, q);
-  return data && WriteParameter(address, 5, section, data->data());
+  return data && SendParameterWrite(address, 5, section, data->data());
 }
 
 bool WriteSubwooferLevelStep(uint8_t address, int32_t rollOff) {
