@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QMimeData>
 #include <QProcess>
 #include <QPushButton>
@@ -396,12 +397,20 @@ int CompanionWinMain(int argc, char** argv) {
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   // Closing to the tray hides the only window; only "&Close" or log-out end us.
   QApplication::setQuitOnLastWindowClosed(false);
-  const auto message = [](const QString& text) {
+  // Without a window manager nobody hands the keyboard back once a box is gone:
+  // it would stay with the root window, and the keys with the pointer.
+  QPointer<QWidget> companionWindow;
+  const auto keyboardBack = [&companionWindow] {
+    if (companionWindow && companionWindow->isVisible()) companionWindow->activateWindow();
+  };
+  const auto message = [keyboardBack](const QString& text) {
     QMessageBox::information(nullptr, QApplication::applicationName(), text);
+    keyboardBack();
   };
   // A failure gets the box a start that cannot make its folders ends with.
-  const auto error = [](const QString& text) {
+  const auto error = [keyboardBack](const QString& text) {
     QMessageBox::critical(nullptr, QApplication::applicationName(), text);
+    keyboardBack();
   };
   std::unique_ptr<X11Hotkeys> grabs;
   if (QGuiApplication::platformName() == QStringLiteral("xcb")) {
@@ -422,11 +431,12 @@ int CompanionWinMain(int argc, char** argv) {
   seams.trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
   seams.showMessage = message;
   seams.showError = error;
-  seams.askSave = [] {
+  seams.askSave = [keyboardBack] {
     const auto answer =
         QMessageBox::question(nullptr, QApplication::applicationName(),
                               QStringLiteral("Do you want to save the current settings?"),
                               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+    keyboardBack();
     if (answer == QMessageBox::Yes) return CompanionStates::SaveAnswer::Yes;
     if (answer == QMessageBox::No) return CompanionStates::SaveAnswer::No;
     return CompanionStates::SaveAnswer::Cancel;
@@ -439,6 +449,7 @@ int CompanionWinMain(int argc, char** argv) {
   seams.qel.showMessage = message;
   try {
     TForm1 form(std::move(seams));
+    companionWindow = &form;
     if (!runtime.isEmpty()) ListenForRaise(instance.SocketPath(), [&form] { form.BringToFront(); }, &form);
     SessionEndWatcher sessionEnd;
     QObject::connect(&sessionEnd, &SessionEndWatcher::SessionEnding, &form,
