@@ -17,15 +17,20 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <vector>
 #include <memory>
 #include <string>
 
 #include "editors/loudspeaker_editor.h"
 #include "editors/subwoofer_editor.h"
 #include "editors/system_setup.h"
+#include "editors/wizard_connections.h"
 #include "editors/wizard_groups.h"
+#include "engine/id_tone.h"
 #include "shell/volume_window.h"
 #include "shell/window_placement.h"
+#include "tests/editors/cabling_fixture.h"
 #include "tests/editors/system_setup_fixture.h"
 #include "tests/shell/look_checks.h"
 #include "tests/support/wait.h"
@@ -216,6 +221,50 @@ TEST_F(SetupWindows, WindowsTheEditorOpensTakeTheKeyboard) {
   EXPECT_TRUE(RunEventsUntil([groups] { return groups->Edit_GroupName->text() == QStringLiteral("Drums"); }))
       << groups->Edit_GroupName->text().toStdString();
   SaveScreen("group_definition_typed");
+}
+
+using ConnectionPages = CablingFixture<EditorLookTest>;
+
+// The connections walk as the user goes through it with the keyboard: a name
+// typed and Enter. Each node's page has the keyboard at its name, selected,
+// and every page of one kind of node stands at one size on the screen.
+TEST_F(ConnectionPages, EnterWalksTheNodesWithEachNameSelectedAndEachKindAtOneSize) {
+  OpenCablingOnline(Cabling::SingleWire);
+  ASSERT_FALSE(HasFatalFailure());
+  EngineState().rapidSetupFlow = 0;
+  Main().ShowSetupWizardPage(SetupWizardStep::ConnectionsForward);
+  auto* page = qobject_cast<TFormWizardConnections*>(PageVariable(PageClass::WizardConnections).data());
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(page, kTestWaitMs));
+  PointerTo({1595, 1195});
+  std::map<QString, std::vector<QSize>> sizes;  // by window title: subwoofer or loudspeaker
+  int nodes = 0;
+  while (PageVariable(PageClass::WizardConnections) == page && page->isVisible()) {
+    ASSERT_LT(++nodes, 8);
+    for (int t = 0; t < 10 && IsIdToneOn(); ++t) Main().Timer_RaceTimer();
+    ASSERT_TRUE(RunEventsUntil([page] { return page->isActiveWindow() && page->EditName->hasFocus(); })) << nodes;
+    // The size the window system gave it, once it took it.
+    ASSERT_TRUE(RunEventsUntil([page] {
+      const QSize asked = page->size();
+      QCoreApplication::processEvents();
+      return page->size() == asked && page->windowHandle()->size() == asked;
+    }));
+    sizes[page->windowTitle()].push_back(page->frameGeometry().size());
+    EXPECT_EQ(page->EditName->selectedText().toStdString(), page->EditName->text().toStdString()) << nodes;
+    if (nodes == 4) SaveScreen("connections_loudspeaker");
+    const QString name = QStringLiteral("Node %1").arg(nodes);
+    Type(name);
+    EXPECT_TRUE(RunEventsUntil([page, name] { return page->EditName->text() == name; }))
+        << page->EditName->text().toStdString();
+    PressKey(QStringLiteral("Return"));
+    ASSERT_TRUE(RunEventsUntil([page, name] { return !page->isVisible() || page->EditName->text() != name; }));
+  }
+  EXPECT_EQ(nodes, 6);  // two subwoofers, four loudspeakers
+  for (const auto& [title, kind] : sizes) {
+    for (const QSize& size : kind) {
+      EXPECT_EQ(size, kind.front()) << title.toStdString() << ": " << size.width() << "x" << size.height();
+    }
+  }
 }
 
 }  // namespace
