@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "editors/wizard_connections.h"
 #include "editors/wizard_groups.h"
 #include "engine/id_tone.h"
+#include "shell/start_window.h"
 #include "shell/volume_window.h"
 #include "shell/window_placement.h"
 #include "tests/editors/cabling_fixture.h"
@@ -65,6 +67,11 @@ void SaveScreen(const std::string& name) {
   SaveScreenshot(QGuiApplication::primaryScreen()->grabWindow(0), file);
 }
 
+QRect Area() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+
+// Framed by openbox (when it runs) and shown there.
+bool Settled(const QWidget& w) { return w.isVisible() && (!underOpenbox || w.frameGeometry() != w.geometry()); }
+
 class SetupWindows : public SystemSetupTest {
  protected:
   void SetUp() override {
@@ -83,13 +90,8 @@ class SetupWindows : public SystemSetupTest {
     DropSkin(App());
   }
 
-  static QRect Area() { return QGuiApplication::primaryScreen()->availableGeometry(); }
   // The frame as the window system reports it: the client area and, under openbox, the frame's extents.
   static QRect Frame(const QWidget& w) { return w.frameGeometry(); }
-  // Framed by openbox (when it runs) and shown there.
-  static bool Settled(const QWidget& w) {
-    return w.isVisible() && (!underOpenbox || w.frameGeometry() != w.geometry());
-  }
 
   // The volume window at w's left, tops level, both whole on the screen.
   static bool DockedOnScreen(const QWidget& w) {
@@ -221,6 +223,50 @@ TEST_F(SetupWindows, WindowsTheEditorOpensTakeTheKeyboard) {
   EXPECT_TRUE(RunEventsUntil([groups] { return groups->Edit_GroupName->text() == QStringLiteral("Drums"); }))
       << groups->Edit_GroupName->text().toStdString();
   SaveScreen("group_definition_typed");
+}
+
+using StartWindow = SystemSetupTest;
+
+// No interface answers the start: the demo-mode question opens centred on the
+// screen, over the start window, and has the keyboard: Enter answers it.
+TEST_F(StartWindow, TheDemoQuestionOpensCentredWithTheKeyboard) {
+  bus->Unplug();
+  CreateWindows();
+  TFormQELStart& start = BeginStart();
+  // Frameless: mapped is all a window manager does to it.
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&start, kTestWaitMs));
+  SetDialogs(nullptr);  // the program's own boxes
+  // Where the box stands, framed and with the keyboard; answered once it stands centred.
+  QRect box;
+  bool answered = false;
+  const auto centred = [](const QRect& r) {
+    const QPoint off = r.center() - Area().center();
+    return std::abs(off.x()) <= 1 && std::abs(off.y()) <= 1;
+  };
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    QWidget* shown = QApplication::activeModalWidget();
+    if (answered || !shown || shown == &start || !Settled(*shown) || !shown->isActiveWindow()) return;
+    box = shown->frameGeometry();
+    if (!centred(box)) return;
+    answered = true;
+    SaveScreen("demo_question");
+    PressKey(QStringLiteral("Return"));
+  });
+  answer.start(20);
+  QTimer giveUp;
+  giveUp.setSingleShot(true);
+  QObject::connect(&giveUp, &QTimer::timeout, [&start] {
+    if (QWidget* shown = QApplication::activeModalWidget(); shown && shown != &start) shown->close();
+  });
+  giveUp.start(kTestWaitMs);
+  for (int tick = 1; tick <= 5 && start.isVisible(); ++tick) Main().Timer_RaceTimer();
+  answer.stop();
+  SetDialogs(&dialogs);
+  ASSERT_FALSE(box.isNull()) << "the question never had the keyboard";
+  EXPECT_TRUE(answered) << "never centred: " << box.x() << "," << box.y() << " " << box.width() << "x" << box.height();
+  EXPECT_TRUE(IsOffline());
+  Main().EndStartForm();
 }
 
 using ConnectionPages = CablingFixture<EditorLookTest>;
