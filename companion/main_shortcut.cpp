@@ -15,7 +15,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
-#include <QPointer>
 #include <QMimeData>
 #include <QProcess>
 #include <QPushButton>
@@ -92,6 +91,24 @@ TForm1::TForm1(Seams seams, QWidget* parent)
           },
       }),
       commands_(seams_.qel) {
+  // Without a window manager nobody hands the keyboard back once a box is gone:
+  // it would stay with the root window, and the keys with the pointer.
+  const auto keyboardBack = [this] {
+    if (isVisible()) activateWindow();
+  };
+  seams_.showMessage = [show = seams_.showMessage, keyboardBack](const QString& text) {
+    if (show) show(text);
+    keyboardBack();
+  };
+  seams_.showError = [show = seams_.showError, keyboardBack](const QString& text) {
+    if (show) show(text);
+    keyboardBack();
+  };
+  seams_.askSave = [ask = seams_.askSave, keyboardBack] {
+    const auto answer = ask ? ask() : CompanionStates::SaveAnswer::Cancel;
+    keyboardBack();
+    return answer;
+  };
   // Without a home the folders would land in the root (or wherever the process runs).
   if (!QDir::isAbsolutePath(seams_.home)) {
     throw std::runtime_error("Cannot create $HOME/Korvena/ directory.\nHOME is not set.");
@@ -397,20 +414,12 @@ int CompanionWinMain(int argc, char** argv) {
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   // Closing to the tray hides the only window; only "&Close" or log-out end us.
   QApplication::setQuitOnLastWindowClosed(false);
-  // Without a window manager nobody hands the keyboard back once a box is gone:
-  // it would stay with the root window, and the keys with the pointer.
-  QPointer<QWidget> companionWindow;
-  const auto keyboardBack = [&companionWindow] {
-    if (companionWindow && companionWindow->isVisible()) companionWindow->activateWindow();
-  };
-  const auto message = [keyboardBack](const QString& text) {
+  const auto message = [](const QString& text) {
     QMessageBox::information(nullptr, QApplication::applicationName(), text);
-    keyboardBack();
   };
   // A failure gets the box a start that cannot make its folders ends with.
-  const auto error = [keyboardBack](const QString& text) {
+  const auto error = [](const QString& text) {
     QMessageBox::critical(nullptr, QApplication::applicationName(), text);
-    keyboardBack();
   };
   std::unique_ptr<X11Hotkeys> grabs;
   if (QGuiApplication::platformName() == QStringLiteral("xcb")) {
@@ -431,12 +440,11 @@ int CompanionWinMain(int argc, char** argv) {
   seams.trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
   seams.showMessage = message;
   seams.showError = error;
-  seams.askSave = [keyboardBack] {
+  seams.askSave = [] {
     const auto answer =
         QMessageBox::question(nullptr, QApplication::applicationName(),
                               QStringLiteral("Do you want to save the current settings?"),
                               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
-    keyboardBack();
     if (answer == QMessageBox::Yes) return CompanionStates::SaveAnswer::Yes;
     if (answer == QMessageBox::No) return CompanionStates::SaveAnswer::No;
     return CompanionStates::SaveAnswer::Cancel;
@@ -449,7 +457,6 @@ int CompanionWinMain(int argc, char** argv) {
   seams.qel.showMessage = message;
   try {
     TForm1 form(std::move(seams));
-    companionWindow = &form;
     if (!runtime.isEmpty()) ListenForRaise(instance.SocketPath(), [&form] { form.BringToFront(); }, &form);
     SessionEndWatcher sessionEnd;
     QObject::connect(&sessionEnd, &SessionEndWatcher::SessionEnding, &form,

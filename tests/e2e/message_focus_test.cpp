@@ -19,6 +19,7 @@
 #include <string>
 
 #include "shell/message_boxes.h"
+#include "tests/support/box_answer.h"
 #include "tests/support/wait.h"
 #include "tests/support/x_server.h"
 #include "tests/support/xdotool.h"
@@ -77,24 +78,10 @@ TEST_P(MessageBoxFocus, TheAskingWindowHasTheKeyboardAgainOnceTheBoxCloses) {
   // The pointer far from the window: without a window manager keys would follow it.
   Xdotool({QStringLiteral("mousemove"), QStringLiteral("900"), QStringLiteral("700")});
 
-  bool answered = false;
-  QTimer answer;
-  QObject::connect(&answer, &QTimer::timeout, [&] {
-    QWidget* box = QApplication::activeModalWidget();
-    if (answered || !box || QApplication::activeWindow() != box) return;
-    answered = true;
-    Xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-  });
-  answer.start(20);
-  QTimer giveUp;
-  giveUp.setSingleShot(true);
-  QObject::connect(&giveUp, &QTimer::timeout, [] {
-    if (QWidget* box = QApplication::activeModalWidget()) box->close();
-  });
-  giveUp.start(kTestWaitMs);
+  const BoxAnswer answer(QStringLiteral("Return"), [](QWidget&) { return true; });
   EXPECT_EQ(Dialogs().Show(MessageDialogs::Kind::Confirmation, 0, QStringLiteral("Confirm"), QStringLiteral("Go on?")),
             MessageDialogs::Answer::Yes);
-  ASSERT_TRUE(answered) << "the box never had the keyboard";
+  ASSERT_TRUE(answer.Answered()) << "the box never had the keyboard";
 
   const unsigned long asking = window.winId();
   EXPECT_TRUE(RunEventsUntil([&] { return XFocus(display_) == asking && QApplication::activeWindow() == &window; }))

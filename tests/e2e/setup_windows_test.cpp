@@ -8,6 +8,7 @@
 
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
@@ -18,11 +19,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <vector>
 #include <memory>
 #include <string>
 
+#include "companion/main_shortcut.h"
 #include "editors/loudspeaker_editor.h"
 #include "editors/subwoofer_editor.h"
 #include "editors/system_setup.h"
@@ -35,6 +38,8 @@
 #include "tests/editors/cabling_fixture.h"
 #include "tests/editors/system_setup_fixture.h"
 #include "tests/shell/look_checks.h"
+#include "tests/support/box_answer.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/wait.h"
 #include "tests/support/x_server.h"
 #include "tests/support/xdotool.h"
@@ -238,33 +243,20 @@ TEST_F(StartWindow, TheDemoQuestionOpensCentredWithTheKeyboard) {
   SetDialogs(nullptr);  // the program's own boxes
   // Where the box stands, framed and with the keyboard; answered once it stands centred.
   QRect box;
-  bool answered = false;
-  const auto centred = [](const QRect& r) {
-    const QPoint off = r.center() - Area().center();
-    return std::abs(off.x()) <= 1 && std::abs(off.y()) <= 1;
-  };
-  QTimer answer;
-  QObject::connect(&answer, &QTimer::timeout, [&] {
-    QWidget* shown = QApplication::activeModalWidget();
-    if (answered || !shown || shown == &start || !Settled(*shown) || !shown->isActiveWindow()) return;
-    box = shown->frameGeometry();
-    if (!centred(box)) return;
-    answered = true;
-    SaveScreen("demo_question");
-    PressKey(QStringLiteral("Return"));
-  });
-  answer.start(20);
-  QTimer giveUp;
-  giveUp.setSingleShot(true);
-  QObject::connect(&giveUp, &QTimer::timeout, [&start] {
-    if (QWidget* shown = QApplication::activeModalWidget(); shown && shown != &start) shown->close();
-  });
-  giveUp.start(kTestWaitMs);
+  const BoxAnswer answer(
+      QStringLiteral("Return"), [&start](QWidget& shown) { return &shown != &start; },
+      [&box](QWidget& shown) {
+        if (!Settled(shown)) return false;
+        box = shown.frameGeometry();
+        const QPoint off = box.center() - Area().center();
+        if (std::abs(off.x()) > 1 || std::abs(off.y()) > 1) return false;
+        SaveScreen("demo_question");
+        return true;
+      });
   for (int tick = 1; tick <= 5 && start.isVisible(); ++tick) Main().Timer_RaceTimer();
-  answer.stop();
   SetDialogs(&dialogs);
   ASSERT_FALSE(box.isNull()) << "the question never had the keyboard";
-  EXPECT_TRUE(answered) << "never centred: " << box.x() << "," << box.y() << " " << box.width() << "x" << box.height();
+  EXPECT_TRUE(answer.Answered()) << "never centred: " << box.x() << "," << box.y() << " " << box.width() << "x" << box.height();
   EXPECT_TRUE(IsOffline());
   Main().EndStartForm();
 }
@@ -311,6 +303,43 @@ TEST_F(ConnectionPages, EnterWalksTheNodesWithEachNameSelectedAndEachKindAtOneSi
       EXPECT_EQ(size, kind.front()) << title.toStdString() << ": " << size.width() << "x" << size.height();
     }
   }
+}
+
+// The companion's window with its settings file in the way of a save: once the
+// save's error box is answered by a key, the window has the keyboard again.
+TEST(CompanionWindow, HasTheKeyboardAgainAfterItsSaveErrorBox) {
+  App();
+  TempFolder home;
+  // A folder where the file goes: the save cannot put the file in its place.
+  std::filesystem::create_directories(home.Path() / "Korvena" / "QEL Tessarin" / "QEL_Tessarin.ini" / "in the way");
+  TForm1::Seams seams;
+  seams.home = QString::fromStdString(home.Path().string());
+  seams.showMessage = [](const QString&) {};
+  seams.showError = [](const QString& text) { QMessageBox::critical(nullptr, QStringLiteral("QEL_Tessarin"), text); };
+  seams.askSave = [] { return CompanionStates::SaveAnswer::Yes; };
+  seams.qel.socketPath = [] { return QString(); };
+  seams.qel.startQel = [](const QString&) {};
+  seams.qel.showMessage = [](const QString&) {};
+  TForm1 form(std::move(seams));
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, kTestWaitMs));
+  ASSERT_TRUE(RunEventsUntil([&form] { return Settled(form); }));
+  QPushButton* save = nullptr;
+  for (QPushButton* b : form.findChildren<QPushButton*>()) {
+    if (b->text() == QStringLiteral("Save Settings")) save = b;
+  }
+  ASSERT_NE(save, nullptr);
+  const BoxAnswer answer(QStringLiteral("Return"), [](QWidget& box) {
+    if (!qobject_cast<QMessageBox*>(&box)) return false;
+    SaveScreen("companion_save_error");
+    return true;
+  });
+  ClickAt(save->mapToGlobal(save->rect().center()));
+  ASSERT_TRUE(RunEventsUntil([&answer] { return answer.Answered() && !QApplication::activeModalWidget(); }))
+      << "the error box never had the keyboard";
+  PointerTo({Area().right() - 5, Area().bottom() - 5});
+  EXPECT_TRUE(RunEventsUntil([&form] { return XFocus(display) == form.winId() && form.isActiveWindow(); }))
+      << "X focus on " << XFocus(display) << ", the window is " << form.winId();
 }
 
 }  // namespace

@@ -57,6 +57,14 @@ QStringList VisibleLabels(const QWidget& page) {
 class ConnectionsLookTest : public CablingPagesLookTest {
  protected:
   TFormWizardConnections* Page() { return PageOf<TFormWizardConnections>(PageClass::WizardConnections); }
+  // The walk on the single-wire network, at its first node.
+  TFormWizardConnections* OpenWalk() {
+    OpenCablingOnline(Cabling::SingleWire);
+    if (HasFatalFailure()) return nullptr;
+    EngineState().rapidSetupFlow = 0;
+    Main().ShowSetupWizardPage(SetupWizardStep::ConnectionsForward);
+    return Page();
+  }
   void Walk(int steps) {
     for (int i = 0; i < steps; ++i) {
       for (int t = 0; t < 10 && IsIdToneOn(); ++t) Main().Timer_RaceTimer();
@@ -88,11 +96,7 @@ TEST_F(ConnectionsLookTest, LoudspeakerSingleWire) {
 }
 
 TEST_F(ConnectionsLookTest, Subwoofer) {
-  OpenCablingOnline(Cabling::SingleWire);
-  ASSERT_FALSE(HasFatalFailure());
-  EngineState().rapidSetupFlow = 0;
-  Main().ShowSetupWizardPage(SetupWizardStep::ConnectionsForward);
-  TFormWizardConnections* page = Page();
+  TFormWizardConnections* page = OpenWalk();
   ASSERT_NE(page, nullptr);
   GrabScreenshot(*page, "wizard_connections_subwoofer.png");
   EXPECT_EQ(page->windowTitle(), QStringLiteral("Korvena Ambrevalint Virelan - Subwoofer Connection"));
@@ -193,11 +197,7 @@ TEST_F(ConnectionsLookTest, ListsStayWholeWhenACableTakesItsMarks) {
 // node's page takes the keyboard at its name, selected, so that typing
 // replaces it; every page of one kind of node stands at one size.
 TEST_F(ConnectionsLookTest, EnterWalksTheNodesWithEachNameSelectedAndEachKindAtOneSize) {
-  OpenCablingOnline(Cabling::SingleWire);
-  ASSERT_FALSE(HasFatalFailure());
-  EngineState().rapidSetupFlow = 0;
-  Main().ShowSetupWizardPage(SetupWizardStep::ConnectionsForward);
-  TFormWizardConnections* page = Page();
+  TFormWizardConnections* page = OpenWalk();
   ASSERT_NE(page, nullptr);
   page->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(page));
