@@ -31,7 +31,7 @@ void PageRouters::PlaceVolumeBeside(const QWidget* w) {
   if (!w || !FormQELVolume) return;
   // Either window may be shown but not framed yet (a hidden volume window is placed again as it is shown).
   const QRect beside = FrameRect(*w, FormQELMain.data());
-  const QWidget* volumeLike = FramedLike(*w);
+  const QWidget* volumeLike = FormQELVolume->isVisible() ? FramedLike(*w) : nullptr;
   const QRect volume = FrameRect(*FormQELVolume, volumeLike);
   MoveFrameTo(*FormQELVolume, QPoint(beside.left() - volume.width(), beside.top()), volumeLike);
 }

@@ -68,6 +68,11 @@ void PressKey(const QString& key) { Xdotool({QStringLiteral("key"), key}); }
 // Everything on the screen, as the user sees it.
 void SaveScreen(const std::string& name) {
   for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  // Painted now, not when the window system's exposures of a window that just moved come in.
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->isVisible()) w->repaint();
+  }
+  QApplication::sync();
   const std::string file = name + (underOpenbox ? "_openbox.png" : "_no_window_manager.png");
   SaveScreenshot(QGuiApplication::primaryScreen()->grabWindow(0), file);
 }
