@@ -455,10 +455,19 @@ int32_t EffectiveCrossoverHz(const SubwooferRecord& record) {
   return record.crossoverHz > 0 ? record.crossoverHz : kDefaultCrossoverHz;
 }
 
+int32_t PlayingCrossoverHz(uint8_t address) {
+  const SubwooferRecord* r = SubwooferRecordAt(address);
+  return r ? EffectiveCrossoverHz(*r) : 0;
+}
+
 bool SendSubwooferFilter(uint8_t address, uint8_t section, int32_t frequencyHz, float gainDb, float q) {
+  return SendSubwooferFilterFrame(address, section, frequencyHz, gainDb, q) && ReceiveReply();
+}
+
+bool SendSubwooferFilterFrame(uint8_t address, uint8_t section, int32_t frequencyHz, float gainDb, float q) {
   if (!OnlineSubwoofer(address)) return false;
   const auto data = SubwooferNotchCoefficients(frequencyHz, gainDb, q);
-  return data && WriteParameter(address, 5, section, data->data());
+  return data && SendParameterWrite(address, 5, section, data->data());
 }
 
 bool WriteSubwooferLevelStep(uint8_t address, int32_t rollOff) {
@@ -541,7 +550,7 @@ void PrepareMeasurementSignal(bool restore) {
       ReceiveReply();
       SendCommand16(address, 1);
       ReceiveReply();
-      WriteParameter24(address, 3, kParamCrossover, 120);
+      WriteParameter24(address, 3, kParamCrossover, kMeasurementCrossoverHz);
     }
     if (IsLoudspeakerKind(selectedKind)) {
       TestSignalTransaction(selected, {5, 0x80, 0, 3});
