@@ -159,6 +159,7 @@ class TFormBalivor : public QWidget, public RoutedPage, public InputCalibrationP
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  bool Run(PageAction action) override { return RunPageAction<PageClass::Balivor>(*this, action); }
   void BuildLayout();
   // The result panel: the list and the graph (balivor_results.cpp).
   void BuildResultPanel();
