@@ -31,6 +31,7 @@
 #include "calibration/balivor_result_files.h"
 #include "calibration/balivor_tool_runs.h"
 #include "calibration/calibration_host.h"
+#include "shell/close_once.h"
 #include "shell/page_operations.h"
 #include "shell/routed_page.h"
 
@@ -188,7 +189,7 @@ class TFormBalivor : public QWidget, public RoutedPage, public InputCalibrationP
   void ClearMemo() override;
   void StepProgress() override;
   bool StopIfAborted() override;
-  bool Closing() const override { return closing_; }
+  bool Closing() const override { return closing_.Closed(); }
   void AbortOnConnectionLost() override;
   void CloseWindow() override { close(); }
   int Slider() const override;
@@ -211,7 +212,7 @@ class TFormBalivor : public QWidget, public RoutedPage, public InputCalibrationP
   TFormQELMain* main_ = nullptr;
   std::filesystem::path measurementFolder_;
   bool measurementDemo_ = false;
-  bool closing_ = false;
+  CloseOnce closing_;
   bool aborting_ = false;
   bool shownOnce_ = false;
   bool cancelled_ = false;
