@@ -14,6 +14,7 @@
 
 #include "engine/parameter_access.h"
 #include "engine/records.h"
+#include "engine/units.h"
 
 // --- modes and master gain -----------------------------------------------------
 // Command 0x2B: 12/13 identify (in / not in the active group), 3 silenced,
@@ -52,9 +53,10 @@ bool WriteNodeParameter81Signed(uint8_t address, int32_t value);
 
 // --- loudspeaker filters ---------------------------------------------------------
 // A rate word outside 1000..200000 (never read back, or a failed read), a
-// non-finite value or coefficient sends nothing and gives false.
-bool SendShelfFilter(uint8_t address, uint8_t section, int32_t frequencyHz, float gainDb, int32_t rate);
-bool SendNotchFilter(uint8_t address, uint8_t section, int32_t frequencyHz, float gainDb, float q, int32_t rate);
+// non-finite value or coefficient sends nothing and gives false. The
+// frequency goes in whole hertz, as the records keep it.
+bool SendShelfFilter(uint8_t address, uint8_t section, Hz frequency, float gainDb, int32_t rate);
+bool SendNotchFilter(uint8_t address, uint8_t section, Hz frequency, float gainDb, float q, int32_t rate);
 bool ReadFilterSetA(uint8_t address, uint8_t section, int32_t& frequencyHz, float& gainDb, int32_t& rate);
 bool ReadFilterSetB(uint8_t address, uint8_t section, int32_t& frequencyHz, float& gainDb, float& q,
                     int32_t& rate);
@@ -72,7 +74,7 @@ std::optional<int32_t> TryReadSubwooferLfeFrequency(uint8_t address);
 int32_t ReadSubwooferLfeFrequency(uint8_t address);  // 120 when nothing is read
 // The crossover a subwoofer works with: one never set (0) counts as the default.
 int32_t EffectiveCrossoverHz(const SubwooferRecord& record);
-bool SendSubwooferFilter(uint8_t address, uint8_t section, int32_t frequencyHz, float gainDb, float q);
+bool SendSubwooferFilter(uint8_t address, uint8_t section, Hz frequency, float gainDb, float q);
 bool WriteSubwooferLevelStep(uint8_t address, int32_t rollOff);
 std::optional<int32_t> TryReadSubwooferLevelStep(uint8_t address);
 int32_t ReadSubwooferLevelStep(uint8_t address);
