@@ -28,7 +28,7 @@ QStringList CancellationToolArguments(const PairChoices& choices) {
 TAutoCancelMode* TAutoCancelMode::OpenInstance() { return OpenPairDialog<TAutoCancelMode>().data(); }
 
 TAutoCancelMode::TAutoCancelMode(PairChoices& choices, std::filesystem::path folder, int measured, QWidget* parent)
-    : QDialog(parent), choices_(choices), folder_(std::move(folder)), measured_(measured) {
+    : QDialog(parent), choices_(choices), CancelModeMeasurementFolder(std::move(folder)), measured_(measured) {
   OpenPairDialog<TAutoCancelMode>() = this;
   BuildControls();
 }
@@ -116,7 +116,8 @@ void TAutoCancelMode::AddPairClick() {
 void TAutoCancelMode::ButtonOkClick() {
   PairLines lines;
   std::string error;
-  if (!CopyPairLines(folder_, kCancelPairListFile, {mainKey_, cancelKey_}, measured_, 0, lines, error)) {
+  if (!CopyPairLines(CancelModeMeasurementFolder, kCancelPairListFile, {mainKey_, cancelKey_}, measured_, 0, lines,
+                     error)) {
     ShowPlainMessage(windowTitle(), Str(9568) + QString::fromStdString(error), true);
   }
   choices_.CancelEqRequested = !lines.text.empty();

@@ -56,7 +56,7 @@ class TAutoCancelMode final : public QDialog {
   void ListChanged(QComboBox* changed, const QComboBox* other);
 
   PairChoices& choices_;
-  std::filesystem::path folder_;
+  std::filesystem::path CancelModeMeasurementFolder;  // the calibration window's, holding "vimbra.txt"
   int measured_;
   std::string mainKey_;
   std::string cancelKey_;

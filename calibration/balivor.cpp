@@ -408,7 +408,7 @@ void TFormBalivor::FormClose() {
   pass_->StopCountdown();
   recording_->Abandon();
   // Only the level that was read at the first detection goes back.
-  if (input_->SavedLevelRead()) recording_->SendInputLevel(input_->SavedLevel());
+  if (input_->SavedLevelRead()) recording_->SendInputLevel(input_->SavedRecordingLevel());
   tools_->Stop();
   // The measured nodes get their record's settings back (the imported ones after Yes).
   pass_->RestoreBypassedNodes();
@@ -460,7 +460,7 @@ void TFormBalivor::StepProgress() {
 // The results on closing, the tool runs' buttons and the phase alignment
 
 bool TFormBalivor::FormCloseQuery() {
-  const bool ask = (files_->DoneReported() || resultsPending_) && !cancelled_;
+  const bool ask = (files_->DoneReported() || ResultsPending) && !cancelled_;
   if (!ask) {
     files_->ClearDone();
     return true;
@@ -471,7 +471,7 @@ bool TFormBalivor::FormCloseQuery() {
   if (answer == 1) {
     if (!Panel2->isHidden()) {
       files_->Import();
-      files_->CopyToSetupFolder();
+      files_->CopyResultsToSetupFolder();
     }
     TFormQELMain* m = Main();
     // A failed save has said why; the window stays with the results in the records.
@@ -566,7 +566,7 @@ void TFormBalivor::TornevaleClick() {
   if (subwoofers > 0 && Label_P->isHidden()) {
     // No pass in this window: the recording level and gain of the last input calibration.
     if (input_->ReadLoopbackFile()) {
-      recording_->SendInputLevel(recording_->Level());
+      recording_->SendInputLevel(recording_->RecordingLevel);
       SetInterfaceMode1(input_->AttenuationOn());
     } else {
       ShowPlainMessage(Str(880), QStringLiteral("Error in reading LoopBack.txt"), true);

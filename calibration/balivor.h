@@ -129,7 +129,7 @@ class TFormBalivor : public QWidget, public RoutedPage, public InputCalibrationP
   // What closing asks about: results not asked for yet, and whether the user
   // cancelled (the close question's tests set them without a run).
   void SetCloseState(bool resultsPending, bool cancelled) {
-    resultsPending_ = resultsPending;
+    ResultsPending = resultsPending;
     cancelled_ = cancelled;
   }
   // The digital gain the input calibration found, which the phase alignment records with.
@@ -216,7 +216,7 @@ class TFormBalivor : public QWidget, public RoutedPage, public InputCalibrationP
   bool aborting_ = false;
   bool shownOnce_ = false;
   bool cancelled_ = false;
-  bool resultsPending_ = true;  // nothing measured in this window yet: closing asks all the same
+  bool ResultsPending = true;  // nothing measured in this window yet: closing asks all the same
   int microphoneSerial_ = 0;
   bool singleRunDone_ = false;
   bool multiRunDone_ = false;

@@ -93,7 +93,7 @@ InputCalibration::Detection InputCalibration::DetectSoundCard(uint32_t deviceInd
   if (!savedLevelRead_ && !input.noLevelControl) {
     uint32_t percent = 0;
     if (GetRecordingLevel(percent, input.mixerId, input.name) == 0) {
-      savedLevel_ = percent;
+      savedRecordingLevel_ = percent;
       savedLevelRead_ = true;
     }
   }
@@ -108,7 +108,7 @@ bool InputCalibration::ReadLoopbackFile() {
   const std::string_view level = line(0).substr(0, 9);
   uint32_t percent = 0;
   const auto r = std::from_chars(level.data(), level.data() + level.size(), percent);
-  if (r.ec == std::errc() && percent <= 100) recording_.SetLevel(percent);
+  if (r.ec == std::errc() && percent <= 100) recording_.RecordingLevel = percent;
   attenuationOn_ = line(1).empty() || line(1).front() != '0';
   storedCardName_ = std::string(line(2).substr(0, kNameMax));
   storedLineName_ = std::string(line(3).substr(0, kNameMax));
@@ -124,17 +124,17 @@ void InputCalibration::Forget() {
   std::error_code ec;
   fs::remove(folder_ / kLoopbackFile, ec);
   recording_.SetGain(1.0f);
-  recording_.SetPulse(0);
+  recording_.PulseLevel = 0;
 }
 
 void InputCalibration::StartSearchAndLoopback() {
   recording_.TestRecording();
-  searching_ = true;
-  recording_.SetPulse(0);
+  inputCalibrationPhase_ = true;
+  recording_.PulseLevel = 0;
   RunLoopbackTool();
 }
 
-void InputCalibration::Load(uint32_t deviceIndex) {
+void InputCalibration::LoadInputCalibration(uint32_t deviceIndex) {
   SetInterfaceMode1(false);
   std::error_code ec;
   if (!fs::exists(folder_ / kLoopbackMatFile, ec) || !fs::exists(folder_ / kLoopbackFile, ec)) {
@@ -153,7 +153,7 @@ void InputCalibration::Load(uint32_t deviceIndex) {
     uint8_t found = 0, error = 0;
     FindMeasurementInput(name, line, found, false, input.mixerId, input.noLevelControl, error);
     if (found) input.name = line;
-    recording_.SendInputLevel(recording_.Level());
+    recording_.SendInputLevel(recording_.RecordingLevel);
     input.device = 0;
     card = Capture().GetCaptureDeviceName(1, channels);
   }
@@ -181,36 +181,38 @@ void InputCalibration::Load(uint32_t deviceIndex) {
 }
 
 void InputCalibration::RunLoopbackTool() {
-  if (!InRange(recording_.Pulse())) {
-    StartSearch();
+  if (!InRange(recording_.PulseLevel)) {
+    StartInputCalibration();
     return;
   }
   loopbackBefore_ = Stamp(folder_ / kLoopbackMatFile);
   tools_.RunLoopback([this] { LoopbackEnded(); });
 }
 
-void InputCalibration::StartSearch() {
+void InputCalibration::StartInputCalibration() {
   host_.AddMemo(Str(904));
-  rounds_ = 0;
-  recording_.SetPulse(0);
+  CalibrationRounds = 0;
+  recording_.PulseLevel = 0;
   levelSearchValue_ = 0;
-  levelSearchStep_ = 100;
-  recording_.SetLevel(0);
+  LevelSearchStep = 100;
+  recording_.RecordingLevel = 0;
   recording_.SendInputLevel(0);
-  SearchStep();
+  InputCalibrationStep();
 }
 
 void InputCalibration::RecordAt(int level) {
-  recording_.SetLevel(static_cast<uint32_t>(level));
-  recording_.SendInputLevel(recording_.Level());
+  recording_.RecordingLevel = static_cast<uint32_t>(level);
+  recording_.SendInputLevel(recording_.RecordingLevel);
   searchLevels_.push_back(level);
-  recording_.Start(true, [this] { recording_.RunFor(kSearchRecordingMs, [this] { EvaluateSearchStep(); }); });
+  recording_.StartRecording(true, [this] {
+    recording_.RunFor(kSearchRecordingMs, [this] { EvaluateInputCalibration(); });
+  });
 }
 
-void InputCalibration::SearchStep() {
+void InputCalibration::InputCalibrationStep() {
   int l = levelSearchValue_;
-  int s = levelSearchStep_;
-  const double p = recording_.Pulse();
+  int s = LevelSearchStep;
+  const double p = recording_.PulseLevel;
   const int previous = l;
   if (p < kPulseLow) l += s;
   else if (p > kPulseHigh) l -= s;
@@ -220,19 +222,21 @@ void InputCalibration::SearchStep() {
     s /= 2;
     if (s < 1) s = 2;
     levelSearchValue_ = l;
-    levelSearchStep_ = s;
+    LevelSearchStep = s;
     RecordAt(l);
   } else if (l == 0 && !attenuationOn_) {
     attenuationOn_ = true;
     SetInterfaceMode1(true);
     levelSearchValue_ = 100;
-    levelSearchStep_ = 50;
+    LevelSearchStep = 50;
     RecordAt(100);
   } else if (l >= 100 && p > 0.25 && recording_.Gain() <= 1.0f) {
     levelSearchValue_ = l;
     recording_.SetGain(static_cast<float>(0.8 / p));
-    searchLevels_.push_back(static_cast<int>(recording_.Level()));
-    recording_.Start(true, [this] { recording_.RunFor(kSearchRecordingMs, [this] { EvaluateSearchStep(); }); });
+    searchLevels_.push_back(static_cast<int>(recording_.RecordingLevel));
+    recording_.StartRecording(true, [this] {
+      recording_.RunFor(kSearchRecordingMs, [this] { EvaluateInputCalibration(); });
+    });
   } else {
     levelSearchValue_ = l;
     Failed(l == 0 ? 5132 : 5131);
@@ -241,19 +245,19 @@ void InputCalibration::SearchStep() {
 }
 
 void InputCalibration::Failed(int32_t errorId) {
-  recording_.SetPulse(0);
+  recording_.PulseLevel = 0;
   events_.failed(errorId, true);
 }
 
-void InputCalibration::EvaluateSearchStep() {
-  recording_.Stop({}, [this](bool recorded) {
+void InputCalibration::EvaluateInputCalibration() {
+  recording_.StopRecording({}, [this](bool recorded) {
     if (host_.StopIfAborted()) return;
     // A recording that failed counts as one without a pulse.
-    if (!recorded) recording_.SetPulse(0);
-    if (!InRange(recording_.Pulse()) && rounds_ < kMaxRounds) {
-      SearchStep();
-      ++rounds_;
-    } else if (rounds_ >= kMaxRounds) {
+    if (!recorded) recording_.PulseLevel = 0;
+    if (!InRange(recording_.PulseLevel) && CalibrationRounds < kMaxRounds) {
+      InputCalibrationStep();
+      ++CalibrationRounds;
+    } else if (CalibrationRounds >= kMaxRounds) {
       attenuationOn_ = false;
       events_.failed(0, false);
     } else {
@@ -266,8 +270,8 @@ void InputCalibration::LoopbackEnded() {
   const FileStamp after = Stamp(folder_ / kLoopbackMatFile);
   const ToolRunner& runner = tools_.Runner();
   const bool written = !runner.Failed() && runner.ExitCode() == 0 && after.exists && !(after == loopbackBefore_);
-  if (written && InRange(recording_.Pulse()) && rounds_ < kMaxRounds) {
-    const std::string text = std::to_string(recording_.Level()) + "\n" + (attenuationOn_ ? "1" : "0") + "\n" +
+  if (written && InRange(recording_.PulseLevel) && CalibrationRounds < kMaxRounds) {
+    const std::string text = std::to_string(recording_.RecordingLevel) + "\n" + (attenuationOn_ ? "1" : "0") + "\n" +
                              cardName_.substr(0, kNameMax) + "\n" + lineName_.substr(0, kNameMax) + "\n" +
                              FormatLevelOffset(recording_.Gain());
     WriteText(folder_ / kLoopbackFile, text);
@@ -275,6 +279,6 @@ void InputCalibration::LoopbackEnded() {
     return;
   }
   // A tool that left no result: the run stops here, as after a failed search.
-  recording_.SetPulse(0);
+  recording_.PulseLevel = 0;
   events_.failed(0, true);
 }

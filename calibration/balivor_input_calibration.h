@@ -36,11 +36,11 @@ class InputCalibration {
   const std::string& LineName() const { return lineName_; }
   // The card's level before the window changed it: read once, at the first detection.
   bool SavedLevelRead() const { return savedLevelRead_; }
-  uint32_t SavedLevel() const { return savedLevel_; }
+  uint32_t SavedRecordingLevel() const { return savedRecordingLevel_; }
 
   // Before a pass: the earlier calibration when it is of this card and line,
   // else (asked first when it is of another) the search and the loopback tool.
-  void Load(uint32_t deviceIndex);
+  void LoadInputCalibration(uint32_t deviceIndex);
   // "Loopback.txt": recording level, attenuation, card and line names, gain.
   // False when it does not open; what a line does not give stays as it was.
   bool ReadLoopbackFile();
@@ -48,8 +48,9 @@ class InputCalibration {
   void Forget();
 
   bool AttenuationOn() const { return attenuationOn_; }
-  bool Searching() const { return searching_; }
-  void EndSearchPhase() { searching_ = false; }
+  // The search or the loopback run is under way: a start waits for its end.
+  bool InputCalibrationPhase() const { return inputCalibrationPhase_; }
+  void EndInputCalibrationPhase() { inputCalibrationPhase_ = false; }
   // The user kept an earlier calibration of another card: the pass does not start.
   bool RecalibrationDeclined() const { return recalibrationDeclined_; }
   int LevelSearchValue() const { return levelSearchValue_; }
@@ -59,10 +60,10 @@ class InputCalibration {
  private:
   void StartSearchAndLoopback();
   void RunLoopbackTool();
-  void StartSearch();
-  void SearchStep();
+  void StartInputCalibration();
+  void InputCalibrationStep();
   void RecordAt(int level);
-  void EvaluateSearchStep();
+  void EvaluateInputCalibration();
   void LoopbackEnded();
   void Failed(int32_t errorId);
 
@@ -82,14 +83,14 @@ class InputCalibration {
   Events events_;
   std::string cardName_, lineName_;
   bool savedLevelRead_ = false;
-  uint32_t savedLevel_ = 0;
+  uint32_t savedRecordingLevel_ = 0;
   std::string storedCardName_, storedLineName_;
   bool attenuationOn_ = false;
-  bool searching_ = false;
+  bool inputCalibrationPhase_ = false;
   bool recalibrationDeclined_ = false;
   int levelSearchValue_ = 0;
-  int levelSearchStep_ = 0;
-  int rounds_ = 0;
+  int LevelSearchStep = 0;  // how far the next search step moves the level
+  int CalibrationRounds = 0;  // recordings the search made, at most 30
   std::vector<int> searchLevels_;
   FileStamp loopbackBefore_;
 };

@@ -125,16 +125,20 @@ void MeasurementPass::MeasureNextLoudspeaker() {
   }
   if (NextWizardNode()) {
     measuredNode_ = static_cast<uint32_t>(GetSelectedNode());
-    levelOffset_ = 0;
+    LevelOffset = 0;
     if (wasSubwoofer && !IsSelectedSubwoofer()) host_.SetSlider(CalibrationHost::kSliderStart);
     if ((!secondary_ && !events_.primaryMarked()) || events_.singleMode()) ++loudspeakerCount_;
     StartLoudspeakerMeasurement(true);
   } else {
     measuredNode_ = 0;
-    SetNodeMode(kBroadcastAddress, false, false, false);
-    secondary_ = false;
-    events_.ended();
+    FinishMeasurementPass();
   }
+}
+
+void MeasurementPass::FinishMeasurementPass() {
+  SetNodeMode(kBroadcastAddress, false, false, false);
+  secondary_ = false;
+  events_.ended();
 }
 
 void MeasurementPass::StartLoudspeakerMeasurement(bool readIdentity) {
@@ -154,7 +158,7 @@ void MeasurementPass::StartLoudspeakerMeasurement(bool readIdentity) {
   }
   // The level this recording is judged at reaches the node before the recording starts.
   SetMasterVolume(LevelStep(host_.Slider()));
-  recording_.Start(false, [this] {
+  recording_.StartRecording(false, [this] {
     recording_.RunFor(kNodeRecordingMs, [this] { RecordingEnded(); });
     IdentifyNode();
     const int s = host_.Slider();
@@ -199,12 +203,12 @@ void MeasurementPass::ReadNodeIdentity() {
 }
 
 void MeasurementPass::RecordingEnded() {
-  recording_.Stop(RecordingBase(), [this](bool recorded) {
+  recording_.StopRecording(RecordingBase(), [this](bool recorded) {
     if (host_.StopIfAborted()) return;
     // Nothing usable came back: as a recording without a pulse, never the previous node's levels.
     if (!recorded) {
-      recording_.SetPulse(0);
-      recording_.SetSignal(0);
+      recording_.PulseLevel = 0;
+      recording_.SignalLevel = 0;
       HandleSyncPulseError();
       return;
     }
@@ -232,8 +236,8 @@ void MeasurementPass::RecordingEnded() {
 
 void MeasurementPass::EvaluateMeasurementLevel() {
   const int s = host_.Slider();
-  const double p = recording_.Pulse();
-  const double v = recording_.Signal();
+  const double p = recording_.PulseLevel;
+  const double v = recording_.SignalLevel;
   double a = 0, b = 0, c = 0;
   if (s < 0 && p > 0.65) {
     a = 20 * std::log10(p) - 6;
@@ -245,16 +249,16 @@ void MeasurementPass::EvaluateMeasurementLevel() {
     return;
   }
   if (b > c && s < 0) {
-    levelOffset_ = static_cast<float>(a - c + 2);
-    const double raised = s + 2.0 * levelOffset_;
+    LevelOffset = static_cast<float>(a - c + 2);
+    const double raised = s + 2.0 * LevelOffset;
     host_.SetSlider(raised > 0 ? 0 : static_cast<int>(std::trunc(raised)));
     StartLoudspeakerMeasurement(false);
   } else if (v >= p) {
-    levelOffset_ = -6;
+    LevelOffset = -6;
     host_.SetSlider(s - 12);
     StartLoudspeakerMeasurement(false);
   } else {
-    levelOffset_ = static_cast<float>((s + 20) * 0.5);
+    LevelOffset = static_cast<float>((s + 20) * 0.5);
     if (!demo_) WriteMeasurementListLine();
     events_.nodeDone();
   }
@@ -267,7 +271,7 @@ void MeasurementPass::HandleSyncPulseError() {
   }
   if (host_.StopIfAborted()) return;
   SetNodeMode(kBroadcastAddress, false, false, false);
-  const double p = recording_.Pulse();
+  const double p = recording_.PulseLevel;
   bool again = false;
   if (p < 0.5) {
     again = MessageBoxes::AskConfirmation(4119);
@@ -333,7 +337,7 @@ void MeasurementPass::WriteMeasurementListLine() {
   line.version = nodeVersion_;
   line.microphone = serial == 0 ? "000000" : std::to_string(serial);
   line.graphFile = base + kAnalysisExtension;
-  line.levelOffset = FormatLevelOffset(levelOffset_);
+  line.levelOffset = FormatLevelOffset(LevelOffset);
   line.name = nodeName_;
   std::string list = ReadText(folder_ / kMeasurementListFile, kListFileMax).value_or("");
   list += FormatMeasurementListLine(line);
@@ -343,5 +347,5 @@ void MeasurementPass::WriteMeasurementListLine() {
 void MeasurementPass::RewriteMeasurementListLine() {
   const std::optional<std::string> list = ReadText(folder_ / kMeasurementListFile, kListFileMax);
   if (!list) return;
-  WriteText(folder_ / kMeasurementListFile, RewriteLevelOffset(*list, RecordingBase(), levelOffset_));
+  WriteText(folder_ / kMeasurementListFile, RewriteLevelOffset(*list, RecordingBase(), LevelOffset));
 }

@@ -73,6 +73,8 @@ class MeasurementPass {
   void WriteMeasurementListLine();
   void RewriteMeasurementListLine();
   void LeaveOutNode();
+  // No node is left: every node back to normal, and the window shows the pass done.
+  void FinishMeasurementPass();
   // "<key>" or "<key>_<n>" at a secondary position.
   std::string RecordingBase() const;
 
@@ -91,7 +93,7 @@ class MeasurementPass {
   std::vector<std::string> measuredKeys_;
   std::vector<std::string> measuredNames_;
   uint32_t measuredNode_ = 0;
-  float levelOffset_ = 0;
+  float LevelOffset = 0;  // dB, the level column of the node's list line
   bool nodesBypassed_ = false;
   std::string nodeKey_, nodeName_, nodeModel_, nodeVersion_;
 };

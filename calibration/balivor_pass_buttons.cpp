@@ -58,7 +58,7 @@ void TFormBalivor::ButtonStartClick(QObject* sender) {
     close();
     return;
   }
-  if (input_->Searching()) return;
+  if (input_->InputCalibrationPhase()) return;
   if (sender) {
     pass_->RunStartCountdown(5, [this] {
       bool noiseTooHigh = false;
@@ -82,19 +82,19 @@ void TFormBalivor::ResetMeasurementRun() {
   ButtonCalculate->setEnabled(false);
   RadioBoxStereoEq->setEnabled(false);
   RadioBoxCancelEq->setEnabled(false);
-  singleRunDone_ = multiRunDone_ = resultsPending_ = false;
+  singleRunDone_ = multiRunDone_ = ResultsPending = false;
   if (CheckBoxMulti->isChecked()) multiRunDone_ = true;
   else singleRunDone_ = true;
-  if (!input_->Searching()) Memo->clear();
+  if (!input_->InputCalibrationPhase()) Memo->clear();
   for (int i = 0; i < 3; ++i) {
     ButtonS[i]->setEnabled(false);
     Label_D[i]->setVisible(false);
   }
   pass_->Reset();
-  input_->EndSearchPhase();
+  input_->EndInputCalibrationPhase();
   // An earlier run's results would otherwise be imported for nodes this run does not measure.
   if (!measurementDemo_) files_->ClearEarlierResults();
-  input_->Load(InputDeviceIndex);
+  input_->LoadInputCalibration(InputDeviceIndex);
   if (closing_.Closed()) return;
   SelectFirstOrLastNode(1);
 }

@@ -46,18 +46,18 @@ std::string FolderWriteProblem(const fs::path& folder) {
 CalibrationRecording::CalibrationRecording(QObject* owner, CalibrationHost& host, fs::path folder, bool demo)
     : host_(host), folder_(std::move(folder)), demo_(demo) {
   wait_ = new StepTimer(owner);
-  length_ = new StepTimer(owner);
+  Recording_Timer = new StepTimer(owner);
 }
 
 void CalibrationRecording::SendInputLevel(uint32_t percent) const {
   if (!input_.noLevelControl) SetRecordingLevel(percent, input_.mixerId, input_.name);
 }
 
-void CalibrationRecording::Start(bool calibration, std::function<void()> then) {
+void CalibrationRecording::StartRecording(bool calibration, std::function<void()> then) {
   calibration_ = calibration;
   const double seconds = calibration ? 2.0 : 4.0;
   const bool started = Capture().StartCapture(static_cast<int32_t>(input_.device), seconds) == 0;
-  SendInputLevel(level_);
+  SendInputLevel(RecordingLevel);
   capturing_ = started;
   if (!started) {
     host_.AddMemo(Str(899));
@@ -76,18 +76,22 @@ void CalibrationRecording::Start(bool calibration, std::function<void()> then) {
 }
 
 void CalibrationRecording::RunFor(uint32_t ms, std::function<void()> elapsed) {
-  length_->Start(ms, [this, elapsed = std::move(elapsed)] {
-    if (host_.StopIfAborted()) return;
-    length_->Stop();
-    host_.StepProgress();
-    elapsed();
-  });
+  recordingEnded_ = std::move(elapsed);
+  Recording_Timer->Start(ms, [this] { Recording_TimerTimer(); });
 }
 
-bool CalibrationRecording::Running() const { return length_->IsActive(); }
+void CalibrationRecording::Recording_TimerTimer() {
+  if (host_.StopIfAborted()) return;
+  Recording_Timer->Stop();
+  host_.StepProgress();
+  // Taken out first: what it starts may give RunFor the next one.
+  if (recordingEnded_) std::exchange(recordingEnded_, nullptr)();
+}
+
+bool CalibrationRecording::Running() const { return Recording_Timer->IsActive(); }
 
 void CalibrationRecording::Abandon() {
-  length_->Stop();
+  Recording_Timer->Stop();
   wait_->Stop();
   // Only a recording that runs is stopped; what it held is not saved.
   if (capturing_) {
@@ -97,7 +101,7 @@ void CalibrationRecording::Abandon() {
   }
 }
 
-void CalibrationRecording::Stop(const std::string& base, std::function<void(bool recorded)> then) {
+void CalibrationRecording::StopRecording(const std::string& base, std::function<void(bool recorded)> then) {
   const bool calibration = calibration_;
   bool recorded = false;
   if (capturing_) {
@@ -114,12 +118,12 @@ void CalibrationRecording::Stop(const std::string& base, std::function<void(bool
       wait_->Start(500, [this, saved, then = std::move(then)] {
         if (host_.StopIfAborted()) return;
         bool ok = saved;
-        if (saved) ok = Analyse(PathOf(kSyncRecordingFile)) != kWavNotRead;
+        if (saved) ok = AnalyseRecording(PathOf(kSyncRecordingFile)) != kWavNotRead;
         then(ok);
       });
       return;
     } else {
-      recorded = SaveNode(base);
+      recorded = SaveMeasurementWav(base);
     }
   }
   if (!calibration) {
@@ -129,7 +133,7 @@ void CalibrationRecording::Stop(const std::string& base, std::function<void(bool
   then(recorded);
 }
 
-bool CalibrationRecording::SaveNode(const std::string& base) {
+bool CalibrationRecording::SaveMeasurementWav(const std::string& base) {
   const std::string path = PathOf(base + kRecordingExtension);
   bool saved = true;
   if (!demo_) saved = Capture().SaveCaptureWav(path) == 0;
@@ -138,8 +142,8 @@ bool CalibrationRecording::SaveNode(const std::string& base) {
     ReportSaveFailure();
     return false;
   }
-  signal_ = 0;
-  const int32_t status = Analyse(path);
+  SignalLevel = 0;
+  const int32_t status = AnalyseRecording(path);
   // A clipped signal makes the pulse look too high: when it is measured
   // again, the clip is the one cause the memo gives.
   if (status == kPulseTooLow) host_.AddMemo(Str(902));
@@ -148,19 +152,19 @@ bool CalibrationRecording::SaveNode(const std::string& base) {
   return status != kWavNotRead;
 }
 
-int32_t CalibrationRecording::Analyse(const std::string& path) {
+int32_t CalibrationRecording::AnalyseRecording(const std::string& path) {
   WavAnalyzer analyzer;
   // A demo folder's recordings already carry the gain they were analysed with once.
   InitWavAnalyzer(analyzer, 0.6, 0.95, demo_ ? 1.0f : gain_);
   // A demo folder's recordings were not made now: their pulse is where it always was.
   analyzer.pulseAskedFrame = demo_ ? -1 : pulseAskedFrame_;
-  double signal = signal_, pulse = pulse_;
+  double signal = SignalLevel, pulse = PulseLevel;
   int32_t width = pulseWidth_;
   // A demo folder's recordings are analysed as they are, never amplified again.
   const int32_t status =
       AnalyzeSyncPulseFile(analyzer, path, signal, pulse, width, demo_ ? GainWriteBack::Off : GainWriteBack::On);
-  signal_ = signal;
-  pulse_ = pulse;
+  SignalLevel = signal;
+  PulseLevel = pulse;
   pulseWidth_ = width;
   signalClipped_ = status != kWavNotRead && analyzer.signalClipped;
   return status;
@@ -177,7 +181,7 @@ void CalibrationRecording::TestRecording() const {
 
 bool CalibrationRecording::CheckBackgroundNoise(bool& noiseTooHigh) {
   host_.AddMemo(QStringLiteral("Checking the background noise in the room..."));
-  SendInputLevel(level_);
+  SendInputLevel(RecordingLevel);
   if (Capture().StartCapture(static_cast<int32_t>(input_.device), 0.5) != 0) {
     host_.AddMemo(Str(899));
     noiseTooHigh = true;

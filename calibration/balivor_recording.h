@@ -30,9 +30,8 @@ class CalibrationRecording {
 
   InputLine& Input() { return input_; }
   const InputLine& Input() const { return input_; }
-  uint32_t Level() const { return level_; }
-  // The level the next recording is made at; sent to the card as it starts.
-  void SetLevel(uint32_t percent) { level_ = percent; }
+  // The level the next recording is made at, in percent; sent to the card as it starts.
+  uint32_t RecordingLevel = 0;
   // The sound card's recording level in percent, where the card has a mixer control.
   void SendInputLevel(uint32_t percent) const;
   float Gain() const { return gain_; }
@@ -40,13 +39,13 @@ class CalibrationRecording {
 
   // Starts a recording of the interface's pulse (calibration) or of a node;
   // then runs once the signal has been asked for (at once when the capture did not start).
-  void Start(bool calibration, std::function<void()> then);
+  void StartRecording(bool calibration, std::function<void()> then);
   // Runs elapsed after ms, unless the procedure stopped meanwhile.
   void RunFor(uint32_t ms, std::function<void()> elapsed);
   bool Running() const;
   // Stops, saves (a node's as base + ".wav") and analyses; recorded is false
   // when nothing usable came back.
-  void Stop(const std::string& base, std::function<void(bool recorded)> then);
+  void StopRecording(const std::string& base, std::function<void(bool recorded)> then);
   // Stops and frees a capture that runs, saving nothing; the timers stop.
   void Abandon();
   // A short recording into "test.wav", which wakes the card.
@@ -55,11 +54,10 @@ class CalibrationRecording {
   // also when the noise could not be recorded.
   bool CheckBackgroundNoise(bool& noiseTooHigh);
 
-  // What the last analysis found.
-  double Pulse() const { return pulse_; }
-  double Signal() const { return signal_; }
-  void SetPulse(double pulse) { pulse_ = pulse; }
-  void SetSignal(double signal) { signal_ = signal; }
+  // What the last analysis found: the peaks of the sync pulse and of the
+  // signal after it, as fractions of full scale.
+  double PulseLevel = 0;
+  double SignalLevel = 0;
   // The last node's pulse was too wide; cleared by the caller.
   bool PulseTooWide() const { return pulseTooWide_; }
   void ClearPulseTooWide() { pulseTooWide_ = false; }
@@ -71,8 +69,10 @@ class CalibrationRecording {
   bool FolderWritable() const;
 
  private:
-  int32_t Analyse(const std::string& path);
-  bool SaveNode(const std::string& base);
+  // The recording's time is up: the progress moves on, then what RunFor was given.
+  void Recording_TimerTimer();
+  int32_t AnalyseRecording(const std::string& path);
+  bool SaveMeasurementWav(const std::string& base);
   // "Error Saving!!", and which folder cannot be written and why when that is the cause.
   void ReportSaveFailure() const;
   std::string PathOf(const std::string& name) const { return (folder_ / name).string(); }
@@ -80,16 +80,14 @@ class CalibrationRecording {
   CalibrationHost& host_;
   std::filesystem::path folder_;
   bool demo_ = false;
-  StepTimer* wait_ = nullptr;    // the pause before the signal and after the save
-  StepTimer* length_ = nullptr;  // the recording's time
+  StepTimer* wait_ = nullptr;             // the pause before the signal and after the save
+  StepTimer* Recording_Timer = nullptr;   // the recording's time
+  std::function<void()> recordingEnded_;  // what runs when Recording_Timer fires
   InputLine input_;
-  uint32_t level_ = 0;
   float gain_ = 1.0f;
   bool calibration_ = false;
   bool capturing_ = false;  // a capture runs and has not been stopped
   int64_t pulseAskedFrame_ = -1;  // where the recording stood when its pulse was asked for
-  double pulse_ = 0;
-  double signal_ = 0;
   int32_t pulseWidth_ = 0;
   bool signalClipped_ = false;  // the last analysed recording clipped after its pulse
   bool pulseTooWide_ = false;

@@ -88,7 +88,7 @@ void CalibrationResultFiles::Import() const {
   Dialogs().Show(MessageDialogs::Kind::Information, 9500, Str(880), text);
 }
 
-void CalibrationResultFiles::CopyToSetupFolder() const {
+void CalibrationResultFiles::CopyResultsToSetupFolder() const {
   const std::optional<std::string> nodes = ReadText(measurementFolder_ / kNodeListFile, kListFileMax);
   if (!nodes) return;
   std::vector<std::string> names;

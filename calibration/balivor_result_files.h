@@ -31,7 +31,7 @@ class CalibrationResultFiles {
 
   // ImportBalivorResults, telling the user what it left out.
   void Import() const;
-  void CopyToSetupFolder() const;
+  void CopyResultsToSetupFolder() const;
   // The saved setup file beside the results.
   void BackUpSetup() const;
 

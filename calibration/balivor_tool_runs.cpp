@@ -23,20 +23,20 @@ CalibrationToolRuns::CalibrationToolRuns(QObject* owner, CalibrationHost& host, 
                                          ChainEvents events)
     : host_(host), files_(files), events_(std::move(events)) {
   runner_ = new ToolRunner(owner);
-  poll_ = new StepTimer(owner);
+  Process_Timer = new StepTimer(owner);
   quickPoll_ = new QTimer(owner);
   quickPoll_->setSingleShot(true);
-  QObject::connect(quickPoll_, &QTimer::timeout, owner, [this] { Poll(); });
+  QObject::connect(quickPoll_, &QTimer::timeout, owner, [this] { Process_TimerTimer(); });
   // A run that ends is seen at once, not only at the next second.
   QObject::connect(runner_, &ToolRunner::processGone, owner, [this] {
-    if (poll_->IsActive() || quickPoll_->isActive()) {
+    if (Process_Timer->IsActive() || quickPoll_->isActive()) {
       quickPoll_->stop();
-      poll_->Start(0, [this] { Poll(); });
+      Process_Timer->Start(0, [this] { Process_TimerTimer(); });
     }
   });
 }
 
-bool CalibrationToolRuns::Polling() const { return poll_->IsActive() || quickPoll_->isActive(); }
+bool CalibrationToolRuns::Polling() const { return Process_Timer->IsActive() || quickPoll_->isActive(); }
 
 void CalibrationToolRuns::SetTimeout(std::chrono::milliseconds timeout) { runner_->SetTimeout(timeout); }
 
@@ -45,7 +45,7 @@ void CalibrationToolRuns::RunLoopback(std::function<void()> ended) {
   runner_->Start(files_.MeasurementFolder().string(), MeasurementTool::Loopback, {});
   showsProgress_ = false;
   ended_ = std::move(ended);
-  poll_->Start(1000, [this] { Poll(); });
+  Process_Timer->Start(1000, [this] { Process_TimerTimer(); });
 }
 
 void CalibrationToolRuns::Start(MeasurementTool tool, const QStringList& arguments, bool showsProgress,
@@ -54,11 +54,11 @@ void CalibrationToolRuns::Start(MeasurementTool tool, const QStringList& argumen
   runner_->Start(files_.MeasurementFolder().string(), tool, arguments);
   showsProgress_ = showsProgress;
   ended_ = std::move(ended);
-  poll_->Start(1000, [this] { Poll(); });
+  Process_Timer->Start(1000, [this] { Process_TimerTimer(); });
 }
 
 void CalibrationToolRuns::StopPolling() {
-  poll_->Stop();
+  Process_Timer->Stop();
   quickPoll_->stop();
 }
 
@@ -67,17 +67,19 @@ void CalibrationToolRuns::Stop() {
   if (runner_->State() == ToolState::Starting || runner_->State() == ToolState::Running) runner_->Terminate();
 }
 
-void CalibrationToolRuns::Poll() {
+bool CalibrationToolRuns::ToolStarted() const { return runner_->State() == ToolState::Starting; }
+
+void CalibrationToolRuns::Process_TimerTimer() {
   if (host_.StopIfAborted()) return;
   const ToolState state = runner_->Poll();
-  if (state == ToolState::Starting || state == ToolState::Running) {
+  if (ToolStarted() || state == ToolState::Running) {
     host_.StepProgress();
     // The results show from the first tick that sees a tool at work.
     if (showsProgress_ && state == ToolState::Running && events_.working) events_.working();
     // On a virtual clock no time passes while the tool works for real: look again
     // soon without moving the clock (its end is also seen at once).
     if (EngineOnVirtualClock()) quickPoll_->start(20);
-    else poll_->Start(1000, [this] { Poll(); });
+    else Process_Timer->Start(1000, [this] { Process_TimerTimer(); });
     return;
   }
   StopPolling();

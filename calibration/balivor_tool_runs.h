@@ -50,7 +50,9 @@ class CalibrationToolRuns {
   void SetTimeout(std::chrono::milliseconds timeout);
   // The poll's step: a tool at work is looked at again later, one that ended
   // decides the next. Tests stop the polls and take the step themselves.
-  void Poll();
+  void Process_TimerTimer();
+  // The tool's process was made and has not been seen at work yet.
+  bool ToolStarted() const;
   void StopPolling();
 
  private:
@@ -61,7 +63,7 @@ class CalibrationToolRuns {
   const CalibrationResultFiles& files_;
   ChainEvents events_;
   ToolRunner* runner_ = nullptr;
-  StepTimer* poll_ = nullptr;
+  StepTimer* Process_Timer = nullptr;
   QTimer* quickPoll_ = nullptr;  // on a virtual clock: polls that do not move the clock
   PairChoices pairs_;
   int positions_ = 1;

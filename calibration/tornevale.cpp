@@ -416,7 +416,7 @@ void TQELTornevale::EndNoise() {
   float peak = 0;
   // A silent recording leaves 0 dBFS: no tone can be louder, and the run says so.
   MeasureWavLevel(analyzer_, path, 4, NoiseLevel, peak);
-  NextSubwoofer();
+  TornevaleNextSubwoofer();
 }
 
 void TQELTornevale::ResetRun() {
@@ -436,14 +436,14 @@ void TQELTornevale::NoiseFailed() {
   Plain("Recording the background noise failed.");
 }
 
-void TQELTornevale::NextSubwoofer() {
+void TQELTornevale::TornevaleNextSubwoofer() {
   AllNodesNormal();
   const int k = CurrentRow - 1;
   if (k >= 0 && k < kRows && !Edit_S[k]->isHidden()) {
     Phase[k]->setVisible(true);
     SubwooferAddress = FindNodeAddressByText(Edit_S[k]->text().toStdString());
     LoudspeakerAddress = FindNodeAddressByText(ComboBox_M[k]->currentText().toStdString());
-    AdvanceState();
+    TornevaleAdvanceState();
     return;
   }
   CurrentRow = 0;
@@ -452,7 +452,7 @@ void TQELTornevale::NextSubwoofer() {
   ProgressBar1->setValue(ProgressBar1->maximum());
 }
 
-void TQELTornevale::AdvanceState() {
+void TQELTornevale::TornevaleAdvanceState() {
   switch (TornevaleState) {
     case 0:
       MinSweepLevel = 0;
@@ -585,7 +585,7 @@ void TQELTornevale::EvaluateTone() {
   float peak = 0;
   if (!Measured(MeasureWavLevel(analyzer_, folder_.string(), subwoofer ? 1 : 2, level, peak), file)) return;
   if (level > kToneFloorDbfs && level > NoiseLevel + kToneOverNoiseDb) {
-    NextSubwoofer();
+    TornevaleNextSubwoofer();
     return;
   }
   if (MainSlider() == kStartSlider) {
@@ -649,5 +649,5 @@ void TQELTornevale::FinishSweep() {
   RouteSubwooferTestSignal(SubwooferAddress, 0, 0);
   ++CurrentRow;
   TornevaleState = 0;
-  NextSubwoofer();
+  TornevaleNextSubwoofer();
 }

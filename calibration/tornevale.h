@@ -71,11 +71,11 @@ class TQELTornevale : public QDialog {
 
   // --- controls ----------------------------------------------------------------
   QGroupBox* GroupBox = nullptr;
-  std::array<QLineEdit*, kRows> Edit_S{};
-  std::array<QComboBox*, kRows> Xo{};
-  std::array<QComboBox*, kRows> ComboBox_C{};
-  std::array<QComboBox*, kRows> ComboBox_M{};
-  std::array<QLabel*, kRows> Phase{};
+  std::array<QLineEdit*, kRows> Edit_S{};      // Edit_S1 .. Edit_S10, the subwoofer
+  std::array<QComboBox*, kRows> Xo{};          // Xo_1 .. Xo_10, the crossover
+  std::array<QComboBox*, kRows> ComboBox_C{};  // ComboBox_C1 .. ComboBox_C10, the subwoofer's channel
+  std::array<QComboBox*, kRows> ComboBox_M{};  // ComboBox_M1 .. ComboBox_M10, the loudspeaker
+  std::array<QLabel*, kRows> Phase{};          // Phase1 .. Phase10, the phase found
   QPushButton* ButtonCalibrate = nullptr;
   QPushButton* ButtonCancel = nullptr;
   QPushButton* Finish = nullptr;
@@ -120,8 +120,8 @@ class TQELTornevale : public QDialog {
   void RecordNoise();
   void EndNoise();
   void NoiseFailed();
-  void NextSubwoofer();
-  void AdvanceState();
+  void TornevaleNextSubwoofer();
+  void TornevaleAdvanceState();
   void RecordSubwooferTone();
   void RecordPair();
   void RecordSweepStep();

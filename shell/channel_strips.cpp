@@ -33,44 +33,44 @@ void ChannelStrips::Build(QWidget* panel) {
 void ChannelStrips::MakeThrough(int k) {
   for (; made_ <= std::min(k, kStrips - 1); ++made_) {
     const int n = made_ + 1;
-    Strip& s = strips_[static_cast<size_t>(made_)];
-    s.panel = new QFrame(panel_);
-    s.panel->setObjectName(QStringLiteral("PanelC%1").arg(n));
-    s.panel->setProperty("Tag", 0);
-    s.solo = new QPushButton(Str(610), s.panel);
-    s.solo->setObjectName(QStringLiteral("ButtonS%1").arg(n));
-    s.solo->setCheckable(true);
-    s.mute = new QPushButton(Str(611), s.panel);
-    s.mute->setObjectName(QStringLiteral("ButtonM%1").arg(n));
-    s.mute->setCheckable(true);
-    s.panel->hide();
+    const size_t i = static_cast<size_t>(made_);
+    QFrame* panel = ChannelPanels[i] = new QFrame(panel_);
+    panel->setObjectName(QStringLiteral("PanelC%1").arg(n));
+    panel->setProperty("Tag", 0);
+    QPushButton* solo = ChannelSoloButtons[i] = new QPushButton(Str(610), panel);
+    solo->setObjectName(QStringLiteral("ButtonS%1").arg(n));
+    solo->setCheckable(true);
+    QPushButton* mute = ChannelMuteButtons[i] = new QPushButton(Str(611), panel);
+    mute->setObjectName(QStringLiteral("ButtonM%1").arg(n));
+    mute->setCheckable(true);
+    panel->hide();
     // A widget made late joins the end of the window's tab chain: Tab goes
     // from the last focusable control before the strips through them in order.
-    QWidget* before = made_ > 0 ? strips_[static_cast<size_t>(made_ - 1)].mute : nullptr;
+    QWidget* before = made_ > 0 ? ChannelMuteButtons[i - 1] : nullptr;
     for (QWidget* w = panel_->previousInFocusChain(); !before && w && w != panel_; w = w->previousInFocusChain())
       if (w->focusPolicy() != Qt::NoFocus) before = w;
     if (before) {
-      QWidget::setTabOrder(before, s.solo);
-      QWidget::setTabOrder(s.solo, s.mute);
+      QWidget::setTabOrder(before, solo);
+      QWidget::setTabOrder(solo, mute);
     }
-    connect(s.solo, &QPushButton::clicked, &main_, [this] { main_.Solo(); });
-    connect(s.mute, &QPushButton::clicked, &main_, [this] { main_.Mute(); });
+    connect(solo, &QPushButton::clicked, &main_, [this] { main_.Solo(); });
+    connect(mute, &QPushButton::clicked, &main_, [this] { main_.Mute(); });
   }
 }
 
 QFrame* ChannelStrips::Panel(int k) {
   MakeThrough(k);
-  return strips_[static_cast<size_t>(k)].panel;
+  return ChannelPanels[static_cast<size_t>(k)];
 }
 
 QPushButton* ChannelStrips::SoloButton(int k) {
   MakeThrough(k);
-  return strips_[static_cast<size_t>(k)].solo;
+  return ChannelSoloButtons[static_cast<size_t>(k)];
 }
 
 QPushButton* ChannelStrips::MuteButton(int k) {
   MakeThrough(k);
-  return strips_[static_cast<size_t>(k)].mute;
+  return ChannelMuteButtons[static_cast<size_t>(k)];
 }
 
 bool ChannelStrips::SoloOn(int channel) const { return Valid(channel) && solo_[static_cast<size_t>(channel)]; }

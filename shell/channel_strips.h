@@ -25,8 +25,8 @@ class ChannelStrips final : public QObject {
   static constexpr int kNoChannel = -1;
 
   ChannelStrips(TFormQELMain& main, MainWindowControls& controls);
-  // The strips stand in `panel`; each (PanelC<k> with ButtonS<k> and
-  // ButtonM<k>) is made the first time a row needs it, most never are.
+  // The strips stand in `panel`; each (PanelC1 .. PanelC32 with its ButtonS
+  // and ButtonM) is made the first time a row needs it, most never are.
   void Build(QWidget* panel);
 
   // Strip k (0-based) and its buttons, made with every strip before it
@@ -72,16 +72,13 @@ class ChannelStrips final : public QObject {
   void SendState();
   void ShowButtons(int k);
 
-  struct Strip {
-    QFrame* panel = nullptr;
-    QPushButton* solo = nullptr;
-    QPushButton* mute = nullptr;
-  };
-
   TFormQELMain& main_;
   MainWindowControls& controls_;
   QWidget* panel_ = nullptr;
-  std::array<Strip, kStrips> strips_{};
+  // Strip k and its buttons, filled in number order as MakeThrough makes them.
+  std::array<QFrame*, kStrips> ChannelPanels{};            // PanelC1 .. PanelC32
+  std::array<QPushButton*, kStrips> ChannelSoloButtons{};  // ButtonS1 .. ButtonS32
+  std::array<QPushButton*, kStrips> ChannelMuteButtons{};  // ButtonM1 .. ButtonM32
   int made_ = 0;
   int listed_ = 0;
   std::array<int, kStrips> channel_{};

@@ -56,11 +56,23 @@ Reflection FindReflection(const PowerSpectrum& spectrum) {
   return {bestTau, Projection(hz0, spectrum.binHz, logPower, bestTau)};
 }
 
-std::vector<double> ReflectionSmoothedDb(const Reflection& reflection, const PowerSpectrum& bins,
-                                         std::span<const double> hz, double fraction) {
+double LobeTopHz(const Reflection& reflection) {
+  if (reflection.gain == 0 || !(reflection.delaySeconds > 0)) return 0;
+  const double halfTurnHz = 0.5 / reflection.delaySeconds;
+  if (halfTurnHz < kModalRegionTopHz) return 0;
+  return reflection.gain > 0 ? halfTurnHz : halfTurnHz / 2;
+}
+
+std::vector<double> RippleSmoothedDb(const Reflection& reflection, const PowerSpectrum& bins,
+                                     std::span<const double> hz, double fraction, const LevelBand& levelBand) {
+  const double topHz = LobeTopHz(reflection);
+  if (topHz == 0) return std::vector<double>(hz.size(), 0.0);
   PowerSpectrum comb = bins;
   for (size_t i = 0; i < comb.power.size(); ++i)
     comb.power[i] = std::norm(1.0 + reflection.gain * std::polar(1.0, -2 * std::numbers::pi * comb.HzOf(i) *
                                                                           reflection.delaySeconds));
-  return SmoothedDb(comb, hz, fraction);
+  const double meanDb = BandLevelDb(comb, levelBand.lowHz, levelBand.highHz);
+  std::vector<double> ripple = SmoothedDb(comb, hz, fraction);
+  for (size_t i = 0; i < ripple.size(); ++i) ripple[i] = hz[i] > topHz ? ripple[i] - meanDb : 0.0;
+  return ripple;
 }

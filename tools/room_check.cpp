@@ -4,8 +4,9 @@
 // signal started through the engine, the room building the recording),
 // vimbra computes the filters, the engine's import takes them into the
 // records and the start-up scan's sends reach the nodes; then every node is
-// measured again and its third-octave MultiPoint response set against its
-// flat target before and after. A development tool: not installed.
+// measured again and the room's own third-octave MultiPoint curve, as the
+// node was measured, set against its flat target before and after. A
+// development tool: not installed.
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -78,9 +79,18 @@ constexpr char kHelp[] =
     "primary position after the latest loudspeaker's (ms; a subwoofer is\n"
     "aligned by the phase alignment, not by time); then the third-octave\n"
     "MultiPoint deviation from a flat target at the node's level-band level\n"
-    "before and after the import (RMS, RMS of the excess, largest excess, dB;\n"
-    "a node the room gives a reflection has its comb taken off first: no cut\n"
-    "undoes comb filtering, so its ripple is the room's, not an excess left),\n"
+    "before and after the import, of the room's own curve as the node was\n"
+    "measured (the pass after the import: through the filters it holds)\n"
+    "(RMS, RMS of the excess, largest excess, dB;\n"
+    "for a loudspeaker the room gives a reflection 0.15-6 ms late whose first\n"
+    "null lies above 200 Hz, the curve above its lobe's top, the first null or\n"
+    "an inverted one's quarter turn, with the comb taken off about its mean\n"
+    "power in the level band: no cut undoes comb filtering, so its ripple is\n"
+    "the room's, not an excess left); the lobe's top (Hz, \"-\" for a node\n"
+    "without one, whose whole band is judged as it stands) and the full\n"
+    "response below it before and after the import (RMS, RMS of the excess,\n"
+    "highest plateau: the mean deviation over an octave, dB): the reflection's\n"
+    "lobe there is bass heard against the mids, which the filters correct;\n"
     "the second calibration's changes and the imported filters (Hz/dB/Q).\n"
     "--keep leaves the measurement folders in DIR/before, DIR/after and\n"
     "DIR/repeat. --golden compares the rows with FILE, figure by figure within\n"
@@ -89,7 +99,11 @@ constexpr char kHelp[] =
     "acceptance criterion: the measured curve within 0.5 dB RMS of the room's;\n"
     "the level after the import within 0.2 dB of the aimed level; every\n"
     "loudspeaker's arrival within 0.05 ms of the others'; an excess RMS above\n"
-    "1 dB at least halved, the RMS deviation not grown by more than 0.1 dB, no\n"
+    "1 dB at least halved, the RMS deviation not grown by more than 0.1 dB,\n"
+    "each above and below the lobe's top, no plateau above 2 dB below it that\n"
+    "the import made or raised, no notch cutting below it where the full\n"
+    "response lay below the level before the import (a cut cannot fill a\n"
+    "cancellation), no\n"
     "filter gain above 0 dB, every filter within the node's limits, a\n"
     "loudspeaker's imported distance within 0.15 m of the room's and a\n"
     "subwoofer's within 0.15 m of the latest arrival's (the farthest\n"
@@ -108,6 +122,9 @@ constexpr double kDistanceToleranceM = 0.15;
 // What a second calibration may change, and the excess a free notch must not leave.
 constexpr double kRecalibratedGainDb = 0.5, kRecalibratedLevelDb = 0.1;
 constexpr double kLeftPeakDb = 2.0;
+// The mean excess over an octave of the full response below a reflection's
+// lobe top that the import must not make or raise: bass standing above the mids.
+constexpr double kPlateauDb = 2.0;
 // How near the room's truth the measurement and the import must come.
 constexpr double kMeasuredErrorDb = 0.5, kAimedLevelDb = 0.2, kArrivalSpreadMs = 0.05;
 constexpr int64_t kSyncFrames = 2 * kRoomSampleRate;
@@ -508,20 +525,34 @@ std::vector<std::pair<double, double>> FreeNotchRanges(const Node& node) {
 }
 
 // How far a third-octave curve lies from a flat target at the node's
-// level-band level over the node's band: RMS both ways,
-// RMS of the excess, the largest excess, and the excess's peaks above
-// kLeftPeakDb.
+// level-band level over a band: RMS both ways, RMS of the excess, the
+// largest excess, the highest plateau (the mean deviation over an octave, or
+// over the whole band when it spans less) and the excess's peaks above
+// kLeftPeakDb. `judged` is false for a band the node does not have.
 struct Deviation {
-  double rmsDb = 0, excessDb = 0, peakDb = 0;
+  bool judged = false;
+  double rmsDb = 0, excessDb = 0, peakDb = 0, plateauDb = 0;
   std::vector<ExcessPeak> peaks;
+  std::vector<std::pair<double, double>> curve;  // Hz, dB from the level
+  // The deviation at the row nearest hz.
+  double At(double hz) const {
+    const auto nearest = std::min_element(curve.begin(), curve.end(), [hz](const auto& a, const auto& b) {
+      return std::fabs(std::log(a.first / hz)) < std::fabs(std::log(b.first / hz));
+    });
+    return nearest == curve.end() ? 0.0 : nearest->second;
+  }
 };
-// The level is the curve's own level-band mean power, not the graph's 0 dB:
-// vimbra draws a graph about the level after the cuts it would fit to it,
-// which for a curve measured through its filters is a second fit's.
-Deviation DeviationFromLevel(const std::vector<double>& hz, const std::vector<double>& db, ResultFileKind kind,
+constexpr double kPlateauOctaves = 1.0;
+constexpr double kPeakHumpOctaves = 1.0 / 3;
+// The level is the full curve's own level-band mean power, not the graph's
+// 0 dB: vimbra draws a graph about the level after the cuts it would fit to
+// it, which for a curve measured through its filters is a second fit's.
+double LevelOf(const std::vector<double>& hz, const std::vector<double>& fullDb, ResultFileKind kind) {
+  return RoomDeviation(HzSpan(hz), DbSpan(fullDb), kind).targetDb;
+}
+Deviation DeviationFromLevel(const std::vector<double>& hz, const std::vector<double>& db, double levelDb,
                              double lowHz, double highHz) {
   Deviation d;
-  const double levelDb = RoomDeviation(HzSpan(hz), DbSpan(db), kind).targetDb;
   std::vector<std::pair<double, double>> band;
   for (size_t i = 0; i < hz.size() && i < db.size(); ++i)
     if (hz[i] >= lowHz && hz[i] <= highHz) band.emplace_back(hz[i], db[i] - levelDb);
@@ -536,21 +567,54 @@ Deviation DeviationFromLevel(const std::vector<double>& hz, const std::vector<do
     const bool falls = i + 1 == band.size() || e >= band[i + 1].second;
     if (rises && falls && e > kLeftPeakDb) d.peaks.push_back({band[i].first, e});
   }
+  // One peak a hump: the true curve's third-octave steps ripple its top.
+  std::erase_if(d.peaks, [&d](const ExcessPeak& p) {
+    return std::any_of(d.peaks.begin(), d.peaks.end(), [&p](const ExcessPeak& q) {
+      return (q.excessDb > p.excessDb || (q.excessDb == p.excessDb && q.hz < p.hz)) &&
+             std::fabs(std::log2(q.hz / p.hz)) < kPeakHumpOctaves;
+    });
+  });
+  d.judged = true;
+  d.curve = band;
   d.rmsDb = std::sqrt(rms / band.size());
   d.excessDb = std::sqrt(excess / band.size());
+  d.plateauDb = -INFINITY;
+  for (size_t from = 0, to = 0; from < band.size(); ++from) {
+    double sum = 0;
+    for (to = from; to < band.size() && band[to].first <= band[from].first * std::exp2(kPlateauOctaves); ++to)
+      sum += band[to].second;
+    d.plateauDb = std::max(d.plateauDb, sum / static_cast<double>(to - from));
+    if (to == band.size()) break;  // the rest lies within the last octave
+  }
   return d;
 }
 
-// A curve with the room's reflection comb taken off: no cut undoes comb
-// filtering (its nulls are the reflection cancelling the direct sound, and
-// they move with the listener's head), so its ripple is the room's, not an
-// excess the fit left; what rises above it is.
-std::vector<double> WithoutReflection(const SimRoom& room, int32_t key, const std::vector<double>& hz,
-                                      const std::vector<double>& db) {
-  const std::vector<double> comb = TrueReflectionThirdOctaveDb(room, static_cast<uint32_t>(key), hz);
-  std::vector<double> out = db;
-  for (size_t i = 0; i < out.size() && i < comb.size(); ++i) out[i] -= comb[i];
-  return out;
+// A loudspeaker's curve judged in two parts at its reflection's lobe top
+// (the whole band one part when the room gives it no ripple to take off):
+// below it the full response, where the reflection's lobe is bass a listener
+// hears against the mids and the node's filters correct; above it the curve
+// with the ripple taken off, since no cut undoes comb filtering (its nulls
+// move with the listener's head): its ripple is the room's, not an excess the
+// fit left; what rises above it is. Both about the full curve's level.
+struct Judged {
+  Deviation full, combFree;
+};
+Judged JudgeCurve(const SimRoom& room, const Node& node, const std::vector<double>& hz, const std::vector<double>& db,
+                  const RoomFitFigures& band) {
+  const ResultFileKind kind = ResultFileKindOfRecord(node.recordKind);
+  const double levelDb = LevelOf(hz, db, kind);
+  const uint32_t key = static_cast<uint32_t>(node.key);
+  const bool loudspeaker = node.recordKind != kKindSubwoofer;
+  const double topHz = loudspeaker ? std::clamp(TrueLobeTopHz(room, key), 0.0, band.bandHighHz) : 0.0;
+  std::vector<double> combFree = db;
+  if (loudspeaker) {
+    const std::vector<double> ripple = TrueRippleThirdOctaveDb(room, key, hz);
+    for (size_t i = 0; i < combFree.size() && i < ripple.size(); ++i) combFree[i] -= ripple[i];
+  }
+  Judged judged;
+  if (topHz > band.bandLowHz) judged.full = DeviationFromLevel(hz, db, levelDb, band.bandLowHz, topHz);
+  judged.combFree = DeviationFromLevel(hz, combFree, levelDb, std::max(band.bandLowHz, topHz), band.bandHighHz);
+  return judged;
 }
 
 // The RMS difference of two curves over lowHz..highHz.
@@ -567,7 +631,9 @@ double RmsDifference(const std::vector<double>& hz, const std::vector<double>& a
 }
 
 struct Row {
-  Deviation before, after;
+  Deviation before, after;  // the comb-free curve above the lobe's top
+  Deviation fullBefore, fullAfter;  // the full response below it
+  double lobeTopHz = 0;
   std::vector<Filter> filters;
   double distanceM = 0, levelDb = 0;  // imported
   std::vector<std::pair<double, double>> freeNotches;
@@ -588,10 +654,12 @@ std::string Fixed(double value, int decimals) {
 
 // The rows' tolerances, word by word: key, kind, the room's distance, the
 // imported distance, sensitivity, level, "|", measured error, heard level,
-// arrival, "|", before, "|", after, "|", the second calibration, "|", then
-// every filter (Hz/dB/Q).
+// arrival, "|", before, "|", after, "|", the lobe's top, the full response
+// below it before and after, "|", the second calibration, "|", then every
+// filter (Hz/dB/Q).
 const GoldenTolerances kRowTolerances = {{}, {}, {}, {0.02}, {}, {0.05}, {},        {0.02}, {0.02},
                                          {0.005}, {}, {0.02, 0.02, 0.05}, {}, {0.02, 0.02, 0.05}, {},
+                                         {}, {0.02, 0.02, 0.05}, {0.02, 0.02, 0.05}, {},
                                          {0.05, 0.02}, {}, {1, 0.1, 0.05}};
 
 void KeepFolder(const fs::path& from, const fs::path& to) {
@@ -688,19 +756,11 @@ int Run(int argc, char** argv) {
     simRoom = run.Room();
     nodes = run.Nodes();
     leftOutNodes = run.LeftOutNodes();
-    // How far each measured curve lies from a flat target before the import.
-    for (const Node& node : nodes) {
-      Row& row = rows[node.key];
-      const ResultFileKind kind = ResultFileKindOfRecord(node.recordKind);
-      const NodeGraphs& b = before.at(node.key);
-      const RoomFitFigures band = RoomDeviation(HzSpan(b.hz), DbSpan(b.multiThirdDb), kind);
-      row.before = DeviationFromLevel(b.hz, WithoutReflection(simRoom, node.key, b.hz, b.multiThirdDb), kind,
-                                      band.bandLowHz, band.bandHighHz);
-    }
     run.Import();
     // What a listener hears now, every node at one master level.
     int32_t reference = 0;
     float referenceTrim = -1e9f;
+    std::map<int32_t, RoomFitFigures> trueBands;  // each node's band, from its true curve before the import
     for (const Node& node : nodes) {
       Row& row = rows[node.key];
       const SimNode& held = run.SimNodeOf(node.key);
@@ -719,6 +779,11 @@ int Run(int argc, char** argv) {
           TrueBandLevelDb(TrueRoomPower(simRoom, filtered, run.Positions()), TrueLevelBand(now.kind));
       const std::vector<double> trueDb = TrueThirdOctaveDb(truth, b.hz, filteredLevelDb);
       row.measuredErrorDb = RmsDifference(b.hz, b.multiThirdDb, trueDb, band.bandLowHz, band.bandHighHz);
+      // How far the room's own curve, as measured, lies from a flat target before the import.
+      trueBands[node.key] = RoomDeviation(HzSpan(b.hz), DbSpan(trueDb), ResultFileKindOfRecord(node.recordKind));
+      const Judged was = JudgeCurve(simRoom, node, b.hz, trueDb, trueBands[node.key]);
+      row.before = was.combFree, row.fullBefore = was.full;
+      if (was.full.judged) row.lobeTopHz = TrueLobeTopHz(simRoom, static_cast<uint32_t>(node.key));
       row.arrivalS = TrueArrivalSeconds(simRoom, held);
       const float* trim = nullptr;
       if (const LoudspeakerRecord* l = LoudspeakerRecordAt(node.address)) trim = &l->level;
@@ -732,15 +797,18 @@ int Run(int argc, char** argv) {
     }
     aimedLevelDb = rows[reference].heardLevelDb;
     run.Measure();
-    const auto after = run.Responses();
     if (!keep.empty()) KeepFolder(run.Folder(), data / "after");
     for (const Node& node : nodes) {
       Row& row = rows[node.key];
-      const NodeGraphs& a = after.at(node.key);
-      const RoomFitFigures band = RoomDeviation(HzSpan(before.at(node.key).hz), DbSpan(before.at(node.key).multiThirdDb),
-                                                ResultFileKindOfRecord(node.recordKind));
-      row.after = DeviationFromLevel(a.hz, WithoutReflection(simRoom, node.key, a.hz, a.multiThirdDb),
-                                     ResultFileKindOfRecord(node.recordKind), band.bandLowHz, band.bandHighHz);
+      // The room's own curve as the pass after the import measured the node: through the filters it holds.
+      const auto measured = std::find_if(run.Nodes().begin(), run.Nodes().end(),
+                                         [&node](const Node& n) { return n.key == node.key; });
+      if (measured != run.Nodes().end()) {
+        const std::vector<double>& hz = before.at(node.key).hz;
+        const RoomPowerSpectrum corrected = TrueRoomPower(simRoom, measured->measuredAs, run.Positions());
+        const Judged is = JudgeCurve(simRoom, node, hz, TrueThirdOctaveDb(corrected, hz, 0.0), trueBands[node.key]);
+        row.after = is.combFree, row.fullAfter = is.full;
+      }
       row.freeNotches = FreeNotchRanges(node);
       row.filters = RecordFilters(node);
       // Where the node stands as the editors show it: the processing delay is read from the node.
@@ -770,9 +838,10 @@ int Run(int argc, char** argv) {
   }
 
   char header[256];
-  std::snprintf(header, sizeof header, "%-8s %-9s %5s %5s %6s %6s | %5s %5s %6s | %-17s | %-17s | %-9s | %s\n", "key",
+  std::snprintf(header, sizeof header,
+                "%-8s %-9s %5s %5s %6s %6s | %5s %5s %6s | %-17s | %-17s | %5s %-17s %-17s | %-9s | %s\n", "key",
                 "kind", "dist", "imp", "sens", "level", "err", "lvl", "arr", "before rms/exc/pk", "after rms/exc/pk",
-                "again", "filters Hz/dB/Q");
+                "lobe", "full rms/exc/plt", "full after", "again", "filters Hz/dB/Q");
   std::string out = header;
   bool failed = false;
   for (const Node& node : nodes) {
@@ -791,13 +860,28 @@ int Run(int argc, char** argv) {
     if (row.before.excessDb > 1.0 && row.after.excessDb > row.before.excessDb / 2)
       row.failures.push_back("excess not halved");
     if (row.after.rmsDb > row.before.rmsDb + 0.1) row.failures.push_back("RMS deviation grew");
+    if (row.fullBefore.judged) {
+      const std::string below = " below the lobe's top (" + Fixed(row.lobeTopHz, 0) + " Hz)";
+      if (row.fullBefore.excessDb > 1.0 && row.fullAfter.excessDb > row.fullBefore.excessDb / 2)
+        row.failures.push_back("excess not halved" + below);
+      if (row.fullAfter.rmsDb > row.fullBefore.rmsDb + 0.1) row.failures.push_back("RMS deviation grew" + below);
+      if (row.fullAfter.plateauDb > kPlateauDb && row.fullAfter.plateauDb > row.fullBefore.plateauDb)
+        row.failures.push_back("a plateau of " + Fixed(row.fullAfter.plateauDb, 1) + " dB" + below);
+      // A cut cannot fill a cancellation: a mode that only refills one is not the fit's.
+      for (const Filter& f : row.filters)
+        if (f.q > 0 && f.hz < row.lobeTopHz && row.fullBefore.At(f.hz) < 0)
+          row.failures.push_back("a cut at " + Fixed(f.hz, 0) + " Hz" + below + ", where the full response lay " +
+                                 Fixed(-row.fullBefore.At(f.hz), 1) + " dB below the level");
+    }
     if (std::fabs(row.distanceM - expectedM) > kDistanceToleranceM)
       row.failures.push_back("imported distance off by more than " + Fixed(kDistanceToleranceM, 2) + " m");
     for (const Filter& f : row.filters) {
       if (f.gainDb > 0) row.failures.push_back("gain above 0 dB at " + Fixed(f.hz, 0) + " Hz");
       if (!f.withinLimits) row.failures.push_back("filter outside the limits at " + Fixed(f.hz, 0) + " Hz");
     }
-    for (const ExcessPeak& peak : row.after.peaks) {
+    std::vector<ExcessPeak> leftPeaks = row.fullAfter.peaks;
+    leftPeaks.insert(leftPeaks.end(), row.after.peaks.begin(), row.after.peaks.end());
+    for (const ExcessPeak& peak : leftPeaks) {
       const bool reachable = std::any_of(row.freeNotches.begin(), row.freeNotches.end(),
                                          [&peak](const auto& r) { return peak.hz >= r.first && peak.hz <= r.second; });
       if (reachable)
@@ -814,14 +898,19 @@ int Run(int argc, char** argv) {
     const auto figures = [](const Deviation& d) {
       return Fixed(d.rmsDb, 2) + "/" + Fixed(d.excessDb, 2) + "/" + Fixed(d.peakDb, 2);
     };
+    const auto lobeFigures = [](const Deviation& d) {
+      return d.judged ? Fixed(d.rmsDb, 2) + "/" + Fixed(d.excessDb, 2) + "/" + Fixed(d.plateauDb, 2) : std::string("-");
+    };
     const std::string again = Fixed(row.gainChangeDb, 2) + "/" + Fixed(row.levelChangeDb, 2);
-    char line[512];
-    std::snprintf(line, sizeof line, "%-8d %-9s %5s %5s %6s %6s | %5s %5s %6s | %-17s | %-17s | %-9s |%s\n", node.key,
+    char line[640];
+    std::snprintf(line, sizeof line,
+                  "%-8d %-9s %5s %5s %6s %6s | %5s %5s %6s | %-17s | %-17s | %5s %-17s %-17s | %-9s |%s\n", node.key,
                   KindWord(node.recordKind), Fixed(placed.distanceM, 2).c_str(), Fixed(row.distanceM, 2).c_str(),
                   Fixed(placed.sensitivityDb, 1).c_str(), Fixed(row.levelDb, 2).c_str(),
                   Fixed(row.measuredErrorDb, 2).c_str(), Fixed(levelOffDb, 2).c_str(), Fixed(lateMs, 3).c_str(),
-                  figures(row.before).c_str(), figures(row.after).c_str(), again.c_str(),
-                  filters.empty() ? " flat" : filters.c_str());
+                  figures(row.before).c_str(), figures(row.after).c_str(),
+                  row.fullBefore.judged ? Fixed(row.lobeTopHz, 0).c_str() : "-", lobeFigures(row.fullBefore).c_str(),
+                  lobeFigures(row.fullAfter).c_str(), again.c_str(), filters.empty() ? " flat" : filters.c_str());
     out += line;
     for (const std::string& why : row.failures) out += "        " + std::to_string(node.key) + " fails: " + why + "\n";
     failed = failed || !row.failures.empty();

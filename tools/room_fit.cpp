@@ -21,6 +21,7 @@ constexpr double kSubwooferBandLowHz = 20, kSubwooferBandHighHz = 120;  // the c
 constexpr double kLowestFitHz = 10;
 // Below the target by more than this the loudspeaker has rolled off: its low corner.
 constexpr double kCornerDropDb = 10;
+constexpr double kCornerSpanRatio = 2;  // below the corner the response stays under the mark for an octave
 constexpr double kFlatWithinDb = 1.0;  // an excess no larger is left alone
 constexpr double kGridStepsPerOctave = 24;
 constexpr double kSmallestGainDb = -0.05;  // a fitted cut smaller than this is no cut
@@ -370,11 +371,18 @@ Band NodeBand(std::span<const double> hz, std::span<const double> db, ResultFile
   for (size_t i = 0; i < hz.size(); ++i) power += w[i] * std::pow(10.0, db[i] / 10), weights += w[i];
   const double target = weights > 0 ? 10 * std::log10(power / weights) : Median({db.begin(), db.end()});
   if (kind == ResultFileKind::Subwoofer) return {kSubwooferBandLowHz, kSubwooferBandHighHz, target, levelBand};
-  // From the level band down to where the node has rolled off.
+  // From the level band down to where the node has rolled off: below the
+  // mark for an octave, so that a reflection's null or a mode's dip on the
+  // way is not taken for the corner.
+  const auto rolledOff = [&](size_t i) {
+    for (size_t j = i + 1; j-- > 0 && hz[j] >= hz[i] / kCornerSpanRatio;)
+      if (db[j] >= target - kCornerDropDb) return false;
+    return true;
+  };
   double low = std::max(kLowestFitHz * 2, hz.front());
   for (size_t i = hz.size(); i-- > 0;) {
     if (hz[i] > levelBand.lowHz || hz[i] < kLowestFitHz) continue;
-    if (db[i] < target - kCornerDropDb) {
+    if (rolledOff(i)) {
       low = i + 1 < hz.size() ? hz[i + 1] : hz[i];
       break;
     }

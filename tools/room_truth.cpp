@@ -64,18 +64,28 @@ std::vector<double> TrueThirdOctaveDb(const RoomPowerSpectrum& spectrum, std::sp
   return out;
 }
 
-std::vector<double> TrueReflectionThirdOctaveDb(const SimRoom& room, uint32_t key, std::span<const double> hz) {
+double TrueLobeTopHz(const SimRoom& room, uint32_t key) {
   const SimRoomReflection reflection = room.ReflectionFor(key);
   const double late = reflection.extraPathM / kRoomSpeedOfSound;
-  if (reflection.gain == 0 || late < kReflectionEarliestSeconds || late > kReflectionLatestSeconds)
-    return std::vector<double>(hz.size(), 0.0);
+  if (reflection.gain == 0 || late < kReflectionEarliestSeconds || late > kReflectionLatestSeconds) return 0;
+  return LobeTopHz({late, reflection.gain});
+}
+
+std::vector<double> TrueRippleThirdOctaveDb(const SimRoom& room, uint32_t key, std::span<const double> hz) {
+  const double topHz = TrueLobeTopHz(room, key);
+  if (topHz == 0) return std::vector<double>(hz.size(), 0.0);
+  const SimRoomReflection reflection = room.ReflectionFor(key);
   const MeasurementSignal signal;
   RoomPowerSpectrum spectrum;
   spectrum.binHz = MeasurementSignalBinHz(signal, 1);
   spectrum.power.assign(static_cast<size_t>(signal.period / 2), 0.0);
   for (size_t k = 1; k < spectrum.power.size(); ++k)
     spectrum.power[k] = std::norm(ReflectionResponse(reflection.extraPathM, reflection.gain, k * spectrum.binHz));
-  return TrueThirdOctaveDb(spectrum, hz, 0.0);
+  std::vector<double> ripple =
+      TrueThirdOctaveDb(spectrum, hz, TrueBandLevelDb(spectrum, TrueLevelBand(SimNodeKind::TwoWay)));
+  for (size_t i = 0; i < ripple.size(); ++i)
+    if (hz[i] <= topHz) ripple[i] = 0;
+  return ripple;
 }
 
 double TrueArrivalSeconds(const SimRoom& room, const SimNode& node) {

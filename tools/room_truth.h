@@ -31,11 +31,17 @@ double TrueBandLevelDb(const RoomPowerSpectrum& spectrum, std::pair<double, doub
 // nearest bin when none falls inside), dB, less levelDb.
 std::vector<double> TrueThirdOctaveDb(const RoomPowerSpectrum& spectrum, std::span<const double> hz, double levelDb);
 
-// The node's reflection (direct sound plus the one reflection the room
-// gives it) as a third-octave curve at hz, dB: the comb the measured curve
-// carries; 0 everywhere for a node without one or with one later than the
-// measurement looks for (tools/reflection.h).
-std::vector<double> TrueReflectionThirdOctaveDb(const SimRoom& room, uint32_t key, std::span<const double> hz);
+// Where the node's reflection's lobe ends and its ripple begins (Hz, the rule
+// of tools/reflection.h on the reflection the room file gives it); 0 for a
+// node without one, with one later than the measurement looks for, or with
+// one whose first null lies in the modal region: its response is ordinary.
+double TrueLobeTopHz(const SimRoom& room, uint32_t key);
+// The ripple above that top as a third-octave curve at hz, dB: the room's
+// comb (direct sound plus the reflection) about its mean power in the
+// loudspeaker's level band; 0 at and below the top, and everywhere when the
+// top is 0. A loudspeaker's curve less this is its comb-free curve above the
+// lobe and its full response below.
+std::vector<double> TrueRippleThirdOctaveDb(const SimRoom& room, uint32_t key, std::span<const double> hz);
 
 // When the node's sound reaches the primary position after the audio reaches
 // its input: its delay, its processing delay and its travel, seconds.

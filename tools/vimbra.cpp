@@ -75,14 +75,19 @@ constexpr char kHelp[] =
     "         own level (one reference for all); measured level m: b less\n"
     "         the node's own level (at most 0), the level the import gives it\n"
     "  filters  the room fit on the third-octave MultiPoint response (a\n"
-    "         loudspeaker's with its short reflection taken off: the strongest\n"
-    "         comb 0.15 to 6 ms late in the power cepstrum from 200 Hz to 16 kHz,\n"
-    "         gain at least 0.1, which no cut undoes): cuts only,\n"
+    "         loudspeaker's with its short reflection's ripple taken off above\n"
+    "         its lobe: the strongest comb 0.15 to 6 ms late in the power\n"
+    "         cepstrum from 200 Hz to 16 kHz, gain at least 0.1, which no cut\n"
+    "         undoes, divided out about its mean power in the level band above\n"
+    "         its first null (an inverted one's above the quarter turn, where its\n"
+    "         cancellation ends); below, its lobe is fitted as it stands, and a\n"
+    "         comb whose first null lies below 200 Hz is left whole): cuts only,\n"
     "         toward a flat target at the level the node will have after its\n"
     "         own cuts (its level band's mean power; filters and target chosen\n"
     "         together) over the node's band\n"
-    "         (a loudspeaker from its low corner, where it lies 10 dB below the\n"
-    "         target, to 20 kHz; a subwoofer 20 to 120 Hz, and roll-off steps for\n"
+    "         (a loudspeaker from its low corner, where it stays 10 dB below the\n"
+    "         target for an octave, so that a null is no corner, to 20 kHz; a\n"
+    "         subwoofer 20 to 120 Hz, and roll-off steps for\n"
     "         an excess below it). Largest excess first, each peak given the notch\n"
     "         or shelf that leaves the least error, then every section refined\n"
     "         together by bounded least squares (NLopt BOBYQA) on the dB error,\n"
@@ -523,14 +528,13 @@ int Run(int argc, char** argv) {
     for (auto* column : {&response.multiThirdDb, &response.singleThirdDb, &response.multiFineDb, &response.singleFineDb,
                          &response.multiThirdLinearDb, &response.singleThirdLinearDb})
       for (double& db : *column) db -= response.levelDb;
-    // A short reflection's comb is left to the room: the fit cuts what rises above its ripple.
+    // A short reflection's ripple is left to the room: the fit cuts what
+    // rises above it, and below its first null corrects the lobe as it stands.
     std::vector<double> fitted = response.multiThirdDb;
     if (node.kind != ResultFileKind::Subwoofer) {
-      const Reflection reflection = FindReflection(response.multi);
-      if (reflection.gain != 0) {
-        const std::vector<double> comb = ReflectionSmoothedDb(reflection, response.multi, response.hz, kThirdOctave);
-        for (size_t j = 0; j < fitted.size(); ++j) fitted[j] -= comb[j];
-      }
+      const std::vector<double> ripple =
+          RippleSmoothedDb(FindReflection(response.multi), response.multi, response.hz, kThirdOctave, LevelBandOf(node));
+      for (size_t j = 0; j < fitted.size(); ++j) fitted[j] -= ripple[j];
     }
     NodeFit nodeFit{FitRoom(HzSpan(response.hz), DbSpan(fitted), node.kind, FlatNodeResult()), 0};
     nodeFit.levelDb = LevelThroughFiltersDb(response.multi, LevelBandOf(node), nodeFit.fit.filters, node.kind);

@@ -176,7 +176,7 @@ class BalivorFixture : public AcousticFixture<Base> {
       for (size_t i = 0; i < wav.size(); ++i)
         wav[i] = static_cast<int16_t>(std::lround(noiseAmplitude * std::sin(2 * 3.141592653589793 * 1000 * (i / 2) / 48000)));
     } else {
-      const double pulse = w ? pulseAt(w->Recording().Level(), w->Input().AttenuationOn()) : 0.0;
+      const double pulse = w ? pulseAt(w->Recording().RecordingLevel, w->Input().AttenuationOn()) : 0.0;
       burst(5000, pulseFrames, Sample(pulse));
       if (name != "sync.wav") {
         saves.emplace_back(name, Slider());

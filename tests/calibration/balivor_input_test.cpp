@@ -41,7 +41,7 @@ TEST_F(BalivorInputTest, TheSearchConvergesRunsTheLoopbackToolAndStartsTheRunAga
   EXPECT_TRUE(fs::exists(Measurement() / "_SystemLoopback.mat"));
   EXPECT_EQ(LoopbackText(), "50\n0\nStudio Card\nCapture\n1");
   EXPECT_TRUE(MemoHas("5 sec until start of measurement"));
-  EXPECT_FALSE(Window()->Input().Searching());
+  EXPECT_FALSE(Window()->Input().InputCalibrationPhase());
 }
 
 TEST_F(BalivorInputTest, AWeakPulseAtFullLevelSetsTheDigitalGain) {
@@ -128,7 +128,7 @@ TEST_F(BalivorInputTest, AValidCalibrationSkipsTheSearch) {
   Search();
   ASSERT_FALSE(HasFatalFailure());
   EXPECT_TRUE(Window()->Input().SearchLevels().empty());
-  EXPECT_EQ(Window()->Recording().Level(), 60u);
+  EXPECT_EQ(Window()->Recording().RecordingLevel, 60u);
   EXPECT_EQ(mixer_->elements["default"][0].value, 60);
   EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{});
 }

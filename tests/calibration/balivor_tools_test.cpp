@@ -322,7 +322,7 @@ TEST_F(BalivorToolsTest, ARunNoTickSawStillShowsAndImportsItsResults) {
   w.ToolRuns().StopPolling();
   QSignalSpy gone(const_cast<ToolRunner*>(&w.ToolRuns().Runner()), &ToolRunner::processGone);
   ASSERT_TRUE(RunUntil([&gone] { return gone.count() > 0; }));
-  w.ToolRuns().Poll();
+  w.ToolRuns().Process_TimerTimer();
   EXPECT_TRUE(w.Panel2->isVisibleTo(&w));
   EXPECT_TRUE(MemoHas(Str(908)));
   dialogs.shown.clear();
@@ -481,7 +481,7 @@ TEST_F(BalivorToolsTest, TheResultCopyTakesKeysOnlyAsFileNames) {
                            "123456789.txt", "vimbra.txt", "sync.wav", "Last_Mic.txt"})
     WriteFile((Measurement() / name).string(), std::string("new ") + name);
   WriteFile((out / "214051.txt").string(), "old");
-  CalibrationResultFiles(Measurement(), out).CopyToSetupFolder();
+  CalibrationResultFiles(Measurement(), out).CopyResultsToSetupFolder();
   for (const char* name : {"214051.gra", "214051.gtd", "214051.grr", "214051.txt", "214052.txt", "vimbra.txt",
                            "sync.wav", "Last_Mic.txt"})
     EXPECT_EQ(ReadBytes((out / name).string()), std::string("new ") + name) << name;
@@ -543,7 +543,7 @@ TEST_F(BalivorToolsTest, TheWayIntoThePhaseAlignment) {
   EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{9500});
   EXPECT_TRUE(fs::exists(BalivorLevelsFilePath()));
   EXPECT_EQ(w.DigitalGain(), 1.5f);
-  EXPECT_EQ(w.Recording().Level(), 60u);
+  EXPECT_EQ(w.Recording().RecordingLevel, 60u);
   EXPECT_FALSE(MemoHas(Str(920)));
 }
 

@@ -169,7 +169,7 @@ TEST_F(BalivorTest, ClosingRestoresTheRecordingLevelItReadAndTheFolderAndReturns
   beforeOpen = [this] { MainControls(Main()).Slider_Volume->setValue(-41); };
   OpenWindow();
   ASSERT_FALSE(HasFatalFailure());
-  EXPECT_EQ(Window()->Input().SavedLevel(), 37u);
+  EXPECT_EQ(Window()->Input().SavedRecordingLevel(), 37u);
   mixer_->SetCaptureVolume("default", "Capture", 80);
   Window()->ButtonCancel->click();
   DeleteClosedWindows();
@@ -191,7 +191,7 @@ TEST_F(BalivorTest, AChosenCardsLevelIsReadOnceAndRestored) {
   Window()->SetInputDevice(1);
   QCoreApplication::processEvents();
   EXPECT_EQ(Window()->InputDeviceIndex, 1u);
-  EXPECT_EQ(Window()->Input().SavedLevel(), 37u);
+  EXPECT_EQ(Window()->Input().SavedRecordingLevel(), 37u);
   mixer_->SetCaptureVolume("default", "Capture", 5);
   Window()->ButtonCancel->click();
   EXPECT_EQ(mixer_->elements["default"][0].value, 37);

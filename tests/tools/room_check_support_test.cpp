@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -89,6 +90,36 @@ TEST(RoomTruthTest, SensitivityIsTheLevelInTheNodesOwnBandForEveryKind) {
       TrueThirdOctaveDb(withMode, hz, TrueBandLevelDb(withMode, TrueLevelBand(SimNodeKind::TwoWay)));
   EXPECT_GT(curve[1] - curve[0], 3.0);
   EXPECT_LT(curve[1] - curve[0], 6.0);
+}
+
+// A loudspeaker's reflection, judged from the room file: below its first
+// null its lobe stays in the curve as the formula gives it, about the level
+// band's mean power; above it, taking the ripple off leaves the curve the
+// node has without the reflection. One whose first null lies among the
+// modes leaves nothing to take off.
+TEST(RoomTruthTest, RippleAboveTheLobeIsTheReflectionsAboutTheLevelBand) {
+  const double extraPathM = 0.35, gain = 0.5;
+  SimRoom plain, desk, wall;
+  desk.reflections[1] = {extraPathM, gain};
+  wall.reflections[1] = {1.9, gain};
+  SimSignalStart start;
+  start.key = 1;
+  const auto curve = [&start](const SimRoom& room, const std::vector<double>& hz) {
+    const RoomPowerSpectrum power = TrueRoomPower(room, start, 1);
+    return TrueThirdOctaveDb(power, hz, TrueBandLevelDb(power, TrueLevelBand(SimNodeKind::TwoWay)));
+  };
+  const std::vector<double> hz = {100.0, 300.0, 2000.0, 5000.0, 10000.0};
+  const std::vector<double> without = curve(plain, hz), with = curve(desk, hz);
+  const std::vector<double> ripple = TrueRippleThirdOctaveDb(desk, 1, hz);
+  EXPECT_NEAR(TrueLobeTopHz(desk, 1), 344 / (2 * extraPathM), 1e-6);
+  const double turn = 2 * 3.141592653589793 * 100.0 * extraPathM / 344;
+  const double lobeDb = 10 * std::log10((1 + gain * gain + 2 * gain * std::cos(turn)) / (1 + gain * gain));
+  EXPECT_EQ(ripple[0], 0);
+  EXPECT_EQ(ripple[1], 0);
+  EXPECT_NEAR(with[0] - without[0], lobeDb, 0.3);
+  for (size_t i = 2; i < hz.size(); ++i) EXPECT_NEAR(with[i] - ripple[i], without[i], 0.3) << hz[i] << " Hz";
+  EXPECT_EQ(TrueLobeTopHz(wall, 1), 0);
+  for (double r : TrueRippleThirdOctaveDb(wall, 1, hz)) EXPECT_EQ(r, 0);
 }
 
 TEST(GoldenRowsTest, FiguresCompareWithinTheirWordsTolerance) {

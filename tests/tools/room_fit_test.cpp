@@ -293,6 +293,40 @@ TEST(RoomFit, TargetsTheLevelTheNodeHasAfterItsCuts) {
   EXPECT_LT(cutAt1k, -3.0);
 }
 
+// A desk reflection's bass lobe, as the fit gets it (the comb's ripple taken
+// off above the first null, the lobe and the null below it left): the band
+// runs down to where the loudspeaker rolls off, not to the null, and the
+// lobe standing above the level band is cut by about its height. The comb
+// here is the formula's (direct sound plus 0.6 of it 0.40 m later), about
+// its mean power.
+TEST(RoomFit, CutsAReflectionsBassLobeDownToTheCorner) {
+  const double late = 0.40 / 344, gain = 0.6, nullHz = 0.5 / late;
+  const auto lobeDb = [&](double f) {
+    if (f > nullHz) return 0.0;
+    const double turn = 2 * 3.141592653589793 * f * late;
+    return 10 * std::log10((1 + gain * gain + 2 * gain * std::cos(turn)) / (1 + gain * gain));
+  };
+  const std::vector<double> hz = Grid();
+  std::vector<double> db;
+  for (double f : hz) db.push_back(Loudspeaker(f) + lobeDb(f) + Resonance(f, 900, 5, 4));
+  const RoomFit fit = FitRoom(HzSpan(hz), DbSpan(db), ResultFileKind::ThreeWay, Base());
+  EXPECT_LT(fit.figures.bandLowHz, 60);
+  // The level the node plays at after its cuts, and the bass against it.
+  const auto chain = ResultChain(fit.filters, ResultFileKind::ThreeWay);
+  ASSERT_TRUE(chain);
+  const std::vector<double> filter = ChainResponseDb(*chain, HzSpan(hz));
+  const auto meanPowerDb = [&](double lowHz, double highHz) {
+    double power = 0;
+    int bins = 0;
+    for (size_t i = 0; i < hz.size(); ++i)
+      if (hz[i] >= lowHz && hz[i] <= highHz) power += std::pow(10.0, (db[i] + filter[i]) / 10), ++bins;
+    return 10 * std::log10(power / bins);
+  };
+  const double bassOverMidsDb = meanPowerDb(80, 200) - meanPowerDb(500, 2000);
+  EXPECT_GT(lobeDb(100), 2.0);  // what the bass stood above the mids before
+  EXPECT_NEAR(bassOverMidsDb, 0.0, 1.0);
+}
+
 // A response on its own rows: "Hz dB" lines after a comment line.
 void ReadResponse(const std::string& path, std::vector<double>& hz, std::vector<double>& db) {
   std::ifstream in(path);
