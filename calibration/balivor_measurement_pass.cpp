@@ -197,7 +197,8 @@ void MeasurementPass::ReadNodeIdentity() {
     // The tools write each node's results for the kind the import reads them as.
     std::string kinds;
     if (loudspeakerCount_ > 1) kinds = ReadText(folder_ / kNodeKindsFileName, kListFileMax).value_or("");
-    kinds += FormatNodeKindLine(nodeKey_, ResultFileKindOfRecord(RecordKindAt(GetSelectedNode())));
+    kinds += FormatNodeKindLine(nodeKey_, ResultFileKindOfRecord(RecordKindAt(GetSelectedNode())),
+                                PlayingCrossoverHz(GetSelectedNode()));
     WriteText(folder_ / kNodeKindsFileName, kinds);
   }
 }

@@ -2,7 +2,10 @@
 
 #include <charconv>
 #include <cmath>
+#include <functional>
 #include <system_error>
+
+#include "engine/value_limits.h"
 
 namespace {
 
@@ -107,12 +110,17 @@ std::string RewriteLevelOffset(std::string_view text, std::string_view baseName,
   return out;
 }
 
-std::string FormatNodeKindLine(std::string_view key, ResultFileKind kind) {
-  return std::string(key) + ' ' + kResultKindWords[static_cast<int>(kind)] + '\n';
+std::string FormatNodeKindLine(std::string_view key, ResultFileKind kind, int32_t crossoverHz) {
+  std::string line = std::string(key) + ' ' + kResultKindWords[static_cast<int>(kind)];
+  if (crossoverHz > 0) line += ' ' + std::to_string(crossoverHz);
+  return line + '\n';
 }
 
-std::map<std::string, ResultFileKind> ParseNodeKinds(std::string_view text) {
-  std::map<std::string, ResultFileKind> kinds;
+namespace {
+
+// Each well-formed line of the node kinds file: its key, kind and crossover (0 when none).
+void ForEachNodeKindLine(std::string_view text,
+                         const std::function<void(std::string, ResultFileKind, int32_t)>& take) {
   while (!text.empty()) {
     const size_t newline = text.find('\n');
     std::string_view line = text.substr(0, newline);
@@ -120,7 +128,33 @@ std::map<std::string, ResultFileKind> ParseNodeKinds(std::string_view text) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     const size_t blank = line.find(' ');
     if (blank == std::string_view::npos || blank == 0 || blank > kMeasurementListFieldMax) continue;
-    if (const auto kind = ResultFileKindOfWord(line.substr(blank + 1))) kinds[std::string(line.substr(0, blank))] = *kind;
+    std::string_view rest = line.substr(blank + 1);
+    const size_t second = rest.find(' ');
+    int32_t crossoverHz = 0;
+    if (second != std::string_view::npos) {
+      const std::string_view word = rest.substr(second + 1);
+      const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), crossoverHz);
+      if (error != std::errc() || end != word.data() + word.size() || crossoverHz < kCrossoverRangeHz.low ||
+          crossoverHz > kCrossoverRangeHz.high)
+        continue;
+      rest = rest.substr(0, second);
+    }
+    if (const auto kind = ResultFileKindOfWord(rest)) take(std::string(line.substr(0, blank)), *kind, crossoverHz);
   }
+}
+
+}  // namespace
+
+std::map<std::string, ResultFileKind> ParseNodeKinds(std::string_view text) {
+  std::map<std::string, ResultFileKind> kinds;
+  ForEachNodeKindLine(text, [&kinds](std::string key, ResultFileKind kind, int32_t) { kinds[std::move(key)] = kind; });
   return kinds;
+}
+
+std::map<std::string, int32_t> ParseNodeCrossovers(std::string_view text) {
+  std::map<std::string, int32_t> crossovers;
+  ForEachNodeKindLine(text, [&crossovers](std::string key, ResultFileKind, int32_t hz) {
+    if (hz > 0) crossovers[std::move(key)] = hz;
+  });
+  return crossovers;
 }

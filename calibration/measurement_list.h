@@ -52,7 +52,11 @@ std::string RewriteLevelOffset(std::string_view text, std::string_view baseName,
 // The node kinds file "node_kinds.txt" beside the list: one line "<key> <kind>"
 // per node of the primary pass, the kind a result file's word ("two-way",
 // "three-way", "subwoofer"). The list's model field cannot tell them apart:
-// every new-generation model is written "Mulen".
-std::string FormatNodeKindLine(std::string_view key, ResultFileKind kind);
+// every new-generation model is written "Mulen". A subwoofer's line ends
+// with the crossover it will play at (Hz), which its measurement does not:
+// its level is taken as it will play.
+std::string FormatNodeKindLine(std::string_view key, ResultFileKind kind, int32_t crossoverHz = 0);
 // The well-formed lines by key; others are skipped.
 std::map<std::string, ResultFileKind> ParseNodeKinds(std::string_view text);
+// The crossovers of the well-formed lines that give one (within a subwoofer's range), by key.
+std::map<std::string, int32_t> ParseNodeCrossovers(std::string_view text);

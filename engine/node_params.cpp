@@ -455,6 +455,11 @@ int32_t EffectiveCrossoverHz(const SubwooferRecord& record) {
   return record.crossoverHz > 0 ? record.crossoverHz : kDefaultCrossoverHz;
 }
 
+int32_t PlayingCrossoverHz(uint8_t address) {
+  const SubwooferRecord* r = SubwooferRecordAt(address);
+  return r ? EffectiveCrossoverHz(*r) : 0;
+}
+
 bool SendSubwooferFilter(uint8_t address, uint8_t section, Hz frequency, float gainDb, float q) {
   if (!OnlineSubwoofer(address)) return false;
   const auto data = SubwooferNotchCoefficients(WholeHz(frequency), gainDb, q);
@@ -541,7 +546,7 @@ void PrepareMeasurementSignal(bool restore) {
       ReceiveReply();
       SendCommand16(address, 1);
       ReceiveReply();
-      WriteParameter24(address, 3, kParamCrossover, 120);
+      WriteParameter24(address, 3, kParamCrossover, kMeasurementCrossoverHz);
     }
     if (IsLoudspeakerKind(selectedKind)) {
       TestSignalTransaction(selected, {5, 0x80, 0, 3});

@@ -74,6 +74,11 @@ std::optional<int32_t> TryReadSubwooferLfeFrequency(uint8_t address);
 int32_t ReadSubwooferLfeFrequency(uint8_t address);  // 120 when nothing is read
 // The crossover a subwoofer works with: one never set (0) counts as the default.
 int32_t EffectiveCrossoverHz(const SubwooferRecord& record);
+// The crossover every subwoofer is set to while a node is measured, Hz.
+inline constexpr int32_t kMeasurementCrossoverHz = 120;
+// The crossover the node at address plays at outside a measurement: its
+// record's; 0 for a node that is not a subwoofer.
+int32_t PlayingCrossoverHz(uint8_t address);
 bool SendSubwooferFilter(uint8_t address, uint8_t section, Hz frequency, float gainDb, float q);
 bool WriteSubwooferLevelStep(uint8_t address, int32_t rollOff);
 std::optional<int32_t> TryReadSubwooferLevelStep(uint8_t address);

@@ -57,6 +57,11 @@ std::map<std::string, ResultFileKind> ReadNodeKinds() {
   return text ? ParseNodeKinds(*text) : std::map<std::string, ResultFileKind>{};
 }
 
+std::map<std::string, int32_t> ReadNodeCrossovers() {
+  const std::optional<std::string> text = ReadToolInput(kNodeKindsFileName, kMaxListBytes);
+  return text ? ParseNodeCrossovers(*text) : std::map<std::string, int32_t>{};
+}
+
 std::optional<ResultFileKind> NodeKindOf(const std::map<std::string, ResultFileKind>& kinds, const std::string& key,
                                          std::string_view model) {
   if (const auto found = kinds.find(key); found != kinds.end()) return found->second;

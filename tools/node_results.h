@@ -29,6 +29,8 @@ std::optional<ResultFileKind> NodeKindOfModel(std::string_view model);
 // The node kinds the calibration window wrote ("node_kinds.txt"); empty
 // when the file is missing.
 std::map<std::string, ResultFileKind> ReadNodeKinds();
+// The crossovers the subwoofers will play at, from the same file, by key.
+std::map<std::string, int32_t> ReadNodeCrossovers();
 // The kind of a listed node: the window's word for its key, else its model's.
 std::optional<ResultFileKind> NodeKindOf(const std::map<std::string, ResultFileKind>& kinds, const std::string& key,
                                          std::string_view model);

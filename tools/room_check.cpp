@@ -21,6 +21,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "calibration/measurement_list.h"
@@ -73,9 +75,13 @@ constexpr char kHelp[] =
     "sensitivity against the imported distance and level; then, from the\n"
     "room's own model: the RMS error of the measured third-octave MultiPoint\n"
     "curve against the room's true one over the node's band (dB), the node's\n"
-    "level-band level after the import as a listener hears it (delays, levels\n"
-    "and filters active) less the level the calibration aims for (the quietest\n"
-    "node's, which the import leaves at 0 dB; dB), and its arrival at the\n"
+    "level-band level after the import (delays, levels and filters active) as\n"
+    "the calibration matches it, the mean power over the POSITIONS positions\n"
+    "(the listening area), less the level the calibration aims for (the\n"
+    "quietest node's, which the import leaves at 0 dB; dB), the same at the\n"
+    "primary position alone against the quietest node's there (pri; a node\n"
+    "whose room differs between the positions stands off the aim there, which\n"
+    "is no fault), and its arrival at the\n"
     "primary position after the latest loudspeaker's (ms; a subwoofer is\n"
     "aligned by the phase alignment, not by time); then the third-octave\n"
     "MultiPoint deviation from a flat target at the node's level-band level\n"
@@ -91,9 +97,11 @@ constexpr char kHelp[] =
     "response below it before and after the import (RMS, RMS of the excess,\n"
     "highest plateau: the mean deviation over an octave, dB): the reflection's\n"
     "lobe there is bass heard against the mids, which the filters correct;\n"
-    "the second calibration's changes and the imported filters (Hz/dB/Q).\n"
-    "--keep leaves the measurement folders in DIR/before, DIR/after and\n"
-    "DIR/repeat. --golden compares the rows with FILE, figure by figure within\n"
+    "the second calibration's changes (the largest filter gain's and the\n"
+    "level's, dB), the same for a calibration in the room under other noise\n"
+    "(another seed) and the imported filters (Hz/dB/Q).\n"
+    "--keep leaves the measurement folders in DIR/before, DIR/after,\n"
+    "DIR/repeat and DIR/noise. --golden compares the rows with FILE, figure by figure within\n"
     "set tolerances; a difference is an exit status of 1. Exit 0 when the\n"
     "chain ran, 2 when a step failed; with --check, 1 when a node misses an\n"
     "acceptance criterion: the measured curve within 0.5 dB RMS of the room's;\n"
@@ -113,7 +121,8 @@ constexpr char kHelp[] =
     "its frequency does not cut; and a second calibration (every node measured\n"
     "again with its filters, trims and delay bypassed, as the calibration\n"
     "window measures, then vimbra and the import) changing no filter gain by\n"
-    "more than 0.5 dB and no level by more than 0.1 dB.\n";
+    "more than 0.5 dB and no level by more than 0.1 dB, nor a calibration\n"
+    "under other noise.\n";
 
 constexpr int64_t kMeasureFrames = 4 * kRoomSampleRate;  // the window's 4-s recording
 // How far a loudspeaker's imported distance may lie from the room's: the onset
@@ -121,6 +130,7 @@ constexpr int64_t kMeasureFrames = 4 * kRoomSampleRate;  // the window's 4-s rec
 constexpr double kDistanceToleranceM = 0.15;
 // What a second calibration may change, and the excess a free notch must not leave.
 constexpr double kRecalibratedGainDb = 0.5, kRecalibratedLevelDb = 0.1;
+constexpr uint64_t kOtherSeedFactor = 7919;  // the other noise's seed from the room's
 constexpr double kLeftPeakDb = 2.0;
 // The mean excess over an octave of the full response below a reflection's
 // lobe top that the import must not make or raise: bass standing above the mids.
@@ -286,7 +296,8 @@ class Check {
         if (!Record(node, p)) throw Failure{"no usable recording of node " + std::to_string(node.key) + " at position " + std::to_string(p)};
         secondary += ListLine(node, p);
       }
-      kinds += FormatNodeKindLine(std::to_string(node.key), ResultFileKindOfRecord(node.recordKind));
+      kinds += FormatNodeKindLine(std::to_string(node.key), ResultFileKindOfRecord(node.recordKind),
+                                  PlayingCrossoverHz(node.address));
       plot += std::to_string(node.key) + "\n";
       ++it;
     }
@@ -313,6 +324,13 @@ class Check {
   // The calibration again, measuring the nodes as the window does: with
   // their filters, trims and delay bypassed; the import sends them back.
   void Recalibrate() {
+    BypassAllEq(true);
+    Measure();
+    Import();
+  }
+  // The calibration again in the same room under other noise.
+  void RecalibrateInOtherNoise() {
+    room_.seed = room_.seed * kOtherSeedFactor + 1;
     BypassAllEq(true);
     Measure();
     Import();
@@ -509,6 +527,15 @@ Settings RecordSettings(const Node& node) {
   return settings;
 }
 
+// How far a calibration moved the node's settings: the largest filter
+// gain's change and the level's, dB.
+std::pair<double, double> Changes(const Settings& was, const Settings& now) {
+  double gainDb = 0;
+  for (size_t i = 0; i < now.gainsDb.size() && i < was.gainsDb.size(); ++i)
+    gainDb = std::max(gainDb, std::fabs(now.gainsDb[i] - was.gainsDb[i]));
+  return {gainDb, std::fabs(now.levelDb - was.levelDb)};
+}
+
 // The frequency ranges of the node's notches that do not cut.
 std::vector<std::pair<double, double>> FreeNotchRanges(const Node& node) {
   std::vector<std::pair<double, double>> ranges;
@@ -638,9 +665,11 @@ struct Row {
   double distanceM = 0, levelDb = 0;  // imported
   std::vector<std::pair<double, double>> freeNotches;
   double gainChangeDb = 0, levelChangeDb = 0;  // by the second calibration
+  double seedGainChangeDb = 0, seedLevelChangeDb = 0;  // by a calibration under other noise
   // From the room's model: the measured curve's error, the level heard after
   // the import (dB, before the aimed level is taken off) and the arrival (s).
   double measuredErrorDb = 0, heardLevelDb = 0, arrivalS = 0;
+  double primaryLevelDb = 0;  // the level heard at the primary position alone (dB)
   std::vector<std::string> failures;
 };
 
@@ -653,14 +682,15 @@ std::string Fixed(double value, int decimals) {
 }
 
 // The rows' tolerances, word by word: key, kind, the room's distance, the
-// imported distance, sensitivity, level, "|", measured error, heard level,
-// arrival, "|", before, "|", after, "|", the lobe's top, the full response
-// below it before and after, "|", the second calibration, "|", then every
-// filter (Hz/dB/Q).
-const GoldenTolerances kRowTolerances = {{}, {}, {}, {0.02}, {}, {0.05}, {},        {0.02}, {0.02},
-                                         {0.005}, {}, {0.02, 0.02, 0.05}, {}, {0.02, 0.02, 0.05}, {},
-                                         {}, {0.02, 0.02, 0.05}, {0.02, 0.02, 0.05}, {},
-                                         {0.05, 0.02}, {}, {1, 0.1, 0.05}};
+// imported distance, sensitivity, level, "|", measured error, heard level
+// over the positions and at the primary one, arrival, "|", before, "|",
+// after, "|", the lobe's top, the full response below it before and after,
+// "|", the second calibration, "|", the calibration under other noise, "|",
+// then every filter (Hz/dB/Q).
+const GoldenTolerances kRowTolerances = {{},     {}, {},     {0.02}, {}, {0.05}, {}, {0.02},
+                                         {0.02}, {0.02}, {0.005}, {}, {0.02, 0.02, 0.05}, {},
+                                         {0.02, 0.02, 0.05}, {}, {}, {0.02, 0.02, 0.05}, {0.02, 0.02, 0.05}, {},
+                                         {0.05, 0.02}, {}, {0.05, 0.02}, {}, {1, 0.1, 0.05}};
 
 void KeepFolder(const fs::path& from, const fs::path& to) {
   std::error_code ec;
@@ -745,7 +775,7 @@ int Run(int argc, char** argv) {
   std::vector<Node> nodes;
   std::vector<Check::LeftOut> leftOutNodes;
   SimRoom simRoom;
-  double aimedLevelDb = 0, latestArrivalS = 0, latestDistanceM = 0;
+  double aimedLevelDb = 0, aimedPrimaryLevelDb = 0, latestArrivalS = 0, latestDistanceM = 0;
   try {
     Check run(network.spec, room.room, tools, data, positions);
     run.Discover();
@@ -767,6 +797,7 @@ int Run(int argc, char** argv) {
       SimSignalStart now = RoomNodeState(held);
       now.masterGain = 1.0;
       row.heardLevelDb = TrueBandLevelDb(TrueRoomPower(simRoom, now, run.Positions()), TrueLevelBand(now.kind));
+      row.primaryLevelDb = TrueBandLevelDb(TrueRoomPower(simRoom, now, 1), TrueLevelBand(now.kind));
       // The measured curve stands about the level the node has through its
       // fitted filters: the room's curve, as measured, about the same level.
       SimSignalStart filtered = node.measuredAs;
@@ -796,6 +827,7 @@ int Run(int argc, char** argv) {
       }
     }
     aimedLevelDb = rows[reference].heardLevelDb;
+    aimedPrimaryLevelDb = rows[reference].primaryLevelDb;
     run.Measure();
     if (!keep.empty()) KeepFolder(run.Folder(), data / "after");
     for (const Node& node : nodes) {
@@ -824,24 +856,24 @@ int Run(int argc, char** argv) {
     for (const Node& node : nodes) first[node.key] = RecordSettings(node);
     run.Recalibrate();
     if (!keep.empty()) KeepFolder(run.Folder(), data / "repeat");
-    for (const Node& node : nodes) {
-      Row& row = rows[node.key];
-      const Settings second = RecordSettings(node);
-      const Settings& was = first.at(node.key);
-      for (size_t i = 0; i < second.gainsDb.size() && i < was.gainsDb.size(); ++i)
-        row.gainChangeDb = std::max(row.gainChangeDb, std::fabs(second.gainsDb[i] - was.gainsDb[i]));
-      row.levelChangeDb = std::fabs(second.levelDb - was.levelDb);
-    }
+    for (const Node& node : nodes)
+      std::tie(rows[node.key].gainChangeDb, rows[node.key].levelChangeDb) =
+          Changes(first.at(node.key), RecordSettings(node));
+    run.RecalibrateInOtherNoise();
+    if (!keep.empty()) KeepFolder(run.Folder(), data / "noise");
+    for (const Node& node : nodes)
+      std::tie(rows[node.key].seedGainChangeDb, rows[node.key].seedLevelChangeDb) =
+          Changes(first.at(node.key), RecordSettings(node));
   } catch (const Failure& f) {
     std::fprintf(stderr, "room_check: %s\n", f.what.c_str());
     return 2;
   }
 
-  char header[256];
+  char header[320];
   std::snprintf(header, sizeof header,
-                "%-8s %-9s %5s %5s %6s %6s | %5s %5s %6s | %-17s | %-17s | %5s %-17s %-17s | %-9s | %s\n", "key",
-                "kind", "dist", "imp", "sens", "level", "err", "lvl", "arr", "before rms/exc/pk", "after rms/exc/pk",
-                "lobe", "full rms/exc/plt", "full after", "again", "filters Hz/dB/Q");
+                "%-8s %-9s %5s %5s %6s %6s | %5s %5s %5s %6s | %-17s | %-17s | %5s %-17s %-17s | %-9s | %-9s | %s\n",
+                "key", "kind", "dist", "imp", "sens", "level", "err", "lvl", "pri", "arr", "before rms/exc/pk",
+                "after rms/exc/pk", "lobe", "full rms/exc/plt", "full after", "again", "noise", "filters Hz/dB/Q");
   std::string out = header;
   bool failed = false;
   for (const Node& node : nodes) {
@@ -850,6 +882,7 @@ int Run(int argc, char** argv) {
     const bool subwoofer = node.recordKind == kKindSubwoofer;
     const double expectedM = subwoofer ? latestDistanceM : placed.distanceM;
     const double levelOffDb = row.heardLevelDb - aimedLevelDb;
+    const double primaryOffDb = row.primaryLevelDb - aimedPrimaryLevelDb;
     const double lateMs = (row.arrivalS - latestArrivalS) * 1000.0;
     if (row.measuredErrorDb > kMeasuredErrorDb)
       row.failures.push_back("the measured curve lies " + Fixed(row.measuredErrorDb, 2) + " dB RMS from the room's");
@@ -892,6 +925,12 @@ int Run(int argc, char** argv) {
       row.failures.push_back("a second calibration changed a filter gain by " + Fixed(row.gainChangeDb, 2) + " dB");
     if (row.levelChangeDb > kRecalibratedLevelDb)
       row.failures.push_back("a second calibration changed the level by " + Fixed(row.levelChangeDb, 2) + " dB");
+    if (row.seedGainChangeDb > kRecalibratedGainDb)
+      row.failures.push_back("a calibration under other noise changed a filter gain by " +
+                             Fixed(row.seedGainChangeDb, 2) + " dB");
+    if (row.seedLevelChangeDb > kRecalibratedLevelDb)
+      row.failures.push_back("a calibration under other noise changed the level by " +
+                             Fixed(row.seedLevelChangeDb, 2) + " dB");
     std::string filters;
     for (const Filter& f : row.filters)
       filters += " " + Fixed(f.hz, 0) + "/" + Fixed(f.gainDb, 1) + (f.q > 0 ? "/" + Fixed(f.q, 2) : "");
@@ -902,15 +941,17 @@ int Run(int argc, char** argv) {
       return d.judged ? Fixed(d.rmsDb, 2) + "/" + Fixed(d.excessDb, 2) + "/" + Fixed(d.plateauDb, 2) : std::string("-");
     };
     const std::string again = Fixed(row.gainChangeDb, 2) + "/" + Fixed(row.levelChangeDb, 2);
+    const std::string noise = Fixed(row.seedGainChangeDb, 2) + "/" + Fixed(row.seedLevelChangeDb, 2);
     char line[640];
     std::snprintf(line, sizeof line,
-                  "%-8d %-9s %5s %5s %6s %6s | %5s %5s %6s | %-17s | %-17s | %5s %-17s %-17s | %-9s |%s\n", node.key,
-                  KindWord(node.recordKind), Fixed(placed.distanceM, 2).c_str(), Fixed(row.distanceM, 2).c_str(),
-                  Fixed(placed.sensitivityDb, 1).c_str(), Fixed(row.levelDb, 2).c_str(),
-                  Fixed(row.measuredErrorDb, 2).c_str(), Fixed(levelOffDb, 2).c_str(), Fixed(lateMs, 3).c_str(),
-                  figures(row.before).c_str(), figures(row.after).c_str(),
-                  row.fullBefore.judged ? Fixed(row.lobeTopHz, 0).c_str() : "-", lobeFigures(row.fullBefore).c_str(),
-                  lobeFigures(row.fullAfter).c_str(), again.c_str(), filters.empty() ? " flat" : filters.c_str());
+                  "%-8d %-9s %5s %5s %6s %6s | %5s %5s %5s %6s | %-17s | %-17s | %5s %-17s %-17s | %-9s | %-9s |%s\n",
+                  node.key, KindWord(node.recordKind), Fixed(placed.distanceM, 2).c_str(),
+                  Fixed(row.distanceM, 2).c_str(), Fixed(placed.sensitivityDb, 1).c_str(),
+                  Fixed(row.levelDb, 2).c_str(), Fixed(row.measuredErrorDb, 2).c_str(), Fixed(levelOffDb, 2).c_str(),
+                  Fixed(primaryOffDb, 2).c_str(), Fixed(lateMs, 3).c_str(), figures(row.before).c_str(),
+                  figures(row.after).c_str(), row.fullBefore.judged ? Fixed(row.lobeTopHz, 0).c_str() : "-",
+                  lobeFigures(row.fullBefore).c_str(), lobeFigures(row.fullAfter).c_str(), again.c_str(),
+                  noise.c_str(), filters.empty() ? " flat" : filters.c_str());
     out += line;
     for (const std::string& why : row.failures) out += "        " + std::to_string(node.key) + " fails: " + why + "\n";
     failed = failed || !row.failures.empty();

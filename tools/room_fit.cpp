@@ -21,6 +21,11 @@ constexpr double kSubwooferBandLowHz = 20, kSubwooferBandHighHz = 120;  // the c
 constexpr double kLowestFitHz = 10;
 // Below the target by more than this the loudspeaker has rolled off: its low corner.
 constexpr double kCornerDropDb = 10;
+// A level-band row this far below the level is a null's, and its flanks
+// down to kNullFlankDb below; a level needs this share of the band left.
+constexpr double kNullBelowDb = 6.0, kNullFlankDb = 0.5;
+constexpr int kNullPasses = 6;
+constexpr double kLeastLevelShare = 0.25;
 constexpr double kCornerSpanRatio = 2;  // below the corner the response stays under the mark for an octave
 constexpr double kFlatWithinDb = 1.0;  // an excess no larger is left alone
 constexpr double kGridStepsPerOctave = 24;
@@ -28,6 +33,8 @@ constexpr double kSmallestGainDb = -0.05;  // a fitted cut smaller than this is 
 constexpr int kMaxEvaluations = 3000;
 constexpr double kFiguresLayout = 1;
 constexpr int kRoundEvaluations = 400;  // each seed's refinement
+// The final refinement's other starts: every cutting section's gain and Q scaled.
+constexpr std::pair<double, double> kPolishStarts[] = {{1.3, 1.0 / 1.3}, {0.75, 1.3}, {1.3, 1.3}, {0.75, 1.0 / 1.3}};
 constexpr int kMaxLeftPeaks = 12;      // peaks no section helps before the seeding stops
 constexpr double kLeastGain = 0.10;     // a section must take this share of the cost to be spent
 constexpr double kStandingPeakDb = 1.5;  // a peak no higher is the squared error's alone
@@ -320,6 +327,33 @@ void Seed(Problem& p) {
   }
 }
 
+// The least squares from the end of the first run and from starts about it,
+// every section deeper and narrower, shallower and broader, and so on: the
+// dips held at the target and the weight of a standing peak put kinks in the
+// cost, so that one hump can have several minima of nearly the same cost,
+// and which one a single run ends in turns on the measurement's noise. The
+// least of them is found from any of their starts, so a second calibration
+// finds it too.
+void Polish(Problem& p) {
+  Refine(p, kMaxEvaluations);
+  std::vector<Slot> best = p.slots;
+  double bestCost = Cost(p, FilterOnGrid(p));
+  const std::vector<Slot> end = p.slots;
+  for (const auto& [gainScale, qScale] : kPolishStarts) {
+    p.slots = end;
+    for (Slot& s : p.slots) {
+      if (!s.active) continue;
+      s.gainDb = std::max(s.gainDb * gainScale, static_cast<double>(s.limits.minGainDb));
+      if (s.kind == SlotKind::Notch)
+        s.q = std::clamp(s.q * qScale, static_cast<double>(s.limits.minQ), static_cast<double>(s.limits.maxQ));
+    }
+    Refine(p, kMaxEvaluations);
+    const double cost = Cost(p, FilterOnGrid(p));
+    if (cost < bestCost) bestCost = cost, best = p.slots;
+  }
+  p.slots = best;
+}
+
 // Two notches on one hump become one where one does nearly as well: which
 // of the two shapes the seeding finds turns on the room's noise, and the
 // node's sections should not.
@@ -363,13 +397,53 @@ const LevelBand& LevelBandOf(ResultFileKind kind) {
   return kind == ResultFileKind::Subwoofer ? kSubwooferLevelBand : kLoudspeakerLevelBand;
 }
 
-// The level it is matched at: the mean power of its level band.
+// The mean power of the level band's rows not left out, dB; nothing without one.
+std::optional<double> LevelBandPowerDb(std::span<const double> db, std::span<const double> weights,
+                                       const std::vector<bool>& left) {
+  double power = 0, sum = 0;
+  for (size_t i = 0; i < db.size(); ++i)
+    if (!left[i]) power += weights[i] * std::pow(10.0, db[i] / 10), sum += weights[i];
+  return sum > 0 ? std::optional(10 * std::log10(power / sum)) : std::nullopt;
+}
+
+// The fit's target before the cuts: the mean power of the level band, the
+// level the node is matched at, with a null left out. A null is where one
+// position stands, not the node's level: counted, it would lower the target
+// and the fit would cut the rest of the band down to it. Its rows are those more than
+// kNullBelowDb under the level and the flanks joined to them down to
+// kNullFlankDb under it; leaving them out raises the level and shows more
+// of the flanks, so again until it holds. A band that is mostly null keeps
+// its plain mean: nothing there is the node's own level.
+double LevelBandTargetDb(std::span<const double> db, std::span<const double> weights) {
+  const size_t n = db.size();
+  std::vector<bool> left(n, false);
+  const std::optional<double> plain = LevelBandPowerDb(db, weights, left);
+  if (!plain) return 0;
+  double level = *plain, total = 0;
+  for (double w : weights) total += w;
+  for (int pass = 0; pass < kNullPasses; ++pass) {
+    std::vector<bool> next(n, false);
+    for (size_t i = 0; i < n; ++i) {
+      if (weights[i] == 0 || db[i] >= level - kNullBelowDb) continue;
+      for (size_t j = i; j < n && db[j] < level - kNullFlankDb; ++j) next[j] = true;
+      for (size_t j = i + 1; j-- > 0 && db[j] < level - kNullFlankDb;) next[j] = true;
+    }
+    double kept = 0;
+    for (size_t i = 0; i < n; ++i) kept += next[i] ? 0 : weights[i];
+    if (next == left || kept < total * kLeastLevelShare) break;
+    left = next;
+    level = LevelBandPowerDb(db, weights, left).value_or(level);
+  }
+  return level;
+}
+
+// The node's band and its target before the cuts.
 Band NodeBand(std::span<const double> hz, std::span<const double> db, ResultFileKind kind) {
   const LevelBand& levelBand = LevelBandOf(kind);
   const std::vector<double> w = LevelWeights(hz, levelBand);
-  double power = 0, weights = 0;
-  for (size_t i = 0; i < hz.size(); ++i) power += w[i] * std::pow(10.0, db[i] / 10), weights += w[i];
-  const double target = weights > 0 ? 10 * std::log10(power / weights) : Median({db.begin(), db.end()});
+  double weights = 0;
+  for (double v : w) weights += v;
+  const double target = weights > 0 ? LevelBandTargetDb(db, w) : Median({db.begin(), db.end()});
   if (kind == ResultFileKind::Subwoofer) return {kSubwooferBandLowHz, kSubwooferBandHighHz, target, levelBand};
   // From the level band down to where the node has rolled off: below the
   // mark for an octave, so that a reflection's null or a mode's dip on the
@@ -498,7 +572,7 @@ RoomFit Fit(std::span<const double> frequenciesHz, std::span<const double> measu
       Seed(p);
       MergeNotches(p);
     }
-    Refine(p, kMaxEvaluations);
+    Polish(p);
   }
 
   // Notches of one range in rising frequency, the unused last: the order the

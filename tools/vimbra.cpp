@@ -18,6 +18,7 @@
 #include "engine/measurement_files.h"
 #include "engine/measurement_signal.h"
 #include "engine/node_filters.h"
+#include "engine/node_params.h"
 #include "tools/input_response.h"
 #include "tools/node_response.h"
 #include "tools/node_results.h"
@@ -35,7 +36,8 @@ constexpr char kHelp[] =
     "first NODES lines of \"vimbra.txt\"), POSITIONS the secondary positions + 1.\n"
     "A recording that is not <key>.wav (a key of 1 to 8 digits) is skipped.\n"
     "A node's kind is its line in \"node_kinds.txt\" (\"<key> two-way\", \"three-way\"\n"
-    "or \"subwoofer\", written by the calibration window); without one, field 2:\n"
+    "or \"subwoofer\" and the crossover it will play at, written by the calibration\n"
+    "window); without one, field 2:\n"
     "Tovra, Tovik, Tovel a subwoofer; Mirel, Marel a two-way; Mulen a three-way. Each\n"
     "recording is a 16-bit PCM stereo WAV with the sync pulse, then the node's\n"
     "measurement signal as \"measurement_signal.txt\" describes it (a periodic\n"
@@ -70,7 +72,11 @@ constexpr char kHelp[] =
     "         positions; SinglePoint: the primary position.\n"
     "  level  the node's own as it will play: the MultiPoint response's mean\n"
     "         power over 500 Hz to 2 kHz (a subwoofer: 30 to 60 Hz) through its\n"
-    "         fitted filters, dB (full scale 1 for the signal's RMS), less field\n"
+    "         fitted filters (a subwoofer's also at the crossover its line of\n"
+    "         \"node_kinds.txt\" gives, \"<key> subwoofer <Hz>\", in place of the\n"
+    "         measurement's 120 Hz: the node keeps its level band's level at any\n"
+    "         crossover, so the crossovers' ratio counts against its mean over\n"
+    "         the band), dB (full scale 1 for the signal's RMS), less field\n"
     "         7 of its primary line (the level offset it was measured at). In <key>.txt, level b: the quietest node's\n"
     "         own level (one reference for all); measured level m: b less\n"
     "         the node's own level (at most 0), the level the import gives it\n"
@@ -175,6 +181,7 @@ struct Node {
   std::string key;
   ResultFileKind kind = ResultFileKind::TwoWay;
   double levelOffsetDb = 0;  // field 7 of its list line
+  int32_t crossoverHz = 0;   // a subwoofer's as it will play (0: as measured)
   std::string microphone;
   std::vector<std::string> files;  // primary first
   std::vector<Recording> recordings;
@@ -356,6 +363,7 @@ std::vector<Node> ListedNodes(int32_t count, int32_t positions) {
   if (!lines) throw ToolFailure{1, "bad_list"};
   if (count < 1 || static_cast<size_t>(count) > lines->size()) throw ToolFailure{1, "bad_list"};
   const std::map<std::string, ResultFileKind> kinds = ReadNodeKinds();
+  const std::map<std::string, int32_t> crossovers = ReadNodeCrossovers();
   std::vector<Node> nodes;
   std::map<std::string, size_t> byKey;
   for (size_t i = 0; i < lines->size(); ++i) {
@@ -378,7 +386,9 @@ std::vector<Node> ListedNodes(int32_t count, int32_t positions) {
           !std::filesystem::is_regular_file(std::filesystem::path(kMicrophonesFolder) / MicrophoneCorrectionFile(line.microphone)))
         throw ToolFailure{1, "missing_correction"};
       byKey[recording->key] = nodes.size();
-      nodes.push_back({recording->key, *kind, *measured, line.microphone, {line.recording}, {}});
+      const auto crossover = crossovers.find(recording->key);
+      nodes.push_back({recording->key, *kind, *measured, crossover == crossovers.end() ? 0 : crossover->second,
+                       line.microphone, {line.recording}, {}});
       continue;
     }
     if (!recording || recording->position < 1 || recording->position >= positions) continue;
@@ -462,21 +472,47 @@ std::vector<MatchedLevel> MatchLevels(const std::vector<Node>& nodes, const std:
   return levels;
 }
 
-// The level-band level of the corrected bins as the node plays them through its filters.
-double LevelThroughFiltersDb(const PowerSpectrum& spectrum, const LevelBand& band, const NodeResult& filters,
-                             ResultFileKind kind) {
+// A subwoofer's fourth-order Linkwitz-Riley low-pass at crossoverHz, power.
+double CrossoverPower(double hz, double crossoverHz) {
+  const double r = std::pow(hz / crossoverHz, 4);
+  return 1.0 / ((1.0 + r) * (1.0 + r));
+}
+
+// The level-band level of the corrected bins as the node plays them: through
+// its filters and, for a subwoofer, at the crossover it will play at
+// (playCrossoverHz; 0: as measured) rather than the measurement's. The node
+// keeps its level band at its sensitivity whatever its crossover, so the
+// crossovers' ratio counts against its mean over the band: what moves the
+// level is the room, which weighs the band unevenly.
+double LevelAsPlayedDb(const PowerSpectrum& spectrum, const LevelBand& band, const NodeResult& filters,
+                       ResultFileKind kind, int32_t playCrossoverHz) {
   const std::optional<NodeChain> chain = ResultChain(filters, kind);
-  if (!chain) return BandLevelDb(spectrum, band.lowHz, band.highHz);
-  PowerSpectrum filtered = spectrum;
+  const bool crossover = kind == ResultFileKind::Subwoofer && playCrossoverHz > 0 &&
+                         playCrossoverHz != kMeasurementCrossoverHz;
+  if (!chain && !crossover) return BandLevelDb(spectrum, band.lowHz, band.highHz);
+  PowerSpectrum played = spectrum;
   std::vector<double> hz;
   std::vector<size_t> bins;
   for (size_t i = 0; i < spectrum.power.size(); ++i) {
     const double f = spectrum.HzOf(i);
     if (f >= band.lowHz && f <= band.highHz) hz.push_back(f), bins.push_back(i);
   }
-  const std::vector<double> db = ChainResponseDb(*chain, HzSpan(hz));
-  for (size_t j = 0; j < bins.size(); ++j) filtered.power[bins[j]] *= std::pow(10.0, db[j] / 10.0);
-  return BandLevelDb(filtered, band.lowHz, band.highHz);
+  std::vector<double> gain(hz.size(), 1.0);
+  if (chain) {
+    const std::vector<double> db = ChainResponseDb(*chain, HzSpan(hz));
+    for (size_t j = 0; j < hz.size(); ++j) gain[j] = std::pow(10.0, db[j] / 10.0);
+  }
+  if (crossover && !hz.empty()) {
+    std::vector<double> ratio;
+    double mean = 0;
+    for (const double f : hz) {
+      ratio.push_back(CrossoverPower(f, playCrossoverHz) / CrossoverPower(f, kMeasurementCrossoverHz));
+      mean += ratio.back() / static_cast<double>(hz.size());
+    }
+    for (size_t j = 0; j < hz.size(); ++j) gain[j] *= ratio[j] / mean;
+  }
+  for (size_t j = 0; j < bins.size(); ++j) played.power[bins[j]] *= gain[j];
+  return BandLevelDb(played, band.lowHz, band.highHz);
 }
 
 // What the fit gives a node: its filters and the level it will play at.
@@ -537,7 +573,8 @@ int Run(int argc, char** argv) {
       for (size_t j = 0; j < fitted.size(); ++j) fitted[j] -= ripple[j];
     }
     NodeFit nodeFit{FitRoom(HzSpan(response.hz), DbSpan(fitted), node.kind, FlatNodeResult()), 0};
-    nodeFit.levelDb = LevelThroughFiltersDb(response.multi, LevelBandOf(node), nodeFit.fit.filters, node.kind);
+    nodeFit.levelDb =
+        LevelAsPlayedDb(response.multi, LevelBandOf(node), nodeFit.fit.filters, node.kind, node.crossoverHz);
     // Every graph stands about the level the node will play at, as the result
     // graph and the response view draw it: the excess left is measured
     // against the level after the cuts.

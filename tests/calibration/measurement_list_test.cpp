@@ -60,4 +60,21 @@ TEST(MeasurementListTest, MalformedLinesAreSkipped) {
   EXPECT_EQ(lines[0].name, "Mirel [4]");
 }
 
+// A subwoofer's line carries the crossover it will play at; a line with a
+// crossover outside a subwoofer's range, or a word after it, is malformed.
+TEST(MeasurementListTest, NodeKindsWithASubwoofersCrossover) {
+  const std::string text = FormatNodeKindLine("100201", ResultFileKind::ThreeWay) +
+                           FormatNodeKindLine("300401", ResultFileKind::Subwoofer, 85) +
+                           "300402 subwoofer\r\n300403 subwoofer 400\n300404 subwoofer 85 x\n300405 subwoofer 8a\n";
+  EXPECT_EQ(FormatNodeKindLine("300401", ResultFileKind::Subwoofer, 85), "300401 subwoofer 85\n");
+  const auto kinds = ParseNodeKinds(text);
+  EXPECT_EQ(kinds.size(), 3u);
+  EXPECT_EQ(kinds.at("100201"), ResultFileKind::ThreeWay);
+  EXPECT_EQ(kinds.at("300401"), ResultFileKind::Subwoofer);
+  EXPECT_EQ(kinds.at("300402"), ResultFileKind::Subwoofer);
+  const auto crossovers = ParseNodeCrossovers(text);
+  ASSERT_EQ(crossovers.size(), 1u);
+  EXPECT_EQ(crossovers.at("300401"), 85);
+}
+
 }  // namespace

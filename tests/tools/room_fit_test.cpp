@@ -75,6 +75,12 @@ const std::vector<DefectCase>& Defects() {
        Expect::HfShelf, 4000, -4},
       {"null", ResultFileKind::TwoWay, [](double f) { return Loudspeaker(f) + Resonance(f, 300, -15, 8); },
        Expect::Flat, 0, 0},
+      // A null at one seat inside the level band: it is not the node's level,
+      // so the rest of the band is not cut down to it.
+      {"level_band_null", ResultFileKind::ThreeWay, [](double f) { return Loudspeaker(f) + Resonance(f, 1000, -15, 8); },
+       Expect::Flat, 0, 0},
+      {"subwoofer_level_band_null", ResultFileKind::Subwoofer,
+       [](double f) { return Subwoofer(f) + Resonance(f, 45, -14, 6); }, Expect::Flat, 0, 0},
       {"flat", ResultFileKind::ThreeWay,
        [](double f) { return Loudspeaker(f) + 0.5 * std::sin(std::log(f) * 3.0); }, Expect::Flat, 0, 0},
       // Above the subwoofer's level band (30-60 Hz): a mode inside it raises
@@ -291,6 +297,26 @@ TEST(RoomFit, TargetsTheLevelTheNodeHasAfterItsCuts) {
   for (const ResultNotch& n : fit.filters.notches)
     if (n.frequencyHz > 900 && n.frequencyHz < 1100) cutAt1k = std::min(cutAt1k, n.gainDb);
   EXPECT_LT(cutAt1k, -3.0);
+}
+
+// A level-band null is left out of the level the fit aims at, and ordinary
+// ripple is not: the target stands where the band stands without the null,
+// within half the ripple (its flanks run into the ripple's troughs).
+TEST(RoomFit, ANullInTheLevelBandDoesNotSetTheTarget) {
+  const std::vector<double> hz = Grid();
+  std::vector<double> plain, nulled;
+  for (double f : hz) {
+    plain.push_back(Loudspeaker(f) + 0.8 * std::sin(std::log(f) * 5.0));
+    nulled.push_back(plain.back() + Resonance(f, 1000, -15, 8));
+  }
+  const double without = RoomDeviation(HzSpan(hz), DbSpan(plain), ResultFileKind::ThreeWay).targetDb;
+  const double with = RoomDeviation(HzSpan(hz), DbSpan(nulled), ResultFileKind::ThreeWay).targetDb;
+  EXPECT_NEAR(with, without, 0.4);
+  double power = 0;
+  int bins = 0;
+  for (size_t i = 0; i < hz.size(); ++i)
+    if (hz[i] >= 500 && hz[i] <= 2000) power += std::pow(10.0, plain[i] / 10), ++bins;
+  EXPECT_NEAR(without, 10 * std::log10(power / bins), 0.05);
 }
 
 // A desk reflection's bass lobe, as the fit gets it (the comb's ripple taken
