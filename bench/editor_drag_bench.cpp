@@ -26,7 +26,10 @@
 // timer skips ticks that fall due while the thread is busy. Counters: the
 // handle's moves per second, the longest time the thread is away from its
 // events (a frame is 16.7 ms), the sends made during the drag, and how long
-// after the release the node holds the final value.
+// after the release the node holds the final value. With `silent` 1, a
+// node halfway along the poll stops answering as the drag starts; with 2,
+// the edited node itself (the reply waits fall on the thread too; the
+// counter silent_node_forgotten says whether the drag forgot it).
 
 #include <benchmark/benchmark.h>
 
@@ -75,6 +78,14 @@ bool SelectFirstNode(Drag drag) {
     return LoadEditBuffer(0, level, axis, placement);
   }
   return false;
+}
+
+// A node other than the selected one, halfway along the presence poll.
+int HalfwayNode() {
+  std::vector<int> others;
+  for (int a = kFirstNodeAddress; a <= kLastNodeAddress; ++a)
+    if (EngineState().NodeKey[a] != 0 && a != GetSelectedNode()) others.push_back(a);
+  return others.empty() ? 0 : others[others.size() / 2];
 }
 
 // The loudspeaker handle's values of one tick; `odd` moves it back and forth.
@@ -206,14 +217,15 @@ DragTimeline PlayDrag(BenchNetwork& net, Drag drag, bool coalesced, double tickM
       busy(BusyMs(net, [&] { coalesced ? CoalescedTick(drag, odd, curve) : Tick(drag, odd); }));
       odd = !odd;
       ++t.moves;
-      if (!coalesced || IsSubwooferDrag(drag)) ++t.sends;  // sent inside the tick
+      // Sent inside the tick (a subwoofer's only while it has not been forgotten).
+      if (!coalesced || (IsSubwooferDrag(drag) && EngineState().NodeKey[GetSelectedNode()] != 0)) ++t.sends;
       while (due <= now) due += tickMs;
       continue;
     }
     if (FilterSendsPending()) {
       const bool polling = EngineState().filterSends.section >= 0;
       busy(BusyMs(net, [] { StepFilterSends(); }));
-      if (polling && EngineState().filterSends.section < 0) {
+      if (polling && EngineState().filterSends.section < 0 && EngineState().NodeKey[GetSelectedNode()] != 0) {
         if (now <= kDragMs) ++t.sends;
         t.releaseToNodeMs = std::max(0.0, now - kDragMs);
       }
@@ -230,6 +242,7 @@ void BM_EditorDragDisplayRate(benchmark::State& state) {
   const int length = static_cast<int>(state.range(1));
   const auto drag = static_cast<Drag>(state.range(2));
   const bool coalesced = state.range(3) != 0;
+  const bool silent = state.range(4) != 0;
   const bool subwoofer = IsSubwooferDrag(drag);
   const double tickMs = drag == Drag::NotchQ || subwoofer ? 100.0 : 50.0;
   BenchNetwork net(count, 1, true, BenchNodes{subwoofer ? SimNodeKind::Subwoofer : SimNodeKind::ThreeWay, length});
@@ -237,6 +250,8 @@ void BM_EditorDragDisplayRate(benchmark::State& state) {
     state.SkipWithError("no node of the drag's kind was found");
     return;
   }
+  const int silentAddress = state.range(4) == 2 ? GetSelectedNode() : silent ? HalfwayNode() : 0;
+  if (silent) net.network.SetNodePresent(static_cast<uint8_t>(silentAddress), false);
   std::vector<double> curve(subwoofer ? kSubwooferResponseLength / 8 + 1 : kLoudspeakerResponseLength);
   DragTimeline t;
   for (auto _ : state) t = PlayDrag(net, drag, coalesced, tickMs, curve);
@@ -247,17 +262,20 @@ void BM_EditorDragDisplayRate(benchmark::State& state) {
   state.counters["worst_stall_ms"] = t.worstStallMs;
   state.counters["sends_in_drag"] = t.sends;
   state.counters["release_to_node_ms"] = t.releaseToNodeMs;
+  if (silent) state.counters["silent_node_forgotten"] = EngineState().NodeKey[silentAddress] == 0 ? 1 : 0;
 }
 
 void DisplayRateCases(benchmark::internal::Benchmark* b) {
-  b->ArgNames({"nodes", "L", "drag", "coalesced"});
+  b->ArgNames({"nodes", "L", "drag", "coalesced", "silent"});
   for (const int drag : {0, 1, 2}) {
     for (const int coalesced : {0, 1}) {
-      for (const int count : {10, 123}) b->Args({count, 65, drag, coalesced});
-      b->Args({123, 8, drag, coalesced});
+      for (const int count : {10, 123}) b->Args({count, 65, drag, coalesced, 0});
+      b->Args({123, 8, drag, coalesced, 0});
+      b->Args({123, 65, drag, coalesced, 1});
     }
   }
-  for (const int drag : {3, 4}) b->Args({123, 65, drag, 1});
+  for (const int drag : {3, 4}) b->Args({123, 65, drag, 1, 0});
+  for (const int drag : {0, 1, 2, 3, 4}) b->Args({123, 65, drag, 1, 2});
 }
 BENCHMARK(BM_EditorDragDisplayRate)->Apply(DisplayRateCases)->Unit(benchmark::kMillisecond)->Iterations(1);
 

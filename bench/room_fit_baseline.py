@@ -1,24 +1,32 @@
 #!/usr/bin/env python3
 """The baseline of the room fit benchmark: the same least squares as
-BM_RoomFitLeastSquares on the same problem, from the same start: the target at the
-mean level of 500 Hz - 2 kHz, the band from the loudspeaker's low corner
-(10 dB below the target) to 20 kHz on 24 points an octave, dips held at the
-target, the node's shelves and notches (first-order and second-order
-lattice allpass sections at 48 kHz), frequencies on a log scale, gains
--15..0 dB, Q on a log scale with its floor 2 pi F / 24000.
+BM_RoomFitLeastSquares on the same problem, from the same start: the target
+at the level band's power mean (500 Hz - 2 kHz, each row weighted by its
+span), the band from the loudspeaker's low corner (ours, from the dump: the
+corner is set up before the least squares, untimed on this side) to 20 kHz
+on 24 points an octave, the node's shelves and notches
+(first-order and second-order lattice allpass sections at 48 kHz),
+frequencies on a log scale, gains -15..0 dB, Q on a log scale with its
+floor 2 pi F / 24000.
 
-Two solvers run it. nlopt's BOBYQA with our parameter order, initial steps,
-tolerances (a thousandth of the log, a hundredth of a dB, relative cost
-1e-6) and evaluation cap is the same work as ours, only the residuals are
-numpy's: its time is the one to set against ours. scipy's least_squares
-(trust-region reflective, Jacobian by differences) is a different algorithm,
-here stopped as loosely as ours (ftol 1e-6, xtol 1e-3): its error is the
-check that ours ends near a true minimum; its time is printed as it is, for
-no ratio.
+The cost is ours: the residual is the error after the filters against the
+target after them (the cuts lower the level band, and the target with it),
+a dip held at the target; the cost sums its squares, 20 times the square of
+what stands more than 1.5 dB above, and 2 per dB of cut.
 
-Reads the dump BM_RoomFitLeastSquares wrote (QEL_ROOM_FIT_DUMP); prints each
-solver's median time in microseconds, the RMS error it reached and its
-evaluations.
+Two solvers run it. nlopt's BOBYQA with our cost, parameter order, initial
+steps, tolerances (a thousandth of the log, a hundredth of a dB, relative
+cost 1e-6) and evaluation cap is the same work as ours, only the residuals
+are numpy's: its time is the one to set against ours, and its evaluations
+match ours where both sides compute the same cost. scipy's least_squares
+(trust-region reflective, Jacobian by differences) is a different algorithm
+on the residuals alone (it takes no weights of peaks or cuts), stopped as
+loosely as ours (ftol 1e-6, xtol 1e-3): its error is the check that ours
+ends near a true minimum; its time is printed as it is, for no ratio.
+
+Reads the dump BM_RoomFitLeastSquares wrote (QEL_ROOM_FIT_DUMP: the start,
+our figures with our band, the response); prints each solver's median time in microseconds, the RMS error it reached
+and its evaluations.
 
     room_fit_baseline.py <dump>
 """
@@ -32,14 +40,17 @@ from scipy.optimize import least_squares
 
 RATE = 48000.0
 NOTCH_LIMITS = [(20, 18000), (20, 1000), (20, 18000), (20, 1000)]
+LEVEL_BAND = (500.0, 2000.0)
+STANDING_PEAK_DB, STANDING_PEAK_WEIGHT = 1.5, 20.0
+CUT_WEIGHT = 2.0
 
 
 def read_dump(path):
     words = open(path).read().split()
     values = dict(zip(words[2:68:2], words[3:69:2]))
     i = words.index("rms_after")
-    ours_rms = float(words[i + 1])
-    rows = np.array(words[i + 2:], dtype=float).reshape(-1, 2)
+    ours = dict(zip(words[i:i + 10:2], (float(w) for w in words[i + 1:i + 10:2])))
+    rows = np.array(words[i + 10:], dtype=float).reshape(-1, 2)
     sections = []
     # Our order of the parameters: high shelves, low shelves, notches.
     for k in (1, 2):
@@ -52,25 +63,28 @@ def read_dump(path):
         if float(values[f"NotchGain{k}"]) < 0:
             sections.append(("notch", float(values[f"NotchFreq{k}"]), float(values[f"NotchGain{k}"]),
                              float(values[f"NotchQ{k}"]), NOTCH_LIMITS[k - 1]))
-    return rows[:, 0], rows[:, 1], sections, ours_rms
+    return rows[:, 0], rows[:, 1], sections, ours
 
 
-def problem(hz, db):
-    level = db[(hz >= 500) & (hz <= 2000)]
-    target = level.mean()
-    low = max(20.0, hz[0])
-    for f, d in zip(hz[::-1], db[::-1]):
-        if f > 500 or f < 10:
-            continue
-        if d < target - 10:
-            break
-        low = f
+def level_weights(hz):
+    """A level-band row's share of the level: half the span to its neighbours."""
+    w = np.zeros(hz.size)
+    for i in range(hz.size):
+        if LEVEL_BAND[0] <= hz[i] <= LEVEL_BAND[1]:
+            below, above = hz[max(i - 1, 0)], hz[min(i + 1, hz.size - 1)]
+            w[i] = max(above - below, 1e-9) / 2
+    return w
+
+
+def problem(hz, db, low):
+    """The grid from our band's low corner to 20 kHz, the error against the level-band level, the grid's weights."""
+    w = level_weights(hz)
+    target = 10 * math.log10(np.sum(w * 10.0 ** (db / 10)) / np.sum(w))
     octaves = math.log2(20000.0 / low)
     points = max(2, math.ceil(octaves * 24) + 1)
     grid = low * 2.0 ** (octaves * np.arange(points) / (points - 1))
     grid = grid[(grid >= hz[0]) & (grid <= hz[-1])]
-    error = np.interp(grid, hz, db) - target
-    return grid, np.maximum(error, 0.0), error
+    return grid, np.interp(grid, hz, db) - target, level_weights(grid)
 
 
 def response_db(kind, f, gain, q, v):
@@ -94,14 +108,17 @@ def response_db(kind, f, gain, q, v):
 
 
 class Problem:
-    """The bounded parameters from the start and the residuals at a point."""
+    """The bounded parameters from the start; the filters, the residuals and our cost at a point."""
 
-    def __init__(self, grid, held, sections):
-        self.held, self.sections = held, sections
+    def __init__(self, grid, error, weights, sections):
+        self.error, self.weights, self.sections = error, weights, sections
+        self.power = weights * 10.0 ** (error / 10)
         self.v = np.exp(-2j * np.pi * grid / RATE)
-        x0, lo, hi, step, tol = [], [], [], [], []
+        x0, lo, hi, step, tol, gains = [], [], [], [], [], []
         for kind, f, g, q, (fmin, fmax) in sections:
-            x0 += [math.log(f), g]
+            f = min(max(f, fmin), fmax)
+            gains.append(len(x0) + 1)
+            x0 += [math.log(f), max(g, -15.0)]
             lo += [math.log(max(fmin, f / 2)), -15.0]
             hi += [math.log(min(fmax, f * 2)), 0.0]
             step += [0.1, 1.0]
@@ -113,10 +130,11 @@ class Problem:
                 step.append(0.2)
                 tol.append(1e-3)
         self.lo, self.hi, self.step, self.tol = np.array(lo), np.array(hi), np.array(step), np.array(tol)
+        self.gains = np.array(gains)
         self.x0 = np.clip(np.array(x0), self.lo, self.hi)
 
-    def residuals(self, x):
-        total = self.held.copy()
+    def filter_db(self, x):
+        total = np.zeros(self.v.size)
         j = 0
         for kind, *_ in self.sections:
             f, g = math.exp(x[j]), x[j + 1]
@@ -125,15 +143,34 @@ class Problem:
             total += response_db(kind, f, g, q, self.v)
         return total
 
+    def shift(self, filter_db):
+        """How far the filters lower the level band, dB: the target moves with it."""
+        return 10 * math.log10(np.sum(self.power * 10.0 ** (filter_db / 10)) / np.sum(self.power))
+
+    def residuals(self, x):
+        """The error after the filters against the target after them, a dip held at the target."""
+        filter_db = self.filter_db(x)
+        return np.maximum(self.error - self.shift(filter_db), 0.0) + filter_db
+
+    def cost(self, x):
+        """Ours: the squares, a standing peak's excess 20 times more, 2 per dB of cut."""
+        r = self.residuals(x)
+        standing = np.maximum(r - STANDING_PEAK_DB, 0.0)
+        return float(r @ r + STANDING_PEAK_WEIGHT * (standing @ standing) + CUT_WEIGHT * np.sum(np.abs(x[self.gains])))
+
+    def rms_after(self, x):
+        filter_db = self.filter_db(x)
+        after = self.error + filter_db - self.shift(filter_db)
+        return math.sqrt(np.mean(after ** 2))
+
 
 def fit_bobyqa(p):
-    """Ours: the summed squares by BOBYQA; (residuals at the end, evaluations)."""
+    """Ours: our cost by BOBYQA; (the point at the end, evaluations)."""
     evaluations = [0]
 
     def cost(x, _grad):
         evaluations[0] += 1
-        r = p.residuals(x)
-        return float(r @ r)
+        return p.cost(x)
 
     opt = nlopt.opt(nlopt.LN_BOBYQA, p.x0.size)
     opt.set_lower_bounds(p.lo)
@@ -144,11 +181,11 @@ def fit_bobyqa(p):
     opt.set_ftol_rel(1e-6)
     opt.set_maxeval(3000)
     x = opt.optimize(p.x0)
-    return p.residuals(x), evaluations[0]
+    return x, evaluations[0]
 
 
 def fit_trf(p):
-    """scipy's; its evaluations count the Jacobian's differences too."""
+    """scipy's, on the residuals alone (no peak or cut weights); its evaluations count the Jacobian's differences too."""
     evaluations = [0]
 
     def residuals(x):
@@ -156,19 +193,18 @@ def fit_trf(p):
         return p.residuals(x)
 
     result = least_squares(residuals, p.x0, bounds=(p.lo, p.hi), method="trf", xtol=1e-3, ftol=1e-6)
-    return result.fun, evaluations[0]
+    return result.x, evaluations[0]
 
 
 def main():
-    hz, db, sections, ours_rms = read_dump(sys.argv[1])
-    grid, held, error = problem(hz, db)
-    p = Problem(grid, held, sections)
-    words = [f"ours_rms_after_db {ours_rms:.4f}"]
+    hz, db, sections, ours = read_dump(sys.argv[1])
+    grid, error, weights = problem(hz, db, ours["band_low"])
+    p = Problem(grid, error, weights, sections)
+    words = [f"ours_rms_after_db {ours['rms_after']:.4f}"]
     for name, solver in (("bobyqa", fit_bobyqa), ("trf", fit_trf)):
-        residuals, evaluations = solver(p)
-        rms = math.sqrt(np.mean((error + (residuals - held)) ** 2))
+        x, evaluations = solver(p)
         runs = timeit.repeat(lambda: solver(p), number=1, repeat=5)
-        words.append(f"{name}_us {sorted(runs)[2] * 1e6:.1f} {name}_rms_after_db {rms:.4f} "
+        words.append(f"{name}_us {sorted(runs)[2] * 1e6:.1f} {name}_rms_after_db {p.rms_after(x):.4f} "
                      f"{name}_evaluations {evaluations}")
     print(" ".join(words))
 

@@ -1,8 +1,8 @@
 // The room fit on one loudspeaker's response (two modes and a low shelf
 // excess on a 48-points-an-octave grid, as vimbra's measuring half gives it):
 // the whole fit, and its least squares alone from a fixed start, which
-// room_fit_compare.sh sets against scipy.optimize.least_squares on the same
-// problem. With QEL_ROOM_FIT_DUMP set to a path, the problem, the start and
+// room_fit_compare.sh sets against the same BOBYQA on the same cost in
+// numpy. With QEL_ROOM_FIT_DUMP set to a path, the problem, the start and
 // our result are written there once for the baseline.
 
 #include <benchmark/benchmark.h>
@@ -57,7 +57,9 @@ void Dump(const Input& in, const RoomFit& refined) {
   FILE* out = std::fopen(path, "w");
   if (!out) return;
   std::fprintf(out, "%s", FormatResultFile(in.start, ResultFileKind::TwoWay).c_str());
-  std::fprintf(out, "\nrms_after %.9g\n", refined.figures.rmsAfterDb);
+  const RoomFitFigures& f = refined.figures;
+  std::fprintf(out, "\nrms_after %.9g evaluations %d band_low %.17g band_high %.17g target_shift %.9g\n",
+               f.rmsAfterDb, f.evaluations, f.bandLowHz, f.bandHighHz, f.targetShiftDb);
   for (size_t i = 0; i < in.hz.size(); ++i) std::fprintf(out, "%.17g %.17g\n", in.hz[i], in.db[i]);
   std::fclose(out);
 }

@@ -10,9 +10,10 @@ difference in dB.
 The work is ours: the amplitudes by exp, as ours takes them, into arrays
 made once, as ours reuses its heap (a fresh 256 kB array on every call
 would cost numpy page faults that ours does not pay). One step differs:
-numpy takes each band's sum from a running sum over all points (one pass),
-where ours adds each band's points alone (about four passes, the bands
-overlapping), which keeps quiet bands after loud ones exact.
+numpy takes each band's sum from a running sum over all points, where ours
+adds each point once into the run between two neighbouring band edges and
+each band its own few runs (one pass too), which keeps quiet bands after
+loud ones exact.
 
     smoothing_baseline.py [our bands file]
 """

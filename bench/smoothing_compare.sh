@@ -23,7 +23,8 @@ difference = float(values.get("max_db_difference", "inf"))
 print("times: the median of 5 runs (ours), of 7 (numpy)")
 print(f"{'benchmark':22} {'ours us':>9} {'numpy us':>9} {'ratio':>7} {'max dB diff':>12}")
 print(f"{'BM_SmoothThirdOctave':22} {mine:9.1f} {numpy_us:9.1f} {mine / numpy_us:7.3f} {difference:12.3g}")
-print("differs: numpy sums the bands from one running sum; ours adds each band's points alone (about 4x the adds)")
+print("differs: numpy takes the bands from one running sum over all points; ours adds each point once into the run "
+      "between two band edges and each band its own few runs (exact for a quiet band after loud ones)")
 if not difference <= 1e-4:
     print("smoothing_compare: the bands differ from the baseline by more than 1e-4 dB", file=sys.stderr)
     sys.exit(1)

@@ -1,11 +1,13 @@
-// QEL's start on the simulated network against a Qt Widgets program that
-// shows one empty window, both offscreen: the wall time from the spawn to the
-// first window exposed (QEL's start window), and the process CPU time used
-// up to the main window exposed (for the empty program, its one window).
-// Starts alternate between the two programs so that a change in the
-// machine's load falls on both; the counters are the medians of the starts
-// on each side.
-
+// QEL's start on the simulated network against two Qt Widgets programs,
+// all offscreen: an empty window (Qt's least), and the floor of a program
+// that shows text (QEL's Qt modules and its early font read, one label;
+// the empty window reads no font, which no program with text avoids). The
+// wall time from the spawn to the first window exposed (QEL's start
+// window), and the process CPU time used up to the main window exposed (for
+// the other programs, their one window). Starts take turns so that a change
+// in the machine's load falls on all three; the counters are the medians of
+// the starts on each side, and the share of rounds whose CPU ratio against
+// the label floor keeps to its target.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -165,7 +167,7 @@ bool TimeStart(const char* program, bool singleWindow, const StartWorld& world, 
   std::vector<char*> envp;
   for (std::string& e : environment) envp.push_back(e.data());
   envp.push_back(nullptr);
-  // QEL opens the setup; the empty window ignores it.
+  // QEL opens the setup; the other programs ignore it.
   std::string setup = world.Setup();
   char* argv[] = {const_cast<char*>(program), setup.data(), nullptr};
   posix_spawn_file_actions_t actions;
@@ -187,42 +189,63 @@ bool TimeStart(const char* program, bool singleWindow, const StartWorld& world, 
   return shown;
 }
 
+constexpr double kWindowTargetRatio = 1.5;
+constexpr double kCpuTargetRatio = 2.0;
+
+// One round: QEL, the empty window and the label floor, each started once.
+struct RoundTimes {
+  StartTimes qel, empty, label;
+};
+bool TimeRound(const StartWorld& world, RoundTimes& r) {
+  return TimeStart(QEL_PROGRAM, false, world, r.qel) && TimeStart(QEL_EMPTY_WINDOW, true, world, r.empty) &&
+         TimeStart(QEL_LABEL_WINDOW, true, world, r.label);
+}
+
 void BM_StartAgainstEmptyWindow(benchmark::State& state) {
   const StartWorld world;
   if (!world.SetupSaved()) {
     state.SkipWithError("the example network's setup could not be saved");
     return;
   }
-  StartTimes qel, empty;
-  // One start each first: QEL fills its new home, and both programs' files
-  // come into the page cache.
-  if (!TimeStart(QEL_PROGRAM, false, world, qel) || !TimeStart(QEL_EMPTY_WINDOW, true, world, empty)) {
+  RoundTimes round;
+  // One round first: QEL fills its new home, and the programs' files come
+  // into the page cache.
+  if (!TimeRound(world, round)) {
     state.SkipWithError("a program showed no window");
     return;
   }
-  std::vector<double> qelMs, qelMainMs, emptyMs, qelCpu, emptyCpu;
+  std::vector<double> qelMs, qelMainMs, emptyMs, labelMs, qelCpu, emptyCpu, labelCpu;
+  int cpuWithinTarget = 0;
   for (auto _ : state) {
-    if (!TimeStart(QEL_PROGRAM, false, world, qel) || !TimeStart(QEL_EMPTY_WINDOW, true, world, empty)) {
+    if (!TimeRound(world, round)) {
       state.SkipWithError("a program showed no window");
       return;
     }
-    state.SetIterationTime(qel.windowMs / 1e3);
-    qelMs.push_back(qel.windowMs);
-    qelMainMs.push_back(qel.mainMs);
-    emptyMs.push_back(empty.windowMs);
-    qelCpu.push_back(qel.cpuMs);
-    emptyCpu.push_back(empty.cpuMs);
+    state.SetIterationTime(round.qel.windowMs / 1e3);
+    qelMs.push_back(round.qel.windowMs);
+    qelMainMs.push_back(round.qel.mainMs);
+    emptyMs.push_back(round.empty.windowMs);
+    labelMs.push_back(round.label.windowMs);
+    qelCpu.push_back(round.qel.cpuMs);
+    emptyCpu.push_back(round.empty.cpuMs);
+    labelCpu.push_back(round.label.cpuMs);
+    if (round.qel.cpuMs <= kCpuTargetRatio * round.label.cpuMs) ++cpuWithinTarget;
   }
-  state.SetLabel("medians of " + std::to_string(qelMs.size()) + " starts each; time: QEL's mean");
+  state.SetLabel("medians of " + std::to_string(qelMs.size()) + " rounds; time: QEL's mean");
   state.counters["qel_window_ms"] = Median(qelMs);
   state.counters["empty_window_ms"] = Median(emptyMs);
+  state.counters["label_window_ms"] = Median(labelMs);
   state.counters["window_ratio"] = Median(qelMs) / Median(emptyMs);
-  state.counters["target_ratio"] = 1.5;
+  state.counters["window_to_label_ratio"] = Median(qelMs) / Median(labelMs);
+  state.counters["target_ratio"] = kWindowTargetRatio;
   state.counters["qel_main_window_ms"] = Median(qelMainMs);
   state.counters["qel_cpu_to_main_ms"] = Median(qelCpu);
   state.counters["empty_cpu_ms"] = Median(emptyCpu);
+  state.counters["label_cpu_ms"] = Median(labelCpu);
   state.counters["cpu_to_main_ratio"] = Median(qelCpu) / Median(emptyCpu);
-  state.counters["cpu_target_ratio"] = 2.0;
+  state.counters["cpu_to_main_label_ratio"] = Median(qelCpu) / Median(labelCpu);
+  state.counters["cpu_target_ratio"] = kCpuTargetRatio;
+  state.counters["cpu_label_rounds_within_target_pct"] = 100.0 * cpuWithinTarget / static_cast<double>(qelCpu.size());
 }
 BENCHMARK(BM_StartAgainstEmptyWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
 

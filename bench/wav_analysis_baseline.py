@@ -5,12 +5,15 @@ it, sample for sample). Prints, per analysis, the median of 11 runs in ms:
 
     pulse_ms    read the file, pick the louder channel over 1000 frames to
                 0.4 s, blank 1000 frames, find the pulse up to 0.45 s, walk its
-                width at 30 %, take the signal's peak 2000 frames past it
-    open_ms     open the file and check its 44-byte header
+                width at 30 %, take the signal's peak 2000 frames past it;
+                into arrays made once, as ours reuses its buffers
+    open_ms     open the file and check it as ours does: a regular file,
+                its chunks up to "data" within it, 16-bit PCM stereo
 
     wav_analysis_baseline.py <folder to write the recording in>
 """
 import os
+import stat
 import struct
 import sys
 import timeit
@@ -46,37 +49,87 @@ def write_wav(path, samples):
         f.write(header + data)
 
 
-def read(path):
+class Workspace:
+    """The file's bytes, the samples and the channel, made once and reused by
+    every call, as ours keeps its buffers from one recording to the next (a
+    fresh 1.9 MB array on every call would cost numpy page faults that ours
+    does not pay)."""
+
+    def __init__(self, path):
+        size = os.path.getsize(path)
+        self.raw = bytearray(size)
+        self.samples = np.empty(((size - 44) // 4, 2), dtype=np.int16)
+        self.x = np.empty(self.samples.shape[0], dtype=np.float32)
+        self.a = np.empty_like(self.x)
+
+
+def read(path, work):
     with open(path, "rb") as f:
-        raw = f.read()
+        got = f.readinto(work.raw)
+    raw = memoryview(work.raw)[:got]
     if raw[0:4] != b"RIFF" or raw[8:12] != b"WAVE" or struct.unpack("<HH", raw[20:24]) != (1, 2):
         raise ValueError("not 16-bit PCM stereo")
     rate, size = struct.unpack("<I", raw[24:28])[0], struct.unpack("<I", raw[40:44])[0]
-    return rate, np.frombuffer(raw, dtype="<i2", count=size // 2, offset=44).reshape(-1, 2).copy()
+    s = work.samples[:size // 4]
+    np.copyto(s, np.frombuffer(raw, dtype="<i2", count=size // 2, offset=44).reshape(-1, 2))
+    return rate, s
 
 
-def pulse(path):
-    rate, s = read(path)
+def first_at_or_below(values, sign, threshold, window):
+    """The first index where sign * value <= threshold: within the window
+    first (where a pulse ends), the rest only when it is not there."""
+    for part in (values[:window], values):
+        hits = sign * part <= threshold
+        if hits.any():
+            return int(np.argmax(hits))
+    raise ValueError("the pulse runs into the end")
+
+
+def pulse(path, work):
+    rate, s = read(path, work)
     end = int(0.4 * rate)
     largest = s[1000:end].max(axis=0)
     s[:1000] = 0
-    x = s[:, 0 if largest[0] > largest[1] else 1].astype(np.float32) / np.float32(32767)
-    a = np.abs(x)
+    x, a = work.x[:s.shape[0]], work.a[:s.shape[0]]
+    np.copyto(x, s[:, 0 if largest[0] > largest[1] else 1], casting="unsafe")
+    x /= np.float32(32767)
+    np.abs(x, out=a)
     position = 1000 + int(np.argmax(a[1000:int(0.45 * rate)]))
     sign = 1 if x[position] > 0 else -1
     threshold = 0.3 * sign * x[position]
-    before = np.nonzero(sign * x[:position + 1] <= threshold)[0]
-    after = np.nonzero(sign * x[position:] <= threshold)[0]
-    m = position + int(after[0])
-    width = m - int(before[-1])
+    window = int(0.004 * rate) + 1
+    k = position - first_at_or_below(x[position::-1], sign, threshold, window)
+    m = position + first_at_or_below(x[position:], sign, threshold, window)
+    width = m - k
     signal = max(float(a[min(position + int(0.2 * rate), len(a) - 1)]), float(a[m + 2000:].max()))
     return width, float(a[position]), signal
 
 
 def open_header(path):
-    with open(path, "rb") as f:
-        header = f.read(44)
-    return header[0:4] == b"RIFF" and struct.unpack("<HH", header[20:24]) == (1, 2)
+    """Ours: a regular file, the RIFF size and every chunk up to "data"
+    within the file, then its format 16-bit PCM stereo at a rate."""
+    fd = os.open(path, os.O_RDONLY | os.O_CLOEXEC | os.O_NONBLOCK | os.O_NOCTTY)
+    try:
+        status = os.fstat(fd)
+        size = status.st_size
+        if not stat.S_ISREG(status.st_mode):
+            return False
+        riff = os.pread(fd, 12, 0)
+        if riff[0:4] != b"RIFF" or riff[8:12] != b"WAVE" or struct.unpack("<I", riff[4:8])[0] + 8 > size:
+            return False
+        at, fmt = 12, None
+        while at + 8 <= size:
+            chunk, length = struct.unpack("<4sI", os.pread(fd, 8, at))
+            if at + 8 + length > size:
+                return False
+            if chunk == b"fmt ":
+                fmt = struct.unpack("<HHIIHH", os.pread(fd, 16, at + 8))
+            if chunk == b"data":
+                break
+            at += 8 + length + (length & 1)
+        return fmt is not None and fmt[0] == 1 and fmt[1] == 2 and fmt[2] > 0 and fmt[5] == 16
+    finally:
+        os.close(fd)
 
 
 def median_ms(call, runs=11):
@@ -89,9 +142,11 @@ def main():
     path = os.path.join(folder, "bench.wav")
     write_wav(path, recording())
     os.chdir(folder)
-    width, _, _ = pulse(path)
+    work = Workspace(path)
+    width, _, _ = pulse(path, work)
     assert 24 <= width <= 192, width
-    print("pulse_ms %.3f" % median_ms(lambda: pulse(path)))
+    assert open_header(path)
+    print("pulse_ms %.3f" % median_ms(lambda: pulse(path, work)))
     print("open_ms %.4f" % median_ms(lambda: open_header(path)))
 
 

@@ -3,7 +3,8 @@
 // with the share of its ~10 MB of debug text) and open-and-validate. Each
 // reports the median of its runs; wav_analysis_compare.sh sets the pulse
 // analysis and the open against the same methods in numpy on the same
-// recording (medians too). The level measurement has no such baseline: its
+// recording (medians too), both sides on buffers kept from run to run, as
+// the analysis keeps its own from one recording to the next. The level measurement has no such baseline: its
 // debug text, written value by value, would time Python's loop.
 //
 // Targets: each compared analysis no slower than numpy (ratio <= 1).

@@ -18,6 +18,35 @@ int32_t AscendingRun(std::span<const float> freq, int32_t count) {
   return end;
 }
 
+// 10^(x / 20) as exp(x ln 10 / 20): exp is several times quicker than pow.
+constexpr double kDbToLn = 0.05 * 2.302585092994045684;
+
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+// glibc's vector maths library (libmvec) has exp for 2, 4 and 8 doubles at
+// once, within 4 ulp; GCC calls it from a simd loop once exp is declared so.
+extern "C" __attribute__((simd("notinbranch"))) double exp(double) noexcept;
+
+// One copy per instruction set, chosen at load: the widest exp the processor runs.
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+void Amplitudes(const float* db, double* amplitude, int32_t count) {
+#pragma omp simd
+  for (int32_t i = 0; i < count; ++i) amplitude[i] = exp(db[i] * kDbToLn);
+}
+#else
+void Amplitudes(const float* db, double* amplitude, int32_t count) {
+  for (int32_t i = 0; i < count; ++i) amplitude[i] = std::exp(db[i] * kDbToLn);
+}
+#endif
+
+// The sum of values[from, to), in four chains the processor adds side by side.
+double SumOf(const double* values, int32_t from, int32_t to) {
+  double a = 0, b = 0, c = 0, d = 0;
+  int32_t i = from;
+  for (; i + 4 <= to; i += 4) a += values[i], b += values[i + 1], c += values[i + 2], d += values[i + 3];
+  for (; i < to; ++i) a += values[i];
+  return (a + b) + (c + d);
+}
+
 }  // namespace
 
 int32_t NearestPointLinear(std::span<const float> freq, int32_t start, int32_t count, double edge) {
@@ -77,10 +106,8 @@ void SmoothFractionalOctave(std::span<float> freq, std::span<float> level, float
   // The used points moved to the front.
   std::move(freq.begin() + from, freq.begin() + count, freq.begin());
   std::move(level.begin() + from, level.begin() + count, level.begin());
-  // exp is several times quicker than pow for the same 10^(x / 20).
-  constexpr double kDbToLn = 0.05 * 2.302585092994045684;
   std::vector<double> amplitude(used);
-  for (int32_t i = 0; i < used; ++i) amplitude[i] = std::exp(level[i] * kDbToLn);
+  Amplitudes(level.data(), amplitude.data(), used);
   const std::span<const float> f(freq.data(), used);
   // The ascending points are searched by halving; a tail that does not ascend
   // (the view's unfilled last point, 0 Hz) is scanned after them.
@@ -99,16 +126,28 @@ void SmoothFractionalOctave(std::span<float> freq, std::span<float> level, float
   const double low = std::log2(fmin), step = (std::log2(fmax) - low) / (n - 1);
   const double down = std::pow(2.0, -fraction / 2.0), up = std::pow(2.0, fraction / 2.0);
   std::vector<double> centre(n), value(n);
+  std::vector<int32_t> lower(n), upper(n);
   int32_t start = 0;
   for (int32_t i = 0; i < n; ++i) {
     centre[i] = std::pow(2.0, low + i * step);
-    const int32_t lower = nearest(start, centre[i] * down);
-    const int32_t upper = nearest(start, centre[i] * up);
-    start = lower;
-    // Summed band by band: a running sum would lose quiet bands after loud ones.
+    lower[i] = nearest(start, centre[i] * down);
+    upper[i] = nearest(start, centre[i] * up);
+    start = lower[i];
+  }
+  // The bands overlap: each point is added once, into the run between two
+  // neighbouring band edges, and a band adds up its own few runs. A running
+  // sum over all points would lose quiet bands after loud ones.
+  std::vector<int32_t> edges(lower);
+  edges.insert(edges.end(), upper.begin(), upper.end());
+  std::sort(edges.begin(), edges.end());
+  edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+  std::vector<double> runs(edges.size());
+  for (size_t j = 0; j + 1 < edges.size(); ++j) runs[j] = SumOf(amplitude.data(), edges[j], edges[j + 1]);
+  for (int32_t i = 0; i < n; ++i) {
     double sum = 0;
-    for (int32_t k = lower; k < upper; ++k) sum += amplitude[k];
-    const double mean = sum != 0 ? sum / (upper - lower) : (amplitude[lower] + amplitude[upper]) / 2;
+    const auto first = std::lower_bound(edges.begin(), edges.end(), lower[i]) - edges.begin();
+    for (auto j = first; edges[j] < upper[i]; ++j) sum += runs[j];
+    const double mean = sum != 0 ? sum / (upper[i] - lower[i]) : (amplitude[lower[i]] + amplitude[upper[i]]) / 2;
     value[i] = 20.0 * std::log10(std::fabs(mean));
   }
   // The points past the bands keep their amplitudes, as the view's arrays did.

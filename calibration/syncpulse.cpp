@@ -66,6 +66,22 @@ void TakeSpareBuffers(WavAnalyzer& analyzer) {
   if (analyzer.channel.capacity() < Spare().channel.capacity()) analyzer.channel.swap(Spare().channel);
 }
 
+// The largest magnitude from `from` on, in four chains the processor runs
+// side by side (one chain waits on each comparison); the same maximum.
+float PeakMagnitude(std::span<const float> s, int64_t from) {
+  float a = 0, b = 0, c = 0, d = 0;
+  const auto n = static_cast<int64_t>(s.size());
+  int64_t i = std::max<int64_t>(from, 0);
+  for (; i + 4 <= n; i += 4) {
+    a = std::max(a, std::fabs(s[i]));
+    b = std::max(b, std::fabs(s[i + 1]));
+    c = std::max(c, std::fabs(s[i + 2]));
+    d = std::max(d, std::fabs(s[i + 3]));
+  }
+  for (; i < n; ++i) a = std::max(a, std::fabs(s[i]));
+  return std::max(std::max(a, b), std::max(c, d));
+}
+
 std::string LevelFilePath(const std::string& path, int32_t kind) {
   if (kind == 1) return (std::filesystem::path(path) / "sub_rms.wav").string();
   if (kind == 2) return (std::filesystem::path(path) / "two_rms.wav").string();
@@ -111,10 +127,14 @@ void PrepareWavChannel(WavAnalyzer& analyzer) {
 
   const int chosen = peak0 > peak1 ? 0 : 1;
   analyzer.channel.resize(static_cast<size_t>(frames));
-  for (int64_t i = 0; i < frames; ++i) analyzer.channel[i] = static_cast<float>(s[2 * i + chosen]) / 32767.0f;
-  analyzer.signalClipped = false;
-  for (int64_t i = std::max<int64_t>(PulseSearchEnd(analyzer), 0); i < frames && !analyzer.signalClipped; ++i)
-    analyzer.signalClipped = s[2 * i + chosen] >= 32767 || s[2 * i + chosen] <= -32767;
+  // The float quotient sample / 32767, taken as a product in double: the same
+  // float for every one of the 65536 samples, at a fraction of a division's cost.
+  constexpr double kPerFullScale = 1.0 / 32767.0;
+  for (int64_t i = 0; i < frames; ++i) analyzer.channel[i] = static_cast<float>(s[2 * i + chosen] * kPerFullScale);
+  bool clipped = false;
+  for (int64_t i = std::max<int64_t>(PulseSearchEnd(analyzer), 0); i < frames && !clipped; ++i)
+    clipped = s[2 * i + chosen] >= 32767 || s[2 * i + chosen] <= -32767;
+  analyzer.signalClipped = clipped;
 }
 
 void DetectSyncPulse(const WavAnalyzer& analyzer, double& signalLevel, double& pulseLevel, int32_t& pulseWidth,
@@ -167,7 +187,7 @@ void DetectSyncPulse(const WavAnalyzer& analyzer, double& signalLevel, double& p
     return;
   }
 
-  for (int64_t j = m + kSignalGapFrames; j < n; ++j) signalLevel = std::max<double>(signalLevel, std::fabs(s[j]));
+  signalLevel = std::max<double>(signalLevel, PeakMagnitude(s, m + kSignalGapFrames));
   status = kPulseAccepted;
   if (span) *span = {k + 1, m};
 }

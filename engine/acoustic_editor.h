@@ -160,6 +160,10 @@ bool GetSubwooferNotch(int32_t index, Hz& frequency, Db& gain, Q& q);
 bool GetSubwooferNotchInRange(int32_t index, Hz& frequency, Db& gain, Q& q);
 // Stored within the notch limits, a zero gain as +0.
 void SetSubwooferNotch(int32_t index, Hz frequency, Db gain, Q q);
+// Sends the notch as the buffer holds it to the edited subwoofer. A reply
+// not in within a few ms is read on at the next call, which sends only once
+// it is in (or missed): a silent subwoofer never holds the caller for a
+// display frame, and after two missed replies it is forgotten.
 void SendSubwooferNotch(int32_t index);
 // Record := the working copy's notches, delay, distance, level and roll-off;
 // the setup counts as changed until it is saved.

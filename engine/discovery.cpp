@@ -244,6 +244,22 @@ void PollNodeAt(uint8_t address) {
   if (ReceiveReply()) return;
   SendPing(address);
   if (ReceiveReply()) return;
+  ForgetSilentNode(address);
+}
+
+bool NoteNodeReply(uint8_t address, bool answered, int32_t& missed) {
+  if (answered) {
+    missed = 0;
+    return false;
+  }
+  if (++missed < 2) return false;
+  missed = 0;
+  ForgetSilentNode(address);
+  return true;
+}
+
+void ForgetSilentNode(uint8_t address) {
+  if (address >= kAddressTableSize || S().NodeKey[address] == 0) return;
   CountDown(S().NodeCount);
   // The node may only have missed the pings and still hold the address.
   S().lostKey[address] = S().NodeKey[address];

@@ -21,6 +21,11 @@ void PollNodePresence();
 // One node of that poll: pinged twice at most, forgotten when it answers
 // neither (nothing for an address without a node).
 void PollNodeAt(uint8_t address);
+// What that poll does with a node that answered neither ping.
+void ForgetSilentNode(uint8_t address);
+// Counts in `missed` the replies a node has missed in a row and forgets it,
+// as the poll does, at the second; true when it was forgotten now.
+bool NoteNodeReply(uint8_t address, bool answered, int32_t& missed);
 bool IdentifyNodeModel(uint8_t address, IdentifyFields& fields);
 // Splits an identify text at blanks and dots (exposed for tests).
 bool SplitIdentifyText(const uint8_t* text, size_t length, IdentifyFields& fields);

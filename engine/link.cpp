@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <limits>
 #include <mutex>
 #include <numbers>
 
@@ -261,17 +262,34 @@ void SendFrame() {
   if (l.bytesWritten != l.frameLength) CountLinkError();
 }
 
-bool ReceiveReply() {
+namespace {
+
+// A reply's reading, which ReceiveReplyWithin may leave between reports.
+struct ReplyRead {
+  int discards = 0;
+  int reports = 0;
+  uint32_t waitedMs = 0;  // of the next report's wait, spent in earlier slices
+  uint32_t frame = 0;     // the frame it answers (framesSent when it began)
+};
+ReplyRead replyRead;
+
+void BeginReply() {
   LinkState& l = L();
   l.replyLength = 0;
   l.timedOut = 0;
   l.reading = 1;
+  replyRead = {0, 0, 0, framesSent};
+}
 
+// Reads reports until the reply is whole or a report's wait is over; false
+// when `sliceMs` ran out first, the reading still open.
+bool ReadReplyReports(uint32_t sliceMs) {
+  LinkState& l = L();
   if (IsInterfaceOpen()) {
     const uint32_t wait = l.txFrame[1] == kCmd15 ? kLongReplyWaitMs : kReplyWaitMs;
     const int inputLength = l.inputReportLength;
-    int discards = 0;
-    int reports = 0;
+    int& discards = replyRead.discards;
+    int& reports = replyRead.reports;
     while (l.reading) {
       if (++reports > kMaxReportsPerReply) {  // a peer sending empty reports without end
         l.reading = 0;
@@ -279,7 +297,15 @@ bool ReceiveReply() {
         break;
       }
       l.inputReport[1] = 0;
-      const int got = transport->ReadReport(l.inputReport, inputLength, wait);
+      const uint32_t left = wait - std::min(wait, replyRead.waitedMs);
+      const uint32_t now = std::min(left, sliceMs);
+      const int got = transport->ReadReport(l.inputReport, inputLength, now);
+      if (got <= 0 && now < left) {
+        replyRead.waitedMs += now;
+        --reports;
+        return false;
+      }
+      replyRead.waitedMs = 0;
       if (got <= 0) {
         l.reading = 0;
         l.timedOut = 1;
@@ -313,6 +339,11 @@ bool ReceiveReply() {
       }
     }
   }
+  return true;
+}
+
+bool FinishReply() {
+  LinkState& l = L();
   l.reading = 0;
   if (l.replyLength == sizeof kUnsolicitedMessage &&
       std::memcmp(l.rxFrame, kUnsolicitedMessage, sizeof kUnsolicitedMessage) == 0)
@@ -355,6 +386,21 @@ bool ReceiveReply() {
     }
   }
   return l.replyOk != 0;
+}
+
+}  // namespace
+
+bool ReceiveReply() {
+  BeginReply();
+  ReadReplyReports(std::numeric_limits<uint32_t>::max());
+  return FinishReply();
+}
+
+ReplyWait ReceiveReplyWithin(uint32_t sliceMs) {
+  // A frame sent since the reading began has taken the link: that reply is not ours to read on.
+  if (!L().reading || replyRead.frame != framesSent) BeginReply();
+  if (!ReadReplyReports(sliceMs)) return ReplyWait::Pending;
+  return FinishReply() ? ReplyWait::Received : ReplyWait::Failed;
 }
 
 std::span<const uint8_t> LastReply() { return {L().rxFrame, L().replyLength}; }
@@ -414,6 +460,8 @@ void OpenNetworkInterface() {
     s.NodeCount = 1;
   }
 }
+
+uint32_t FramesSent() { return framesSent; }
 
 void GetLinkCounters(uint32_t& sent, uint32_t& errors) {
   sent = framesSent;

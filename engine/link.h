@@ -114,6 +114,16 @@ uint32_t TestSignalPhaseStep(uint32_t frequencyHz);
 void SendFrame();
 // Reads, unescapes and verifies one reply; true when the transaction succeeded.
 bool ReceiveReply();
+// The same reading of the last frame's reply, cut into calls that each wait
+// at most sliceMs, so that a caller on the GUI thread returns to its events
+// between them: Pending until the reply is whole or its wait is over. A
+// frame sent by anyone else meanwhile takes the link; the caller then sends
+// its own again.
+enum class ReplyWait { Pending, Received, Failed };
+ReplyWait ReceiveReplyWithin(uint32_t sliceMs);
+// Frames sent so far: a caller that reads its reply in slices tells by it
+// whether another frame has taken the link since its own.
+uint32_t FramesSent();
 // The last reply, unescaped, and its length; valid until the next frame.
 std::span<const uint8_t> LastReply();
 bool ReplyNoneLeft();

@@ -461,9 +461,13 @@ int32_t PlayingCrossoverHz(uint8_t address) {
 }
 
 bool SendSubwooferFilter(uint8_t address, uint8_t section, Hz frequency, float gainDb, float q) {
+  return SendSubwooferFilterFrame(address, section, frequency, gainDb, q) && ReceiveReply();
+}
+
+bool SendSubwooferFilterFrame(uint8_t address, uint8_t section, Hz frequency, float gainDb, float q) {
   if (!OnlineSubwoofer(address)) return false;
   const auto data = SubwooferNotchCoefficients(WholeHz(frequency), gainDb, q);
-  return data && WriteParameter(address, 5, section, data->data());
+  return data && SendParameterWrite(address, 5, section, data->data());
 }
 
 bool WriteSubwooferLevelStep(uint8_t address, int32_t rollOff) {

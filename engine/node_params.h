@@ -80,6 +80,8 @@ inline constexpr int32_t kMeasurementCrossoverHz = 120;
 // record's; 0 for a node that is not a subwoofer.
 int32_t PlayingCrossoverHz(uint8_t address);
 bool SendSubwooferFilter(uint8_t address, uint8_t section, Hz frequency, float gainDb, float q);
+// Its frame alone, the reply left to the caller; false when nothing was sent.
+bool SendSubwooferFilterFrame(uint8_t address, uint8_t section, Hz frequency, float gainDb, float q);
 bool WriteSubwooferLevelStep(uint8_t address, int32_t rollOff);
 std::optional<int32_t> TryReadSubwooferLevelStep(uint8_t address);
 int32_t ReadSubwooferLevelStep(uint8_t address);

@@ -21,12 +21,16 @@ int ClassDataBytes(uint8_t access) {
 }  // namespace
 
 bool WriteParameter(uint8_t address, uint8_t access, uint8_t parameter, const uint8_t* data) {
+  return SendParameterWrite(address, access, parameter, data) && ReceiveReply();
+}
+
+bool SendParameterWrite(uint8_t address, uint8_t access, uint8_t parameter, const uint8_t* data) {
   if (IsOffline()) return false;
   uint8_t bytes[1 + 18];
   bytes[0] = parameter;
   std::memcpy(bytes + 1, data, ClassDataBytes(access));
   SendParameterAccess(address, access, bytes);
-  return ReceiveReply();
+  return true;
 }
 
 const uint8_t* ReadParameter(uint8_t address, uint8_t access, uint8_t parameter, int count) {

@@ -25,6 +25,8 @@ constexpr uint8_t kSectionHfShelf1 = 129;
 
 // One parameter transaction: a write with its data, reply read.
 bool WriteParameter(uint8_t address, uint8_t access, uint8_t parameter, const uint8_t* data);
+// The write's frame alone, its reply left to the caller; false while offline.
+bool SendParameterWrite(uint8_t address, uint8_t access, uint8_t parameter, const uint8_t* data);
 
 // A read: the reply's data bytes (from reply byte 2), nullptr when the
 // transaction failed or the reply holds fewer than `count` data bytes.

@@ -145,7 +145,20 @@ struct SystemSetupState {
     uint8_t address = 0;
     int32_t section = -1;
     int32_t nextPoll = 0;
+    // The ping to nextPoll whose reply is read in slices: whether one is in
+    // flight, the frame count after it went out, the pings the node missed.
+    bool pinging = false;
+    uint32_t pingFrame = 0;
+    int32_t pingsMissed = 0;
   } filterSends;
+  // The edited subwoofer's last notch write whose reply is read in slices,
+  // a slice a drag tick, and the replies the subwoofer has missed in a row.
+  struct NotchWrite {
+    bool pending = false;
+    uint8_t address = 0;
+    uint32_t frame = 0;
+    int32_t missed = 0;
+  } subwooferNotchWrite;
   int32_t pollPosition = 0;
   int32_t scanPosition = 0;
   int32_t NodeSlot[kAddressTableSize] = {};

@@ -8,6 +8,9 @@
 
 #include "engine/acoustic_edit_shared.h"
 #include "engine/channels.h"
+#include "engine/clock.h"
+#include "engine/discovery.h"
+#include "engine/link.h"
 #include "engine/node_distance.h"
 #include "engine/node_params.h"
 #include "engine/number_text.h"
@@ -22,6 +25,11 @@ using namespace acoustic_edit;
 namespace {
 
 SystemSetupState& S() { return EngineState(); }
+
+// A notch write waits this long at most for its reply, well inside a display
+// frame: the rest of a silent subwoofer's wait falls on the next calls (the
+// drag's next ticks), and after two missed replies it is forgotten.
+constexpr uint32_t kNotchReplySliceMs = 8;
 
 constexpr int32_t kSubwooferNotches = 4;
 constexpr int32_t kCrossoverStepKeepingDelay = 20;
@@ -208,9 +216,30 @@ void SendSubwooferNotch(int32_t index) {
   if (index < 0 || index >= kSubwooferNotches) return;
   const uint8_t address = SelectedAddress();
   if (address == 0) return;
+  auto& write = S().subwooferNotchWrite;
+  // One slice a call in all: what the last write's reply takes is not waited again for this one's.
+  const uint64_t start = GetEngineClock().NowMs();
+  const auto sliceLeft = [start] {
+    const uint64_t spent = GetEngineClock().NowMs() - start;
+    return spent < kNotchReplySliceMs ? static_cast<uint32_t>(kNotchReplySliceMs - spent) : 0u;
+  };
+  // The last write's reply, when it is still awaited and nothing has taken the link since.
+  if (write.pending && write.address == address && write.frame == FramesSent()) {
+    const ReplyWait reply = ReceiveReplyWithin(sliceLeft());
+    if (reply == ReplyWait::Pending) return;  // a later tick sends the value as the buffer holds it then
+    write.pending = false;
+    if (NoteNodeReply(address, reply == ReplyWait::Received, write.missed)) return;
+  }
+  write.pending = false;
   const SubwooferEditBuffer& c = S().editSubwoofer;
-  SendSubwooferFilter(address, static_cast<uint8_t>(index + 1), Hz(c.notchFreq[index]), c.notchGain[index],
-                      c.notchQ[index]);
+  if (!SendSubwooferFilterFrame(address, static_cast<uint8_t>(index + 1), Hz(c.notchFreq[index]), c.notchGain[index],
+                                c.notchQ[index]))
+    return;
+  write.address = address;
+  write.frame = FramesSent();
+  const ReplyWait reply = ReceiveReplyWithin(sliceLeft());
+  write.pending = reply == ReplyWait::Pending;
+  if (!write.pending) NoteNodeReply(address, reply == ReplyWait::Received, write.missed);
 }
 
 void StoreSubwooferEditBuffer() {

@@ -790,6 +790,39 @@ TEST_F(AcousticEditorTest, EveryLevelStepComesBack) {
   EXPECT_TRUE(wrong.empty()) << wrong.size() << " steps, the first " << wrong.front();
 }
 
+// A drag's notch writes to a subwoofer that stops answering: no call holds
+// the thread on the link for a display frame (virtual time moves only by
+// the link's waits); the reply still awaited is read on by the next calls,
+// which send nothing until it is missed; two missed replies forget it.
+TEST_F(AcousticEditorTest, ASilentSubwooferNeverHoldsADragTickForAFrame) {
+  constexpr uint64_t kFrameMs = 16;
+  AddTovra(9, 90);
+  SetSelectedNode(9);
+  ASSERT_TRUE(SnapshotSubwooferSettings(0));
+  SetSubwooferNotch(0, Hz(40), Db(-6.0), Q(5.0));
+  SendSubwooferNotch(0);
+  EXPECT_EQ(Writes(5, 1).size(), 1u) << "an answering subwoofer takes the write at once";
+  EXPECT_FALSE(EngineState().subwooferNotchWrite.pending);
+
+  network->SetNodePresent(9, false);
+  network->ClearFrames();
+  uint64_t longest = 0;
+  int ticks = 0;
+  for (; ticks < 50 && EngineState().NodeKey[9] != 0; ++ticks) {
+    SetSubwooferNotch(0, Hz(41 + ticks % 2), Db(-6.0), Q(5.0));
+    const uint64_t before = clock.NowMs();
+    SendSubwooferNotch(0);
+    longest = std::max(longest, clock.NowMs() - before);
+  }
+  EXPECT_LT(longest, kFrameMs);
+  EXPECT_EQ(EngineState().NodeKey[9], 0) << "forgotten after two missed replies";
+  EXPECT_EQ(Writes(5, 1).size(), 2u) << "one write a reply's wait, not one a tick";
+  EXPECT_GT(ticks, 8) << "each wait spread over ticks";
+  network->ClearFrames();
+  SendSubwooferNotch(0);
+  EXPECT_TRUE(Writes().empty()) << "nothing more to a forgotten subwoofer";
+}
+
 TEST_F(AcousticEditorTest, SubwooferCancelRestoresAllButTheDelay) {
   SubwooferRecord& sub = AddTovra(9, 90);
   LoudspeakerRecord far = Speaker(70, "Mirel");

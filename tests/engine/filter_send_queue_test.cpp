@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <vector>
 
@@ -112,6 +113,56 @@ TEST_F(FilterSendQueueTest, ANodeLostDuringThePollIsForgottenAndTheSendStillGoes
   EXPECT_EQ(EngineState().NodeKey[9], 0);
   EXPECT_EQ(EngineState().lostKey[9], 109);
   EXPECT_NEAR(NodeNotch1Hz(), 1200, 1);
+}
+
+// A node that stops answering mid-drag: its two reply waits are spread over
+// steps, so no step holds the GUI thread on the link for a display frame
+// (virtual time: the clock moves only by the link's waits).
+TEST_F(FilterSendQueueTest, ASilentNodeNeverHoldsAStepForAFrame) {
+  constexpr uint64_t kFrameMs = 16;
+  struct Case {
+    const char* what;
+    uint8_t silent;
+    bool sent;  // the section reaches the edited node
+  };
+  for (const Case& c : {Case{"another node", 9, true}, Case{"the edited node", kEdited, false}}) {
+    SCOPED_TRACE(c.what);
+    SetUp();  // a fresh network and engine for each case
+    network->SetNodePresent(c.silent, false);
+    Drag(1700);
+    uint64_t longest = 0;
+    int steps = 0;
+    for (bool more = true; more; ++steps) {
+      const uint64_t before = clock.NowMs();
+      more = StepFilterSends();
+      longest = std::max(longest, clock.NowMs() - before);
+    }
+    EXPECT_LT(longest, kFrameMs);
+    EXPECT_GT(steps, 4) << "the silent node's waits took steps of their own";
+    EXPECT_EQ(EngineState().NodeKey[c.silent], 0) << "forgotten after its two pings";
+    EXPECT_EQ(EngineState().lostKey[c.silent], 100 + c.silent);
+    const std::vector<Sent> wire = Wire();
+    EXPECT_EQ(std::count(wire.begin(), wire.end(), Sent{c.silent, kCmdPing, 0}), 2);
+    const bool sent = std::count(wire.begin(), wire.end(), Sent{kEdited, kCmdParameterAccess, 7}) > 0;
+    EXPECT_EQ(sent, c.sent) << "no send to a node the poll has just forgotten";
+  }
+}
+
+// A frame of someone else's between the slices takes the link: the node is
+// pinged again, not forgotten for a reply that went to that frame.
+TEST_F(FilterSendQueueTest, AFrameBetweenTheSlicesMakesTheNodePingedAgain) {
+  network->SetNodePresent(9, false);
+  Drag(1800);
+  // Node 9 misses its first ping; its second is out, its reply awaited.
+  while (EngineState().filterSends.pingsMissed == 0) ASSERT_TRUE(StepFilterSends());
+  ASSERT_TRUE(StepFilterSends());
+  ASSERT_TRUE(EngineState().filterSends.pinging);
+  network->SetNodePresent(9, true);
+  SendStatusRequest(12);
+  ReceiveReply();
+  FinishFilterSends();
+  EXPECT_EQ(EngineState().NodeKey[9], 109) << "answered the ping sent again";
+  EXPECT_NEAR(NodeNotch1Hz(), 1800, 1);
 }
 
 TEST_F(FilterSendQueueTest, NothingLateOverwritesTheStoredSettingsOrReachesAnotherNode) {
