@@ -546,7 +546,7 @@ void TFormBalivor::ToolChainEnded(bool done) {
     MessageBoxes::ShowInfoMessage(phase ? 4638 : 4636);
   } else {
     RemoveSpecialListRows();
-    const std::string message = files_->ToolError();
+    const std::string message = tools_->ToolError();
     if (!message.empty()) {
       SetNodeMode(kBroadcastAddress, false, false, false);
       ShowPlainMessage(Str(880), QString::fromStdString(message), false);

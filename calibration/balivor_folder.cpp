@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "engine/atomic_file.h"
-#include "engine/printable_text.h"
 
 namespace fs = std::filesystem;
 
@@ -27,19 +26,6 @@ std::string FirstWord(std::string_view text) {
   if (first == std::string_view::npos) return {};
   text.remove_prefix(first);
   return std::string(text.substr(0, text.find_first_of(" \t\r\n")));
-}
-
-std::string ToolErrorMessage(std::string_view errorFile) {
-  constexpr size_t kReasonMax = 300;
-  std::string message = FirstWord(errorFile);
-  if (message.empty()) return message;
-  const size_t lineEnd = errorFile.find('\n');
-  if (lineEnd == std::string_view::npos) return message;
-  std::string_view reason = errorFile.substr(lineEnd + 1);
-  reason = reason.substr(0, reason.find('\n'));
-  if (!reason.empty() && reason.back() == '\r') reason.remove_suffix(1);
-  if (!reason.empty()) message += "\n" + PrintableText(reason, kReasonMax);
-  return message;
 }
 
 }  // namespace balivor_folder

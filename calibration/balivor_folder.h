@@ -25,9 +25,4 @@ bool WriteText(const std::filesystem::path& path, std::string_view text);
 // The first white-space-separated word of a text, empty when there is none.
 std::string FirstWord(std::string_view text);
 
-// What a tool's "error.txt" tells the user: its first word, then the reason
-// the tool gave on the next line, when it gave one, in printable characters.
-// Empty when the file holds no word.
-std::string ToolErrorMessage(std::string_view errorFile);
-
 }  // namespace balivor_folder

@@ -278,7 +278,9 @@ void InputCalibration::LoopbackEnded() {
     events_.calibrated();
     return;
   }
-  // A tool that left no result: the run stops here, as after a failed search.
+  // A tool that left no result: the run stops here, as after a failed search,
+  // with the tool's reason under the failure's line.
   recording_.PulseLevel = 0;
   events_.failed(0, true);
+  if (const std::string why = tools_.ToolError(); !why.empty()) host_.AddMemo(QString::fromStdString(why));
 }

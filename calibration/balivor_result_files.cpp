@@ -13,6 +13,7 @@
 #include "calibration/pair_lines.h"
 #include "engine/calibration_import.h"
 #include "engine/measurement_files.h"
+#include "engine/printable_text.h"
 #include "engine/setup_file.h"
 #include "engine/setup_model.h"
 #include "engine/state.h"
@@ -34,6 +35,11 @@ void CalibrationResultFiles::ClearStatusFiles() const {
 void CalibrationResultFiles::ClearToolOutcome() const {
   std::error_code ec;
   fs::remove(measurementFolder_ / kToolDoneFile, ec);
+  ClearToolError();
+}
+
+void CalibrationResultFiles::ClearToolError() const {
+  std::error_code ec;
   fs::remove(measurementFolder_ / kToolErrorFile, ec);
 }
 

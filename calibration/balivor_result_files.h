@@ -18,6 +18,8 @@ class CalibrationResultFiles {
   void ClearStatusFiles() const;
   // Before a tool starts: an earlier run's outcome would report this one's.
   void ClearToolOutcome() const;
+  // Only "error.txt": before the loopback, whose outcome is its own file.
+  void ClearToolError() const;
   // Before a new pass: the list and every online node's result and graph files,
   // which would otherwise be imported for nodes the pass does not measure.
   void ClearEarlierResults() const;

@@ -12,12 +12,8 @@
 #include "calibration/calibration_host.h"
 #include "calibration/tool_runner.h"
 #include "engine/clock.h"
+#include "engine/printable_text.h"
 #include "shell/step_timer.h"
-
-namespace {
-
-
-}  // namespace
 
 CalibrationToolRuns::CalibrationToolRuns(QObject* owner, CalibrationHost& host, const CalibrationResultFiles& files,
                                          ChainEvents events)
@@ -40,8 +36,16 @@ bool CalibrationToolRuns::Polling() const { return Process_Timer->IsActive() || 
 
 void CalibrationToolRuns::SetTimeout(std::chrono::milliseconds timeout) { runner_->SetTimeout(timeout); }
 
+std::string CalibrationToolRuns::ToolError() const {
+  constexpr size_t kReasonMax = 300;
+  if (std::string message = files_.ToolError(); !message.empty()) return message;
+  return PrintableReason(runner_->LastErrorLine(), kReasonMax);
+}
+
 void CalibrationToolRuns::RunLoopback(std::function<void()> ended) {
-  // The loopback leaves the status files alone: its outcome is the file it writes.
+  // The loopback leaves "done.txt" alone: its outcome is the file it writes.
+  // An earlier tool's "error.txt" would be taken for its reason.
+  files_.ClearToolError();
   runner_->Start(files_.MeasurementFolder().string(), MeasurementTool::Loopback, {});
   showsProgress_ = false;
   ended_ = std::move(ended);

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
 
 #include "calibration/pair_choices.h"
 #include "engine/measurement_tools.h"
@@ -43,6 +44,10 @@ class CalibrationToolRuns {
   // Filled by the pair dialogs before the optimiser starts; read as it ends.
   PairChoices& Pairs() { return pairs_; }
   const ToolRunner& Runner() const { return *runner_; }
+  // Why the last tool failed, for the user: its "error.txt" (word, then
+  // reason), else the last line of its error output (a tool that could not
+  // write in the folder says so there); empty when it said nothing.
+  std::string ToolError() const;
   bool Polling() const;
   bool StereoRunning() const { return stereoRunning_; }
   bool CancelRunning() const { return cancelRunning_; }

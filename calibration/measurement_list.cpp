@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <system_error>
+#include <utility>
 
 #include "engine/value_limits.h"
 
@@ -11,21 +12,32 @@ namespace {
 
 constexpr size_t kFieldCount = 8;
 
-// The fields of one line without its line end; nothing when it is malformed.
-std::optional<std::vector<std::string_view>> SplitLine(std::string_view line) {
+// The fields of one line without its line end; nothing when it is malformed,
+// with the reason in `why` when given.
+std::optional<std::vector<std::string_view>> SplitLine(std::string_view line, std::string* why = nullptr) {
+  const auto refuse = [why](std::string reason) -> std::optional<std::vector<std::string_view>> {
+    if (why) *why = std::move(reason);
+    return std::nullopt;
+  };
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   if (!line.empty() && line.back() == '\t') line.remove_suffix(1);
   std::vector<std::string_view> fields;
   while (true) {
     const size_t tab = line.find('\t');
     fields.push_back(line.substr(0, tab));
-    if (fields.back().size() > kMeasurementListFieldMax) return std::nullopt;
+    if (fields.back().size() > kMeasurementListFieldMax)
+      return refuse("field " + std::to_string(fields.size()) + " is longer than " +
+                    std::to_string(kMeasurementListFieldMax) + " bytes");
     if (tab == std::string_view::npos) break;
+    if (fields.size() == kFieldCount) return refuse("more than 8 TAB-separated fields");
     line.remove_prefix(tab + 1);
   }
-  if (fields.size() != kFieldCount) return std::nullopt;
+  if (fields.size() != kFieldCount)
+    return refuse(std::to_string(fields.size()) + " TAB-separated field" + (fields.size() == 1 ? "" : "s") +
+                  " where a line has 8");
   for (size_t i = 0; i + 1 < kFieldCount; ++i) {
-    if (fields[i].empty() || fields[i].find(' ') != std::string_view::npos) return std::nullopt;
+    if (fields[i].empty()) return refuse("field " + std::to_string(i + 1) + " is empty");
+    if (fields[i].find(' ') != std::string_view::npos) return refuse("field " + std::to_string(i + 1) + " holds a blank");
   }
   return fields;
 }
@@ -80,14 +92,30 @@ std::string FormatMeasurementListLine(const MeasurementListLine& line) {
   return out;
 }
 
+std::vector<NumberedListLine> ParseNumberedMeasurementList(std::string_view text) {
+  std::vector<NumberedListLine> lines;
+  size_t number = 0;
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    const std::string_view body = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    ++number;
+    if (body.empty() || body == "\r") continue;
+    NumberedListLine numbered{number, std::nullopt, {}};
+    if (const auto fields = SplitLine(body, &numbered.malformed)) {
+      const auto& f = *fields;
+      numbered.line = MeasurementListLine{std::string(f[0]), std::string(f[1]), std::string(f[2]), std::string(f[3]),
+                                          std::string(f[4]), std::string(f[5]), std::string(f[6]), std::string(f[7])};
+    }
+    lines.push_back(std::move(numbered));
+  }
+  return lines;
+}
+
 std::vector<MeasurementListLine> ParseMeasurementList(std::string_view text) {
   std::vector<MeasurementListLine> lines;
-  ForEachLine(text, [&](std::string_view, const std::optional<std::vector<std::string_view>>& fields) {
-    if (!fields) return;
-    const auto& f = *fields;
-    lines.push_back({std::string(f[0]), std::string(f[1]), std::string(f[2]), std::string(f[3]),
-                     std::string(f[4]), std::string(f[5]), std::string(f[6]), std::string(f[7])});
-  });
+  for (NumberedListLine& numbered : ParseNumberedMeasurementList(text))
+    if (numbered.line) lines.push_back(std::move(*numbered.line));
   return lines;
 }
 

@@ -44,6 +44,16 @@ std::string FormatMeasurementListLine(const MeasurementListLine& line);
 // Every well-formed line of the text ("\r\n" is taken as "\n").
 std::vector<MeasurementListLine> ParseMeasurementList(std::string_view text);
 
+// Every line that is not empty, with its line number (from 1): its fields,
+// or why it is malformed. For a reader that refuses a damaged list and says
+// which line is at fault.
+struct NumberedListLine {
+  size_t number = 0;
+  std::optional<MeasurementListLine> line;
+  std::string malformed;  // the reason, when `line` is empty
+};
+std::vector<NumberedListLine> ParseNumberedMeasurementList(std::string_view text);
+
 // The list with field 7 of the line whose base name is `baseName` set to
 // `offsetDb`; every other line as it was, byte for byte. Malformed lines are
 // kept unchanged.

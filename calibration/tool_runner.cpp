@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <string_view>
 
 #include "engine/clock.h"
 
@@ -25,6 +26,7 @@ void ToolRunner::Start(const std::string& folder, MeasurementTool tool, const QS
   timedOut_ = false;
   exitCode_ = -1;
   pid_ = 0;
+  errorTail_.clear();
   missing_ = false;
   timeout_ = timeoutOverride_.count() >= 0 ? timeoutOverride_ : DefaultTimeout(tool);
   startedMs_ = GetEngineClock().NowMs();
@@ -41,18 +43,32 @@ void ToolRunner::Start(const std::string& folder, MeasurementTool tool, const QS
   process_->setWorkingDirectory(QString::fromStdString(std::filesystem::absolute(folder).string()));
   process_->setStandardInputFile(QProcess::nullDevice());
   process_->setStandardOutputFile(QProcess::nullDevice());
-  process_->setStandardErrorFile(QProcess::nullDevice());
   QProcess* process = process_;
+  connect(process, &QProcess::readyReadStandardError, this, [this, process] {
+    if (process != process_) return;
+    errorTail_ += process->readAllStandardError().toStdString();
+    if (errorTail_.size() > 2 * kErrorTailMax) errorTail_.erase(0, errorTail_.size() - kErrorTailMax);
+  });
   connect(process, &QProcess::started, this, [this, process] {
     if (process == process_) pid_ = process->processId();
   });
   connect(process, &QProcess::finished, this, [this, process](int exitCode, QProcess::ExitStatus status) {
-    if (process == process_) OnGone(status != QProcess::NormalExit, exitCode);
+    if (process != process_) return;
+    errorTail_ += process->readAllStandardError().toStdString();
+    OnGone(status != QProcess::NormalExit, exitCode);
   });
   connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
     if (process == process_ && error == QProcess::FailedToStart) OnGone(true, -1);
   });
   process_->start();
+}
+
+std::string ToolRunner::LastErrorLine() const {
+  std::string_view tail(errorTail_);
+  if (tail.size() > kErrorTailMax) tail.remove_prefix(tail.size() - kErrorTailMax);
+  while (!tail.empty() && (tail.back() == '\n' || tail.back() == '\r')) tail.remove_suffix(1);
+  if (const size_t newline = tail.rfind('\n'); newline != std::string_view::npos) tail.remove_prefix(newline + 1);
+  return std::string(tail);
 }
 
 void ToolRunner::OnGone(bool failed, int exitCode) {

@@ -1,7 +1,8 @@
 #pragma once
 // Runs one measurement program at a time in the measurement folder: started
 // by its absolute path and an argument list (never through a shell), its
-// output and errors to the null device. The calibration's tick polls it; a
+// output to the null device; the last line of its error output is kept, the
+// reason it gave where it could write no "error.txt". The calibration's tick polls it; a
 // run that outlasts its tool's time-out is killed at the poll and counts as
 // failed. Terminating sends SIGTERM, then SIGKILL if it still runs after the
 // grace period; the window that owns the runner may go meanwhile.
@@ -46,6 +47,10 @@ class ToolRunner : public QObject {
   int ExitCode() const { return exitCode_; }
   // The last started process's id, 0 before it ran.
   int64_t ProcessId() const { return pid_; }
+  // The last line the run wrote to its error output, as it wrote it (at most
+  // kErrorTailMax bytes); empty when it wrote none.
+  std::string LastErrorLine() const;
+  static constexpr size_t kErrorTailMax = 1024;
 
   // SIGTERM now, SIGKILL after the grace period if still running. The run
   // counts as ended and failed at once.
@@ -70,6 +75,7 @@ class ToolRunner : public QObject {
   bool missing_ = false;
   int exitCode_ = -1;
   int64_t pid_ = 0;
+  std::string errorTail_;  // the end of the run's error output
   uint64_t startedMs_ = 0;
   std::chrono::milliseconds timeout_{0};
   std::chrono::milliseconds timeoutOverride_{-1};

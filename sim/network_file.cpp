@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/atomic_file.h"
+#include "engine/printable_text.h"
 
 namespace {
 
@@ -65,7 +66,8 @@ NetworkFileResult ParseNetworkText(const std::string& text, const std::string& f
     } else if (tokens[0] == "three-way") {
       node.kind = SimNodeKind::ThreeWay;
     } else {
-      return "unknown kind \"" + tokens[0] + "\" (subwoofer, two-way or three-way)";
+      // Quoted bounded and printable: the word is the file's, whatever it holds.
+      return "unknown kind " + QuotedWord(tokens[0]) + " (subwoofer, two-way or three-way)";
     }
     if (tokens.size() != 3 && tokens.size() != 6) return "expected: <kind> <model> <identifier> [<hw> <uc> <dsp>]";
     if (!ValidField(tokens[1])) return "model must be 1 to 8 printable characters, no blank or dot";
@@ -75,7 +77,7 @@ NetworkFileResult ParseNetworkText(const std::string& text, const std::string& f
     const auto [end, ec] = std::from_chars(id.data(), id.data() + id.size(), value);
     if (ec != std::errc() || end != id.data() + id.size() || value < 1 || value > kMaxIdentifier)
       return "identifier must be a number from 1 to 16777215";
-    if (!identifiers.insert(value).second) return "identifier " + id + " is used twice";
+    if (!identifiers.insert(value).second) return "identifier " + std::to_string(value) + " is used twice";
     node.identifier = value;
     if (tokens.size() == 6) {
       for (int i = 3; i < 6; ++i) {

@@ -8,15 +8,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <new>
+#include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "calibration/syncpulse.h"
 #include "engine/measurement_files.h"
 #include "engine/measurement_signal.h"
-#include "engine/printable_text.h"
 #include "tools/input_response.h"
 #include "tools/tool_support.h"
 
@@ -42,10 +40,12 @@ constexpr char kHelp[] =
     "                       (a corner up to 200 Hz still lowers the band above)\n"
     "then \"done.txt\". \"done.txt\" and \"error.txt\" are deleted at the start.\n"
     "\n"
-    "Exit status: 0 done; 1 no valid pulse, or a recording that is not 16-bit\n"
-    "PCM stereo at the rate \"measurement_signal.txt\" gives, when it is there\n"
-    "(nothing written; the error output says why); 2 an output could\n"
-    "not be written (\"error.txt\" holds one word: write_failed); 143 terminated.\n"
+    "Exit status: 0 done; 1 no valid pulse (no_pulse), or a recording that is\n"
+    "not 16-bit PCM stereo at the rate \"measurement_signal.txt\" gives, when it\n"
+    "is there (bad_recording): nothing else written; 2 an output could not be\n"
+    "written (write_failed); 143 terminated. \"error.txt\" holds the word, then on\n"
+    "a line of its own the reason; the error output says the same, also when\n"
+    "\"error.txt\" itself cannot be written.\n"
     "\n"
     "Environment:\n"
     "  MEROVANTUS_PULSE_MIN  lowest accepted peak, default 0.1\n"
@@ -90,16 +90,20 @@ std::string LowFrequencyTable(const InputHighPass& input) {
   return out;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (HandleHelp(argc, argv, kHelp)) return 0;
-  if (argc > 1) {
-    std::fputs(kHelp, stderr);
-    return 2;
+// Why the pulse search refused the recording.
+std::string PulseRefusal(int32_t status, double peak) {
+  std::string peakText;
+  AppendNumber(peakText, std::round(peak * 1000) / 1000);
+  switch (status) {
+    case kPulseTooHigh: return "the sync pulse peaks at " + peakText + " of full scale, too high (clipped)";
+    case kPulseTooLow: return "the sync pulse peaks at " + peakText + " of full scale, too low (or none)";
+    case kPulseWidthOut: return "no pulse of the sync pulse's width";
+    default: return "no valid sync pulse";
   }
-  StartToolRun();
+}
 
+// The loopback's outputs from "sync.wav"; every refusal a ToolFailure with its reason.
+int Run(int, char**) {
   WavAnalyzer analyzer;
   InitWavAnalyzer(analyzer, ToolSetting("MEROVANTUS_PULSE_MIN", 0.1), ToolSetting("MEROVANTUS_PULSE_MAX", 1.0), 1.0f);
   double signal = 0.0;
@@ -107,31 +111,22 @@ int main(int argc, char** argv) {
   int32_t width = 0;
   int32_t status = kWavNotRead;
   SyncPulseSpan span;
-  std::string unread = "sync.wav does not fit in memory";
-  try {
-    if (!ReadWavFile(analyzer, kSyncRecordingFile, &unread)) {
-      std::fprintf(stderr, "merovantus: %s\n", PrintableText(unread, 300).c_str());
-      return 1;
-    }
-    // The nodes' recordings are measured at the signal's rate: an input
-    // calibrated at another would be refused only then, node by node.
-    const MeasurementSignalFileResult described = LoadMeasurementSignal(kMeasurementSignalFileName);
-    if (described.ok && analyzer.sampleRate != described.signal.rate) {
-      std::fprintf(stderr, "merovantus: sync.wav is recorded at %d Hz; %s describes a signal at %d Hz\n",
-                   analyzer.sampleRate, kMeasurementSignalFileName, described.signal.rate);
-      return 1;
-    }
-    PrepareWavChannel(analyzer);
-    DetectSyncPulse(analyzer, signal, peak, width, status, &span);
-  } catch (const std::bad_alloc&) {
-    status = kWavNotRead;
-  }
+  std::string unread = std::string(kSyncRecordingFile) + " does not fit in memory";
+  if (!ReadWavFile(analyzer, kSyncRecordingFile, &unread)) throw ToolFailure{1, "bad_recording", unread};
+  // The nodes' recordings are measured at the signal's rate: an input
+  // calibrated at another would be refused only then, node by node.
+  const MeasurementSignalFileResult described = LoadMeasurementSignal(kMeasurementSignalFileName);
+  if (described.ok && analyzer.sampleRate != described.signal.rate)
+    throw ToolFailure{1, "bad_recording",
+                      std::string(kSyncRecordingFile) + " is recorded at " + std::to_string(analyzer.sampleRate) +
+                          " Hz; " + kMeasurementSignalFileName + " describes a signal at " +
+                          std::to_string(described.signal.rate) + " Hz"};
+  PrepareWavChannel(analyzer);
+  DetectSyncPulse(analyzer, signal, peak, width, status, &span);
   const int32_t rate = analyzer.sampleRate;
-  if (ToolTerminated()) return kTerminatedExit;
-  if (status != kPulseAccepted || span.first < 0) {
-    std::fputs("merovantus: no valid sync pulse in sync.wav\n", stderr);
-    return 1;
-  }
+  StopWhenTerminated();
+  if (status != kPulseAccepted || span.first < 0)
+    throw ToolFailure{1, "no_pulse", std::string(kSyncRecordingFile) + ": " + PulseRefusal(status, peak)};
   const std::vector<float>& channel = analyzer.channel;
   const auto end = channel.begin() + std::clamp<int64_t>(span.end, span.first, static_cast<int64_t>(channel.size()));
   const auto peakAt = static_cast<int64_t>(
@@ -141,10 +136,8 @@ int main(int argc, char** argv) {
   const double pulseToSignal = ToolSetting("MEASUREMENT_PULSE_TO_SIGNAL", 0.05);
   const auto window = static_cast<int64_t>(kPulseWindowShare * pulseToSignal * rate);
   const std::optional<InputHighPass> input = FitInputHighPass(channel, peakAt, rate, window);
-  if (!input) {
-    std::fputs("merovantus: the sync pulse lies too near the recording's end\n", stderr);
-    return 1;
-  }
+  if (!input)
+    throw ToolFailure{1, "no_pulse", std::string(kSyncRecordingFile) + ": the sync pulse lies too near the recording's end"};
 
   std::string loopback = "peak ";
   AppendNumber(loopback, peak);
@@ -158,16 +151,18 @@ int main(int argc, char** argv) {
   loopback += std::to_string(input->order);
   loopback += '\n';
   loopback += ThirdOctaveTable(*input);
+  WriteToolOutputOrFail(kLoopbackMatFile, loopback);
+  WriteToolOutputOrFail(kSoundCardTableFile, LowFrequencyTable(*input));
+  return 0;
+}
 
-  const std::pair<const char*, std::string> outputs[] = {{kLoopbackMatFile, loopback},
-                                                         {kSoundCardTableFile, LowFrequencyTable(*input)}};
-  for (const auto& [name, text] : outputs) {
-    if (ToolTerminated()) return kTerminatedExit;
-    if (!WriteToolOutput(name, text)) {
-      ReportToolError("write_failed");
-      return 2;
-    }
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (HandleHelp(argc, argv, kHelp)) return 0;
+  if (argc > 1) {
+    std::fputs(kHelp, stderr);
+    return 2;
   }
-  if (ReportToolDone()) return 0;
-  return ToolTerminated() ? kTerminatedExit : 2;
+  return RunTool("merovantus", Run, argc, argv);
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <system_error>
 #include <utility>
 
@@ -32,6 +33,17 @@ std::vector<std::string_view> Words(std::string_view line) {
 }
 
 double Db(double power) { return 10.0 * std::log10(std::max(power, 1e-30)); }
+
+}  // namespace
+
+namespace {
+
+// A figure of a reason: three significant digits are enough to find the row.
+std::string Figure(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3g", value);
+  return text;
+}
 
 }  // namespace
 
@@ -63,6 +75,15 @@ std::optional<FrequencyTable> ParseFrequencyTable(std::string_view text, std::st
     if (!table.hz.empty() && *hz <= table.hz.back()) return refuse(lineNumber, "the frequency does not rise");
     if (std::fabs(*db) > kTableLargestDb) return refuse(lineNumber, "the level is outside -60 dB to 60 dB");
     if (table.hz.size() == kTableMaxRows) return refuse(lineNumber, "more than 2048 rows");
+    if (!table.hz.empty()) {
+      // A microphone's or a sound card's response changes smoothly: a step is a damaged sheet.
+      const double octaves = std::log2(*hz / table.hz.back());
+      const double step = std::fabs(*db - table.db.back());
+      if (step > kTableStepToleranceDb + kTableSteepestDbPerOctave * octaves)
+        return refuse(lineNumber, "the level changes " + Figure(step) + " dB from the row before, over " +
+                                      Figure(octaves) + " octave: steeper than " +
+                                      Figure(kTableSteepestDbPerOctave) + " dB an octave");
+    }
     table.hz.push_back(*hz);
     table.db.push_back(*db);
   }

@@ -20,7 +20,7 @@
 
 // Rows "frequency dB" (a microphone's correction file, the sound card's
 // table): rising frequencies from 1 Hz to 100 kHz, levels within 60 dB of 0,
-// at most 2048 rows; '#' starts a comment, and a first line that starts with
+// no steeper than a response can be (below), at most 2048 rows; '#' starts a comment, and a first line that starts with
 // text (not a digit, sign or point) is a header.
 struct FrequencyTable {
   std::vector<double> hz;
@@ -30,6 +30,10 @@ inline constexpr double kTableLowestHz = 1.0;
 inline constexpr double kTableHighestHz = 100000.0;
 inline constexpr double kTableLargestDb = 60.0;
 inline constexpr size_t kTableMaxRows = 2048;
+// Between two rows the level changes at most this much an octave, and by
+// this much more for the rounding of a sheet's figures.
+inline constexpr double kTableSteepestDbPerOctave = 48.0;
+inline constexpr double kTableStepToleranceDb = 1.0;
 // Nothing for a row outside those rules; then reason, when given, says which
 // line and why ("3: the frequency does not rise"), to follow "file:".
 std::optional<FrequencyTable> ParseFrequencyTable(std::string_view text, std::string* reason = nullptr);

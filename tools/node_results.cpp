@@ -4,6 +4,8 @@
 #include <array>
 
 #include "engine/measurement_files.h"
+#include "engine/printable_text.h"
+#include "engine/value_limits.h"
 #include "tools/node_response.h"
 #include "tools/tool_support.h"
 
@@ -12,8 +14,9 @@ namespace {
 constexpr int kMaxLevelColumns = 3;
 // A measurement list: at most 124 nodes at four positions, each line short.
 constexpr size_t kMaxListBytes = 256 * 1024;
-// A graph file: 32768 rows of a few numbers.
+// A graph file: 32768 rows of a few numbers, on the signal's band, about the node's level.
 constexpr size_t kMaxGraphBytes = 8 * 1024 * 1024;
+constexpr double kGraphHighestHz = 24000, kGraphLargestDb = 200;
 
 // A new record's filters: the loudspeakers' shelves and notches, the
 // subwoofers' notches (the subwoofer's four take the first notch slots).
@@ -68,11 +71,19 @@ std::optional<ResultFileKind> NodeKindOf(const std::map<std::string, ResultFileK
   return NodeKindOfModel(model);
 }
 
-std::optional<std::vector<MeasurementListLine>> ReadListFile(const std::string& path) {
+std::vector<ListedLine> ReadListFile(const std::string& path) {
   const std::optional<std::string> text = ReadToolInput(path, kMaxListBytes);
-  if (!text) return std::nullopt;
-  return ParseMeasurementList(*text);
+  if (!text) throw ToolFailure{1, "bad_list", path + ": missing, or not a readable file of at most 256 KiB"};
+  std::vector<ListedLine> lines;
+  for (NumberedListLine& numbered : ParseNumberedMeasurementList(*text)) {
+    // A damaged line is never passed over: the lines after it would take its place.
+    if (!numbered.line) throw ToolFailure{1, "bad_list", ListLinePlace(path, numbered.number) + numbered.malformed};
+    lines.push_back({numbered.number, std::move(*numbered.line)});
+  }
+  return lines;
 }
+
+std::string ListLinePlace(const std::string& path, size_t number) { return path + ":" + std::to_string(number) + ": "; }
 
 NodeResult FlatNodeResult() {
   NodeResult r;
@@ -84,10 +95,69 @@ NodeResult FlatNodeResult() {
   return r;
 }
 
-std::optional<NodeResult> ReadNodeResult(const std::string& key, ResultFileKind kind) {
-  const std::optional<std::string> text = ReadToolInput(key + kResultFileExtension, kMaxResultFileBytes);
-  if (!text) return std::nullopt;
-  return ParseResultFile(*text, kind);
+namespace {
+
+// What a measurement can give for a value of a result file, by its label.
+struct ResultBound {
+  const char* label;
+  double lowest, highest;
+  const char* what;
+};
+constexpr ResultBound kResultBounds[] = {
+    {"Delay", -1, 1, "s"},
+    {"Level", -200, 200, "dB"},
+    {"Unused", -1e6, 1e6, ""},
+    {"Freq", 0, 24000, "Hz"},
+    {"Gain", -60, 20, "dB"},
+    {"Q", 0, 100, ""},
+    {"Measured", -200, 200, "dB"},
+    {"RollOff", -60, 0, "dB"},
+    {"CancelDistance", kDistanceRangeM.low, kDistanceRangeM.high, "m"},
+};
+
+const ResultBound& BoundOf(std::string_view label) {
+  for (const ResultBound& bound : kResultBounds)
+    if (label == bound.label || label.ends_with(bound.label)) return bound;
+  return kResultBounds[2];
+}
+
+std::string Figure(double value) {
+  std::string text;
+  AppendNumber(text, value);
+  return text;
+}
+
+}  // namespace
+
+NodeResult ReadNodeResult(const std::string& key, ResultFileKind kind) {
+  const std::string file = key + kResultFileExtension;
+  const std::optional<std::string> text = ReadToolInput(file, kMaxResultFileBytes);
+  const char* kindWord = kResultKindWords[static_cast<int>(kind)];
+  if (!text) throw ToolFailure{1, "missing_results", file + ": missing, or not a readable file of at most 64 KiB"};
+  std::optional<NodeResult> result = ParseResultFile(*text, kind);
+  if (!result)
+    throw ToolFailure{1, "missing_results", file + ": not a " + std::string(kindWord) + " node's result file"};
+  // Each value where the file holds it: its label and number are the n-th pair after the first two words.
+  std::string reason;
+  size_t pos = 0, line = 1;
+  const auto nextWord = [&]() {
+    const size_t from = pos;
+    const std::string_view word = result_file_detail::NextWord(*text, pos);
+    for (size_t i = from; i < pos - word.size(); ++i) line += (*text)[i] == '\n';
+    return word;
+  };
+  nextWord();
+  nextWord();
+  ForEachResultValue(kind, *result, [&](const char* name, int, double& value) {
+    nextWord();
+    nextWord();
+    const ResultBound& bound = BoundOf(name);
+    if (!reason.empty() || (value >= bound.lowest && value <= bound.highest)) return;
+    reason = file + ":" + std::to_string(line) + ": " + name + " " + Figure(value) + " is outside " +
+             Figure(bound.lowest) + " to " + Figure(bound.highest) + (*bound.what ? " " : "") + bound.what;
+  });
+  if (!reason.empty()) throw ToolFailure{1, "bad_results", reason};
+  return *result;
 }
 
 bool WriteNodeResult(const std::string& key, ResultFileKind kind, const NodeResult& result) {
@@ -109,27 +179,46 @@ const std::string& FlatGraphRows(int levels) {
   return rows;
 }
 
-std::optional<GraphColumns> ReadGraphFile(const std::string& path, int levels) {
+std::optional<GraphColumns> ReadGraphFile(const std::string& path, int levels, std::string* reason) {
+  const auto refuse = [&](size_t line, const std::string& why) -> std::optional<GraphColumns> {
+    if (reason) *reason = path + ":" + (line > 0 ? std::to_string(line) + ": " : std::string(" ")) + why;
+    return std::nullopt;
+  };
   const std::optional<std::string> text = ReadToolInput(path, kMaxGraphBytes);
-  if (!text || levels < 1) return std::nullopt;
-  std::vector<double> numbers;
-  const std::string_view blanks = " \t\r\n";
-  for (size_t at = text->find_first_not_of(blanks); at != std::string::npos; at = text->find_first_not_of(blanks, at)) {
-    const size_t stop = std::min(text->find_first_of(blanks, at), text->size());
-    const std::optional<double> v = ParseDecimalWord(std::string_view(*text).substr(at, stop - at));
-    if (!v) return std::nullopt;
-    numbers.push_back(*v);
-    at = stop;
-  }
-  const size_t width = static_cast<size_t>(levels) + 1;
-  if (numbers.empty() || numbers.size() % width != 0) return std::nullopt;
+  if (!text) return refuse(0, "missing, or not a readable file of at most 8 MiB");
+  if (levels < 1) return refuse(0, "no columns asked for");
   GraphColumns g;
   g.levelsDb.resize(static_cast<size_t>(levels));
-  for (size_t row = 0; row < numbers.size(); row += width) {
-    if (!g.frequenciesHz.empty() && !(numbers[row] > g.frequenciesHz.back())) return std::nullopt;
-    g.frequenciesHz.push_back(numbers[row]);
-    for (size_t c = 0; c < g.levelsDb.size(); ++c) g.levelsDb[c].push_back(numbers[row + 1 + c]);
+  const std::string_view blanks = " \t\r";
+  std::string_view rest(*text);
+  for (size_t line = 1; !rest.empty(); ++line) {
+    const size_t newline = rest.find('\n');
+    std::string_view row = rest.substr(0, newline);
+    rest.remove_prefix(newline == std::string_view::npos ? rest.size() : newline + 1);
+    std::vector<double> numbers;
+    for (size_t at = row.find_first_not_of(blanks); at != std::string_view::npos; at = row.find_first_not_of(blanks, at)) {
+      const size_t stop = std::min(row.find_first_of(blanks, at), row.size());
+      const std::optional<double> v = ParseDecimalWord(row.substr(at, stop - at));
+      if (!v) return refuse(line, "not a number: " + QuotedWord(row.substr(at, stop - at)));
+      numbers.push_back(*v);
+      at = stop;
+    }
+    if (numbers.empty()) continue;
+    if (numbers.size() != g.levelsDb.size() + 1)
+      return refuse(line, std::to_string(numbers.size()) + " numbers where a row has " +
+                              std::to_string(g.levelsDb.size() + 1));
+    if (!(numbers[0] >= 0 && numbers[0] <= kGraphHighestHz)) return refuse(line, "the frequency is outside 0 to 24 kHz");
+    if (!g.frequenciesHz.empty() && !(numbers[0] > g.frequenciesHz.back()))
+      return refuse(line, "the frequency does not rise");
+    for (size_t c = 0; c < g.levelsDb.size(); ++c) {
+      // A graph stands about the node's level: nothing measured lies this far from it.
+      if (std::fabs(numbers[c + 1]) > kGraphLargestDb)
+        return refuse(line, "a level outside -200 to 200 dB");
+      g.levelsDb[c].push_back(numbers[c + 1]);
+    }
+    g.frequenciesHz.push_back(numbers[0]);
   }
+  if (g.frequenciesHz.empty()) return refuse(0, "no rows");
   return g;
 }
 
@@ -159,10 +248,11 @@ std::vector<double> ColumnAt(const std::vector<double>& hz, const std::vector<do
 
 }  // namespace
 
-std::optional<NodeGraphs> ReadNodeGraphs(const std::string& base) {
-  std::optional<GraphColumns> third = ReadGraphFile(base + kThirdOctaveExtension, 2);
-  std::optional<GraphColumns> fine = ReadGraphFile(base + kFineResponseExtension, 2);
-  if (!third || !fine) return std::nullopt;
+std::optional<NodeGraphs> ReadNodeGraphs(const std::string& base, std::string* reason) {
+  std::optional<GraphColumns> third = ReadGraphFile(base + kThirdOctaveExtension, 2, reason);
+  if (!third) return std::nullopt;
+  std::optional<GraphColumns> fine = ReadGraphFile(base + kFineResponseExtension, 2, reason);
+  if (!fine) return std::nullopt;
   NodeGraphs g;
   g.multiThirdDb = ColumnAt(third->frequenciesHz, third->levelsDb[0], fine->frequenciesHz);
   g.singleThirdDb = ColumnAt(third->frequenciesHz, third->levelsDb[1], fine->frequenciesHz);
@@ -172,12 +262,11 @@ std::optional<NodeGraphs> ReadNodeGraphs(const std::string& base) {
   return g;
 }
 
-bool ShowKeyInProgress(const std::string& key) { return ShowKeyInProgress(key, FlatGraphRows(3)); }
+void ShowKeyInProgress(const std::string& key) { ShowKeyInProgress(key, FlatGraphRows(3)); }
 
-bool ShowKeyInProgress(const std::string& key, const std::string& rows) {
-  const bool written = WriteToolOutput(kProgressFile, key + "\n" + rows);
+void ShowKeyInProgress(const std::string& key, const std::string& rows) {
+  WriteToolOutputOrFail(kProgressFile, key + "\n" + rows);
   HoldKeyInProgress();
-  return written;
 }
 
 std::string GraphRows(const std::vector<double>& hz, const std::vector<const std::vector<double>*>& columns) {

@@ -37,6 +37,7 @@
 #include "engine/node_distance.h"
 #include "engine/monitoring.h"
 #include "engine/network_ops.h"
+#include "engine/printable_text.h"
 #include "engine/node_params.h"
 #include "engine/result_files.h"
 #include "engine/setup_file.h"
@@ -103,7 +104,9 @@ constexpr char kHelp[] =
     "--keep leaves the measurement folders in DIR/before, DIR/after,\n"
     "DIR/repeat and DIR/noise. --golden compares the rows with FILE, figure by figure within\n"
     "set tolerances; a difference is an exit status of 1. Exit 0 when the\n"
-    "chain ran, 2 when a step failed; with --check, 1 when a node misses an\n"
+    "chain ran, 2 when a step failed or a node could not be judged (the rows it\n"
+    "has, a dash for a figure not reached, and a line a node saying why); with\n"
+    "--check, 1 when a node misses an\n"
     "acceptance criterion: the measured curve within 0.5 dB RMS of the room's;\n"
     "the level after the import within 0.2 dB of the aimed level; every\n"
     "loudspeaker's arrival within 0.05 ms of the others'; an excess RMS above\n"
@@ -150,6 +153,9 @@ struct Failure {
   std::string what;
 };
 
+// A tool's "error.txt": a word and a reason, never more.
+constexpr size_t kErrorFileMax = 4096;
+
 std::string ReadAll(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
@@ -175,11 +181,11 @@ void RunTool(const fs::path& tool, const fs::path& folder, const std::vector<std
   }
   int status = 0;
   if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::string word = ReadAll(folder / kToolErrorFile);
-    while (!word.empty() && (word.back() == '\n' || word.back() == '\r')) word.pop_back();
     // The word, then the reason on its own line: one line here.
+    std::string word = ToolErrorMessage(ReadToolInput((folder / kToolErrorFile).string(), kErrorFileMax).value_or(""));
     if (const size_t lineEnd = word.find('\n'); lineEnd != std::string::npos) word.replace(lineEnd, 1, ": ");
-    throw Failure{tool.filename().string() + " failed" + (word.empty() ? "" : ": " + word)};
+    const std::string how = !WIFEXITED(status) ? " (ended by a signal)" : "";
+    throw Failure{tool.filename().string() + " failed" + how + (word.empty() ? "" : ": " + word)};
   }
 }
 
@@ -248,11 +254,12 @@ class Check {
 
   // The folder as the calibration window leaves it before a run.
   void PrepareFolder() {
-    fs::create_directories(measurement_ / "Microphones");
-    fs::create_directories(data_ / "Setup Files");
-    for (const char* tool : {"vimbra", "merovantus"})
-      if (!fs::is_regular_file(tools_ / tool)) throw Failure{"no " + (tools_ / tool).string()};
     std::error_code ec;
+    for (const fs::path& folder : {measurement_ / kMicrophonesFolder, data_ / "Setup Files"})
+      if (fs::create_directories(folder, ec); ec)
+        throw Failure{"cannot make the folder " + folder.string() + ": " + ec.message()};
+    for (const char* tool : {"vimbra", "merovantus"})
+      if (!fs::is_regular_file(tools_ / tool, ec)) throw Failure{"no " + (tools_ / tool).string()};
     fs::copy_file(tools_ / kMeasurementSignalFileName, measurement_ / kMeasurementSignalFileName,
                   fs::copy_options::overwrite_existing, ec);
     if (ec) throw Failure{"cannot copy " + (tools_ / kMeasurementSignalFileName).string() + ": " + ec.message()};
@@ -671,6 +678,9 @@ struct Row {
   double measuredErrorDb = 0, heardLevelDb = 0, arrivalS = 0;
   double primaryLevelDb = 0;  // the level heard at the primary position alone (dB)
   std::vector<std::string> failures;
+  // How far the chain came for the node; what it could not judge, and why.
+  bool imported = false, measuredAfter = false, recalibrated = false, recalibratedInNoise = false;
+  std::vector<std::string> unjudged;
 };
 
 std::string Fixed(double value, int decimals) {
@@ -740,7 +750,8 @@ int Run(int argc, char** argv) {
     return 2;
   }
   std::string goldenRows;
-  if (!golden.empty() && !fs::is_regular_file(golden)) {
+  std::error_code noGolden;
+  if (!golden.empty() && !fs::is_regular_file(golden, noGolden)) {
     std::fprintf(stderr, "room_check: no golden file %s\n", golden.c_str());
     return 2;
   }
@@ -749,7 +760,7 @@ int Run(int argc, char** argv) {
   if (tools.empty()) {
     std::error_code ec;
     const fs::path self = fs::read_symlink("/proc/self/exe", ec).parent_path();
-    tools = !ec && fs::is_regular_file(self / "vimbra") ? self : fs::path(QEL_BUILD_TOOLS_DIR);
+    tools = !ec && fs::is_regular_file(self / "vimbra", ec) ? self : fs::path(QEL_BUILD_TOOLS_DIR);
   }
 
   fs::path data;
@@ -761,7 +772,15 @@ int Run(int argc, char** argv) {
     }
     data = pattern;
   } else {
-    data = fs::absolute(keep);
+    // A folder that cannot be made ends the run here, before anything is measured.
+    std::error_code ec;
+    data = fs::absolute(keep, ec);
+    if (!ec) fs::create_directories(data, ec);
+    if (ec || !fs::is_directory(data, ec)) {
+      std::fprintf(stderr, "room_check: cannot make the folder %s: %s\n", keep.c_str(),
+                   ec ? ec.message().c_str() : "a file of that name is in the way");
+      return 2;
+    }
   }
   struct Cleanup {
     fs::path folder;
@@ -772,31 +791,61 @@ int Run(int argc, char** argv) {
   } cleanup{keep.empty() ? data : fs::path()};
 
   std::map<int32_t, Row> rows;
-  std::vector<Node> nodes;
+  std::vector<Node> found, nodes;
   std::vector<Check::LeftOut> leftOutNodes;
-  SimRoom simRoom;
+  SimRoom simRoom = room.room;
   double aimedLevelDb = 0, aimedPrimaryLevelDb = 0, latestArrivalS = 0, latestDistanceM = 0;
-  try {
-    Check run(network.spec, room.room, tools, data, positions);
-    run.Discover();
-    run.PrepareFolder();
-    run.Measure();
-    const auto before = run.Responses();
-    if (!keep.empty()) KeepFolder(run.Folder(), data / "before");
-    simRoom = run.Room();
-    nodes = run.Nodes();
-    leftOutNodes = run.LeftOutNodes();
-    run.Import();
+  std::map<int32_t, NodeGraphs> before;
+  std::map<int32_t, RoomFitFigures> trueBands;  // each node's band, from its true curve before the import
+  std::map<int32_t, Settings> first;  // each node's settings from the first calibration
+  std::optional<Check> run;
+  // The step that stopped the chain and why: the rows keep what came before it.
+  std::string stopped;
+  const auto step = [&stopped](const char* what, const auto& body) {
+    if (!stopped.empty()) return false;
+    try {
+      body();
+      return true;
+    } catch (const Failure& f) {
+      stopped = std::string(what) + ": " + f.what;
+    } catch (const std::exception& e) {
+      stopped = std::string(what) + ": " + e.what();
+    }
+    return false;
+  };
+  // The nodes a pass left out as too quiet, since `from` of the run's list.
+  const auto leftOutSince = [&run](size_t from) {
+    std::map<int32_t, double> quiet;
+    const std::vector<Check::LeftOut>& all = run->LeftOutNodes();
+    for (size_t i = from; i < all.size(); ++i) quiet[all[i].node.key] = all[i].pulse;
+    return quiet;
+  };
+  const auto tooQuiet = [](double pulse) {
+    return "too quiet at the highest level (pulse " + Fixed(pulse, 2) + ")";
+  };
+
+  step("the first pass", [&] {
+    run.emplace(network.spec, room.room, tools, data, positions);
+    run->Discover();
+    found = run->Nodes();
+    run->PrepareFolder();
+    run->Measure();
+    nodes = run->Nodes();
+    leftOutNodes = run->LeftOutNodes();
+    before = run->Responses();
+    if (!keep.empty()) KeepFolder(run->Folder(), data / "before");
+  });
+  step("the import", [&] {
+    run->Import();
     // What a listener hears now, every node at one master level.
     int32_t reference = 0;
     float referenceTrim = -1e9f;
-    std::map<int32_t, RoomFitFigures> trueBands;  // each node's band, from its true curve before the import
     for (const Node& node : nodes) {
       Row& row = rows[node.key];
-      const SimNode& held = run.SimNodeOf(node.key);
+      const SimNode& held = run->SimNodeOf(node.key);
       SimSignalStart now = RoomNodeState(held);
       now.masterGain = 1.0;
-      row.heardLevelDb = TrueBandLevelDb(TrueRoomPower(simRoom, now, run.Positions()), TrueLevelBand(now.kind));
+      row.heardLevelDb = TrueBandLevelDb(TrueRoomPower(simRoom, now, run->Positions()), TrueLevelBand(now.kind));
       row.primaryLevelDb = TrueBandLevelDb(TrueRoomPower(simRoom, now, 1), TrueLevelBand(now.kind));
       // The measured curve stands about the level the node has through its
       // fitted filters: the room's curve, as measured, about the same level.
@@ -805,9 +854,9 @@ int Run(int argc, char** argv) {
       const NodeGraphs& b = before.at(node.key);
       const RoomFitFigures band =
           RoomDeviation(HzSpan(b.hz), DbSpan(b.multiThirdDb), ResultFileKindOfRecord(node.recordKind));
-      const RoomPowerSpectrum truth = TrueRoomPower(simRoom, node.measuredAs, run.Positions());
+      const RoomPowerSpectrum truth = TrueRoomPower(simRoom, node.measuredAs, run->Positions());
       const double filteredLevelDb =
-          TrueBandLevelDb(TrueRoomPower(simRoom, filtered, run.Positions()), TrueLevelBand(now.kind));
+          TrueBandLevelDb(TrueRoomPower(simRoom, filtered, run->Positions()), TrueLevelBand(now.kind));
       const std::vector<double> trueDb = TrueThirdOctaveDb(truth, b.hz, filteredLevelDb);
       row.measuredErrorDb = RmsDifference(b.hz, b.multiThirdDb, trueDb, band.bandLowHz, band.bandHighHz);
       // How far the room's own curve, as measured, lies from a flat target before the import.
@@ -825,22 +874,6 @@ int Run(int argc, char** argv) {
         latestDistanceM = std::max(latestDistanceM, simRoom.NodeFor(static_cast<uint32_t>(node.key)).distanceM +
                                                         RoomTimingOf(held).processingDelaySeconds * kRoomSpeedOfSound);
       }
-    }
-    aimedLevelDb = rows[reference].heardLevelDb;
-    aimedPrimaryLevelDb = rows[reference].primaryLevelDb;
-    run.Measure();
-    if (!keep.empty()) KeepFolder(run.Folder(), data / "after");
-    for (const Node& node : nodes) {
-      Row& row = rows[node.key];
-      // The room's own curve as the pass after the import measured the node: through the filters it holds.
-      const auto measured = std::find_if(run.Nodes().begin(), run.Nodes().end(),
-                                         [&node](const Node& n) { return n.key == node.key; });
-      if (measured != run.Nodes().end()) {
-        const std::vector<double>& hz = before.at(node.key).hz;
-        const RoomPowerSpectrum corrected = TrueRoomPower(simRoom, measured->measuredAs, run.Positions());
-        const Judged is = JudgeCurve(simRoom, node, hz, TrueThirdOctaveDb(corrected, hz, 0.0), trueBands[node.key]);
-        row.after = is.combFree, row.fullAfter = is.full;
-      }
       row.freeNotches = FreeNotchRanges(node);
       row.filters = RecordFilters(node);
       // Where the node stands as the editors show it: the processing delay is read from the node.
@@ -851,23 +884,70 @@ int Run(int argc, char** argv) {
         row.distanceM = sub->distanceM;
         row.levelDb = sub->level;
       }
+      row.imported = true;
     }
-    std::map<int32_t, Settings> first;
+    aimedLevelDb = rows[reference].heardLevelDb;
+    aimedPrimaryLevelDb = rows[reference].primaryLevelDb;
+  });
+  step("the pass after the import", [&] {
+    const size_t leftBefore = run->LeftOutNodes().size();
+    run->Measure();
+    if (!keep.empty()) KeepFolder(run->Folder(), data / "after");
+    const std::map<int32_t, double> quiet = leftOutSince(leftBefore);
+    for (const Node& node : nodes) {
+      Row& row = rows[node.key];
+      // The room's own curve as the pass after the import measured the node: through the filters it holds.
+      const auto measured = std::find_if(run->Nodes().begin(), run->Nodes().end(),
+                                         [&node](const Node& n) { return n.key == node.key; });
+      if (measured == run->Nodes().end()) {
+        const auto left = quiet.find(node.key);
+        row.unjudged.push_back("not measured after the import: " +
+                               (left != quiet.end() ? tooQuiet(left->second) : std::string("not in the pass")));
+        continue;
+      }
+      const std::vector<double>& hz = before.at(node.key).hz;
+      const RoomPowerSpectrum corrected = TrueRoomPower(simRoom, measured->measuredAs, run->Positions());
+      const Judged is = JudgeCurve(simRoom, node, hz, TrueThirdOctaveDb(corrected, hz, 0.0), trueBands[node.key]);
+      row.after = is.combFree, row.fullAfter = is.full;
+      row.measuredAfter = true;
+    }
+  });
+  // A calibration again: each node its changes from the first one, or why it has none.
+  const auto calibrateAgain = [&](const char* what, void (Check::*again)(), const char* folder,
+                                  void (*take)(Row&, std::pair<double, double>)) {
+    const size_t leftBefore = run->LeftOutNodes().size();
+    ((*run).*again)();
+    if (!keep.empty()) KeepFolder(run->Folder(), data / folder);
+    const std::map<int32_t, double> quiet = leftOutSince(leftBefore);
+    const std::vector<Node>& measured = run->Nodes();
+    for (const Node& node : nodes) {
+      Row& row = rows[node.key];
+      if (const auto left = quiet.find(node.key); left != quiet.end()) {
+        row.unjudged.push_back(std::string(what) + ": " + tooQuiet(left->second));
+      } else if (std::none_of(measured.begin(), measured.end(), [&node](const Node& n) { return n.key == node.key; })) {
+        row.unjudged.push_back(std::string(what) + ": left out of an earlier pass");
+      } else {
+        take(row, Changes(first.at(node.key), RecordSettings(node)));
+      }
+    }
+  };
+  step("the second calibration", [&] {
     for (const Node& node : nodes) first[node.key] = RecordSettings(node);
-    run.Recalibrate();
-    if (!keep.empty()) KeepFolder(run.Folder(), data / "repeat");
-    for (const Node& node : nodes)
-      std::tie(rows[node.key].gainChangeDb, rows[node.key].levelChangeDb) =
-          Changes(first.at(node.key), RecordSettings(node));
-    run.RecalibrateInOtherNoise();
-    if (!keep.empty()) KeepFolder(run.Folder(), data / "noise");
-    for (const Node& node : nodes)
-      std::tie(rows[node.key].seedGainChangeDb, rows[node.key].seedLevelChangeDb) =
-          Changes(first.at(node.key), RecordSettings(node));
-  } catch (const Failure& f) {
-    std::fprintf(stderr, "room_check: %s\n", f.what.c_str());
-    return 2;
-  }
+    calibrateAgain("not calibrated again", &Check::Recalibrate, "repeat", [](Row& row, std::pair<double, double> c) {
+      std::tie(row.gainChangeDb, row.levelChangeDb) = c;
+      row.recalibrated = true;
+    });
+  });
+  step("the calibration under other noise", [&] {
+    calibrateAgain("not calibrated under other noise", &Check::RecalibrateInOtherNoise, "noise",
+                   [](Row& row, std::pair<double, double> c) {
+                     std::tie(row.seedGainChangeDb, row.seedLevelChangeDb) = c;
+                     row.recalibratedInNoise = true;
+                   });
+  });
+  if (!stopped.empty()) std::fprintf(stderr, "room_check: %s\n", stopped.c_str());
+  // A first pass that stopped still names the nodes it had left out as too quiet.
+  if (run && nodes.empty()) leftOutNodes = run->LeftOutNodes();
 
   char header[320];
   std::snprintf(header, sizeof header,
@@ -875,7 +955,9 @@ int Run(int argc, char** argv) {
                 "key", "kind", "dist", "imp", "sens", "level", "err", "lvl", "pri", "arr", "before rms/exc/pk",
                 "after rms/exc/pk", "lobe", "full rms/exc/plt", "full after", "again", "noise", "filters Hz/dB/Q");
   std::string out = header;
-  bool failed = false;
+  bool failed = false, unjudged = false;
+  // A figure the chain did not reach: a dash, never a number it did not measure.
+  const auto shown = [](bool reached, const std::string& figure) { return reached ? figure : std::string("-"); };
   for (const Node& node : nodes) {
     Row& row = rows[node.key];
     const SimRoomNode placed = simRoom.NodeFor(static_cast<uint32_t>(node.key));
@@ -884,53 +966,69 @@ int Run(int argc, char** argv) {
     const double levelOffDb = row.heardLevelDb - aimedLevelDb;
     const double primaryOffDb = row.primaryLevelDb - aimedPrimaryLevelDb;
     const double lateMs = (row.arrivalS - latestArrivalS) * 1000.0;
-    if (row.measuredErrorDb > kMeasuredErrorDb)
-      row.failures.push_back("the measured curve lies " + Fixed(row.measuredErrorDb, 2) + " dB RMS from the room's");
-    if (std::fabs(levelOffDb) > kAimedLevelDb)
-      row.failures.push_back("after the import it plays " + Fixed(levelOffDb, 2) + " dB from the aimed level");
-    if (!subwoofer && -lateMs > kArrivalSpreadMs)
-      row.failures.push_back("it arrives " + Fixed(-lateMs, 3) + " ms before the latest loudspeaker");
-    if (row.before.excessDb > 1.0 && row.after.excessDb > row.before.excessDb / 2)
-      row.failures.push_back("excess not halved");
-    if (row.after.rmsDb > row.before.rmsDb + 0.1) row.failures.push_back("RMS deviation grew");
-    if (row.fullBefore.judged) {
-      const std::string below = " below the lobe's top (" + Fixed(row.lobeTopHz, 0) + " Hz)";
-      if (row.fullBefore.excessDb > 1.0 && row.fullAfter.excessDb > row.fullBefore.excessDb / 2)
-        row.failures.push_back("excess not halved" + below);
-      if (row.fullAfter.rmsDb > row.fullBefore.rmsDb + 0.1) row.failures.push_back("RMS deviation grew" + below);
-      if (row.fullAfter.plateauDb > kPlateauDb && row.fullAfter.plateauDb > row.fullBefore.plateauDb)
-        row.failures.push_back("a plateau of " + Fixed(row.fullAfter.plateauDb, 1) + " dB" + below);
+    if (!row.imported) row.unjudged.push_back("not imported: " + stopped);
+    else if (!row.measuredAfter && row.unjudged.empty()) row.unjudged.push_back("not measured after the import: " + stopped);
+    else if (!row.recalibrated && row.measuredAfter && row.unjudged.empty())
+      row.unjudged.push_back("not calibrated again: " + stopped);
+    else if (!row.recalibratedInNoise && row.recalibrated && row.unjudged.empty())
+      row.unjudged.push_back("not calibrated under other noise: " + stopped);
+    const std::string below = " below the lobe's top (" + Fixed(row.lobeTopHz, 0) + " Hz)";
+    if (row.imported) {
+      if (row.measuredErrorDb > kMeasuredErrorDb)
+        row.failures.push_back("the measured curve lies " + Fixed(row.measuredErrorDb, 2) + " dB RMS from the room's");
+      if (std::fabs(levelOffDb) > kAimedLevelDb)
+        row.failures.push_back("after the import it plays " + Fixed(levelOffDb, 2) + " dB from the aimed level");
+      if (!subwoofer && -lateMs > kArrivalSpreadMs)
+        row.failures.push_back("it arrives " + Fixed(-lateMs, 3) + " ms before the latest loudspeaker");
       // A cut cannot fill a cancellation: a mode that only refills one is not the fit's.
-      for (const Filter& f : row.filters)
-        if (f.q > 0 && f.hz < row.lobeTopHz && row.fullBefore.At(f.hz) < 0)
-          row.failures.push_back("a cut at " + Fixed(f.hz, 0) + " Hz" + below + ", where the full response lay " +
-                                 Fixed(-row.fullBefore.At(f.hz), 1) + " dB below the level");
+      if (row.fullBefore.judged)
+        for (const Filter& f : row.filters)
+          if (f.q > 0 && f.hz < row.lobeTopHz && row.fullBefore.At(f.hz) < 0)
+            row.failures.push_back("a cut at " + Fixed(f.hz, 0) + " Hz" + below + ", where the full response lay " +
+                                   Fixed(-row.fullBefore.At(f.hz), 1) + " dB below the level");
+      if (std::fabs(row.distanceM - expectedM) > kDistanceToleranceM)
+        row.failures.push_back("imported distance off by more than " + Fixed(kDistanceToleranceM, 2) + " m");
+      for (const Filter& f : row.filters) {
+        if (f.gainDb > 0) row.failures.push_back("gain above 0 dB at " + Fixed(f.hz, 0) + " Hz");
+        if (!f.withinLimits) row.failures.push_back("filter outside the limits at " + Fixed(f.hz, 0) + " Hz");
+      }
     }
-    if (std::fabs(row.distanceM - expectedM) > kDistanceToleranceM)
-      row.failures.push_back("imported distance off by more than " + Fixed(kDistanceToleranceM, 2) + " m");
-    for (const Filter& f : row.filters) {
-      if (f.gainDb > 0) row.failures.push_back("gain above 0 dB at " + Fixed(f.hz, 0) + " Hz");
-      if (!f.withinLimits) row.failures.push_back("filter outside the limits at " + Fixed(f.hz, 0) + " Hz");
+    if (row.measuredAfter) {
+      if (row.before.excessDb > 1.0 && row.after.excessDb > row.before.excessDb / 2)
+        row.failures.push_back("excess not halved");
+      if (row.after.rmsDb > row.before.rmsDb + 0.1) row.failures.push_back("RMS deviation grew");
+      if (row.fullBefore.judged) {
+        if (row.fullBefore.excessDb > 1.0 && row.fullAfter.excessDb > row.fullBefore.excessDb / 2)
+          row.failures.push_back("excess not halved" + below);
+        if (row.fullAfter.rmsDb > row.fullBefore.rmsDb + 0.1) row.failures.push_back("RMS deviation grew" + below);
+        if (row.fullAfter.plateauDb > kPlateauDb && row.fullAfter.plateauDb > row.fullBefore.plateauDb)
+          row.failures.push_back("a plateau of " + Fixed(row.fullAfter.plateauDb, 1) + " dB" + below);
+      }
+      std::vector<ExcessPeak> leftPeaks = row.fullAfter.peaks;
+      leftPeaks.insert(leftPeaks.end(), row.after.peaks.begin(), row.after.peaks.end());
+      for (const ExcessPeak& peak : leftPeaks) {
+        const bool reachable = std::any_of(row.freeNotches.begin(), row.freeNotches.end(), [&peak](const auto& r) {
+          return peak.hz >= r.first && peak.hz <= r.second;
+        });
+        if (reachable)
+          row.failures.push_back("a peak of " + Fixed(peak.excessDb, 1) + " dB left at " + Fixed(peak.hz, 0) +
+                                 " Hz with a notch free");
+      }
     }
-    std::vector<ExcessPeak> leftPeaks = row.fullAfter.peaks;
-    leftPeaks.insert(leftPeaks.end(), row.after.peaks.begin(), row.after.peaks.end());
-    for (const ExcessPeak& peak : leftPeaks) {
-      const bool reachable = std::any_of(row.freeNotches.begin(), row.freeNotches.end(),
-                                         [&peak](const auto& r) { return peak.hz >= r.first && peak.hz <= r.second; });
-      if (reachable)
-        row.failures.push_back("a peak of " + Fixed(peak.excessDb, 1) + " dB left at " + Fixed(peak.hz, 0) +
-                               " Hz with a notch free");
+    if (row.recalibrated) {
+      if (row.gainChangeDb > kRecalibratedGainDb)
+        row.failures.push_back("a second calibration changed a filter gain by " + Fixed(row.gainChangeDb, 2) + " dB");
+      if (row.levelChangeDb > kRecalibratedLevelDb)
+        row.failures.push_back("a second calibration changed the level by " + Fixed(row.levelChangeDb, 2) + " dB");
     }
-    if (row.gainChangeDb > kRecalibratedGainDb)
-      row.failures.push_back("a second calibration changed a filter gain by " + Fixed(row.gainChangeDb, 2) + " dB");
-    if (row.levelChangeDb > kRecalibratedLevelDb)
-      row.failures.push_back("a second calibration changed the level by " + Fixed(row.levelChangeDb, 2) + " dB");
-    if (row.seedGainChangeDb > kRecalibratedGainDb)
-      row.failures.push_back("a calibration under other noise changed a filter gain by " +
-                             Fixed(row.seedGainChangeDb, 2) + " dB");
-    if (row.seedLevelChangeDb > kRecalibratedLevelDb)
-      row.failures.push_back("a calibration under other noise changed the level by " +
-                             Fixed(row.seedLevelChangeDb, 2) + " dB");
+    if (row.recalibratedInNoise) {
+      if (row.seedGainChangeDb > kRecalibratedGainDb)
+        row.failures.push_back("a calibration under other noise changed a filter gain by " +
+                               Fixed(row.seedGainChangeDb, 2) + " dB");
+      if (row.seedLevelChangeDb > kRecalibratedLevelDb)
+        row.failures.push_back("a calibration under other noise changed the level by " +
+                               Fixed(row.seedLevelChangeDb, 2) + " dB");
+    }
     std::string filters;
     for (const Filter& f : row.filters)
       filters += " " + Fixed(f.hz, 0) + "/" + Fixed(f.gainDb, 1) + (f.q > 0 ? "/" + Fixed(f.q, 2) : "");
@@ -946,19 +1044,35 @@ int Run(int argc, char** argv) {
     std::snprintf(line, sizeof line,
                   "%-8d %-9s %5s %5s %6s %6s | %5s %5s %5s %6s | %-17s | %-17s | %5s %-17s %-17s | %-9s | %-9s |%s\n",
                   node.key, KindWord(node.recordKind), Fixed(placed.distanceM, 2).c_str(),
-                  Fixed(row.distanceM, 2).c_str(), Fixed(placed.sensitivityDb, 1).c_str(),
-                  Fixed(row.levelDb, 2).c_str(), Fixed(row.measuredErrorDb, 2).c_str(), Fixed(levelOffDb, 2).c_str(),
-                  Fixed(primaryOffDb, 2).c_str(), Fixed(lateMs, 3).c_str(), figures(row.before).c_str(),
-                  figures(row.after).c_str(), row.fullBefore.judged ? Fixed(row.lobeTopHz, 0).c_str() : "-",
-                  lobeFigures(row.fullBefore).c_str(), lobeFigures(row.fullAfter).c_str(), again.c_str(),
-                  noise.c_str(), filters.empty() ? " flat" : filters.c_str());
+                  shown(row.imported, Fixed(row.distanceM, 2)).c_str(), Fixed(placed.sensitivityDb, 1).c_str(),
+                  shown(row.imported, Fixed(row.levelDb, 2)).c_str(),
+                  shown(row.imported, Fixed(row.measuredErrorDb, 2)).c_str(),
+                  shown(row.imported, Fixed(levelOffDb, 2)).c_str(), shown(row.imported, Fixed(primaryOffDb, 2)).c_str(),
+                  shown(row.imported, Fixed(lateMs, 3)).c_str(), shown(row.imported, figures(row.before)).c_str(),
+                  shown(row.measuredAfter, figures(row.after)).c_str(),
+                  row.fullBefore.judged ? Fixed(row.lobeTopHz, 0).c_str() : "-", lobeFigures(row.fullBefore).c_str(),
+                  shown(row.measuredAfter, lobeFigures(row.fullAfter)).c_str(), shown(row.recalibrated, again).c_str(),
+                  shown(row.recalibratedInNoise, noise).c_str(),
+                  !row.imported ? " -" : filters.empty() ? " flat" : filters.c_str());
     out += line;
     for (const std::string& why : row.failures) out += "        " + std::to_string(node.key) + " fails: " + why + "\n";
+    for (const std::string& why : row.unjudged)
+      out += "        " + std::to_string(node.key) + " not judged: " + why + "\n";
     failed = failed || !row.failures.empty();
+    unjudged = unjudged || !row.unjudged.empty();
+  }
+  // Nodes found that the first pass did not bring to a row.
+  for (const Node& node : found) {
+    const auto inRows = [&node](const Node& n) { return n.key == node.key; };
+    const auto quiet = [&node](const Check::LeftOut& l) { return l.node.key == node.key; };
+    if (std::any_of(nodes.begin(), nodes.end(), inRows) ||
+        std::any_of(leftOutNodes.begin(), leftOutNodes.end(), quiet))
+      continue;
+    out += "        " + std::to_string(node.key) + " not judged: " + stopped + "\n";
+    unjudged = true;
   }
   for (const Check::LeftOut& quiet : leftOutNodes)
-    out += "        " + std::to_string(quiet.node.key) + " left out: too quiet at the highest level (pulse " +
-           Fixed(quiet.pulse, 2) + ")\n";
+    out += "        " + std::to_string(quiet.node.key) + " left out: " + tooQuiet(quiet.pulse) + "\n";
   std::fputs(out.c_str(), stdout);
   int status = 0;
   if (!golden.empty()) {
@@ -972,9 +1086,24 @@ int Run(int argc, char** argv) {
     std::fprintf(stderr, "room_check: an acceptance criterion failed\n");
     status = 1;
   }
+  // A step that failed, or a node the chain could not judge, is no verdict.
+  if (!stopped.empty() || unjudged) {
+    if (stopped.empty()) std::fprintf(stderr, "room_check: a node could not be judged\n");
+    status = 2;
+  }
   return status;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) { return Run(argc, argv); }
+int main(int argc, char** argv) {
+  // The last resort: every cause known ends with its reason and the rows it has.
+  try {
+    return Run(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "room_check: %s\n", e.what());
+  } catch (const Failure& f) {
+    std::fprintf(stderr, "room_check: %s\n", f.what.c_str());
+  }
+  return 2;
+}

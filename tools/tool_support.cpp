@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <filesystem>
+#include <new>
 #include <span>
 #include <vector>
 
@@ -80,15 +82,15 @@ void HoldKeyInProgress() {
   }
 }
 
-bool WriteToolOutput(const std::string& path, std::string_view text) {
-  return WriteFileAtomically(path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+bool WriteToolOutput(const std::string& path, std::string_view text, std::string* error) {
+  return WriteFileAtomically(path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), error);
 }
 
 void ReportToolError(std::string_view word, std::string_view reason) {
   std::string text(word);
   text += '\n';
   if (!reason.empty()) {
-    text += PrintableText(reason, kMaxReasonBytes);
+    text += PrintableReason(reason, kMaxReasonBytes);
     text += '\n';
   }
   WriteToolOutput(kToolErrorFile, text);
@@ -131,26 +133,37 @@ void StopWhenTerminated() {
 
 void WriteToolOutputOrFail(const std::string& path, std::string_view text) {
   StopWhenTerminated();
-  if (!WriteToolOutput(path, text)) throw ToolFailure{2, "write_failed"};
+  std::string why;
+  if (!WriteToolOutput(path, text, &why)) throw ToolFailure{2, "write_failed", why.empty() ? path + ": cannot be written" : why};
 }
 
 int RunTool(const char* name, int (*run)(int argc, char** argv), int argc, char** argv) {
   StartToolRun();
+  const auto fail = [name](const ToolFailure& failure) {
+    if (ToolTerminated()) return kTerminatedExit;
+    if (failure.word) {
+      ReportToolError(failure.word, failure.reason);
+      // Also where a console shows it: "error.txt" may be what could not be written.
+      if (failure.reason.empty()) {
+        std::fprintf(stderr, "%s: %s\n", name, failure.word);
+      } else {
+        std::fprintf(stderr, "%s: %s: %s\n", name, failure.word, PrintableReason(failure.reason, kMaxReasonBytes).c_str());
+      }
+    }
+    return failure.exit;
+  };
   try {
     const int status = run(argc, argv);
     if (status != 0) return status;
     if (ReportToolDone()) return 0;
-    return ToolTerminated() ? kTerminatedExit : 2;
-  } catch (const ToolFailure& failure) {
     if (ToolTerminated()) return kTerminatedExit;
-    if (failure.word) {
-      ReportToolError(failure.word, failure.reason);
-      if (failure.reason.empty()) {
-        std::fprintf(stderr, "%s: %s\n", name, failure.word);
-      } else {
-        std::fprintf(stderr, "%s: %s: %s\n", name, failure.word, PrintableText(failure.reason, kMaxReasonBytes).c_str());
-      }
-    }
-    return failure.exit;
+    return fail({2, "write_failed", std::string(kToolDoneFile) + ": cannot be written"});
+  } catch (const ToolFailure& failure) {
+    return fail(failure);
+  } catch (const std::bad_alloc&) {
+    return fail({2, "out_of_memory", "the input needs more memory than there is"});
+  } catch (const std::exception& e) {
+    // The last resort: every cause known is a ToolFailure with its reason.
+    return fail({2, "internal_error", e.what()});
   }
 }

@@ -30,8 +30,8 @@ double ToolSetting(const char* name, double fallback);
 // one-second poll sees it: BALIVOR_HOLD_MS, default 1100 ms.
 void HoldKeyInProgress();
 
-// Replaces the file whole or not at all.
-bool WriteToolOutput(const std::string& path, std::string_view text);
+// Replaces the file whole or not at all; why not in `error`, when given.
+bool WriteToolOutput(const std::string& path, std::string_view text, std::string* error = nullptr);
 // "error.txt": one word (the window shows the first word), then on a line of
 // its own, when there is one, the reason for the user: "file:line: what".
 void ReportToolError(std::string_view word, std::string_view reason = {});
@@ -56,7 +56,8 @@ struct ToolFailure {
 };
 // Throws the failure of a terminated run once a SIGTERM arrived.
 void StopWhenTerminated();
-// Writes an output or throws write_failed (or the terminated run's failure).
+// Writes an output or throws write_failed with the reason (or the terminated
+// run's failure).
 void WriteToolOutputOrFail(const std::string& path, std::string_view text);
 // StartToolRun, then run(); a ToolFailure leaves its word and reason in
 // "error.txt" and on the error output, and gives its exit status.

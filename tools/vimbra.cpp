@@ -19,6 +19,7 @@
 #include "engine/measurement_signal.h"
 #include "engine/node_filters.h"
 #include "engine/node_params.h"
+#include "engine/printable_text.h"
 #include "tools/input_response.h"
 #include "tools/node_response.h"
 #include "tools/node_results.h"
@@ -134,8 +135,20 @@ constexpr char kHelp[] =
     "(\"error.txt\" holds one word: bad_arguments, bad_list, unknown_model,\n"
     "missing_signal, bad_signal, missing_correction, bad_correction,\n"
     "bad_soundcard, missing_recording, no_pulse, no_signal, short_signal,\n"
-    "write_failed; where the input is at fault, a second line says which file,\n"
-    "line and why); 143 terminated (no \"done.txt\").\n";
+    "write_failed; a second line says which file, line and why); 143 terminated\n"
+    "(no \"done.txt\").\n"
+    "\n"
+    "Bounds: a list line's level offset within -100..100 dB; a table no steeper\n"
+    "than 48 dB an octave between rows (1 dB more for rounding); a recording\n"
+    "whose successive periods agree less than 0.5 (correlation), or a\n"
+    "loudspeaker whose response tilts more than 2 dB an octave from 250 Hz to\n"
+    "8 kHz, was played another signal than \"measurement_signal.txt\" describes\n"
+    "(bad_signal). A malformed line of \"vimbra.txt\" is refused (bad_list).\n";
+
+// A list line's level offset: the master level's whole range, no more.
+constexpr double kLargestLevelOffsetDb = 100;
+// At most 123 nodes and the interface's own line; the primary and three secondary positions.
+constexpr int32_t kMaxListedNodes = 124, kMaxPositions = 4;
 
 // Frames the magnitude is averaged over, and the noise margin.
 constexpr int64_t kSmoothingFrames = 16;
@@ -302,6 +315,74 @@ std::optional<SignalSpan> FindSignal(const std::vector<double>& s, int64_t noise
   return SignalSpan{onset, last + 1};
 }
 
+// How alike two successive periods of a recording must be (their
+// correlation): 0.5 where the noise is as loud as the signal, 0 for periods
+// that are not the signal's.
+constexpr double kLeastPeriodAgreement = 0.5;
+
+// Why no whole period of the signal follows its soft start.
+std::string ShortSignalReason(const MeasurementSignal& signal, const std::string& file, int64_t onset, int64_t end) {
+  std::string heard, needed;
+  AppendNumber(heard, std::round(static_cast<double>(end - onset) / signal.rate * 1000) / 1000);
+  AppendNumber(needed, std::round((signal.softStartSeconds + kSettleSeconds +
+                                   static_cast<double>(signal.period) / signal.rate) * 1000) / 1000);
+  return file + ": the signal lasts " + heard + " s from its onset; its soft start, the room's settling and one " +
+         "whole period need " + needed + " s";
+}
+
+// The signal repeats at the period measurement_signal.txt describes, and so
+// does the room's answer to it: two periods of the recording that do not
+// agree say that the description is not the signal the nodes play.
+void CheckRepeatsEachPeriod(const std::vector<float>& recorded, const SteadyPart& steady,
+                            const MeasurementSignal& signal, const std::string& file) {
+  if (steady.periods < 2) return;
+  double together = 0, apart = 0;
+  for (int32_t p = 0; p + 1 < steady.periods; ++p) {
+    double cross = 0, first = 0, second = 0;
+    const int64_t at = steady.first + static_cast<int64_t>(p) * signal.period;
+    for (int64_t i = 0; i < signal.period; ++i) {
+      const double a = recorded[at + i], b = recorded[at + signal.period + i];
+      cross += a * b, first += a * a, second += b * b;
+    }
+    together += cross;
+    apart += std::sqrt(first * second);
+  }
+  const double agreement = apart > 0 ? together / apart : 0;
+  if (agreement >= kLeastPeriodAgreement) return;
+  std::string figure;
+  AppendNumber(figure, std::round(agreement * 100) / 100);
+  throw ToolFailure{1, "bad_signal",
+                    file + ": the recording does not repeat every " + std::to_string(signal.period) +
+                        " samples as " + kMeasurementSignalFileName + " says (successive periods agree " + figure +
+                        "): it describes another signal than the nodes play, or the noise drowns the signal"};
+}
+
+// No loudspeaker in a room tilts its whole band by more than this: a response
+// that does is measured against another signal than the one the nodes play.
+constexpr double kSteepestTiltDbPerOctave = 2.0;
+constexpr double kTiltLowHz = 250, kTiltHighHz = 8000;
+
+// The least-squares slope of a loudspeaker's third-octave MultiPoint
+// response over the middle of its band, dB an octave.
+void CheckTilt(const Node& node, const NodeResponse& response) {
+  if (node.kind == ResultFileKind::Subwoofer) return;
+  double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+  for (size_t i = 0; i < response.hz.size() && i < response.multiThirdDb.size(); ++i) {
+    if (response.hz[i] < kTiltLowHz || response.hz[i] > kTiltHighHz) continue;
+    const double x = std::log2(response.hz[i] / 1000), y = response.multiThirdDb[i];
+    n += 1, sx += x, sy += y, sxx += x * x, sxy += x * y;
+  }
+  if (n < 2) return;
+  const double tilt = (n * sxy - sx * sy) / (n * sxx - sx * sx);
+  if (std::fabs(tilt) <= kSteepestTiltDbPerOctave) return;
+  std::string figure;
+  AppendNumber(figure, std::round(tilt * 10) / 10);
+  throw ToolFailure{1, "bad_signal",
+                    node.files.front() + ": the response tilts " + figure + " dB an octave from 250 Hz to 8 kHz, " +
+                        "more than a loudspeaker in a room does: " + kMeasurementSignalFileName +
+                        " does not describe the signal the nodes play (its slope?)"};
+}
+
 // The pulse, the signal's onset and the node's corrected response in one recording.
 Recording Analyse(WavAnalyzer& analyzer, Measuring& measuring, const FrequencyTable& microphone,
                   const LevelBand& levelBand, double onsetHighPassHz, const std::string& file) {
@@ -334,7 +415,7 @@ Recording Analyse(WavAnalyzer& analyzer, Measuring& measuring, const FrequencyTa
   const int64_t noiseEnd = std::clamp(intoFixedTime(kNoiseToFraction), noiseFirst, n);
   const std::vector<double> s(recorded.begin(), recorded.end());
   const std::optional<SignalSpan> heard = FindSignal(s, noiseFirst, noiseEnd);
-  if (!heard) throw ToolFailure{1, "no_signal"};
+  if (!heard) throw ToolFailure{1, "no_signal", file + ": no signal rises out of the noise after the sync pulse"};
   int64_t onset = heard->onset;
   if (onsetHighPassHz > 0) {
     // A loudspeaker's roll-off and the room's modes build up over periods of
@@ -347,7 +428,8 @@ Recording Analyse(WavAnalyzer& analyzer, Measuring& measuring, const FrequencyTa
   }
   const std::optional<SteadyPart> steady =
       FindSteadyPart(measuring.analyser.Signal(), onset, heard->end, kSettleSeconds);
-  if (!steady) throw ToolFailure{1, "short_signal"};
+  if (!steady) throw ToolFailure{1, "short_signal", ShortSignalReason(measuring.analyser.Signal(), file, onset, heard->end)};
+  CheckRepeatsEachPeriod(recorded, *steady, measuring.analyser.Signal(), file);
   PowerSpectrum spectrum = measuring.analyser.Measure(recorded, *steady);
   const FrequencyTable* tables[] = {&microphone, &measuring.soundCard};
   TakeOffTables(spectrum, tables);
@@ -359,32 +441,44 @@ Recording Analyse(WavAnalyzer& analyzer, Measuring& measuring, const FrequencyTa
 // The first `count` lines are the nodes; later lines of their keys with a
 // position below `positions` add their recordings.
 std::vector<Node> ListedNodes(int32_t count, int32_t positions) {
-  const auto lines = ReadListFile(kMeasurementListFile);
-  if (!lines) throw ToolFailure{1, "bad_list"};
-  if (count < 1 || static_cast<size_t>(count) > lines->size()) throw ToolFailure{1, "bad_list"};
+  const std::vector<ListedLine> lines = ReadListFile(kMeasurementListFile);
+  if (static_cast<size_t>(count) > lines.size())
+    throw ToolFailure{1, "bad_list",
+                      std::string(kMeasurementListFile) + ": " + std::to_string(count) + " nodes asked for, " +
+                          std::to_string(lines.size()) + " lines listed"};
   const std::map<std::string, ResultFileKind> kinds = ReadNodeKinds();
   const std::map<std::string, int32_t> crossovers = ReadNodeCrossovers();
   std::vector<Node> nodes;
   std::map<std::string, size_t> byKey;
-  for (size_t i = 0; i < lines->size(); ++i) {
-    const MeasurementListLine& line = (*lines)[i];
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const MeasurementListLine& line = lines[i].line;
+    const std::string where = ListLinePlace(kMeasurementListFile, lines[i].number);
     const auto recording = ParseListedRecording(line.recording);
     if (i < static_cast<size_t>(count)) {
       // A recording that is not <key>.wav never becomes a file name.
       if (!recording) {
-        std::fprintf(stderr, "vimbra: line %zu skipped: not a node's recording\n", i + 1);
+        std::fprintf(stderr, "vimbra: %snot a node's recording: skipped\n", where.c_str());
         continue;
       }
       const auto kind = NodeKindOf(kinds, recording->key, line.model);
       const auto measured = line.LevelOffsetDb();
-      const std::string where = std::string(kMeasurementListFile) + ":" + std::to_string(i + 1) + ": ";
       if (recording->position != 0) throw ToolFailure{1, "bad_list", where + "a node's line names a secondary recording"};
       if (!measured) throw ToolFailure{1, "bad_list", where + "the level offset is not a finite number"};
+      if (std::fabs(*measured) > kLargestLevelOffsetDb)
+        throw ToolFailure{1, "bad_list", where + "the level offset " + QuotedWord(line.levelOffset) +
+                                             " dB is outside -100 to 100 dB, the master level's whole range"};
       if (byKey.count(recording->key)) throw ToolFailure{1, "bad_list", where + "the node is listed twice"};
-      if (!kind) throw ToolFailure{1, "unknown_model"};
-      if (!IsNodeKeyWord(line.microphone) ||
-          !std::filesystem::is_regular_file(std::filesystem::path(kMicrophonesFolder) / MicrophoneCorrectionFile(line.microphone)))
-        throw ToolFailure{1, "missing_correction"};
+      if (!kind)
+        throw ToolFailure{1, "unknown_model", where + "unknown model " + QuotedWord(line.model) +
+                                                  " and no kind in " + kNodeKindsFileName};
+      const std::string correction =
+          (std::filesystem::path(kMicrophonesFolder) / MicrophoneCorrectionFile(line.microphone)).string();
+      std::error_code ec;
+      if (!IsNodeKeyWord(line.microphone))
+        throw ToolFailure{1, "missing_correction",
+                          where + "the microphone's serial " + QuotedWord(line.microphone) + " is not 1 to 8 digits"};
+      if (!std::filesystem::is_regular_file(correction, ec))
+        throw ToolFailure{1, "missing_correction", where + "no microphone correction file " + correction};
       byKey[recording->key] = nodes.size();
       const auto crossover = crossovers.find(recording->key);
       nodes.push_back({recording->key, *kind, *measured, crossover == crossovers.end() ? 0 : crossover->second,
@@ -395,7 +489,8 @@ std::vector<Node> ListedNodes(int32_t count, int32_t positions) {
     const auto node = byKey.find(recording->key);
     if (node != byKey.end()) nodes[node->second].files.push_back(line.recording);
   }
-  if (nodes.empty()) throw ToolFailure{1, "bad_list"};
+  if (nodes.empty())
+    throw ToolFailure{1, "bad_list", std::string(kMeasurementListFile) + ": no line names a node's recording"};
   return nodes;
 }
 
@@ -419,7 +514,9 @@ void CheckLevelBandsAreCovered(const MeasurementSignal& signal, const std::vecto
 }
 
 MeasurementSignal ReadSignal() {
-  if (!std::filesystem::exists(kMeasurementSignalFileName)) throw ToolFailure{1, "missing_signal"};
+  std::error_code ec;
+  if (!std::filesystem::exists(kMeasurementSignalFileName, ec))
+    throw ToolFailure{1, "missing_signal", std::string(kMeasurementSignalFileName) + ": missing from the measurement folder"};
   const MeasurementSignalFileResult read = LoadMeasurementSignal(kMeasurementSignalFileName);
   if (!read.ok) throw ToolFailure{1, "bad_signal", read.error};
   return read.signal;
@@ -428,7 +525,8 @@ MeasurementSignal ReadSignal() {
 // A table of rows "frequency dB"; nothing when the file is missing.
 std::optional<FrequencyTable> ReadTable(const std::string& path, const char* badWord) {
   constexpr size_t kMaxTableBytes = 1 << 20;
-  if (!std::filesystem::exists(path)) return std::nullopt;
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) return std::nullopt;
   const std::optional<std::string> text = ReadToolInput(path, kMaxTableBytes);
   if (!text) throw ToolFailure{1, badWord, path + ": not a readable file of at most 1 MiB"};
   std::string reason;
@@ -522,10 +620,13 @@ struct NodeFit {
 };
 
 int Run(int argc, char** argv) {
-  if (argc != 3) throw ToolFailure{2, "bad_arguments"};
+  if (argc != 3) throw ToolFailure{2, "bad_arguments", "expected two arguments: NODES POSITIONS"};
   const auto count = ParseIntegerWord(argv[1]);
   const auto positions = ParseIntegerWord(argv[2]);
-  if (!count || !positions || *positions < 1) throw ToolFailure{2, "bad_arguments"};
+  if (!count || *count < 1 || *count > kMaxListedNodes)
+    throw ToolFailure{2, "bad_arguments", "NODES " + QuotedWord(argv[1]) + " is not a whole number from 1 to 124"};
+  if (!positions || *positions < 1 || *positions > kMaxPositions)
+    throw ToolFailure{2, "bad_arguments", "POSITIONS " + QuotedWord(argv[2]) + " is not a whole number from 1 to 4"};
   std::vector<Node> nodes = ListedNodes(*count, *positions);
   const MeasurementSignal signal = ReadSignal();
   CheckLevelBandsAreCovered(signal, nodes);
@@ -555,6 +656,7 @@ int Run(int argc, char** argv) {
     std::vector<PowerSpectrum> spectra;
     for (const Recording& r : node.recordings) spectra.push_back(r.spectrum);
     responses.push_back(SummariseNodeResponse(spectra, LevelBandOf(node)));
+    CheckTilt(node, responses.back());
   }
   std::vector<NodeFit> fits;
   for (size_t i = 0; i < nodes.size(); ++i) {
@@ -584,8 +686,7 @@ int Run(int argc, char** argv) {
       for (double& db : *column) db -= shift;
     nodeFit.fit.figures.targetDb -= shift;
     const std::vector<double> optimised = OptimisedDb(response.multiFineDb, nodeFit.fit.filterDb);
-    if (!ShowKeyInProgress(node.key, GraphRows(response.hz, {&response.multiFineDb, &nodeFit.fit.filterDb, &optimised})))
-      throw ToolFailure{2, "write_failed"};
+    ShowKeyInProgress(node.key, GraphRows(response.hz, {&response.multiFineDb, &nodeFit.fit.filterDb, &optimised}));
     fits.push_back(std::move(nodeFit));
   }
   std::vector<double> filteredLevels;

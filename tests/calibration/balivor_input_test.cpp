@@ -103,15 +103,45 @@ TEST_F(BalivorInputTest, APulseTooWeakAtFullLevelFailsWith5131) {
   EXPECT_TRUE(Window()->Label_P->isHidden());
 }
 
-TEST_F(BalivorInputTest, ALoopbackToolThatWritesNothingFailsOnceAndDoesNotLoop) {
-  PlaceScriptTool("exit 0");
+// A loopback tool that leaves no result fails the run once, with the reason
+// it gave: "error.txt", else its error output's last line (where the folder
+// took no file); an earlier tool's "error.txt" is not its reason.
+struct LoopbackFailure {
+  const char* what;
+  const char* body;
+  const char* reason;  // what the memo shows after the failure's line
+};
+
+class BalivorLoopbackFailureTest : public BalivorInputTest, public ::testing::WithParamInterface<LoopbackFailure> {};
+
+TEST_P(BalivorLoopbackFailureTest, FailsOnceWithTheToolsReason) {
+  PlaceScriptTool(GetParam().body);
+  Place([this] { WriteFile((Measurement() / "error.txt").string(), "bad_list\nvimbra.txt:3: old\n"); });
   Search();
   ASSERT_FALSE(HasFatalFailure());
-  EXPECT_TRUE(MemoHas("Input Calibration failed!!"));
+  const QString memo = Window()->Memo->toPlainText();
+  const QString failed = QStringLiteral("Input Calibration failed!!");
+  ASSERT_TRUE(MemoHas(failed));
+  EXPECT_EQ(memo.mid(memo.indexOf(failed) + failed.size()).trimmed().toStdString(), GetParam().reason);
   EXPECT_FALSE(fs::exists(Measurement() / "Loopback.txt"));
   EXPECT_TRUE(Window()->ButtonPrimary->isEnabled());
   EXPECT_FALSE(Window()->ToolRuns().Polling());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Reasons, BalivorLoopbackFailureTest,
+    ::testing::Values(
+        LoopbackFailure{"NoWord", "exit 0", ""},
+        LoopbackFailure{"ErrorTxt",
+                        "printf 'no_pulse\\nsync.wav: the pulse \\033 peaks at 0.02\\n' > error.txt; exit 1",
+                        "no_pulse\nsync.wav: the pulse \\x1B peaks at 0.02"},
+        LoopbackFailure{"AnEscapeMadeOnceIsShownOnce", "printf 'no_pulse\\nsync.wav: \\\\x1B\\n' > error.txt; exit 1",
+                        "no_pulse\nsync.wav: \\x1B"},
+        LoopbackFailure{"TheErrorOutputOnly",
+                        "echo 'merovantus: write_failed: cannot write _SystemLoopback.mat' >&2; exit 2",
+                        "merovantus: write_failed: cannot write _SystemLoopback.mat"},
+        LoopbackFailure{"AnEarlierToolsErrorTxtIsNotItsReason", "exit 1", ""}),
+    [](const ::testing::TestParamInfo<LoopbackFailure>& info) { return std::string(info.param.what); });
 
 TEST_F(BalivorInputTest, AStaleLoopbackResultDoesNotCount) {
   // An earlier run's result, and a tool that leaves it as it is.

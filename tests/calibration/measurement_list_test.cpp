@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 MeasurementListLine Line(std::string recording, std::string offset, std::string name) {
@@ -58,6 +61,21 @@ TEST(MeasurementListTest, MalformedLinesAreSkipped) {
   const auto lines = ParseMeasurementList(text);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].name, "Mirel [4]");
+
+  // A reader that refuses a damaged list names each line by its own number.
+  const auto numbered = ParseNumberedMeasurementList("\n" + text);
+  const std::vector<std::pair<size_t, std::string>> expected = {
+      {2, "7 TAB-separated fields where a line has 8"},
+      {3, "field 8 is longer than 64 bytes"},
+      {4, "field 2 holds a blank"},
+      {5, ""},
+  };
+  ASSERT_EQ(numbered.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(numbered[i].number, expected[i].first);
+    EXPECT_EQ(numbered[i].malformed, expected[i].second);
+    EXPECT_EQ(numbered[i].line.has_value(), expected[i].second.empty());
+  }
 }
 
 // A subwoofer's line carries the crossover it will play at; a line with a

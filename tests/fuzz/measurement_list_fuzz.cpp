@@ -32,6 +32,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (!FieldOk(field)) __builtin_trap();
     written += FormatMeasurementListLine(line);
   }
+  // The numbered reading gives the same lines, each malformed one with a
+  // reason instead, on rising line numbers.
+  size_t taken = 0, previous = 0;
+  for (const NumberedListLine& numbered : ParseNumberedMeasurementList(text)) {
+    if (numbered.number <= previous || numbered.line.has_value() == !numbered.malformed.empty()) __builtin_trap();
+    previous = numbered.number;
+    if (numbered.line && (taken >= lines.size() || Fields(*numbered.line) != Fields(lines[taken++]))) __builtin_trap();
+  }
+  if (taken != lines.size()) __builtin_trap();
   const std::vector<MeasurementListLine> again = ParseMeasurementList(written);
   if (again.size() != lines.size()) __builtin_trap();
   for (size_t i = 0; i < lines.size(); ++i)

@@ -1,5 +1,5 @@
 // Feeds arbitrary texts to the simulated-network description reader. A
-// refusal names the file and a line; an accepted network keeps the file's
+// refusal names the file and a line, in a short printable reason; an accepted network keeps the file's
 // limits and, written out again, reads back to the same network.
 
 #include <cstddef>
@@ -49,6 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const NetworkFileResult result = ParseNetworkText(text, "net.txt");
   if (!result.ok) {
     if (result.error.rfind("net.txt:", 0) != 0) __builtin_trap();
+    // A refusal quotes the file bounded and printable, whatever it holds.
+    if (result.error.size() > 200) __builtin_trap();
+    for (const char c : result.error)
+      if (c < 0x20 || c > 0x7E) __builtin_trap();
     return 0;
   }
   if (result.spec.nodes.size() > 123) __builtin_trap();

@@ -1,7 +1,8 @@
 // Feeds arbitrary text to the measurement tools' input readers: the
 // microphone's and the sound card's tables and the measurement signal's
-// description. What a reader takes holds to its rules; what it refuses comes
-// with a reason; a reason shown to the user is printable.
+// description. What a reader takes holds to its rules (a table no steeper
+// than a response can be); what it refuses comes with a reason; a reason
+// shown to the user is printable.
 
 #include <cmath>
 #include <cstddef>
@@ -20,6 +21,8 @@ void CheckTable(std::string_view text) {
   const auto table = ParseFrequencyTable(text, &reason);
   if (!table) {
     if (reason.empty()) __builtin_trap();
+    for (const char c : PrintableReason(reason, 1000))
+      if (c < 0x20 || c > 0x7E) __builtin_trap();
     return;
   }
   if (table->hz.size() != table->db.size() || table->hz.size() > kTableMaxRows) __builtin_trap();
@@ -27,6 +30,10 @@ void CheckTable(std::string_view text) {
     const double hz = table->hz[i], db = table->db[i];
     if (!(hz >= kTableLowestHz && hz <= kTableHighestHz) || !(std::fabs(db) <= kTableLargestDb)) __builtin_trap();
     if (i > 0 && !(hz > table->hz[i - 1])) __builtin_trap();
+    // No step steeper than a response can be.
+    if (i > 0 && std::fabs(db - table->db[i - 1]) >
+                     kTableStepToleranceDb + kTableSteepestDbPerOctave * std::log2(hz / table->hz[i - 1]))
+      __builtin_trap();
     if (!std::isfinite(TableDbAt(*table, hz * 1.01))) __builtin_trap();
   }
 }

@@ -63,6 +63,9 @@ TEST(NetworkFile, BadFilesNameFileAndLine) {
       {"interface\n", "net.txt:1: expected: interface"},
       {"interface 12\n", "net.txt:1: expected: interface"},
       {"interface 1\ninterface 2\n", "net.txt:2: a second interface line"},
+      // The file's word quoted bounded and printable, never echoed raw.
+      {"\x1B[2J" + std::string(200000, 'k') + " Mirel 7\n",
+       "net.txt:1: unknown kind \"\\x1B[2J" + std::string(28, 'k') + "...\" (subwoofer, two-way or three-way)"},
   };
   for (const Case& c : cases) {
     const NetworkFileResult r = ParseNetworkText(c.text, "net.txt");

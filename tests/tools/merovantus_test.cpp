@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -128,31 +129,37 @@ TEST_F(MerovantusTest, APulseGivesTheLoopbackFilesAndDoneAndEqualInputsGiveEqual
   EXPECT_EQ(ReadText(folder_.Path() / "done.txt"), "done\n");
 }
 
-TEST_F(MerovantusTest, WithoutAValidPulseItWritesNothingAndExitsOne) {
+// A refusal writes nothing but "error.txt": the word, then why, which the
+// calibration window shows.
+TEST_F(MerovantusTest, WithoutAValidPulseItWritesOnlyItsReasonAndExitsOne) {
   struct Case {
     const char* what;
     bool recording;
     int16_t peak;  // 0: silence
     int64_t width;
+    const char* error;  // "error.txt" starts so
   };
   const Case cases[] = {
-      {"no sync.wav", false, 0, 0},
-      {"silence", true, 0, 0},
-      {"clipped pulse", true, 32767, 96},
-      {"pulse too wide", true, kPulse08, 400},
+      {"no sync.wav", false, 0, 0, "bad_recording\ncannot open sync.wav"},
+      {"silence", true, 0, 0, "no_pulse\nsync.wav: the sync pulse peaks at 0 of full scale, too low"},
+      {"clipped pulse", true, 32767, 96, "no_pulse\nsync.wav: the sync pulse peaks at 1 of full scale, too high"},
+      {"pulse too wide", true, kPulse08, 400, "no_pulse\nsync.wav: no pulse of the sync pulse's width"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     TempFolder folder;
     App();
     if (c.recording) {
       StereoFrames wav = OneSecond();
       if (c.peak != 0) wav.Pulse(0, kPulseAt, c.width, c.peak);
-      ASSERT_TRUE(wav.Save(folder / "sync.wav")) << c.what;
+      ASSERT_TRUE(wav.Save(folder / "sync.wav"));
     }
     WriteText(folder.Path() / "done.txt", "old");
-    EXPECT_EQ(Merovantus(folder.Path()).exitCode, 1) << c.what;
-    for (const char* name : {"done.txt", "error.txt", "_SystemLoopback.mat", "soundcardLF.txt"}) {
-      EXPECT_FALSE(fs::exists(folder.Path() / name)) << c.what << ": " << name;
+    EXPECT_EQ(Merovantus(folder.Path()).exitCode, 1);
+    const std::string error = ReadText(folder.Path() / "error.txt");
+    EXPECT_EQ(error.substr(0, std::strlen(c.error)), c.error) << error;
+    for (const char* name : {"done.txt", "_SystemLoopback.mat", "soundcardLF.txt"}) {
+      EXPECT_FALSE(fs::exists(folder.Path() / name)) << name;
     }
   }
 }
@@ -166,11 +173,34 @@ TEST_F(MerovantusTest, ASyncRecordingAtAnotherRateThanTheSignalsIsRefused) {
   wav.Pulse(0, 2 * kPulseAt, 192, kPulse08);
   ASSERT_TRUE(wav.Save(folder_ / "sync.wav", 96000));
   EXPECT_EQ(Merovantus(folder_.Path()).exitCode, 1);
-  for (const char* name : {"done.txt", "error.txt", "_SystemLoopback.mat", "soundcardLF.txt"})
-    EXPECT_FALSE(Has(name)) << name;
+  EXPECT_EQ(ReadText(folder_.Path() / "error.txt"),
+            "bad_recording\nsync.wav is recorded at 96000 Hz; measurement_signal.txt describes a signal at 48000 Hz\n");
+  for (const char* name : {"done.txt", "_SystemLoopback.mat", "soundcardLF.txt"}) EXPECT_FALSE(Has(name)) << name;
 
   ASSERT_TRUE(SavePulse(folder_.Path() / "sync.wav", 20, 1));
   EXPECT_EQ(Merovantus(folder_.Path()).exitCode, 0);
+  EXPECT_FALSE(Has("error.txt"));
+}
+
+// An output the folder does not take: the reason in "error.txt", and on the
+// error output also when "error.txt" itself cannot be written.
+TEST_F(MerovantusTest, AnOutputNotWrittenSaysWhyWhereverItCan) {
+  ASSERT_TRUE(SavePulse(folder_.Path() / "sync.wav", 20, 1));
+  fs::create_directory(folder_.Path() / "_SystemLoopback.mat");
+  ToolRun run = Merovantus(folder_.Path());
+  EXPECT_EQ(run.exitCode, 2);
+  const std::string error = ReadText(folder_.Path() / "error.txt");
+  EXPECT_TRUE(error.starts_with("write_failed\n")) << error;
+  EXPECT_NE(error.find("_SystemLoopback.mat"), std::string::npos) << error;
+  EXPECT_FALSE(Has("done.txt"));
+
+  fs::remove(folder_.Path() / "error.txt");
+  fs::create_directories(folder_.Path() / "error.txt" / "in the way");
+  run = Merovantus(folder_.Path());
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_TRUE(run.errors.starts_with("merovantus: write_failed: ")) << run.errors;
+  EXPECT_NE(run.errors.find("_SystemLoopback.mat"), std::string::npos) << run.errors;
+  EXPECT_FALSE(Has("done.txt"));
 }
 
 TEST_F(MerovantusTest, ATerminatedRunNeverReportsDone) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <sstream>
@@ -285,52 +286,132 @@ TEST_F(StandInsTest, TwoRunsOfEachToolGiveTheSameBytes) {
   }
 }
 
-TEST_F(StandInsTest, BadInputLeavesItsWordInErrorTxtAndNeverDone) {
+// What pavrel and hollimardet1 find beside their lists: vimbra's results,
+// flat, and graphs of two rows.
+void PlaceFlatResults(const fs::path& f, const std::vector<std::pair<const char*, ResultFileKind>>& nodes) {
+  for (const auto& [key, kind] : nodes) {
+    WriteText(f / (std::string(key) + ".txt"), FormatResultFile(NodeResult{}, kind));
+    WriteText(f / (std::string(key) + ".gra"), "0 0 0\n1000 0 0\n");
+    WriteText(f / (std::string(key) + ".grr"), "20 0 0\n1000 0 0\n");
+  }
+}
+
+// The described signal with one line changed.
+void ChangeSignal(const fs::path& f, const std::string& from, const std::string& to) {
+  std::string text = ReadText(f / kMeasurementSignalFileName);
+  text.replace(text.find(from), from.size(), to);
+  WriteText(f / kMeasurementSignalFileName, text);
+}
+
+TEST_F(StandInsTest, BadInputLeavesItsWordAndReasonInErrorTxtAndNeverDone) {
   struct Case {
     const char* what;
     const char* program;
     QStringList arguments;
     void (*spoil)(const fs::path& folder);
     const char* word;
+    const char* reason;  // the second line of "error.txt" starts so
   };
   const Case cases[] = {
       {"missing recording", QEL_VIMBRA, {"3", "1"}, [](const fs::path& f) { fs::remove(f / "302.wav"); },
-       "missing_recording"},
+       "missing_recording", "cannot open 302.wav"},
       {"missing secondary", QEL_VIMBRA, {"3", "2"}, [](const fs::path& f) { fs::remove(f / "301_1.wav"); },
-       "missing_recording"},
-      {"unknown model", QEL_VIMBRA, {"3", "1"},
+       "missing_recording", "cannot open 301_1.wav"},
+      {"unknown model, its escape quoted once", QEL_VIMBRA, {"3", "1"},
        [](const fs::path& f) {
          RoomNode odd = kThreeWay;
-         odd.model = "Hulmof";
+         odd.model = "Hul\x1Bmof";
          WriteText(f / "vimbra.txt", ListLine(kTwoWay, 0) + ListLine(odd, 0) + ListLine(kSubwoofer, 0));
        },
-       "unknown_model"},
+       "unknown_model", "vimbra.txt:2: unknown model \"Hul\\x1Bmof\""},
       {"missing correction", QEL_VIMBRA, {"3", "1"},
-       [](const fs::path& f) { fs::remove(f / "Microphones" / "KorvenaVesmi000000.txt"); }, "missing_correction"},
-      {"more nodes than lines", QEL_VIMBRA, {"5", "1"}, [](const fs::path&) {}, "bad_list"},
-      {"no list", QEL_VIMBRA, {"3", "1"}, [](const fs::path& f) { fs::remove(f / "vimbra.txt"); }, "bad_list"},
+       [](const fs::path& f) { fs::remove(f / "Microphones" / "KorvenaVesmi000000.txt"); }, "missing_correction",
+       "vimbra.txt:1: no microphone correction file Microphones/KorvenaVesmi000000.txt"},
+      {"a microphone sheet stepping 120 dB in 0.001 Hz", QEL_VIMBRA, {"3", "1"},
+       [](const fs::path& f) { WriteText(f / "Microphones" / "KorvenaVesmi000000.txt", "1000 -60\n1000.001 60\n"); },
+       "bad_correction", "Microphones/KorvenaVesmi000000.txt:2: the level changes 120 dB"},
+      {"more nodes than lines", QEL_VIMBRA, {"5", "1"}, [](const fs::path&) {}, "bad_list",
+       "vimbra.txt: 5 nodes asked for, 4 lines listed"},
+      {"no list", QEL_VIMBRA, {"3", "1"}, [](const fs::path& f) { fs::remove(f / "vimbra.txt"); }, "bad_list",
+       "vimbra.txt: missing"},
+      {"a malformed line named by its own number", QEL_VIMBRA, {"3", "1"},
+       [](const fs::path& f) {
+         WriteText(f / "vimbra.txt", ListLine(kTwoWay, 0) + "302.wav\tMulen\n" + ListLine(kThreeWay, 0) +
+                                         ListLine(kSubwoofer, 0));
+       },
+       "bad_list", "vimbra.txt:2: 2 TAB-separated fields where a line has 8"},
+      {"a level offset of 1e30", QEL_VIMBRA, {"3", "1"},
+       [](const fs::path& f) {
+         std::string list = ListLine(kTwoWay, 0) + ListLine(kThreeWay, 0) + ListLine(kSubwoofer, 0);
+         list.replace(list.find("\t0\tMulen"), 2, "\t1e30");
+         WriteText(f / "vimbra.txt", list);
+       },
+       "bad_list", "vimbra.txt:2: the level offset \"1e30\" dB is outside -100 to 100 dB"},
       {"silent recording", QEL_VIMBRA, {"3", "1"},
        [](const fs::path& f) {
          StereoFrames silent(kRate);
          SyncPulse(silent);
          ASSERT_TRUE(silent.Save((f / "302.wav").string()));
        },
-       "no_signal"},
-      {"decimal-comma count", QEL_VIMBRA, {"3,0", "1"}, [](const fs::path&) {}, "bad_arguments"},
-      {"one argument", QEL_VIMBRA, {"3"}, [](const fs::path&) {}, "bad_arguments"},
+       "no_signal", "302.wav: no signal rises out of the noise"},
+      {"a recording too short for a whole period", QEL_VIMBRA, {"3", "1"},
+       [](const fs::path& f) {
+         StereoFrames whole = Recording(kThreeWay, kThreeWay.amplitude);
+         StereoFrames cut(kRate / 2);
+         for (int64_t i = 0; i < cut.Frames(); ++i) cut.At(i, 1) = whole.At(i, 1);
+         ASSERT_TRUE(cut.Save((f / "302.wav").string()));
+       },
+       "short_signal", "302.wav: the signal lasts"},
+      {"a signal described with another period", QEL_VIMBRA, {"3", "1"},
+       [](const fs::path& f) { ChangeSignal(f, "period 32768", "period 16384"); }, "bad_signal",
+       "301.wav: the recording does not repeat every 16384 samples"},
+      {"a signal described with another slope", QEL_VIMBRA, {"3", "1"},
+       [](const fs::path& f) { ChangeSignal(f, "slope -3", "slope -6"); }, "bad_signal",
+       "301.wav: the response tilts 3 dB an octave"},
+      {"decimal-comma count", QEL_VIMBRA, {"3,0", "1"}, [](const fs::path&) {}, "bad_arguments",
+       "NODES \"3,0\" is not a whole number"},
+      {"one argument", QEL_VIMBRA, {"3"}, [](const fs::path&) {}, "bad_arguments", "expected two arguments"},
       {"pavrel without vimbra's results", QEL_PAVREL, {"1", "1"},
        [](const fs::path& f) { WriteText(f / "pavrel.txt", ListLine(kTwoWay, 0) + ListLine(kThreeWay, 0)); },
-       "missing_results"},
+       "missing_results", "301.txt: missing"},
       {"pavrel short of pairs", QEL_PAVREL, {"2", "1"},
        [](const fs::path& f) { WriteText(f / "pavrel.txt", ListLine(kTwoWay, 0) + ListLine(kThreeWay, 0)); },
-       "bad_list"},
+       "bad_list", "pavrel.txt: 2 pairs asked for, 2 nodes' primary lines listed"},
+      {"pavrel on a result's Level 1e300", QEL_PAVREL, {"1", "1"},
+       [](const fs::path& f) {
+         WriteText(f / "pavrel.txt", ListLine(kTwoWay, 0) + ListLine(kThreeWay, 0));
+         PlaceFlatResults(f, {{"301", ResultFileKind::TwoWay}, {"302", ResultFileKind::ThreeWay}});
+         NodeResult loud;
+         loud.levelDb = 1e300;
+         WriteText(f / "302.txt", FormatResultFile(loud, ResultFileKind::ThreeWay));
+       },
+       "bad_results", "302.txt:3: Level 1e+300 is outside -200 to 200 dB"},
+      {"pavrel on a .grr row of 1e300", QEL_PAVREL, {"1", "1"},
+       [](const fs::path& f) {
+         WriteText(f / "pavrel.txt", ListLine(kTwoWay, 0) + ListLine(kThreeWay, 0));
+         PlaceFlatResults(f, {{"301", ResultFileKind::TwoWay}, {"302", ResultFileKind::ThreeWay}});
+         WriteText(f / "301.grr", "20 0 0\n1000 1e300 0\n");
+       },
+       "missing_graphs", "301.grr:2: a level outside -200 to 200 dB"},
       {"hollimardet1 without results", QEL_HOLLIMARDET1, {"1", "1.5"},
        [](const fs::path& f) { WriteText(f / "hollimard.txt", ListLine(kSubwoofer, 0) + ListLine(kSecondSub, 0)); },
-       "missing_results"},
+       "missing_results", "303.txt: missing"},
       {"hollimardet1 on a loudspeaker", QEL_HOLLIMARDET1, {"1", "1.5"},
        [](const fs::path& f) { WriteText(f / "hollimard.txt", ListLine(kSubwoofer, 0) + ListLine(kTwoWay, 0)); },
-       "bad_list"},
-      {"hollimardet1 decimal comma", QEL_HOLLIMARDET1, {"1", "1,5"}, [](const fs::path&) {}, "bad_arguments"},
+       "bad_list", "hollimard.txt:2: the model \"Mirel\" is no subwoofer's"},
+      {"hollimardet1 decimal comma", QEL_HOLLIMARDET1, {"1", "1,5"}, [](const fs::path&) {}, "bad_arguments",
+       "DISTANCE \"1,5\" is not a number of metres from 0 to 50"},
+      {"hollimardet1 a distance of 1e300", QEL_HOLLIMARDET1, {"1", "1e300"}, [](const fs::path&) {}, "bad_arguments",
+       "DISTANCE \"1e300\" is not a number of metres from 0 to 50"},
+      {"hollimardet1 on a result's delay of 1e300", QEL_HOLLIMARDET1, {"1", "0"},
+       [](const fs::path& f) {
+         WriteText(f / "hollimard.txt", ListLine(kSubwoofer, 0) + ListLine(kSecondSub, 0));
+         PlaceFlatResults(f, {{"303", ResultFileKind::Subwoofer}, {"304", ResultFileKind::Subwoofer}});
+         NodeResult far;
+         far.delayS = 1e300;
+         WriteText(f / "304.txt", FormatResultFile(far, ResultFileKind::Subwoofer));
+       },
+       "bad_results", "304.txt:2: Delay 1e+300 is outside -1 to 1 s"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -351,9 +432,11 @@ TEST_F(StandInsTest, BadInputLeavesItsWordInErrorTxtAndNeverDone) {
     const ToolRun run = RunTool(c.program, folder.Path(), c.arguments);
     EXPECT_NE(run.exitCode, 0);
     EXPECT_FALSE(fs::exists(folder.Path() / "done.txt"));
-    // The word on the first line; a reason, where the input is at fault, on the second.
+    // The word on the first line; the reason, which file, line and why, on the second.
     const std::string error = ReadText(folder.Path() / "error.txt");
-    EXPECT_EQ(error.substr(0, error.find('\n') + 1), std::string(c.word) + "\n");
+    const size_t lineEnd = error.find('\n');
+    EXPECT_EQ(error.substr(0, lineEnd + 1), std::string(c.word) + "\n");
+    EXPECT_EQ(error.substr(lineEnd + 1, std::strlen(c.reason)), c.reason) << error;
   }
 }
 

@@ -29,6 +29,7 @@ inline void WriteText(const std::filesystem::path& path, const std::string& text
 struct ToolRun {
   int exitCode = -1;
   std::string output;
+  std::string errors;  // the error output
 };
 
 // terminated: the tool starts with a SIGTERM pending, as if sent at once.
@@ -52,5 +53,5 @@ inline ToolRun RunToolProcess(const char* program, const std::filesystem::path& 
   tool.start(QString::fromLatin1(program), arguments);
   EXPECT_TRUE(tool.waitForFinished(-1));
   EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit);
-  return {tool.exitCode(), tool.readAllStandardOutput().toStdString()};
+  return {tool.exitCode(), tool.readAllStandardOutput().toStdString(), tool.readAllStandardError().toStdString()};
 }

@@ -284,7 +284,8 @@ TEST_F(VimbraResponseTest, AMissingOrBadSignalOrTableStopsTheRunWithItsWordAndRe
   fs::remove(folder_.Path() / "soundcardLF.txt");
   ASSERT_TRUE(SaveRecording(folder_.Path() / "301.wav", RecordingSamples(Path{}, 0.9)));
   EXPECT_EQ(Vimbra(1).exitCode, 1);
-  EXPECT_EQ(Read("error.txt"), "short_signal\n");
+  EXPECT_EQ(Read("error.txt"), "short_signal\n301.wav: the signal lasts 0.746 s from its onset; its soft start, the "
+                               "room's settling and one whole period need 1.033 s\n");
 }
 
 }  // namespace
