@@ -16,6 +16,7 @@
 #include "calibration/balivor_tool_runs.h"
 #include "calibration/calibration_host.h"
 #include "calibration/capture_api.h"
+#include "calibration/level_search.h"
 #include "calibration/measurement_list.h"
 #include "calibration/mixer.h"
 #include "calibration/tool_runner.h"
@@ -29,9 +30,6 @@ using namespace balivor_folder;
 
 namespace {
 
-// The pulse the search aims the recording level at.
-constexpr double kPulseLow = 0.7, kPulseHigh = 0.9;
-constexpr int kMaxRounds = 30;
 constexpr uint32_t kSearchRecordingMs = 1000;
 
 std::vector<std::string_view> Lines(std::string_view text) {
@@ -46,8 +44,6 @@ std::vector<std::string_view> Lines(std::string_view text) {
   }
   return lines;
 }
-
-bool InRange(double pulse) { return pulse >= kPulseLow && pulse <= kPulseHigh; }
 
 }  // namespace
 
@@ -109,7 +105,7 @@ bool InputCalibration::ReadLoopbackFile() {
   uint32_t percent = 0;
   const auto r = std::from_chars(level.data(), level.data() + level.size(), percent);
   if (r.ec == std::errc() && percent <= 100) recording_.RecordingLevel = percent;
-  attenuationOn_ = line(1).empty() || line(1).front() != '0';
+  search_.AttenuationOn = line(1).empty() || line(1).front() != '0';
   storedCardName_ = std::string(line(2).substr(0, kNameMax));
   storedLineName_ = std::string(line(3).substr(0, kNameMax));
   const std::string_view gain = line(4).substr(0, 9);
@@ -120,7 +116,7 @@ bool InputCalibration::ReadLoopbackFile() {
 }
 
 void InputCalibration::Forget() {
-  attenuationOn_ = false;
+  search_.AttenuationOn = false;
   std::error_code ec;
   fs::remove(folder_ / kLoopbackFile, ec);
   recording_.SetGain(1.0f);
@@ -165,7 +161,7 @@ void InputCalibration::LoadInputCalibration(uint32_t deviceIndex) {
       recalibrationDeclined_ = true;
       const std::string extra = " [" + storedCardName_ + " - " + storedLineName_ + "].";
       if (MessageBoxes::AskConfirmation(4122, extra)) {
-        attenuationOn_ = false;
+        search_.AttenuationOn = false;
         SetInterfaceMode1(false);
         recalibrationDeclined_ = false;
         StartSearchAndLoopback();
@@ -175,13 +171,13 @@ void InputCalibration::LoadInputCalibration(uint32_t deviceIndex) {
     }
   } else {
     recalibrationDeclined_ = false;
-    SetInterfaceMode1(attenuationOn_);
+    SetInterfaceMode1(search_.AttenuationOn);
     recording_.TestRecording();
   }
 }
 
 void InputCalibration::RunLoopbackTool() {
-  if (!InRange(recording_.PulseLevel)) {
+  if (!level_search::PulseInCalibrationRange(recording_.PulseLevel)) {
     StartInputCalibration();
     return;
   }
@@ -191,10 +187,8 @@ void InputCalibration::RunLoopbackTool() {
 
 void InputCalibration::StartInputCalibration() {
   host_.AddMemo(Str(904));
-  CalibrationRounds = 0;
+  level_search::StartInputCalibration(search_);
   recording_.PulseLevel = 0;
-  levelSearchValue_ = 0;
-  LevelSearchStep = 100;
   recording_.RecordingLevel = 0;
   recording_.SendInputLevel(0);
   InputCalibrationStep();
@@ -210,36 +204,31 @@ void InputCalibration::RecordAt(int level) {
 }
 
 void InputCalibration::InputCalibrationStep() {
-  int l = levelSearchValue_;
-  int s = LevelSearchStep;
-  const double p = recording_.PulseLevel;
-  const int previous = l;
-  if (p < kPulseLow) l += s;
-  else if (p > kPulseHigh) l -= s;
-  // A step larger than the level left counts as reaching 0.
-  if (l < 0) l = 0;
-  if (l != previous && l > 0 && l <= 100) {
-    s /= 2;
-    if (s < 1) s = 2;
-    levelSearchValue_ = l;
-    LevelSearchStep = s;
-    RecordAt(l);
-  } else if (l == 0 && !attenuationOn_) {
-    attenuationOn_ = true;
-    SetInterfaceMode1(true);
-    levelSearchValue_ = 100;
-    LevelSearchStep = 50;
-    RecordAt(100);
-  } else if (l >= 100 && p > 0.25 && recording_.Gain() <= 1.0f) {
-    levelSearchValue_ = l;
-    recording_.SetGain(static_cast<float>(0.8 / p));
-    searchLevels_.push_back(static_cast<int>(recording_.RecordingLevel));
-    recording_.StartRecording(true, [this] {
-      recording_.RunFor(kSearchRecordingMs, [this] { EvaluateInputCalibration(); });
-    });
-  } else {
-    levelSearchValue_ = l;
-    Failed(l == 0 ? 5132 : 5131);
+  using level_search::InputStepAction;
+  search_.DigitalGain = recording_.Gain();
+  const level_search::InputStep step =
+      level_search::InputCalibrationStep(search_, recording_.RecordingLevel, recording_.PulseLevel);
+  switch (step.action) {
+    case InputStepAction::Record:
+      RecordAt(static_cast<int>(step.RecordingLevel));
+      break;
+    case InputStepAction::AttenuationOn:
+      SetInterfaceMode1(true);
+      RecordAt(static_cast<int>(step.RecordingLevel));
+      break;
+    case InputStepAction::DigitalGain:
+      recording_.SetGain(search_.DigitalGain);
+      searchLevels_.push_back(static_cast<int>(recording_.RecordingLevel));
+      recording_.StartRecording(true, [this] {
+        recording_.RunFor(kSearchRecordingMs, [this] { EvaluateInputCalibration(); });
+      });
+      break;
+    case InputStepAction::FailedTooHigh:
+      Failed(5132);
+      break;
+    case InputStepAction::FailedTooWeak:
+      Failed(5131);
+      break;
   }
   host_.StopIfAborted();
 }
@@ -254,14 +243,17 @@ void InputCalibration::EvaluateInputCalibration() {
     if (host_.StopIfAborted()) return;
     // A recording that failed counts as one without a pulse.
     if (!recorded) recording_.PulseLevel = 0;
-    if (!InRange(recording_.PulseLevel) && CalibrationRounds < kMaxRounds) {
-      InputCalibrationStep();
-      ++CalibrationRounds;
-    } else if (CalibrationRounds >= kMaxRounds) {
-      attenuationOn_ = false;
-      events_.failed(0, false);
-    } else {
-      RunLoopbackTool();
+    switch (level_search::EvaluateInputCalibration(search_, recording_.PulseLevel)) {
+      case level_search::InputVerdict::Step:
+        InputCalibrationStep();
+        break;
+      case level_search::InputVerdict::OutOfRounds:
+        search_.AttenuationOn = false;
+        events_.failed(0, false);
+        break;
+      case level_search::InputVerdict::Calibrated:
+        RunLoopbackTool();
+        break;
     }
   });
 }
@@ -270,8 +262,9 @@ void InputCalibration::LoopbackEnded() {
   const FileStamp after = Stamp(folder_ / kLoopbackMatFile);
   const ToolRunner& runner = tools_.Runner();
   const bool written = !runner.Failed() && runner.ExitCode() == 0 && after.exists && !(after == loopbackBefore_);
-  if (written && InRange(recording_.PulseLevel) && CalibrationRounds < kMaxRounds) {
-    const std::string text = std::to_string(recording_.RecordingLevel) + "\n" + (attenuationOn_ ? "1" : "0") + "\n" +
+  if (written && level_search::PulseInCalibrationRange(recording_.PulseLevel) &&
+      search_.CalibrationRounds < level_search::kMaxCalibrationRounds) {
+    const std::string text = std::to_string(recording_.RecordingLevel) + "\n" + (search_.AttenuationOn ? "1" : "0") + "\n" +
                              cardName_.substr(0, kNameMax) + "\n" + lineName_.substr(0, kNameMax) + "\n" +
                              FormatLevelOffset(recording_.Gain());
     WriteText(folder_ / kLoopbackFile, text);

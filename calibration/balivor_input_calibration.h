@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "calibration/level_search.h"
+
 class CalibrationHost;
 class CalibrationRecording;
 class CalibrationToolRuns;
@@ -47,13 +49,13 @@ class InputCalibration {
   // The calibration forgotten, to be searched again at the next pass.
   void Forget();
 
-  bool AttenuationOn() const { return attenuationOn_; }
+  bool AttenuationOn() const { return search_.AttenuationOn; }
   // The search or the loopback run is under way: a start waits for its end.
   bool InputCalibrationPhase() const { return inputCalibrationPhase_; }
   void EndInputCalibrationPhase() { inputCalibrationPhase_ = false; }
   // The user kept an earlier calibration of another card: the pass does not start.
   bool RecalibrationDeclined() const { return recalibrationDeclined_; }
-  int LevelSearchValue() const { return levelSearchValue_; }
+  int LevelSearchValue() const { return search_.LevelSearchValue; }
   // The levels the search set, in order (also what the mixer was told).
   const std::vector<int>& SearchLevels() const { return searchLevels_; }
 
@@ -85,12 +87,10 @@ class InputCalibration {
   bool savedLevelRead_ = false;
   uint32_t savedRecordingLevel_ = 0;
   std::string storedCardName_, storedLineName_;
-  bool attenuationOn_ = false;
   bool inputCalibrationPhase_ = false;
   bool recalibrationDeclined_ = false;
-  int levelSearchValue_ = 0;
-  int LevelSearchStep = 0;  // how far the next search step moves the level
-  int CalibrationRounds = 0;  // recordings the search made, at most 30
+  // LevelSearchValue, LevelSearchStep, CalibrationRounds and the interface's attenuation.
+  level_search::InputLevelSearch search_;
   std::vector<int> searchLevels_;
   FileStamp loopbackBefore_;
 };

@@ -5,14 +5,15 @@
 #include "calibration/balivor_measurement_pass.h"
 
 #include <algorithm>
-#include <cmath>
 #include <string_view>
 #include <utility>
 
 #include "calibration/balivor_folder.h"
 #include "calibration/balivor_recording.h"
 #include "calibration/calibration_host.h"
+#include "calibration/level_search.h"
 #include "calibration/measurement_list.h"
+#include "calibration/signal_to_noise.h"
 #include "engine/acoustic_editor.h"
 #include "engine/acoustic_wizard.h"
 #include "engine/cabling.h"
@@ -34,13 +35,15 @@ using namespace balivor_folder;
 
 namespace {
 
-constexpr int kSliderStepDown = 12;  // 6 dB
 constexpr uint32_t kNodeRecordingMs = 3000;
 // Texts of the pass.
 constexpr int32_t kSignalClippedText = 9745;
 // A node heard too quietly at the highest level while its pulse came through.
 constexpr int32_t kNodeTooQuietText = 9915;
 constexpr int32_t kNodeLeftOutText = 9916;
+// A node heard too little above the room's noise for its arrival to be measured.
+constexpr int32_t kArrivalNotMeasurableText = 9860;
+constexpr int32_t kArrivalFiguresText = 9861;
 
 // The text without its last line: a node's line taken back from a list.
 std::string WithoutLastLine(const std::string& text) {
@@ -217,7 +220,7 @@ void MeasurementPass::RecordingEnded() {
     if (recording_.ClipMeasuredAgain()) {
       recording_.ClearPulseTooWide();
       host_.AddMemo(Str(kSignalClippedText));
-      host_.SetSlider(host_.Slider() - kSliderStepDown);
+      host_.SetSlider(host_.Slider() - level_search::kSliderStepDown);
       StartLoudspeakerMeasurement(false);
       return;
     }
@@ -236,33 +239,49 @@ void MeasurementPass::RecordingEnded() {
 }
 
 void MeasurementPass::EvaluateMeasurementLevel() {
-  const int s = host_.Slider();
-  const double p = recording_.PulseLevel;
-  const double v = recording_.SignalLevel;
-  double a = 0, b = 0, c = 0;
-  if (s < 0 && p > 0.65) {
-    a = 20 * std::log10(p) - 6;
-    b = 20 * std::log10(p) - 12;
-    c = 20 * std::log10(v);
+  const level_search::LevelDecision decision =
+      level_search::EvaluateMeasurementLevel(host_.Slider(), recording_.PulseLevel, recording_.SignalLevel);
+  LevelOffset = decision.LevelOffset;
+  switch (decision.action) {
+    case level_search::LevelAction::SyncPulseError:
+      HandleSyncPulseError();
+      break;
+    case level_search::LevelAction::Raise:
+    case level_search::LevelAction::Lower:
+      host_.SetSlider(decision.slider);
+      StartLoudspeakerMeasurement(false);
+      break;
+    case level_search::LevelAction::Accept: {
+      // The measurement tool takes a loudspeaker's arrival from its primary
+      // recording and refuses one under the noise: ask now, while the user
+      // can still turn the node up, not after the whole pass.
+      const std::optional<double> snr = recording_.SignalToNoise();
+      if (!secondary_ && !IsSelectedSubwoofer() && snr && *snr < kLeastArrivalSnrDb) {
+        const QString figures =
+            Str(kArrivalFiguresText).arg(QString::number(*snr, 'f', 1), QString::number(kLeastArrivalSnrDb, 'f', 1));
+        AskAboutQuietNode(kArrivalNotMeasurableText, NodeText() + "\n" + figures.toStdString());
+        break;
+      }
+      if (!demo_) WriteMeasurementListLine();
+      events_.nodeDone();
+      break;
+    }
   }
-  if ((v < 0.05 && s == 0) || p < 0.05 || p > 0.99) {
-    HandleSyncPulseError();
+}
+
+std::string MeasurementPass::NodeText() const { return nodeName_ + " (" + nodeKey_ + ")"; }
+
+void MeasurementPass::AskAboutQuietNode(int32_t questionId, const std::string& about) {
+  const bool again = MessageBoxes::AskConfirmation(questionId, about);
+  if (host_.StopIfAborted()) return;
+  if (again) {
+    host_.AddMemo(QStringLiteral("Measuring..."));
+    StartLoudspeakerMeasurement(false);
     return;
   }
-  if (b > c && s < 0) {
-    LevelOffset = static_cast<float>(a - c + 2);
-    const double raised = s + 2.0 * LevelOffset;
-    host_.SetSlider(raised > 0 ? 0 : static_cast<int>(std::trunc(raised)));
-    StartLoudspeakerMeasurement(false);
-  } else if (v >= p) {
-    LevelOffset = -6;
-    host_.SetSlider(s - 12);
-    StartLoudspeakerMeasurement(false);
-  } else {
-    LevelOffset = static_cast<float>((s + 20) * 0.5);
-    if (!demo_) WriteMeasurementListLine();
-    events_.nodeDone();
-  }
+  host_.AddMemo(Str(kNodeLeftOutText) + QString::fromStdString(NodeText()));
+  LeaveOutNode();
+  events_.nodeDone();
 }
 
 void MeasurementPass::HandleSyncPulseError() {
@@ -272,11 +291,11 @@ void MeasurementPass::HandleSyncPulseError() {
   }
   if (host_.StopIfAborted()) return;
   SetNodeMode(kBroadcastAddress, false, false, false);
-  const double p = recording_.PulseLevel;
+  const level_search::PulseProblem problem = level_search::ClassifyPulseError(recording_.PulseLevel);
   bool again = false;
-  if (p < 0.5) {
+  if (problem == level_search::PulseProblem::NotFound) {
     again = MessageBoxes::AskConfirmation(4119);
-  } else if (p > 0.9) {
+  } else if (problem == level_search::PulseProblem::Clipped) {
     again = MessageBoxes::AskConfirmation(4126);
     if (!again && MessageBoxes::AskConfirmation(4127)) {
       if (host_.StopIfAborted()) return;
@@ -287,15 +306,8 @@ void MeasurementPass::HandleSyncPulseError() {
     // The pulse came through and the node did not, even at the highest
     // level: it is the node, not the interface. Name it, and let the user
     // measure it again or go on without it, keeping the others.
-    const std::string node = nodeName_ + " (" + nodeKey_ + ")";
-    again = MessageBoxes::AskConfirmation(kNodeTooQuietText, node);
-    if (host_.StopIfAborted()) return;
-    if (!again) {
-      host_.AddMemo(Str(kNodeLeftOutText) + QString::fromStdString(node));
-      LeaveOutNode();
-      events_.nodeDone();
-      return;
-    }
+    AskAboutQuietNode(kNodeTooQuietText, NodeText());
+    return;
   }
   if (host_.StopIfAborted()) return;
   if (again) {

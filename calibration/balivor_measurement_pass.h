@@ -73,6 +73,11 @@ class MeasurementPass {
   void WriteMeasurementListLine();
   void RewriteMeasurementListLine();
   void LeaveOutNode();
+  // A node heard too little: questionId asks whether to measure it again
+  // (Yes) or leave it out and go on (No); about names it.
+  void AskAboutQuietNode(int32_t questionId, const std::string& about);
+  // "<name> (<key>)" of the node being measured.
+  std::string NodeText() const;
   // No node is left: every node back to normal, and the window shows the pass done.
   void FinishMeasurementPass();
   // "<key>" or "<key>_<n>" at a secondary position.

@@ -13,6 +13,8 @@
 
 #include "calibration/calibration_host.h"
 #include "calibration/capture_api.h"
+#include "calibration/level_search.h"
+#include "calibration/signal_to_noise.h"
 #include "calibration/mixer.h"
 #include "calibration/syncpulse.h"
 #include "engine/measurement_files.h"
@@ -28,8 +30,6 @@ namespace {
 
 // Said when the measurement folder takes no file.
 constexpr int32_t kFolderNotWritableText = 9746;
-// The slider's lowest step: a clipped recording below it is not taken again.
-constexpr int kSliderLowest = -140;
 
 // Why nothing can be written in a folder, "" when a file can be made there.
 std::string FolderWriteProblem(const fs::path& folder) {
@@ -144,6 +144,9 @@ bool CalibrationRecording::SaveMeasurementWav(const std::string& base) {
   }
   SignalLevel = 0;
   const int32_t status = AnalyseRecording(path);
+  signalToNoise_.reset();
+  // Read as the measurement tool reads it, amplified as it was written back.
+  if (status == kPulseAccepted) signalToNoise_ = RecordingSignalToNoiseDb(path, demo_ ? -1 : pulseAskedFrame_);
   // A clipped signal makes the pulse look too high: when it is measured
   // again, the clip is the one cause the memo gives.
   if (status == kPulseTooLow) host_.AddMemo(Str(902));
@@ -155,7 +158,7 @@ bool CalibrationRecording::SaveMeasurementWav(const std::string& base) {
 int32_t CalibrationRecording::AnalyseRecording(const std::string& path) {
   WavAnalyzer analyzer;
   // A demo folder's recordings already carry the gain they were analysed with once.
-  InitWavAnalyzer(analyzer, 0.6, 0.95, demo_ ? 1.0f : gain_);
+  InitWavAnalyzer(analyzer, level_search::kPulseWindowLow, level_search::kPulseWindowHigh, demo_ ? 1.0f : gain_);
   // A demo folder's recordings were not made now: their pulse is where it always was.
   analyzer.pulseAskedFrame = demo_ ? -1 : pulseAskedFrame_;
   double signal = SignalLevel, pulse = PulseLevel;
@@ -170,7 +173,9 @@ int32_t CalibrationRecording::AnalyseRecording(const std::string& path) {
   return status;
 }
 
-bool CalibrationRecording::ClipMeasuredAgain() const { return signalClipped_ && host_.Slider() > kSliderLowest; }
+bool CalibrationRecording::ClipMeasuredAgain() const {
+  return level_search::ClipMeasuredAgain(signalClipped_, host_.Slider());
+}
 
 void CalibrationRecording::TestRecording() const {
   if (Capture().StartCapture(static_cast<int32_t>(input_.device), 0.5) != 0) return;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 class CalibrationHost;
@@ -58,6 +59,8 @@ class CalibrationRecording {
   // signal after it, as fractions of full scale.
   double PulseLevel = 0;
   double SignalLevel = 0;
+  // How far the last node recording's signal stood above the room's noise, dB; nothing when not measured.
+  std::optional<double> SignalToNoise() const { return signalToNoise_; }
   // The last node's pulse was too wide; cleared by the caller.
   bool PulseTooWide() const { return pulseTooWide_; }
   void ClearPulseTooWide() { pulseTooWide_ = false; }
@@ -91,4 +94,5 @@ class CalibrationRecording {
   int32_t pulseWidth_ = 0;
   bool signalClipped_ = false;  // the last analysed recording clipped after its pulse
   bool pulseTooWide_ = false;
+  std::optional<double> signalToNoise_;
 };

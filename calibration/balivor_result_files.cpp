@@ -23,6 +23,11 @@
 namespace fs = std::filesystem;
 using namespace balivor_folder;
 
+namespace {
+// The loudspeakers whose arrival the import did not take.
+constexpr int32_t kArrivalRefusedText = 9862;
+}  // namespace
+
 CalibrationResultFiles::CalibrationResultFiles(fs::path measurementFolder, fs::path setupResultFolder)
     : measurementFolder_(std::move(measurementFolder)), setupResultFolder_(std::move(setupResultFolder)) {}
 
@@ -79,7 +84,9 @@ std::string CalibrationResultFiles::ToolError() const {
 
 void CalibrationResultFiles::Import() const {
   const BalivorImportSummary summary = ImportBalivorResults();
-  if (summary.skippedKeys.empty() && summary.wrongKindKeys.empty() && summary.levelsFileError.empty()) return;
+  if (summary.skippedKeys.empty() && summary.wrongKindKeys.empty() && summary.arrivalRefusedKeys.empty() &&
+      summary.levelsFileError.empty())
+    return;
   QString text = Str(9500);
   const auto listKeys = [&text](int32_t id, const std::vector<int32_t>& list) {
     if (list.empty()) return;
@@ -89,6 +96,7 @@ void CalibrationResultFiles::Import() const {
   };
   listKeys(9501, summary.skippedKeys);
   listKeys(9825, summary.wrongKindKeys);
+  listKeys(kArrivalRefusedText, summary.arrivalRefusedKeys);
   if (!summary.levelsFileError.empty())
     text += QLatin1Char('\n') + Str(9502) + QString::fromStdString(summary.levelsFileError);
   Dialogs().Show(MessageDialogs::Kind::Information, 9500, Str(880), text);

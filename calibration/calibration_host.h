@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include "calibration/level_search.h"
+
 class CalibrationHost {
  public:
   virtual void AddMemo(const QString& line) = 0;
@@ -22,7 +24,7 @@ class CalibrationHost {
   // The user ended the procedure: the window closes as by its own button.
   virtual void CloseWindow() = 0;
   // The main window's level slider, in half-dB steps; a pass starts each loudspeaker at -10 dB.
-  static constexpr int kSliderStart = -20;
+  static constexpr int kSliderStart = level_search::kSliderStart;
   virtual int Slider() const = 0;
   virtual void SetSlider(int value) = 0;
 

@@ -91,6 +91,24 @@ TForm1::TForm1(Seams seams, QWidget* parent)
           },
       }),
       commands_(seams_.qel) {
+  // Without a window manager nobody hands the keyboard back once a box is gone:
+  // it would stay with the root window, and the keys with the pointer.
+  const auto keyboardBack = [this] {
+    if (isVisible()) activateWindow();
+  };
+  seams_.showMessage = [show = seams_.showMessage, keyboardBack](const QString& text) {
+    if (show) show(text);
+    keyboardBack();
+  };
+  seams_.showError = [show = seams_.showError, keyboardBack](const QString& text) {
+    if (show) show(text);
+    keyboardBack();
+  };
+  seams_.askSave = [ask = seams_.askSave, keyboardBack] {
+    const auto answer = ask ? ask() : CompanionStates::SaveAnswer::Cancel;
+    keyboardBack();
+    return answer;
+  };
   // Without a home the folders would land in the root (or wherever the process runs).
   if (!QDir::isAbsolutePath(seams_.home)) {
     throw std::runtime_error("Cannot create $HOME/Korvena/ directory.\nHOME is not set.");

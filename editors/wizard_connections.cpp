@@ -219,6 +219,8 @@ void TFormWizardConnections::FillForNode() {
   FitWindow();
   // Each node's page starts at its name, whichever control had the keyboard before.
   EditName->setFocus(Qt::OtherFocusReason);
+  // Also when it had the keyboard already (Enter in it went on to this node): typing replaces the name.
+  EditName->selectAll();
   StartIdTone();
 }
 

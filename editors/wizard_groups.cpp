@@ -309,6 +309,9 @@ void TFormWizardGroups::AddGroupClick(bool addButton) {
     BuildGroupTree(addButton);
     if (!editorMode_ && GetCurrentGroup() == GetGroupCount()) SetFinishTag(kFinish);
     ShowGroupCounter();
+    // The next group is named first: typing replaces its default name, and Enter does not add yet another.
+    Edit_GroupName->setFocus(Qt::OtherFocusReason);
+    Edit_GroupName->selectAll();
   }
   if (!editorMode_) AddGroup->setEnabled(CanAddGroup());
 }

@@ -137,6 +137,32 @@ void NormaliseLevels(const std::vector<ImportedNode>& nodes) {
   }
 }
 
+// A node measured before its signal can start, within what an onset's measurement may err.
+constexpr float kEarliestArrivalMs = -0.5f;
+// How much further than the latest of the others a loudspeaker may stand.
+constexpr double kFarBehindM = 5.0;
+
+// Loudspeakers whose arrival no room gives leave the list (their keys in refused).
+void RefuseArrivalsNoRoomGives(std::vector<ImportedNode>& nodes, std::vector<int32_t>& refused) {
+  const auto refuse = [&](const auto& test) {
+    std::vector<ImportedNode> kept;
+    for (const ImportedNode& n : nodes) {
+      if (!n.subwoofer && test(n)) refused.push_back(S().NodeKey[n.address]);
+      else kept.push_back(n);
+    }
+    nodes = std::move(kept);
+  };
+  refuse([](const ImportedNode& n) { return ArrivalNoRoomGives(n.delayMs, std::nullopt); });
+  // Judged against the others that stand where a room puts them.
+  const std::vector<ImportedNode> plausible = nodes;
+  refuse([&plausible](const ImportedNode& n) {
+    std::optional<float> latestOther;
+    for (const ImportedNode& o : plausible)
+      if (!o.subwoofer && o.address != n.address) latestOther = std::max(latestOther.value_or(o.delayMs), o.delayMs);
+    return ArrivalNoRoomGives(n.delayMs, latestOther);
+  });
+}
+
 // Every loudspeaker is delayed to arrive with the latest one; the subwoofers'
 // latency counts for the latest arrival, but they get no delay of their own.
 void AlignDelays(const std::vector<ImportedNode>& nodes) {
@@ -240,6 +266,13 @@ fs::path SavedBalivorLevelsFilePath() {
   return fs::path(GetDataFolder()) / "Setup Files" / (setup + "_Balivor") / (setup + kLevelsFileSuffix);
 }
 
+bool ArrivalNoRoomGives(float arrivalMs, std::optional<float> latestOtherMs) {
+  if (!(arrivalMs >= kEarliestArrivalMs)) return true;
+  if (arrivalMs > DistanceAsDelay(kDistanceRangeM.high)) return true;
+  return latestOtherMs && arrivalMs > 2 * std::max(*latestOtherMs, 0.0f) &&
+         arrivalMs - *latestOtherMs > DistanceAsDelay(kFarBehindM);
+}
+
 ResultFileKind ResultFileKindOfRecord(int32_t recordKind) {
   return recordKind == kKindSubwoofer  ? ResultFileKind::Subwoofer
          : recordKind == kKindThreeWay ? ResultFileKind::ThreeWay
@@ -262,6 +295,7 @@ BalivorImportSummary ImportBalivorResults() {
     }
   }
   NormaliseLevels(imported);
+  RefuseArrivalsNoRoomGives(imported, summary.arrivalRefusedKeys);
   AlignDelays(imported);
   if (!imported.empty()) S().SetupModifiedFlag = 1;
 

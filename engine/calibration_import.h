@@ -24,8 +24,20 @@ struct BalivorImportSummary {
   // Online nodes whose result file is whole but written for another kind of
   // node (its value count is another kind's): refused, records left alone.
   std::vector<int32_t> wrongKindKeys;
+  // Loudspeakers whose measured arrival no room gives (engine's
+  // ArrivalNoRoomGives): their levels and filters are taken, but not their
+  // delay and distance, and the others are aligned without them.
+  std::vector<int32_t> arrivalRefusedKeys;
   std::string levelsFileError;  // empty when the levels file was written
 };
+
+// Whether a loudspeaker's arrival (less its model's latency, ms) is one no
+// room gives: before its signal could start, beyond the farthest distance a
+// record holds, or far behind every other loudspeaker's (latestOtherMs, the
+// latest of the others, when there are any): more than twice as late and
+// more than 5 m further. A quiet node's onset found in the noise lies
+// there, up to the signal's soft start (250 ms) late.
+bool ArrivalNoRoomGives(float arrivalMs, std::optional<float> latestOtherMs);
 
 // A result file's filters as the import takes them into a record: each held
 // to its limits, frequencies whole Hz, a gain above the cut threshold flat.

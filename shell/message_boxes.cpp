@@ -6,6 +6,7 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMoveEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -132,6 +133,14 @@ MessageBoxWindow::MessageBoxWindow(MessageDialogs::Kind kind, const QString& cap
   }
   // Every box opens in the middle of the screen, whichever window asks.
   CentreOnScreen(*this, parent);
+}
+
+void MessageBoxWindow::moveEvent(QMoveEvent* event) {
+  QDialog::moveEvent(event);
+  // The frame's margins were guessed from the asking window's (none for the frameless start window).
+  if (centredInFrame_ || !isVisible() || FrameMargins(*this, nullptr).isNull()) return;
+  centredInFrame_ = true;
+  CentreOnScreen(*this, nullptr);
 }
 
 int MessageBoxWindow::TextWidthNeeded() const {

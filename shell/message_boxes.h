@@ -44,10 +44,15 @@ class MessageBoxWindow final : public QDialog {
   // The width the text needs to stand on its own lines without wrapping.
   int TextWidthNeeded() const;
 
+ protected:
+  void moveEvent(QMoveEvent* event) override;
+
  private:
   QLabel* text_ = nullptr;
   QLabel* icon_ = nullptr;
   MessageDialogs::Answer answer_;
+  // Centred again once, when the window manager's frame is known: the asking window may have none to go by.
+  bool centredInFrame_ = false;
 };
 
 // Qt message boxes in the program's skin. Once a box closes, the window that

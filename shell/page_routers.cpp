@@ -147,6 +147,9 @@ void PageRouters::HideVolume() {
 }
 
 void PageRouters::ShowVolumeBeside(const QWidget* w) {
+  // Placed before it is first shown too: a window manager would put a window shown without a place of
+  // its own where it likes, and that move would come back as a drag of the volume window.
+  if (TFormQELVolume* volume = VolumeWindowMade(); volume && !volume->isVisible()) PlaceVolumeBeside(w);
   ShowVolume();
   PlaceVolumeBeside(w);
 }
@@ -155,6 +158,7 @@ template <class Step>
 void PageRouters::Route(Step step, void (PageRouters::*run)(Step, uint64_t)) {
   const uint64_t call = ++calls_;
   const QScopedValueRollback<int> nested(depth_, depth_ + 1);
+  if (depth_ == 1) worksIn_ = nullptr;
   try {
     (this->*run)(step, call);
   } catch (const PageNotMade& missing) {
@@ -172,6 +176,8 @@ void PageRouters::ActivateCurrent() {
   // its own: keys reach it only under the pointer, and no control shows its
   // focus mark. The page the user works in asks for it.
   QWidget* current = main_.CurrentForm();
+  // The System Setup editor stays the current page, hidden, while the window it opened is worked in.
+  if (current && !current->isVisible() && worksIn_) current = worksIn_;
   if (current && current->isWindow() && current->isVisible() && !current->isActiveWindow()) current->activateWindow();
 }
 
@@ -422,7 +428,8 @@ void PageRouters::RunEditorStep(SetupEditorStep s, uint64_t call) {
     case S::NodeConnections:
       BeginConnectionsWizard();
       HideVolume();
-      Create(PageClass::WizardConnections, r, step)->Window()->show();
+      worksIn_ = Create(PageClass::WizardConnections, r, step)->Window();
+      worksIn_->show();
       EditorCurrent();
       HideEditor();
       break;
@@ -431,6 +438,7 @@ void PageRouters::RunEditorStep(SetupEditorStep s, uint64_t call) {
       if (s == S::AddGroup) BeginAddGroupWizard();
       {
         const auto groups = Create<PageClass::WizardGroups>(r, step);
+        worksIn_ = groups.Window();
         groups.Window()->show();
         PlaceRightOfVolume(groups.Window());
         KeepPairOnScreen(groups.Window());
@@ -450,6 +458,7 @@ void PageRouters::RunEditorStep(SetupEditorStep s, uint64_t call) {
       const PageClass page = s == S::LoudspeakerEditor ? PageClass::QELMonitorSetup : PageClass::QELSubwooferSetup;
       QWidget* editor = Create(page, r, step, false, GetSelectedNode())->Window();
       PlaceAcousticEditor(page, *editor);
+      worksIn_ = editor;
       editor->show();
       PlaceVolumeBeside(editor);
       KeepPairOnScreen(editor);
@@ -468,6 +477,7 @@ void PageRouters::RunEditorStep(SetupEditorStep s, uint64_t call) {
       }
       {
         const auto cables = Create<PageClass::WizardCables>(r, step);
+        worksIn_ = cables.Window();
         cables.Window()->show();
         if (s == S::NewCable && !Run<S::NewCable, A::NewCable>(cables, call)) break;
       }
@@ -486,8 +496,9 @@ void PageRouters::RunEditorStep(SetupEditorStep s, uint64_t call) {
     case S::LoudspeakerEditorMoved:
     case S::SubwooferEditorMoved: {
       const PageClass page = s == S::LoudspeakerEditorMoved ? PageClass::QELMonitorSetup : PageClass::QELSubwooferSetup;
-      Remember(page);
       PlaceVolumeBeside(PageVariable(page));
+      KeepPairOnScreen(PageVariable(page));
+      Remember(page);
       EditorCurrent();
       break;
     }
@@ -511,6 +522,7 @@ void PageRouters::RunEditorStep(SetupEditorStep s, uint64_t call) {
       break;
     case S::EditorMoved:
       PlaceVolumeBeside(FormQELSystemSetup);
+      KeepPairOnScreen(FormQELSystemSetup);
       EditorCurrent();
       break;
     case S::OpenEditor:
@@ -551,6 +563,7 @@ void PageRouters::RunEditorStep(SetupEditorStep s, uint64_t call) {
     case S::ResponseView: Create(PageClass::QELRealResponse, r, step)->Window()->show(); break;
     case S::GroupsMoved:
       PlaceVolumeBeside(PageVariable(PageClass::WizardGroups));
+      KeepPairOnScreen(PageVariable(PageClass::WizardGroups));
       EditorCurrent();
       break;
     case S::KnobSettings: {

@@ -10,6 +10,7 @@
 // The handlers are named by step, page class and action together, checked
 // against the class's actions when the router is built.
 
+#include <QPointer>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -138,6 +139,8 @@ class PageRouters {
   // Router calls under way: a page's handler may call a router from within one.
   int depth_ = 0;
   unsigned refused_ = 0;
+  // The window a step opened for the user to work in while the current page stays the System Setup editor.
+  QPointer<QWidget> worksIn_;
   // Frame top-left corners of the loudspeaker and subwoofer editors, kept
   // from one opening to the next.
   std::map<PageClass, QPoint> places_;

@@ -293,8 +293,13 @@ void TFormQELVolume::DockSetupWindows() {
                                  PageVariable(PageClass::WizardGroups).data()};
   for (const QWidget* c : candidates) {
     if (!c || !c->isVisible()) continue;
-    const QRect frame = frameGeometry();
-    const_cast<QWidget*>(c)->move(frame.left() + frame.width(), frame.top());
+    const QRect volume = frameGeometry();
+    QRect docked = FrameRect(*c, this);
+    docked.moveTopLeft(QPoint(volume.right() + 1, volume.top()));
+    // The pair stays whole on the screen: at its edge the fader stops where the window beside it still fits.
+    const QPoint shift = ShiftIntoArea(volume.united(docked), AvailableArea(*this));
+    if (!shift.isNull()) MoveFrameTo(*this, volume.topLeft() + shift, c);
+    MoveFrameTo(*const_cast<QWidget*>(c), docked.topLeft() + shift, this);
     break;
   }
   docking_ = false;

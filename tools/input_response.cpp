@@ -21,7 +21,7 @@ std::vector<double> ShapedPulse(double cornerHz, int order, int32_t rate, int64_
   std::vector<double> y(static_cast<size_t>(frames), 0.0);
   for (int64_t i = 0; i <= width && i < frames; ++i)
     y[i] = std::pow(std::sin(std::numbers::pi * static_cast<double>(i) / width), 2);
-  ButterworthHighPass(y, cornerHz, order, rate);
+  if (cornerHz > 0) ButterworthHighPass(y, cornerHz, order, rate);
   return y;
 }
 
@@ -122,6 +122,30 @@ std::optional<InputHighPass> FitInputHighPass(std::span<const float> channel, in
   }
   best.residualRms = used > 0 ? std::sqrt(std::max(bestResidual, 0.0) / static_cast<double>(used)) : 0;
   return best;
+}
+
+double SentPulsePeak(std::span<const double> channel, int64_t nearFrame, const InputHighPass& input, int32_t rate) {
+  const int64_t width = std::max<int64_t>(2, kSentPulseFrames * rate / kSentPulseRate);
+  // The pulse and as much of the tail the high-pass draws out of it again.
+  const std::vector<double> model = ShapedPulse(input.cornerHz, input.order, rate, 2 * width);
+  const auto n = static_cast<int64_t>(channel.size());
+  const int sign = nearFrame >= 0 && nearFrame < n && channel[nearFrame] < 0 ? -1 : 1;
+  const auto match = [&](int64_t start) {
+    double sum = 0;
+    for (int64_t j = 0; j < static_cast<int64_t>(model.size()); ++j)
+      if (start + j >= 0 && start + j < n) sum += channel[start + j] * model[j];
+    return sign * sum;
+  };
+  const int64_t guess = nearFrame - width / 2;
+  int64_t best = guess;
+  double bestMatch = -INFINITY;
+  for (int64_t start = guess - width / 4; start <= guess + width / 4; ++start)
+    if (const double m = match(start); m > bestMatch) bestMatch = m, best = start;
+  // The parabola through the best frame and its neighbours puts the peak between frames.
+  const double before = match(best - 1), after = match(best + 1);
+  const double curve = before - 2 * bestMatch + after;
+  const double offset = curve < 0 ? std::clamp(0.5 * (before - after) / curve, -0.5, 0.5) : 0.0;
+  return static_cast<double>(best) + offset + static_cast<double>(width) / 2;
 }
 
 double InputHighPassDb(const InputHighPass& input, double hz) {

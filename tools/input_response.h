@@ -30,5 +30,12 @@ std::optional<InputHighPass> FitInputHighPass(std::span<const float> channel, in
 // cornerHz) run over samples at rate from rest.
 void ButterworthHighPass(std::span<double> samples, double cornerHz, int order, int32_t rate);
 
+// Where the sent pulse's peak lies in a recording, to a fraction of a frame:
+// the frame at which the sent sin^2, through the input's high-pass, best
+// matches the recording near nearFrame. The high-pass leads the pulse's
+// recorded shape ahead of the moment it was sent (0.125 ms at a 90 Hz
+// corner), so a sin^2 fitted to the recorded shape alone marks it early.
+double SentPulsePeak(std::span<const double> channel, int64_t nearFrame, const InputHighPass& input, int32_t rate);
+
 // The high-pass's gain at hz, dB.
 double InputHighPassDb(const InputHighPass& input, double hz);

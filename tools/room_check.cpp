@@ -25,7 +25,9 @@
 #include <utility>
 #include <vector>
 
+#include "calibration/level_search.h"
 #include "calibration/measurement_list.h"
+#include "calibration/signal_to_noise.h"
 #include "calibration/syncpulse.h"
 #include "engine/calibration_import.h"
 #include "engine/clock.h"
@@ -67,9 +69,14 @@ constexpr char kHelp[] =
     "simulated ROOM (sim/rooms): measures every node at POSITIONS positions\n"
     "(the primary and POSITIONS - 1 secondary ones; default 2), runs merovantus\n"
     "and vimbra from DIR (default: beside this program, else the build's tools),\n"
-    "imports the results into the nodes and measures again. A node not heard\n"
-    "at the highest level while the pulse is fine (0.5-0.9) is left out, as\n"
-    "the calibration window leaves it out, and named after the rows. A room with a\n"
+    "imports the results into the nodes and measures again. The recording level\n"
+    "and each node's master level are searched as the calibration window searches\n"
+    "them; after the import each node is measured with its trim lifted while it is\n"
+    "recorded, at the level it needs. A node not heard at the highest level while\n"
+    "the pulse is fine (0.5-0.9), or a loudspeaker whose signal stands less than\n"
+    "13 dB above the noise (its arrival cannot be measured), is left out, as the\n"
+    "calibration window leaves it out, and named after the rows with the reason;\n"
+    "a loudspeaker whose arrival the import does not take fails. A room with a\n"
     "microphone has its sheet installed as the program's microphone file\n"
     "(Microphones/KorvenaVesmi<serial>.txt) and its serial given, as a careful\n"
     "user does. One row per node: key, kind, the room's distance and\n"
@@ -142,11 +149,7 @@ constexpr double kPlateauDb = 2.0;
 constexpr double kMeasuredErrorDb = 0.5, kAimedLevelDb = 0.2, kArrivalSpreadMs = 0.05;
 constexpr int64_t kSyncFrames = 2 * kRoomSampleRate;
 constexpr uint64_t kSignalAskedMs = 200;  // the window asks for the pulse this long into a recording
-constexpr int kSliderStart = -20, kSliderLowest = -140, kSliderStepDown = 12;
 constexpr int kMaxLevelSteps = 12;
-constexpr double kPulseTarget = 0.8;  // the input calibration's aim for the pulse, fraction of full scale
-// The pulse the calibration window takes as fine when a node is not heard.
-constexpr double kPulseFineLowest = 0.5, kPulseFineHighest = 0.9;
 constexpr char kFlatMicrophoneSerial[] = "000000";
 
 struct Failure {
@@ -159,6 +162,14 @@ constexpr size_t kErrorFileMax = 4096;
 std::string ReadAll(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string Fixed(double value, int decimals) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  // No "-0.00": reruns and golden files compare the text.
+  if (std::string(text).find_first_not_of("-0.") == std::string::npos && text[0] == '-') return text + 1;
+  return text;
 }
 
 void Write(const fs::path& path, const std::string& text) {
@@ -191,7 +202,7 @@ void RunTool(const fs::path& tool, const fs::path& folder, const std::vector<std
 
 // A node silent at the highest level while the pulse was fine.
 struct TooQuiet {
-  double pulse;
+  std::string why;
 };
 
 struct Node {
@@ -199,7 +210,8 @@ struct Node {
   int32_t key = 0;
   int32_t recordKind = 0;
   std::string model, version, name;
-  int slider = kSliderStart;
+  int slider = level_search::kSliderStart;
+  float LevelOffset = 0;  // dB, the level the accepted recording was made at
   SimSignalStart measuredAs;  // what it held when last recorded at the primary position
 };
 
@@ -272,37 +284,86 @@ class Check {
       fs::copy_file(room_.microphone.file, sheet, fs::copy_options::overwrite_existing, copied);
       if (copied) throw Failure{"cannot copy " + room_.microphone.file + ": " + copied.message()};
     }
-    // The input calibration: the pulse alone, and the loopback tool on it.
-    const uint64_t start = clock_.NowMs();
-    clock_.AdvanceTo(start + kSignalAskedMs);
-    PrepareMeasurementSignal(true);
-    clock_.AdvanceTo(start + kSyncFrames * 1000 / kRoomSampleRate);
-    SaveRecording(kSyncRecordingFile, start, kSyncFrames, 0);
+    CalibrateInput();
     RunTool(tools_ / "merovantus", measurement_, {});
+  }
+
+  // The input calibration's search, as the window runs it: the pulse alone
+  // recorded at each level the search gives, until it peaks at 70-90 %.
+  void CalibrateInput() {
+    using level_search::InputStepAction;
+    SetInterfaceMode1(false);
+    level_search::InputLevelSearch search;
+    level_search::StartInputCalibration(search);
+    recordingLevel_ = 0;
+    double pulse = 0;
+    for (;;) {
+      const level_search::InputStep step = level_search::InputCalibrationStep(search, recordingLevel_, pulse);
+      if (step.action == InputStepAction::FailedTooHigh || step.action == InputStepAction::FailedTooWeak)
+        throw Failure{"the input calibration found no recording level (pulse " + Fixed(pulse, 3) + ")"};
+      if (step.action == InputStepAction::AttenuationOn) SetInterfaceMode1(true);
+      recordingLevel_ = step.RecordingLevel;
+      digitalGain_ = search.DigitalGain;
+      const uint64_t start = clock_.NowMs();
+      clock_.AdvanceTo(start + kSignalAskedMs);
+      PrepareMeasurementSignal(true);
+      clock_.AdvanceTo(start + kSyncFrames * 1000 / kRoomSampleRate);
+      SaveRecording(kSyncRecordingFile, start, kSyncFrames, 0);
+      double signal = 0;
+      int32_t width = 0;
+      Analyse(kSyncRecordingFile, signal, pulse, width);
+      const level_search::InputVerdict verdict = level_search::EvaluateInputCalibration(search, pulse);
+      if (verdict == level_search::InputVerdict::Calibrated) return;
+      if (verdict == level_search::InputVerdict::OutOfRounds)
+        throw Failure{"the input calibration ran out of rounds (pulse " + Fixed(pulse, 3) + ")"};
+    }
+  }
+
+  // The window's analysis of a recording, its digital gain written into the file for the tools.
+  int32_t Analyse(const std::string& name, double& signal, double& pulse, int32_t& width, bool* clipped = nullptr) {
+    WavAnalyzer analyzer;
+    InitWavAnalyzer(analyzer, level_search::kPulseWindowLow, level_search::kPulseWindowHigh, digitalGain_);
+    analyzer.pulseAskedFrame = static_cast<int64_t>(kSignalAskedMs) * kRoomSampleRate / 1000;
+    const int32_t status =
+        AnalyzeSyncPulseFile(analyzer, (measurement_ / name).string(), signal, pulse, width, GainWriteBack::On);
+    if (status == kWavNotRead) throw Failure{"cannot read " + name};
+    if (clipped) *clipped = analyzer.signalClipped;
+    return status;
   }
 
   // Every node at every position, then vimbra on the recordings; a node too
   // quiet to measure is left out of the lists, the tools and the import.
-  void Measure() {
+  // After the import the nodes hold their trims, up to tens of dB down to
+  // the quietest node's level: `trims` Lifted measures each at the level it
+  // needs (its trim at 0 dB while it is recorded, its filters and delay on),
+  // so that the figures after the import are the corrected response, not
+  // the noise.
+  enum class Trims { AsHeld, Lifted };
+  void Measure(Trims trims = Trims::AsHeld) {
     std::string primary, secondary, kinds, plot;
     for (auto it = nodes_.begin(); it != nodes_.end();) {
       Node& node = *it;
       Select(node);
-      node.slider = kSliderStart;
+      node.slider = level_search::kSliderStart;
+      const bool lifted = trims == Trims::Lifted && TrimOf(node).has_value();
+      const float held = lifted ? *TrimOf(node) : 0.0f;
+      if (lifted) SendNodeLevelTrim(node.address, 0.0f);
       bool accepted = false;
       try {
         for (int step = 0; step < kMaxLevelSteps && !accepted; ++step) accepted = Record(node, 0);
+        if (accepted)
+          for (int p = 1; p < positions_; ++p)
+            if (!Record(node, p)) accepted = false;
       } catch (const TooQuiet& quiet) {
-        leftOut_.push_back({node, quiet.pulse});
+        if (lifted) SendNodeLevelTrim(node.address, held);
+        leftOut_.push_back({node, quiet.why});
         it = nodes_.erase(it);
         continue;
       }
+      if (lifted) SendNodeLevelTrim(node.address, held);
       if (!accepted) throw Failure{"no usable recording of node " + std::to_string(node.key)};
       primary += ListLine(node, 0);
-      for (int p = 1; p < positions_; ++p) {
-        if (!Record(node, p)) throw Failure{"no usable recording of node " + std::to_string(node.key) + " at position " + std::to_string(p)};
-        secondary += ListLine(node, p);
-      }
+      for (int p = 1; p < positions_; ++p) secondary += ListLine(node, p);
       kinds += FormatNodeKindLine(std::to_string(node.key), ResultFileKindOfRecord(node.recordKind),
                                   PlayingCrossoverHz(node.address));
       plot += std::to_string(node.key) + "\n";
@@ -325,6 +386,7 @@ class Check {
         missing += " " + std::to_string(key);
     for (int32_t key : summary.wrongKindKeys) missing += " " + std::to_string(key) + "(kind)";
     if (!missing.empty()) throw Failure{"the import left out:" + missing};
+    arrivalRefused_ = summary.arrivalRefusedKeys;
     ScanNetwork();
   }
 
@@ -356,11 +418,19 @@ class Check {
   }
 
   const std::vector<Node>& Nodes() const { return nodes_; }
+  // The level trim the node's record holds.
+  static std::optional<float> TrimOf(const Node& node) {
+    if (const LoudspeakerRecord* l = LoudspeakerRecordAt(node.address)) return l->level;
+    if (const SubwooferRecord* sub = SubwooferRecordAt(node.address)) return sub->level;
+    return std::nullopt;
+  }
   struct LeftOut {
     Node node;
-    double pulse = 0;
+    std::string why;
   };
   const std::vector<LeftOut>& LeftOutNodes() const { return leftOut_; }
+  // Loudspeakers whose arrival the last import did not take.
+  const std::vector<int32_t>& ArrivalRefused() const { return arrivalRefused_; }
   // The simulated node behind a key: what it holds now.
   const SimNode& SimNodeOf(int32_t key) const {
     for (const SimNode& node : network_.Nodes())
@@ -392,14 +462,9 @@ class Check {
     line.version = node.version;
     line.microphone = serial_;
     line.graphFile = Base(node, position) + ".gtd";
-    line.levelOffset = FormatLevelOffset(static_cast<float>((node.slider + 20) * 0.5));
+    line.levelOffset = FormatLevelOffset(node.LevelOffset);
     line.name = node.name;
     return FormatMeasurementListLine(line);
-  }
-
-  double RecordingGain() const {
-    const double percent = 100 + 20 * std::log10(kPulseTarget / room_.pulseFactor) / 0.3;
-    return RecordingLevelGain(static_cast<uint32_t>(std::clamp(std::round(percent), 0.0, 100.0)));
   }
 
   void SaveRecording(const std::string& name, uint64_t startMs, int64_t frames, int32_t position) {
@@ -407,7 +472,7 @@ class Check {
     const std::vector<SimSignalStart> starts = listener_->StartsBetween(startMs, end);
     const std::vector<SimToneState> tones = listener_->TonesBetween(startMs, end);
     const std::vector<int16_t> samples =
-        BuildRoomRecording(room_, starts, startMs, frames, RecordingGain(), tones, position);
+        BuildRoomRecording(room_, starts, startMs, frames, RecordingLevelGain(recordingLevel_), tones, position);
     if (!WriteStereoWav16Atomically((measurement_ / name).string(), kRoomSampleRate, samples))
       throw Failure{"cannot write " + (measurement_ / name).string()};
   }
@@ -426,38 +491,40 @@ class Check {
     SetNodeMode(kBroadcastAddress, false, false, false);
     ResetTestSignal();
 
-    WavAnalyzer analyzer;
-    InitWavAnalyzer(analyzer, 0.6, 0.95, 1.0f);
-    analyzer.pulseAskedFrame = static_cast<int64_t>(kSignalAskedMs) * kRoomSampleRate / 1000;
     double v = 0, p = 0;
     int32_t width = 0;
-    const int32_t status =
-        AnalyzeSyncPulseFile(analyzer, (measurement_ / name).string(), v, p, width, GainWriteBack::Off);
-    if (status == kWavNotRead) throw Failure{"cannot read " + name};
+    bool clipped = false;
+    Analyse(name, v, p, width, &clipped);
     if (position != 0) return true;
     for (const SimSignalStart& played : listener_->StartsBetween(start, clock_.NowMs() + 1))
       if (played.key == static_cast<uint32_t>(node.key) && played.playsSignal) node.measuredAs = played;
-    const int s = node.slider;
-    if (analyzer.signalClipped && s > kSliderLowest) {
-      node.slider = s - kSliderStepDown;
+    if (level_search::ClipMeasuredAgain(clipped, node.slider)) {
+      node.slider -= level_search::kSliderStepDown;
       return false;
     }
-    // The pulse came through and the node did not, even at the highest
-    // level: the calibration window leaves such a node out and goes on.
-    if (v < 0.05 && s == 0 && p >= kPulseFineLowest && p <= kPulseFineHighest) throw TooQuiet{p};
-    if ((v < 0.05 && s == 0) || p < 0.05 || p > 0.99)
-      throw Failure{"node " + std::to_string(node.key) + ": no usable sync pulse (peak " + std::to_string(p) + ")"};
-    const double a = s < 0 && p > 0.65 ? 20 * std::log10(p) - 6 : 0;
-    const double b = s < 0 && p > 0.65 ? 20 * std::log10(p) - 12 : 0;
-    const double c = s < 0 && p > 0.65 ? 20 * std::log10(v) : 0;
-    if (b > c && s < 0) {
-      const double raised = s + 2.0 * (a - c + 2);
-      node.slider = raised > 0 ? 0 : static_cast<int>(std::trunc(raised));
-      return false;
+    const level_search::LevelDecision decision = level_search::EvaluateMeasurementLevel(node.slider, p, v);
+    switch (decision.action) {
+      case level_search::LevelAction::SyncPulseError:
+        // The pulse came through and the node did not, even at the highest
+        // level: the calibration window leaves such a node out and goes on.
+        if (level_search::ClassifyPulseError(p) == level_search::PulseProblem::NodeTooQuiet)
+          throw TooQuiet{"too quiet at the highest level (pulse " + Fixed(p, 2) + ")"};
+        throw Failure{"node " + std::to_string(node.key) + ": no usable sync pulse (peak " + std::to_string(p) + ")"};
+      case level_search::LevelAction::Raise:
+      case level_search::LevelAction::Lower:
+        node.slider = decision.slider;
+        return false;
+      case level_search::LevelAction::Accept:
+        node.LevelOffset = decision.LevelOffset;
+        break;
     }
-    if (v >= p) {
-      node.slider = s - kSliderStepDown;
-      return false;
+    // As the window asks about it: a loudspeaker whose arrival cannot be told from the noise.
+    if (node.recordKind != kKindSubwoofer) {
+      const std::optional<double> snr = RecordingSignalToNoiseDb(
+          (measurement_ / name).string(), static_cast<int64_t>(kSignalAskedMs) * kRoomSampleRate / 1000);
+      if (snr && *snr < kLeastArrivalSnrDb)
+        throw TooQuiet{"its arrival cannot be measured (signal " + Fixed(*snr, 1) + " dB above the noise, " +
+                       Fixed(kLeastArrivalSnrDb, 1) + " dB needed)"};
     }
     return true;
   }
@@ -470,8 +537,12 @@ class Check {
   SimNetwork network_;
   SimHidBus bus_;
   std::shared_ptr<SimRoomListener> listener_;
+  // What the input calibration found.
+  uint32_t recordingLevel_ = 0;
+  float digitalGain_ = 1.0f;
   std::vector<Node> nodes_;
   std::vector<LeftOut> leftOut_;
+  std::vector<int32_t> arrivalRefused_;
 };
 
 struct Filter {
@@ -683,13 +754,6 @@ struct Row {
   std::vector<std::string> unjudged;
 };
 
-std::string Fixed(double value, int decimals) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  // No "-0.00": reruns and golden files compare the text.
-  if (std::string(text).find_first_not_of("-0.") == std::string::npos && text[0] == '-') return text + 1;
-  return text;
-}
 
 // The rows' tolerances, word by word: key, kind, the room's distance, the
 // imported distance, sensitivity, level, "|", measured error, heard level
@@ -793,6 +857,7 @@ int Run(int argc, char** argv) {
   std::map<int32_t, Row> rows;
   std::vector<Node> found, nodes;
   std::vector<Check::LeftOut> leftOutNodes;
+  std::vector<int32_t> arrivalRefused;
   SimRoom simRoom = room.room;
   double aimedLevelDb = 0, aimedPrimaryLevelDb = 0, latestArrivalS = 0, latestDistanceM = 0;
   std::map<int32_t, NodeGraphs> before;
@@ -815,13 +880,10 @@ int Run(int argc, char** argv) {
   };
   // The nodes a pass left out as too quiet, since `from` of the run's list.
   const auto leftOutSince = [&run](size_t from) {
-    std::map<int32_t, double> quiet;
+    std::map<int32_t, std::string> quiet;
     const std::vector<Check::LeftOut>& all = run->LeftOutNodes();
-    for (size_t i = from; i < all.size(); ++i) quiet[all[i].node.key] = all[i].pulse;
+    for (size_t i = from; i < all.size(); ++i) quiet[all[i].node.key] = all[i].why;
     return quiet;
-  };
-  const auto tooQuiet = [](double pulse) {
-    return "too quiet at the highest level (pulse " + Fixed(pulse, 2) + ")";
   };
 
   step("the first pass", [&] {
@@ -837,6 +899,7 @@ int Run(int argc, char** argv) {
   });
   step("the import", [&] {
     run->Import();
+    arrivalRefused = run->ArrivalRefused();
     // What a listener hears now, every node at one master level.
     int32_t reference = 0;
     float referenceTrim = -1e9f;
@@ -891,9 +954,9 @@ int Run(int argc, char** argv) {
   });
   step("the pass after the import", [&] {
     const size_t leftBefore = run->LeftOutNodes().size();
-    run->Measure();
+    run->Measure(Check::Trims::Lifted);
     if (!keep.empty()) KeepFolder(run->Folder(), data / "after");
-    const std::map<int32_t, double> quiet = leftOutSince(leftBefore);
+    const std::map<int32_t, std::string> quiet = leftOutSince(leftBefore);
     for (const Node& node : nodes) {
       Row& row = rows[node.key];
       // The room's own curve as the pass after the import measured the node: through the filters it holds.
@@ -902,7 +965,7 @@ int Run(int argc, char** argv) {
       if (measured == run->Nodes().end()) {
         const auto left = quiet.find(node.key);
         row.unjudged.push_back("not measured after the import: " +
-                               (left != quiet.end() ? tooQuiet(left->second) : std::string("not in the pass")));
+                               (left != quiet.end() ? left->second : std::string("not in the pass")));
         continue;
       }
       const std::vector<double>& hz = before.at(node.key).hz;
@@ -918,12 +981,12 @@ int Run(int argc, char** argv) {
     const size_t leftBefore = run->LeftOutNodes().size();
     ((*run).*again)();
     if (!keep.empty()) KeepFolder(run->Folder(), data / folder);
-    const std::map<int32_t, double> quiet = leftOutSince(leftBefore);
+    const std::map<int32_t, std::string> quiet = leftOutSince(leftBefore);
     const std::vector<Node>& measured = run->Nodes();
     for (const Node& node : nodes) {
       Row& row = rows[node.key];
       if (const auto left = quiet.find(node.key); left != quiet.end()) {
-        row.unjudged.push_back(std::string(what) + ": " + tooQuiet(left->second));
+        row.unjudged.push_back(std::string(what) + ": " + left->second);
       } else if (std::none_of(measured.begin(), measured.end(), [&node](const Node& n) { return n.key == node.key; })) {
         row.unjudged.push_back(std::string(what) + ": left out of an earlier pass");
       } else {
@@ -974,6 +1037,8 @@ int Run(int argc, char** argv) {
       row.unjudged.push_back("not calibrated under other noise: " + stopped);
     const std::string below = " below the lobe's top (" + Fixed(row.lobeTopHz, 0) + " Hz)";
     if (row.imported) {
+      if (std::find(arrivalRefused.begin(), arrivalRefused.end(), node.key) != arrivalRefused.end())
+        row.failures.push_back("the import did not take its arrival: no room gives it");
       if (row.measuredErrorDb > kMeasuredErrorDb)
         row.failures.push_back("the measured curve lies " + Fixed(row.measuredErrorDb, 2) + " dB RMS from the room's");
       if (std::fabs(levelOffDb) > kAimedLevelDb)
@@ -1072,7 +1137,7 @@ int Run(int argc, char** argv) {
     unjudged = true;
   }
   for (const Check::LeftOut& quiet : leftOutNodes)
-    out += "        " + std::to_string(quiet.node.key) + " left out: " + tooQuiet(quiet.pulse) + "\n";
+    out += "        " + std::to_string(quiet.node.key) + " left out: " + quiet.why + "\n";
   std::fputs(out.c_str(), stdout);
   int status = 0;
   if (!golden.empty()) {

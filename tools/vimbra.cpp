@@ -14,11 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "calibration/signal_to_noise.h"
 #include "calibration/syncpulse.h"
 #include "engine/measurement_files.h"
 #include "engine/measurement_signal.h"
 #include "engine/node_filters.h"
 #include "engine/node_params.h"
+#include "engine/number_text.h"
 #include "engine/printable_text.h"
 #include "tools/input_response.h"
 #include "tools/node_response.h"
@@ -49,8 +51,11 @@ constexpr char kHelp[] =
     "\n"
     "For each node, in list order:\n"
     "  delay  (onset - pulse) / rate - the pulse-to-signal time: the pulse's\n"
-    "         centre (where a sin^2 of its width matches it best, to a fraction\n"
-    "         of a frame) to the first frame from half the pulse-to-signal time past the\n"
+    "         peak as sent (where the interface's sin^2, through the input's\n"
+    "         high-pass fitted to the recorded pulse as merovantus fits it,\n"
+    "         matches the recording best, to a fraction of a frame: the\n"
+    "         high-pass leads the recorded shape, 0.125 ms at a 90 Hz corner)\n"
+    "         to the first frame from half the pulse-to-signal time past the\n"
     "         pulse where the magnitude (averaged over 16 frames) exceeds\n"
     "         max(noise + 10 dB, 3 % of the signal's peak), the noise measured from\n"
     "         half to 0.9 of that time (past the tail a sound card's high-pass\n"
@@ -63,6 +68,12 @@ constexpr char kHelp[] =
     "         A loudspeaker's onset is the earlier of that frame in the recording\n"
     "         and in a copy high-passed at 200 Hz (second-order Butterworth), so\n"
     "         that its low-frequency roll-off and modes do not make it late.\n"
+    "         A loudspeaker's arrival is measured to within 0.05 ms while its\n"
+    "         signal stands at least 13 dB above the noise (the power of the\n"
+    "         primary recording's last second, less the noise's, over the\n"
+    "         noise's); below that its soft start begins under the noise and\n"
+    "         the onset comes milliseconds to the whole soft start late, so\n"
+    "         vimbra stops with no_arrival and says by how much it fell short.\n"
     "  response  per recording: from the onset past the signal's soft start and\n"
     "         0.1 s for the room to settle, the whole periods of the signal to\n"
     "         the recording's end; the power spectrum of each period (FFTW,\n"
@@ -134,7 +145,7 @@ constexpr char kHelp[] =
     "Exit status: 0 done; 1 bad input, 2 bad arguments or an output not written\n"
     "(\"error.txt\" holds one word: bad_arguments, bad_list, unknown_model,\n"
     "missing_signal, bad_signal, missing_correction, bad_correction,\n"
-    "bad_soundcard, missing_recording, no_pulse, no_signal, short_signal,\n"
+    "bad_soundcard, missing_recording, no_pulse, no_signal, no_arrival, short_signal,\n"
     "write_failed; a second line says which file, line and why); 143 terminated\n"
     "(no \"done.txt\").\n"
     "\n"
@@ -162,13 +173,6 @@ constexpr int64_t kLongestRiseFrames = 480;
 constexpr int64_t kRiseAfterFrames = 960;
 // Below one step of the 16-bit recording nothing was heard: a filter's tail is no signal.
 constexpr double kLeastSignal = 1.0 / 32768;
-// The noise is measured over the second half of the fixed time to the
-// signal, before any node can be heard, and the signal is looked for from
-// there on: by then the pulse's tail, which a sound card input's high-pass
-// draws out over tens of milliseconds, has died down to the noise.
-constexpr double kNoiseFromFraction = 0.5;
-constexpr double kNoiseToFraction = 0.9;
-constexpr double kPastPulseSeconds = 0.001;
 
 // The room settles this long after the signal's soft start before its
 // periods are analysed.
@@ -177,6 +181,10 @@ constexpr double kSettleSeconds = 0.1;
 // The share of a sin^2 pulse's width that stands above 30 % of its peak,
 // the span the pulse search gives.
 constexpr double kPulseSpanShare = 0.631;
+
+// The share of the fixed time to the signal over which the pulse is fitted
+// through the input's high-pass: the node's signal comes after it.
+constexpr double kPulseFitShare = 0.8;
 
 // A loudspeaker's onset is found on a copy high-passed here (second order).
 constexpr double kOnsetHighPassHz = 200;
@@ -384,8 +392,9 @@ void CheckTilt(const Node& node, const NodeResponse& response) {
 }
 
 // The pulse, the signal's onset and the node's corrected response in one recording.
+// checkArrival: the recording the node's arrival is taken from (its primary one).
 Recording Analyse(WavAnalyzer& analyzer, Measuring& measuring, const FrequencyTable& microphone,
-                  const LevelBand& levelBand, double onsetHighPassHz, const std::string& file) {
+                  const LevelBand& levelBand, double onsetHighPassHz, bool checkArrival, const std::string& file) {
   bool read = false;
   std::string why = file + " does not fit in memory";
   try {
@@ -407,12 +416,17 @@ Recording Analyse(WavAnalyzer& analyzer, Measuring& measuring, const FrequencyTa
     throw ToolFailure{1, "bad_signal",
                       file + " is recorded at " + std::to_string(rate) + " Hz; " + kMeasurementSignalFileName +
                           " describes a signal at " + std::to_string(measuring.analyser.Signal().rate) + " Hz"};
-  const int64_t pastPulse = std::min(n, span.end + static_cast<int64_t>(kPastPulseSeconds * rate));
-  const auto intoFixedTime = [&](double fraction) {
-    return span.first + static_cast<int64_t>(measuring.pulseToSignalS * rate * fraction);
-  };
-  const int64_t noiseFirst = std::clamp(intoFixedTime(kNoiseFromFraction), pastPulse, n);
-  const int64_t noiseEnd = std::clamp(intoFixedTime(kNoiseToFraction), noiseFirst, n);
+  const NoiseSpan noise = NoiseBeforeSignal(span, n, rate, measuring.pulseToSignalS);
+  const int64_t noiseFirst = noise.first, noiseEnd = noise.end;
+  // Under the noise the onset is found late, up to the soft start's end: no arrival is taken from it.
+  if (checkArrival) {
+    const std::optional<double> snr = SignalToNoiseDb(recorded, span, rate, measuring.pulseToSignalS);
+    if (snr && *snr < kLeastArrivalSnrDb)
+      throw ToolFailure{1, "no_arrival",
+                        file + ": the signal stands " + FormatFixed(*snr, 1) + " dB above the noise and its arrival needs " +
+                            FormatFixed(kLeastArrivalSnrDb, 1) +
+                            " dB: measure the node again louder (its amplifier, the microphone nearer) or leave it out"};
+  }
   const std::vector<double> s(recorded.begin(), recorded.end());
   const std::optional<SignalSpan> heard = FindSignal(s, noiseFirst, noiseEnd);
   if (!heard) throw ToolFailure{1, "no_signal", file + ": no signal rises out of the noise after the sync pulse"};
@@ -433,7 +447,13 @@ Recording Analyse(WavAnalyzer& analyzer, Measuring& measuring, const FrequencyTa
   PowerSpectrum spectrum = measuring.analyser.Measure(recorded, *steady);
   const FrequencyTable* tables[] = {&microphone, &measuring.soundCard};
   TakeOffTables(spectrum, tables);
-  const double pulseAt = PulseCentre(s, span);
+  // The input's high-pass, fitted to this recording's own pulse, shapes the pulse as recorded.
+  const auto pulseTop = std::max_element(s.begin() + span.first, s.begin() + std::min(span.end, n),
+                                         [](double a, double b) { return std::fabs(a) < std::fabs(b); });
+  const int64_t topFrame = pulseTop - s.begin();
+  const std::optional<InputHighPass> input = FitInputHighPass(
+      recorded, topFrame, rate, static_cast<int64_t>(kPulseFitShare * measuring.pulseToSignalS * rate));
+  const double pulseAt = input ? SentPulsePeak(s, topFrame, *input, rate) : PulseCentre(s, span);
   const double level = BandLevelDb(spectrum, levelBand.lowHz, levelBand.highHz);
   return {0, pulseAt, onset, rate, level, std::move(spectrum)};
 }
@@ -630,7 +650,7 @@ int Run(int argc, char** argv) {
   std::vector<Node> nodes = ListedNodes(*count, *positions);
   const MeasurementSignal signal = ReadSignal();
   CheckLevelBandsAreCovered(signal, nodes);
-  Measuring measuring{ResponseAnalyser(signal), ToolSetting("MEASUREMENT_PULSE_TO_SIGNAL", 0.05),
+  Measuring measuring{ResponseAnalyser(signal), ToolSetting("MEASUREMENT_PULSE_TO_SIGNAL", kDefaultPulseToSignalS),
                       ReadTable(kSoundCardTableFile, "bad_soundcard").value_or(FrequencyTable{}), {}};
   for (const Node& node : nodes)
     if (!measuring.microphones.count(node.microphone))
@@ -644,8 +664,10 @@ int Run(int argc, char** argv) {
     for (const std::string& file : node.files) {
       StopWhenTerminated();
       const double onsetHighPassHz = node.kind == ResultFileKind::Subwoofer ? 0.0 : kOnsetHighPassHz;
+      // A loudspeaker's arrival is taken from its primary recording; a subwoofer's is not imported.
+      const bool arrival = node.kind != ResultFileKind::Subwoofer && &file == &node.files.front();
       Recording r = Analyse(analyzer, measuring, measuring.microphones[node.microphone], LevelBandOf(node),
-                            onsetHighPassHz, file);
+                            onsetHighPassHz, arrival, file);
       r.position = ParseListedRecording(file)->position;
       node.recordings.push_back(std::move(r));
     }

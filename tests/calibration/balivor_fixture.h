@@ -158,6 +158,8 @@ class BalivorFixture : public AcousticFixture<Base> {
   };
   std::map<std::string, double> loudness;  // by key text; 1.0 when absent
   int16_t noiseAmplitude = 30;
+  double roomNoise = 0;  // under the signal of the node noisyKey names (all when empty), full scale 1
+  std::string noisyKey;
   std::map<std::string, int> recordings;  // by file name
   std::vector<std::pair<std::string, int>> saves;  // each measurement saved, with the slider at the time
   int64_t pulseFrames = 48;
@@ -184,6 +186,9 @@ class BalivorFixture : public AcousticFixture<Base> {
         const auto it = loudness.find(key);
         const double atZero = it == loudness.end() ? 1.0 : it->second;
         burst(30000, 20, Sample(atZero * std::pow(10.0, Slider() / 40.0)));
+        if (roomNoise > 0 && (noisyKey.empty() || key == noisyKey))
+          for (size_t i = 0; i < wav.size(); i += 2)
+            if (wav[i] == 0) wav[i] = Sample((i / 2) % 2 ? roomNoise : -roomNoise);
       }
     }
     ASSERT_TRUE(WriteStereoWav16Atomically(path, 48000, wav));

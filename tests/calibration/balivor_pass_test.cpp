@@ -132,6 +132,10 @@ TEST_F(BalivorPassTest, TheLevelDecisionRaisesLowersAcceptsOrAsks) {
       // The pulse comes through, the node does not: it is named, and left out on No.
       {"too quiet at 0 dB, left out", 0.8, 0.01, 48, {A::No}, {9915}, {-20, 0}, "absent", true},
       {"too quiet at 0 dB, again", 0.8, 0.01, 48, {A::Yes, A::No}, {9915, 9915}, {-20, 0, 0}, "absent", true},
+      // Heard, but too little above the room's noise for its arrival to be measured.
+      {"too quiet against the noise, left out", 0.8, 1.0, 48, {A::No}, {9860}, {-20}, "absent", true},
+      {"too quiet against the noise, again", 0.8, 1.0, 48, {A::Yes, A::No}, {9860, 9860}, {-20, -20}, "absent",
+       true},
       {"too wide", 0.8, 1.0, 500, {A::No}, {4123}, {-20}, "absent", true},
   };
   for (const Case& c : cases) {
@@ -141,6 +145,9 @@ TEST_F(BalivorPassTest, TheLevelDecisionRaisesLowersAcceptsOrAsks) {
     pulseAt = [p = c.pulse](uint32_t, bool) { return p; };
     loudness[kLeft] = c.loud;
     pulseFrames = c.pulseFrames;
+    // Only the left loudspeaker's recordings: the others stay clear of it.
+    roomNoise = std::string(c.what).find("noise") != std::string::npos ? 0.003 : 0;
+    noisyKey = kLeft;
     dialogs.answers = c.answers;
     Window()->ButtonPrimary->click();
     ASSERT_TRUE(RunUntil([this] {
@@ -157,9 +164,10 @@ TEST_F(BalivorPassTest, TheLevelDecisionRaisesLowersAcceptsOrAsks) {
       EXPECT_TRUE(Window()->ButtonPrimary->isEnabled());
     }
     if (std::string(c.what).starts_with("too quiet")) {
-      // The others are measured and listed as before; the node is in no list.
-      EXPECT_EQ(OffsetOf(kRight), "4");
-      EXPECT_EQ(OffsetOf(kCentre), "4");
+      // The others are measured and listed as before (from the level the left one ended at); the node is in no list.
+      const char* others = roomNoise > 0 ? "0" : "4";
+      EXPECT_EQ(OffsetOf(kRight), others);
+      EXPECT_EQ(OffsetOf(kCentre), others);
       const std::string nodes = ReadBytes((Measurement() / "plot_nodes.txt").string());
       EXPECT_EQ(nodes.find(kLeft), std::string::npos) << nodes;
       EXPECT_EQ(ReadBytes((Measurement() / kNodeKindsFileName).string()).find(kLeft), std::string::npos);
@@ -167,7 +175,11 @@ TEST_F(BalivorPassTest, TheLevelDecisionRaisesLowersAcceptsOrAsks) {
       EXPECT_EQ(std::find(keys.begin(), keys.end(), kLeft), keys.end());
       EXPECT_EQ(Window()->Pass().LoudspeakerCount(), static_cast<int>(keys.size()));
       EXPECT_TRUE(MemoHas(QString::fromStdString("Left out, too quiet to measure: Left (" + kLeft + ")")));
-      EXPECT_TRUE(dialogs.shown.back().text.endsWith(QString::fromStdString("Left (" + kLeft + ")")));
+      EXPECT_TRUE(dialogs.shown.back().text.contains(QString::fromStdString("Left (" + kLeft + ")")));
+      // Against the noise: by how much the signal fell short.
+      if (roomNoise > 0) {
+        EXPECT_TRUE(dialogs.shown.back().text.contains(QStringLiteral("dB above the noise; 13.0 dB are needed.")));
+      }
     }
     if (std::string(c.what) == "too wide") {
       EXPECT_TRUE(MemoHas("Measurement canceled."));
@@ -177,6 +189,7 @@ TEST_F(BalivorPassTest, TheLevelDecisionRaisesLowersAcceptsOrAsks) {
     loudness.clear();
     recordings.clear();
     pulseFrames = 48;
+    roomNoise = 0;
   }
 }
 

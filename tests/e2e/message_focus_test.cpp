@@ -4,7 +4,6 @@
 // Exits 77 (skipped) where Xvfb, xdotool or openbox is not installed.
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QProcess>
 #include <QStandardPaths>
@@ -12,7 +11,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
-#include <poll.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -21,83 +19,14 @@
 #include <string>
 
 #include "shell/message_boxes.h"
+#include "tests/support/box_answer.h"
 #include "tests/support/wait.h"
 #include "tests/support/x_server.h"
 #include "tests/support/xdotool.h"
 // Last: Xlib's macros clash with the headers above.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
+#include "tests/support/window_manager.h"
 
 namespace {
-
-// Whether a window manager announces itself on the root window.
-bool AnnouncesWindowManager(Display* x) {
-  const Atom check = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", False);
-  Atom type = 0;
-  int format = 0;
-  unsigned long items = 0, after = 0;
-  unsigned char* data = nullptr;
-  const bool found = XGetWindowProperty(x, DefaultRootWindow(x), check, 0, 1, False, XA_WINDOW, &type, &format,
-                                        &items, &after, &data) == Success &&
-                     items == 1;
-  if (data) XFree(data);
-  return found;
-}
-
-// Waits, before any Qt connection (Qt reads what the window manager supports
-// when it connects), until a window manager manages new windows. openbox
-// announces itself before its start-up ends and passes over a window mapped
-// in between, so a probe window is mapped, again each half second, until it
-// is reparented into a frame.
-bool WaitForWindowManager(const std::string& display) {
-  Display* x = XOpenDisplay(display.c_str());
-  if (!x) return false;
-  XSelectInput(x, DefaultRootWindow(x), PropertyChangeMask);
-  const QDeadlineTimer deadline(kTestWaitMs);
-  // Reads events until `holds` says so or `until` passes.
-  const auto waitFor = [&](const QDeadlineTimer& until, const auto& holds) {
-    bool done = holds(nullptr);
-    while (!done && !until.hasExpired()) {
-      pollfd ready{ConnectionNumber(x), POLLIN, 0};
-      if (XPending(x) == 0 && poll(&ready, 1, static_cast<int>(until.remainingTime())) <= 0) continue;
-      while (!done && XPending(x) > 0) {
-        XEvent event;
-        XNextEvent(x, &event);
-        done = holds(&event);
-      }
-    }
-    return done;
-  };
-  bool managed = waitFor(deadline, [&](const XEvent*) { return AnnouncesWindowManager(x); });
-  if (managed) {
-    const Window probe = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 10, 10, 0, 0, 0);
-    XSelectInput(x, probe, StructureNotifyMask);
-    const auto reparented = [&](const XEvent* e) {
-      return e && e->type == ReparentNotify && e->xreparent.window == probe;
-    };
-    managed = false;
-    while (!managed && !deadline.hasExpired()) {
-      XMapWindow(x, probe);
-      XFlush(x);
-      managed = waitFor(QDeadlineTimer(std::min<qint64>(500, deadline.remainingTime())), reparented);
-    }
-    XDestroyWindow(x, probe);
-    XSync(x, False);
-  }
-  XCloseDisplay(x);
-  return managed;
-}
-
-// The window that has the X keyboard focus.
-unsigned long XFocus(const std::string& display) {
-  Display* x = XOpenDisplay(display.c_str());
-  if (!x) return 0;
-  Window focus = 0;
-  int revert = 0;
-  XGetInputFocus(x, &focus, &revert);
-  XCloseDisplay(x);
-  return focus;
-}
 
 class MessageBoxFocus : public ::testing::TestWithParam<bool> {
  protected:
@@ -149,24 +78,10 @@ TEST_P(MessageBoxFocus, TheAskingWindowHasTheKeyboardAgainOnceTheBoxCloses) {
   // The pointer far from the window: without a window manager keys would follow it.
   Xdotool({QStringLiteral("mousemove"), QStringLiteral("900"), QStringLiteral("700")});
 
-  bool answered = false;
-  QTimer answer;
-  QObject::connect(&answer, &QTimer::timeout, [&] {
-    QWidget* box = QApplication::activeModalWidget();
-    if (answered || !box || QApplication::activeWindow() != box) return;
-    answered = true;
-    Xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-  });
-  answer.start(20);
-  QTimer giveUp;
-  giveUp.setSingleShot(true);
-  QObject::connect(&giveUp, &QTimer::timeout, [] {
-    if (QWidget* box = QApplication::activeModalWidget()) box->close();
-  });
-  giveUp.start(kTestWaitMs);
+  const BoxAnswer answer(QStringLiteral("Return"), [](QWidget&) { return true; });
   EXPECT_EQ(Dialogs().Show(MessageDialogs::Kind::Confirmation, 0, QStringLiteral("Confirm"), QStringLiteral("Go on?")),
             MessageDialogs::Answer::Yes);
-  ASSERT_TRUE(answered) << "the box never had the keyboard";
+  ASSERT_TRUE(answer.Answered()) << "the box never had the keyboard";
 
   const unsigned long asking = window.winId();
   EXPECT_TRUE(RunEventsUntil([&] { return XFocus(display_) == asking && QApplication::activeWindow() == &window; }))

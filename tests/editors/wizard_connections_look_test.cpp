@@ -9,9 +9,12 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QTest>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <vector>
 
 #include "editors/wizard_connections.h"
@@ -54,6 +57,14 @@ QStringList VisibleLabels(const QWidget& page) {
 class ConnectionsLookTest : public CablingPagesLookTest {
  protected:
   TFormWizardConnections* Page() { return PageOf<TFormWizardConnections>(PageClass::WizardConnections); }
+  // The walk on the single-wire network, at its first node.
+  TFormWizardConnections* OpenWalk() {
+    OpenCablingOnline(Cabling::SingleWire);
+    if (HasFatalFailure()) return nullptr;
+    EngineState().rapidSetupFlow = 0;
+    Main().ShowSetupWizardPage(SetupWizardStep::ConnectionsForward);
+    return Page();
+  }
   void Walk(int steps) {
     for (int i = 0; i < steps; ++i) {
       for (int t = 0; t < 10 && IsIdToneOn(); ++t) Main().Timer_RaceTimer();
@@ -85,11 +96,7 @@ TEST_F(ConnectionsLookTest, LoudspeakerSingleWire) {
 }
 
 TEST_F(ConnectionsLookTest, Subwoofer) {
-  OpenCablingOnline(Cabling::SingleWire);
-  ASSERT_FALSE(HasFatalFailure());
-  EngineState().rapidSetupFlow = 0;
-  Main().ShowSetupWizardPage(SetupWizardStep::ConnectionsForward);
-  TFormWizardConnections* page = Page();
+  TFormWizardConnections* page = OpenWalk();
   ASSERT_NE(page, nullptr);
   GrabScreenshot(*page, "wizard_connections_subwoofer.png");
   EXPECT_EQ(page->windowTitle(), QStringLiteral("Korvena Ambrevalint Virelan - Subwoofer Connection"));
@@ -184,4 +191,34 @@ TEST_F(ConnectionsLookTest, ListsStayWholeWhenACableTakesItsMarks) {
   GrabScreenshot(*page, "wizard_connections_marks_taken.png");
   for (const QComboBox* list : page->ComboBoxCable) EXPECT_GE(list->width(), list->sizeHint().width());
   ExpectChildrenInsideParents(*page);
+}
+
+// As the user walks the nodes with the keyboard: a name typed and Enter. Each
+// node's page takes the keyboard at its name, selected, so that typing
+// replaces it; every page of one kind of node stands at one size.
+TEST_F(ConnectionsLookTest, EnterWalksTheNodesWithEachNameSelectedAndEachKindAtOneSize) {
+  TFormWizardConnections* page = OpenWalk();
+  ASSERT_NE(page, nullptr);
+  page->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(page));
+  std::map<QString, std::vector<QSize>> sizes;  // by window title: subwoofer or loudspeaker
+  int nodes = 0;
+  while (Page() == page && page->isVisible()) {
+    ASSERT_LT(++nodes, 8);
+    for (int t = 0; t < 10 && IsIdToneOn(); ++t) Main().Timer_RaceTimer();
+    QCoreApplication::processEvents();
+    sizes[page->windowTitle()].push_back(page->size());
+    ASSERT_EQ(QApplication::focusWidget(), page->EditName) << nodes;
+    EXPECT_EQ(page->EditName->selectedText().toStdString(), page->EditName->text().toStdString()) << nodes;
+    const QString name = QStringLiteral("Node %1").arg(nodes);
+    QTest::keyClicks(QApplication::focusWidget(), name);
+    EXPECT_EQ(page->EditName->text().toStdString(), name.toStdString());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  }
+  EXPECT_EQ(nodes, 6);  // two subwoofers, four loudspeakers
+  for (const auto& [title, kind] : sizes) {
+    for (const QSize& size : kind) {
+      EXPECT_EQ(size, kind.front()) << title.toStdString() << ": " << size.width() << "x" << size.height();
+    }
+  }
 }

@@ -3,6 +3,7 @@
 // and edit paths with their Ok and Cancel.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -134,6 +135,24 @@ TEST_F(GroupsPageTest, WizardStartsWithEveryNodeInGroupOneAndAddNewGroupDoesTheS
   EXPECT_EQ(FramesTo(kCablingLeftKey, before), 2u);
   EXPECT_EQ(FramesTo(kCablingSub1Key, before), 15u);
   EXPECT_EQ(FramesTo(kCablingSpareKey, before), 0u);
+}
+
+// "Add New Group" clicked: the new group's name has the keyboard, selected, so
+// that typing names the group and Enter takes the name without adding another.
+TEST_F(GroupsPageTest, AddNewGroupHandsTheKeyboardToTheNewGroupsName) {
+  TFormWizardGroups* page = OpenWizard();
+  ASSERT_NE(page, nullptr);
+  page->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(page));
+  QTest::mouseClick(page->AddGroup, Qt::LeftButton);
+  ASSERT_EQ(GetGroupCount(), 2);
+  ASSERT_EQ(QApplication::focusWidget(), page->Edit_GroupName);
+  EXPECT_EQ(page->Edit_GroupName->selectedText().toStdString(), "Group 2");
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Drums"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_EQ(GetGroupCount(), 2);
+  EXPECT_EQ(page->RootNode()->text(0), QStringLiteral("Drums"));
+  EXPECT_EQ(page->Edit_GroupName->text(), QStringLiteral("Drums"));
 }
 
 TEST_F(GroupsPageTest, EveryClickOnAChannelTakesItsNodesOutOrBackInTheFirstToo) {

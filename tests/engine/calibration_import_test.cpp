@@ -170,6 +170,58 @@ TEST_F(CalibrationImportTest, FiltersAreRoundedAndLimitedToCuts) {
   EXPECT_FLOAT_EQ(sub.cancelDistanceM, 50.0f);
 }
 
+// A quiet node's onset found at its soft start's end (250 ms late): its level
+// and filters are taken, its arrival is not, and the others (and the
+// subwoofer's distance) are aligned without it.
+TEST_F(CalibrationImportTest, AnArrivalNoRoomGivesIsNotTakenAndTheOthersAlignWithoutIt) {
+  PlaceCalibratedNetwork();
+  AddSpeaker(9, kKindTwoWay, Speaker(2005, "Mirel"));
+  LoudspeakerRecord& late = EngineState().twoWay.back();
+  late.delayMs = 1.5f, late.distanceM = 2.4f;
+  std::string text = ReadText(fs::path(QEL_SOURCE_DIR) / "tests/engine/fixtures/calibration_two_way.txt");
+  text.replace(text.find("Node 2001"), 9, "Node 2005");
+  text.replace(text.find("Delay: 0.005"), 12, "Delay: 0.2554");
+  WriteText(Measurements() / ResultFileName(2005), text);
+  const BalivorImportSummary summary = ImportBalivorResults();
+  EXPECT_EQ(summary.importedKeys, (std::vector<int32_t>{3001, 2001, 4001, 2005}));
+  EXPECT_EQ(summary.arrivalRefusedKeys, (std::vector<int32_t>{2005}));
+  const LoudspeakerRecord& kept = EngineState().twoWay.back();
+  EXPECT_EQ(kept.key, 2005);
+  EXPECT_FLOAT_EQ(kept.delayMs, 1.5f);
+  EXPECT_FLOAT_EQ(kept.distanceM, 2.4f);
+  EXPECT_FLOAT_EQ(kept.level, -3.0001f);
+  EXPECT_NE(kept.notchGain[0], 0.0f);
+  // As without it: the two-way node arrives last at 5 ms.
+  EXPECT_FLOAT_EQ(TwoWay(0).delayMs, 0.0f);
+  EXPECT_NEAR(ThreeWay(0).delayMs, 3.0f, 1e-4);
+  EXPECT_NEAR(Subwoofer(0).distanceM, 1.72f, 1e-5);
+}
+
+TEST(CalibrationImportArrivalTest, AnArrivalNoRoomGivesIsTold) {
+  struct Case {
+    const char* what;
+    float arrivalMs;
+    std::optional<float> latestOtherMs;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"a loudspeaker alone", 5.0f, std::nullopt, false},
+      {"within an onset's error of the pulse", -0.4f, std::nullopt, false},
+      {"before its signal could start", -1.0f, std::nullopt, true},
+      {"within the farthest distance", 140.0f, std::nullopt, false},
+      {"beyond the farthest distance", 146.0f, std::nullopt, true},
+      {"at the soft start's end", 250.4f, 12.8f, true},
+      {"13.52 m against 4.4 m", 39.3f, 12.8f, true},
+      {"2.5 m behind the others", 20.0f, 12.8f, false},
+      {"more than twice as late but 2 m further", 10.0f, 4.0f, false},
+      {"earlier than the others", 3.0f, 12.8f, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(ArrivalNoRoomGives(c.arrivalMs, c.latestOtherMs), c.refused);
+  }
+}
+
 TEST_F(CalibrationImportTest, NodesWithoutAUsableFileAreLeftAsTheyWere) {
   PlaceCalibratedNetwork();
   const std::vector<LoudspeakerRecord> before(EngineState().twoWay.begin() + 1, EngineState().twoWay.end());

@@ -142,6 +142,10 @@ TEST_F(MessageBoxWindowTest, EveryBoxIsAsWideAsItsTextWithTheTextBesideTheIcon) 
        "message_damaged_file.png"},
       {"missing loudspeakers", K::Warning, BreakMessageLines(QString::fromStdString(LoadStr(4864))),
        "message_missing_loudspeakers.png"},
+      {"a node whose arrival cannot be measured", K::Confirmation,
+       BreakMessageLines(QString::fromStdString(LoadStr(9860))) +
+           QStringLiteral("Mirel [200302] (200302)\nIts signal stands 11.5 dB above the noise; 13.0 dB are needed."),
+       "message_arrival_not_measurable.png"},
       {"a short confirmation", K::Confirmation, QStringLiteral("Yes?"), nullptr},
       {"a text with markup characters", K::Information, QStringLiteral("<b>a & b</b>"), nullptr},
       {"a save error with a path and a reason", K::Error,

@@ -345,7 +345,7 @@ TEST_F(PageRoutersTest, PlaceholdersOfTheEditorsPagesLeadBackToTheEditor) {
     for (bool button : {true, false}) {
       DeleteAllPages();
       FromTheEditor();
-      FormQELSystemSetup->move(500, 240);
+      FormQELSystemSetup->move(150, 240);  // the pair whole on the screen
       Main().ShowSetupEditorPage(SetupEditorStep::EditorMoved);  // as the editor's move handler does
       Main().ShowSetupEditorPage(SetupEditorStep{c.step});
       QPointer<PlaceholderPage> page = Page(c.page);
@@ -359,7 +359,7 @@ TEST_F(PageRoutersTest, PlaceholdersOfTheEditorsPagesLeadBackToTheEditor) {
       const std::string what = std::to_string(c.step) + (button ? " button" : " close box");
       EXPECT_EQ(ShownNow(), kEditor | kVolume) << what << ": not the main window";
       EXPECT_EQ(Main().CurrentForm(), FormQELSystemSetup.data()) << what;
-      EXPECT_EQ(FormQELVolume->frameGeometry().topRight(), QPoint(499, 240)) << what;
+      EXPECT_EQ(FormQELVolume->frameGeometry().topRight(), QPoint(149, 240)) << what;
       EXPECT_FALSE(PageVariable(c.page)) << what;
     }
   }
@@ -684,11 +684,13 @@ TEST_F(PageRoutersTest, TheVolumeWindowStandsLeftOfTheWindowItServes) {
   FormQELVolume->resize(140, 320);
   Main().ShowSetupEditorPage(SetupEditorStep::LoudspeakerEditor);
   QWidget* monitor = PageVariable(PageClass::QELMonitorSetup);
-  monitor->move(500, 260);
+  // At the screen's right edge: the pair whole on the screen.
+  const int x = AvailableArea(Main()).right() + 1 - monitor->frameGeometry().width();
+  monitor->move(x, 260);
   Main().ShowSetupEditorPage(SetupEditorStep::LoudspeakerEditorMoved);
-  EXPECT_EQ(FormQELVolume->frameGeometry().topRight(), QPoint(499, 260));
+  EXPECT_EQ(FormQELVolume->frameGeometry().topRight(), QPoint(x - 1, 260));
   Main().ShowSetupEditorPage(SetupEditorStep::SubwooferEditorMoved);  // no subwoofer editor: nothing moves
-  EXPECT_EQ(FormQELVolume->frameGeometry().topRight(), QPoint(499, 260));
+  EXPECT_EQ(FormQELVolume->frameGeometry().topRight(), QPoint(x - 1, 260));
 }
 
 TEST_F(PageRoutersTest, AcousticEditorStepsHideAndBringBackTheSystemSetupEditor) {

@@ -28,8 +28,9 @@ class XServer {
     kill(pid_, SIGTERM);
     waitpid(pid_, nullptr, 0);
   }
-  // The display name, empty when the server did not start.
-  std::string Start() {
+  // The display name, empty when the server did not start. screen: Xvfb's
+  // "WIDTHxHEIGHTxDEPTH", its own default when empty.
+  std::string Start(const std::string& screen = {}) {
     int fds[2];
     if (pipe(fds) != 0) return {};
     pid_ = fork();
@@ -37,7 +38,12 @@ class XServer {
       prctl(PR_SET_PDEATHSIG, SIGTERM);
       close(fds[0]);
       const std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", static_cast<char*>(nullptr));
+      if (screen.empty()) {
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", static_cast<char*>(nullptr));
+      } else {
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", screen.c_str(),
+               static_cast<char*>(nullptr));
+      }
       _exit(127);
     }
     close(fds[1]);

@@ -3,7 +3,8 @@
 // interface's sin^2 sync pulse, then the signal as a node plays it (soft
 // start, periods repeated) through known responses (peaks and dips of
 // given frequency, gain and Q, a reflection), optionally through an input
-// high-pass, and the exact responses to compare the tools' files with.
+// high-pass, with the room's noise, and the exact responses to compare the
+// tools' files with.
 
 #include <algorithm>
 #include <cmath>
@@ -77,6 +78,7 @@ struct Path {
   double reflectionDelayS = 0;  // 0: none
   double reflectionGain = 0;
   double arrivalS = 0.05;  // from the pulse's peak to the signal's first sample
+  double noiseRms = 0;     // the room's noise in channel 0 (white, seeded), full scale 1
 
   std::vector<Biquad> Filters() const {
     std::vector<Biquad> filters;
@@ -129,6 +131,16 @@ inline std::vector<int16_t> RecordingSamples(const Path& path, double seconds = 
   std::vector<Biquad> in = input;
   for (double& x : mono)
     for (Biquad& f : in) x = f.Run(x);
+  if (path.noiseRms > 0) {
+    // Gaussian (Box-Muller) from a fixed seed: equal paths give equal recordings.
+    uint64_t state = 0x9E3779B97F4A7C15ull;
+    const auto uniform = [&state] {
+      state = state * 6364136223846793005ull + 1442695040888963407ull;
+      return (static_cast<double>(state >> 11) + 0.5) / 9007199254740992.0;
+    };
+    for (double& x : mono)
+      x += path.noiseRms * std::sqrt(-2 * std::log(uniform())) * std::cos(2 * std::numbers::pi * uniform());
+  }
   std::vector<int16_t> samples(static_cast<size_t>(frames) * 2, 0);
   uint32_t seed = 7;
   for (int64_t i = 0; i < frames; ++i) {

@@ -33,11 +33,12 @@ class VimbraResponseTest : public ::testing::Test {
                   folder_.Path() / "measurement_signal.txt");
   }
   // Node 301 (a two-way) at the primary position and at positions 1.. along the paths.
-  void Record(const std::vector<Path>& positions) {
+  void Record(const std::vector<Path>& positions, const std::vector<Biquad>& input = {}) {
     std::string list;
     for (size_t p = 0; p < positions.size(); ++p) {
       const std::string base = p == 0 ? "301" : "301_" + std::to_string(p);
-      ASSERT_TRUE(SaveRecording(folder_.Path() / (base + ".wav"), RecordingSamples(positions[p])));
+      ASSERT_TRUE(
+          SaveRecording(folder_.Path() / (base + ".wav"), RecordingSamples(positions[p], 3.0, 0.5, input)));
       MeasurementListLine line;
       line.recording = base + ".wav";
       line.model = "Mirel";
@@ -209,6 +210,53 @@ TEST_F(VimbraResponseTest, TheMicrophonesAndTheSoundCardsTablesAreTakenOff) {
     }
   }
   EXPECT_NEAR(gra[1][0] + Level(), gainDb + 3, 0.7);
+}
+
+// The delay is the signal's first frame after the moment the pulse was sent,
+// whatever the input's high-pass does to the pulse's recorded shape, while
+// the signal stands 13 dB above the noise; below that the arrival is refused
+// with the figure, never taken late.
+TEST_F(VimbraResponseTest, AnArrivalIsTakenWithinAFewHundredthsOfAMillisecondOrRefusedUnderTheNoise) {
+  struct Case {
+    const char* what;
+    double cornerHz;     // the input's first-order high-pass, 0 for none
+    double snrDb;        // the signal's power over the noise's; 0 for no noise
+    bool measured;
+  };
+  const Case cases[] = {
+      {"no input corner, no noise", 0, 0, true},
+      {"a 90 Hz input corner", 90, 0, true},
+      {"a 150 Hz input corner", 150, 0, true},
+      {"a 90 Hz corner in noise 20 dB down", 90, 20, true},
+      {"a 90 Hz corner in noise 15 dB down", 90, 15, true},
+      {"noise 11 dB down", 90, 11, false},
+      {"noise 5 dB down", 90, 5, false},
+  };
+  const double arrivalS = 0.05 + 2.0 / 344;  // 2 m past the fixed time
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Path path;
+    path.arrivalS = arrivalS;
+    path.noiseRms = c.snrDb > 0 ? path.amplitude * std::pow(10.0, -c.snrDb / 20) : 0;
+    Record({path}, c.cornerHz > 0 ? HighPass(c.cornerHz, 1) : std::vector<Biquad>{});
+    const ToolRun run = Vimbra(1);
+    if (c.measured) {
+      ASSERT_EQ(run.exitCode, 0) << Read("error.txt");
+      const auto result = ParseResultFile(Read("301.txt"), ResultFileKind::TwoWay);
+      ASSERT_TRUE(result.has_value());
+      EXPECT_NEAR(result->delayS * 1000, (arrivalS - 0.05) * 1000, 0.05);
+    } else {
+      EXPECT_EQ(run.exitCode, 1);
+      std::istringstream error(Read("error.txt"));
+      std::string word, reason;
+      std::getline(error, word);
+      std::getline(error, reason);
+      EXPECT_EQ(word, "no_arrival");
+      EXPECT_EQ(reason.rfind("301.wav: the signal stands", 0), 0u) << reason;
+      EXPECT_NE(reason.find("13.0 dB"), std::string::npos) << reason;
+      EXPECT_FALSE(fs::exists(folder_.Path() / "done.txt"));
+    }
+  }
 }
 
 TEST_F(VimbraResponseTest, AMissingOrBadSignalOrTableStopsTheRunWithItsWordAndReason) {
