@@ -36,6 +36,7 @@
 #include "engine/state.h"
 #include "sim/sim_room.h"
 #include "tests/calibration/balivor_fixture.h"
+#include "tests/calibration/noting_capture.h"
 
 namespace {
 
@@ -45,29 +46,6 @@ const std::string kSub = std::to_string(kAcuSubKey);
 const std::string kLeft = std::to_string(kAcuLeftKey);
 const std::string kRight = std::to_string(kAcuRightKey);
 const std::string kCentre = std::to_string(kAcuCentreKey);
-
-// The room's capture, noting each measurement saved with the slider at the time.
-class NotingCapture final : public CaptureApi {
- public:
-  NotingCapture(std::unique_ptr<CaptureApi> inner, std::function<void(const std::string&)> saved)
-      : inner_(std::move(inner)), saved_(std::move(saved)) {}
-  int32_t CountCaptureDevices() override { return inner_->CountCaptureDevices(); }
-  std::string GetCaptureDeviceName(int32_t index, int32_t& channels) override {
-    return inner_->GetCaptureDeviceName(index, channels);
-  }
-  int32_t StartCapture(int32_t index, double seconds) override { return inner_->StartCapture(index, seconds); }
-  int32_t StopCapture() override { return inner_->StopCapture(); }
-  int32_t SaveCaptureWav(const std::string& path) override {
-    const int32_t status = inner_->SaveCaptureWav(path);
-    if (status == 0) saved_(fs::path(path).filename().string());
-    return status;
-  }
-  int32_t FreeCapture() override { return inner_->FreeCapture(); }
-
- private:
-  std::unique_ptr<CaptureApi> inner_;
-  std::function<void(const std::string&)> saved_;
-};
 
 // In the program's skin, for the shot of the results.
 class BalivorRoomRoadTest : public BalivorLookTest {
@@ -87,6 +65,7 @@ class BalivorRoomRoadTest : public BalivorLookTest {
   SimRoom room;  // the one SetUp places the nodes in
   void UseRoom(const SimRoom& room) {
     SimulatedRoomInput input = MakeSimulatedRoomInput(*network, room);
+    // Each measurement saved, with the slider at the time.
     SetCapture(std::make_unique<NotingCapture>(std::move(input.capture), [this](const std::string& name) {
       files.push_back(name);
       if (name != "sync.wav" && name != "test.wav" && name != "b_noise.wav") saves.emplace_back(name, Slider());
