@@ -7,6 +7,7 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
+#include "platform/x11_window_kind.h"
 #include "shell/main_window.h"
 #include "shell/window_registry.h"
 
@@ -57,9 +58,10 @@ TFormLevel::TFormLevel(QWidget* parent)
   layout->addLayout(digits);
   layout->addWidget(TrackBar1);
   TrackBar1Change();
-  // A tool window of one size: window managers then offer no maximise and no resize (whether they still
-  // draw minimise and close is their own choice: openbox does).
+  // One size: window managers offer no resize. openbox still draws a maximise button on a utility window
+  // of one size; as a toolbar it draws only close.
   setFixedSize(260, 150);
+  MarkAsToolbarWindow(winId());
 }
 
 void TFormLevel::TrackBar1Change() { setWindowOpacity(TrackBar1->value() / 255.0); }

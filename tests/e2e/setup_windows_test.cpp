@@ -32,6 +32,7 @@
 #include "editors/wizard_connections.h"
 #include "editors/wizard_groups.h"
 #include "engine/id_tone.h"
+#include "shell/level_window.h"
 #include "shell/start_window.h"
 #include "shell/volume_window.h"
 #include "shell/window_placement.h"
@@ -345,6 +346,33 @@ TEST(CompanionWindow, HasTheKeyboardAgainAfterItsSaveErrorBox) {
   PointerTo({Area().right() - 5, Area().bottom() - 5});
   EXPECT_TRUE(RunEventsUntil([&form] { return XFocus(display) == form.winId() && form.isActiveWindow(); }))
       << "X focus on " << XFocus(display) << ", the window is " << form.winId();
+}
+
+
+// The level display, one size: its frame has no maximise button (nor a
+// minimise one) under openbox, and it shows at its size without a manager.
+TEST(LevelDisplay, OffersNoMaximise) {
+  App();
+  TFormLevel level;
+  level.ShowLevel(QStringLiteral("demo.qel"), QStringLiteral("-20.0"), false);
+  level.move(Area().center());
+  level.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&level, kTestWaitMs));
+  ASSERT_TRUE(RunEventsUntil([&level] { return Settled(level); }));
+  SaveScreen("level_display");
+  EXPECT_EQ(level.size(), QSize(260, 150));
+  if (!underOpenbox) return;
+  // openbox draws a maximise button on a window of one size though it allows no maximise; the kinds it
+  // frames without one allow no minimise either.
+  std::vector<std::string> actions;
+  ASSERT_TRUE(RunEventsUntil([&] {
+    actions = AllowedActions(display, level.winId());
+    return std::find(actions.begin(), actions.end(), "_NET_WM_ACTION_MOVE") != actions.end();
+  }));
+  for (const char* offered : {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_MINIMIZE",
+                              "_NET_WM_ACTION_RESIZE"}) {
+    EXPECT_EQ(std::find(actions.begin(), actions.end(), offered), actions.end()) << offered;
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "tests/support/wait_limit.h"
 #include <X11/Xatom.h>
@@ -82,3 +83,28 @@ inline unsigned long XFocus(const std::string& display) {
   return focus;
 }
 
+
+// What the window manager lets the user do with the window: the names in its
+// _NET_WM_ALLOWED_ACTIONS (none without a window manager).
+inline std::vector<std::string> AllowedActions(const std::string& display, unsigned long window) {
+  std::vector<std::string> names;
+  Display* x = XOpenDisplay(display.c_str());
+  if (!x) return names;
+  Atom type = 0;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(x, window, XInternAtom(x, "_NET_WM_ALLOWED_ACTIONS", False), 0, 64, False, XA_ATOM, &type,
+                         &format, &items, &after, &data) == Success &&
+      format == 32) {
+    const auto* atoms = reinterpret_cast<const Atom*>(data);
+    for (unsigned long i = 0; i < items; ++i) {
+      char* name = XGetAtomName(x, atoms[i]);
+      if (name) names.emplace_back(name);
+      if (name) XFree(name);
+    }
+  }
+  if (data) XFree(data);
+  XCloseDisplay(x);
+  return names;
+}
