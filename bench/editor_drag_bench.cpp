@@ -112,17 +112,17 @@ TickValues ValuesOf(Drag drag, bool odd) {
 void Tick(Drag drag, bool odd) {
   switch (drag) {
     case Drag::SubwooferNotch:
-      SetSubwooferNotch(0, odd ? 40 : 41, Db(odd ? -6.0 : -5.9), Q(5.0));
+      SetSubwooferNotch(0, Hz(odd ? 40 : 41), Db(odd ? -6.0 : -5.9), Q(5.0));
       SendSubwooferNotch(0);
       break;
     case Drag::SubwooferQ:
-      SetSubwooferNotch(0, 40, Db(-6.0), Q(odd ? 5.0 : 5.1));
+      SetSubwooferNotch(0, Hz(40), Db(-6.0), Q(odd ? 5.0 : 5.1));
       SendSubwooferNotch(0);
       break;
     default: {
       // F and G from the handle (a notch's Q raised to the new frequency's floor), or Q.
       const TickValues v = ValuesOf(drag, odd);
-      ChangeFilterSection(v.section, v.hz, Db(v.db), Q(v.q));
+      ChangeFilterSection(v.section, Hz(v.hz), Db(v.db), Q(v.q));
       break;
     }
   }
@@ -179,7 +179,7 @@ void CoalescedTick(Drag drag, bool odd, std::vector<double>& curve) {
     return;
   }
   const TickValues v = ValuesOf(drag, odd);
-  if (StoreFilterSection(v.section, v.hz, Db(v.db), Q(v.q))) QueueFilterSection(v.section);
+  if (StoreFilterSection(v.section, Hz(v.hz), Db(v.db), Q(v.q))) QueueFilterSection(v.section);
   ComputeLoudspeakerResponse(curve);
 }
 

@@ -351,7 +351,7 @@ void TFormBalivor::showEvent(QShowEvent* event) {
 void TFormBalivor::FormShow() {
   if (StopIfAborted()) return;
   DetectSoundCard();
-  if (closing_) return;
+  if (closing_.Closed()) return;
   ShowAvailableOptions();
   StopIfAborted();
 }
@@ -399,15 +399,7 @@ void TFormBalivor::ButtonCancelClick() {
 }
 
 void TFormBalivor::closeEvent(QCloseEvent* event) {
-  if (!closing_) {
-    if (!FormCloseQuery()) {
-      event->ignore();
-      return;
-    }
-    closing_ = true;
-    FormClose();
-  }
-  event->accept();
+  if (!closing_.AskThenClose(*event, [this] { return FormCloseQuery(); }, [this] { FormClose(); })) return;
   ClearPageVariable(PageClass::Balivor, this);
   deleteLater();
 }
@@ -432,7 +424,7 @@ void TFormBalivor::FormClose() {
 }
 
 bool TFormBalivor::StopIfAborted() {
-  if (closing_) return true;
+  if (closing_.Closed()) return true;
   if (CalibrationAborted) {
     AbortOnConnectionLost();
     return true;
@@ -441,7 +433,7 @@ bool TFormBalivor::StopIfAborted() {
 }
 
 void TFormBalivor::AbortOnConnectionLost() {
-  if (aborting_ || closing_) return;
+  if (aborting_ || closing_.Closed()) return;
   aborting_ = true;
   tools_->Stop();
   pass_->StopCountdown();
@@ -554,7 +546,7 @@ void TFormBalivor::ToolChainEnded(bool done) {
       AddMemo(Str(907));
     }
   }
-  if (closing_) return;
+  if (closing_.Closed()) return;
   for (QWidget* w : std::initializer_list<QWidget*>{Finish, ButtonPrimary, CheckBoxMulti, CheckBoxSingle})
     w->setEnabled(true);
   for (QWidget* w : std::initializer_list<QWidget*>{ButtonCalculate, RadioBoxStereoEq, RadioBoxCancelEq})
@@ -590,7 +582,7 @@ void TFormBalivor::TornevaleClick() {
   auto* dialog = new TQELTornevale(this, PhaseAlignment());
   const int result = dialog->exec();
   delete dialog;
-  if (closing_) return;
+  if (closing_.Closed()) return;
   if (result == 1) AddMemo(Str(920));
   StopIfAborted();
 }

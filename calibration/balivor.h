@@ -31,6 +31,7 @@
 #include "calibration/balivor_result_files.h"
 #include "calibration/balivor_tool_runs.h"
 #include "calibration/calibration_host.h"
+#include "shell/close_once.h"
 #include "shell/page_operations.h"
 #include "shell/routed_page.h"
 
@@ -159,6 +160,7 @@ class TFormBalivor : public QWidget, public RoutedPage, public InputCalibrationP
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  bool Run(PageAction action) override { return RunPageAction<PageClass::Balivor>(*this, action); }
   void BuildLayout();
   // The result panel: the list and the graph (balivor_results.cpp).
   void BuildResultPanel();
@@ -187,7 +189,7 @@ class TFormBalivor : public QWidget, public RoutedPage, public InputCalibrationP
   void ClearMemo() override;
   void StepProgress() override;
   bool StopIfAborted() override;
-  bool Closing() const override { return closing_; }
+  bool Closing() const override { return closing_.Closed(); }
   void AbortOnConnectionLost() override;
   void CloseWindow() override { close(); }
   int Slider() const override;
@@ -210,7 +212,7 @@ class TFormBalivor : public QWidget, public RoutedPage, public InputCalibrationP
   TFormQELMain* main_ = nullptr;
   std::filesystem::path measurementFolder_;
   bool measurementDemo_ = false;
-  bool closing_ = false;
+  CloseOnce closing_;
   bool aborting_ = false;
   bool shownOnce_ = false;
   bool cancelled_ = false;

@@ -53,7 +53,7 @@ void TFormBalivor::ButtonStartClick(QObject* sender) {
     CheckBoxMulti->setEnabled(false);
     CheckBoxSingle->setEnabled(false);
   }
-  if (closing_) return;
+  if (closing_.Closed()) return;
   if (input_->RecalibrationDeclined()) {
     close();
     return;
@@ -95,7 +95,7 @@ void TFormBalivor::ResetMeasurementRun() {
   // An earlier run's results would otherwise be imported for nodes this run does not measure.
   if (!measurementDemo_) files_->ClearEarlierResults();
   input_->LoadInputCalibration(InputDeviceIndex);
-  if (closing_) return;
+  if (closing_.Closed()) return;
   SelectFirstOrLastNode(1);
 }
 

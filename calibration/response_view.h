@@ -87,6 +87,7 @@ class TFormQELRealResponse : public QWidget, public RoutedPage {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  bool Run(PageAction action) override { return RunPageAction<PageClass::QELRealResponse>(*this, action); }
   void BuildControls();
   void InterpolateResponseToLinearGrid();
   void DrawFilterResponse(QPainter& painter);

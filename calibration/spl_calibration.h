@@ -76,6 +76,7 @@ class TFormQELSPLCalibration final : public QDialog, public RoutedPage {
   void reject() override;
 
  private:
+  bool Run(PageAction action) override { return RunPageAction<PageClass::QELSPLCalibration>(*this, action); }
   void BuildControls();
   // Runs once, however the dialog closes.
   void FormClose();

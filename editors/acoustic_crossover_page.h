@@ -17,7 +17,6 @@ class TFormAcuXO final : public AcousticWalkPage {
  public:
   explicit TFormAcuXO(TFormQELMain& main);
   // The router's actions of this page class: the walk page's Take for each.
-  bool Run(PageAction action) override { return RunPageAction<PageClass::AcuXO>(*this, action); }
 
   QGroupBox* GroupBoxSub = nullptr;
   QLabel* LabelXO = nullptr;
@@ -39,6 +38,7 @@ class TFormAcuXO final : public AcousticWalkPage {
   void IDTone();
 
  private:
+  bool Run(PageAction action) override { return RunPageAction<PageClass::AcuXO>(*this, action); }
   void BuildControls();
   void ShowSubwooferCrossover();
 };

@@ -63,17 +63,7 @@ void AcousticEditorWindow::showEvent(QShowEvent* event) {
 
 void AcousticEditorWindow::closeEvent(QCloseEvent* event) {
   // The question is asked once: closing from inside the close goes through.
-  if (closing_) {
-    event->accept();
-    return;
-  }
-  if (!FormCloseQuery()) {
-    event->ignore();
-    return;
-  }
-  closing_ = true;
-  FormClose();
-  event->accept();
+  closing_.AskThenClose(*event, [this] { return FormCloseQuery(); }, [this] { FormClose(); });
 }
 
 void AcousticEditorWindow::moveEvent(QMoveEvent* event) {

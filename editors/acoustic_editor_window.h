@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "shell/close_once.h"
 #include "shell/routed_page.h"
 #include "shell/router_steps.h"
 
@@ -86,5 +87,5 @@ class AcousticEditorWindow : public QMainWindow, public RoutedPage {
   SetupEditorStep dockStep_;
   const char* windowClass_;
   bool moving_ = false;  // keeps the volume window's docking from re-entering
-  bool closing_ = false;
+  CloseOnce closing_;
 };

@@ -20,7 +20,6 @@ class TFormAcuLevel final : public WizardPage, public TestSignalPage {
   explicit TFormAcuLevel(TFormQELMain& main);
   ~TFormAcuLevel() override;
   // The router's actions of this page class, one Take each.
-  bool Run(PageAction action) override { return RunPageAction<PageClass::AcuLevel>(*this, action); }
   void Take(ActionTag<PageAction::Next>) { Next(); }
   void Take(ActionTag<PageAction::Back>) { Back(); }
   void Take(ActionTag<PageAction::TestSignal>) { TestSignal(); }
@@ -55,6 +54,7 @@ class TFormAcuLevel final : public WizardPage, public TestSignalPage {
   void LeavingCurrent() override;
 
  private:
+  bool Run(PageAction action) override { return RunPageAction<PageClass::AcuLevel>(*this, action); }
   void BuildControls();
   // Forward (1) or backward: the next calibrating loudspeaker; false at the end.
   bool ShowLevelNode(int direction);

@@ -17,7 +17,6 @@ class TFormAcuLowest final : public WizardPage, public TestSignalPage {
   explicit TFormAcuLowest(TFormQELMain& main);
   ~TFormAcuLowest() override;
   // The router's actions of this page class, one Take each.
-  bool Run(PageAction action) override { return RunPageAction<PageClass::AcuLowest>(*this, action); }
   void Take(ActionTag<PageAction::TestSignalToggle>) { TestSignalToggle(); }
   // TestSignal, carried to and from the level page.
   bool TestSignalOn() const override;
@@ -42,6 +41,7 @@ class TFormAcuLowest final : public WizardPage, public TestSignalPage {
   void LeavingCurrent() override;
 
  private:
+  bool Run(PageAction action) override { return RunPageAction<PageClass::AcuLowest>(*this, action); }
   void BuildControls();
   void FillList();
   // The node of the selected row becomes the reference node.

@@ -43,6 +43,7 @@ class TFormWizardToAcoustic final : public WizardPage, public InputDeviceChoiceP
   void LeavingCurrent() override;
 
  private:
+  bool Run(PageAction action) override { return RunPageAction<PageClass::WizardToAcoustic>(*this, action); }
   // Switches the interface's card on and looks for it, pass after pass (the
   // window thread waits meanwhile); the last pass.
   CardSearchPass SearchInterfaceCard();

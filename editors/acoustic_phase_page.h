@@ -20,7 +20,6 @@ class TFormAcuPhase final : public AcousticWalkPage {
  public:
   explicit TFormAcuPhase(TFormQELMain& main);
   // The router's actions of this page class: the walk page's Take for each.
-  bool Run(PageAction action) override { return RunPageAction<PageClass::AcuPhase>(*this, action); }
 
   QGroupBox* GroupBoxDistance = nullptr;
   QLineEdit* Edit_Distance = nullptr;
@@ -53,6 +52,7 @@ class TFormAcuPhase final : public AcousticWalkPage {
   void LeavingCurrent() override;
 
  private:
+  bool Run(PageAction action) override { return RunPageAction<PageClass::AcuPhase>(*this, action); }
   void BuildControls();
   void ShowSubwooferPhase();
   void Walk(bool forward);

@@ -24,7 +24,6 @@ class TFormAcuPlacement final : public WizardPage, public PlacementPage {
   explicit TFormAcuPlacement(TFormQELMain& main);
   ~TFormAcuPlacement() override;
   // The router's actions of this page class, one Take each.
-  bool Run(PageAction action) override { return RunPageAction<PageClass::AcuPlacement>(*this, action); }
   void Take(ActionTag<PageAction::Next>) { Next(); }
   void Take(ActionTag<PageAction::Back>) { Back(); }
   void SetBackEnabled(bool enabled) override;
@@ -57,6 +56,7 @@ class TFormAcuPlacement final : public WizardPage, public PlacementPage {
   void showEvent(QShowEvent* event) override;
 
  private:
+  bool Run(PageAction action) override { return RunPageAction<PageClass::AcuPlacement>(*this, action); }
   void BuildControls();
   void ShowCurrentPlacementNode();
   void ButtonCancelClick();

@@ -27,6 +27,7 @@ class TFormAcuResult final : public WizardPage {
   bool AskToLeave() override;
 
  private:
+  bool Run(PageAction action) override { return RunPageAction<PageClass::AcuResult>(*this, action); }
   void BuildControls();
   void FillRows();
 };

@@ -198,10 +198,10 @@ QImage RebuildReference(ReferencePicture& reference, std::span<const double> sto
 }
 
 void FollowTypedValue(const GraphLayout& g, FilterColumn column, QWidget& handle, QWidget& markerColumn,
-                      QWidget* qHandle, int32_t hz, Db db, Q q) {
+                      QWidget* qHandle, Hz hz, Db db, Q q) {
   switch (column) {
     case FilterColumn::Frequency:
-      markerColumn.move(MarkerColumn(g, hz), g.plotTop);
+      markerColumn.move(MarkerColumn(g, hz.value()), g.plotTop);
       handle.move(markerColumn.x() - g.handleWidth / 2, handle.y());
       break;
     case FilterColumn::Gain: handle.move(handle.x(), CentredTop(g, GainY(g, db.value()))); break;
@@ -211,8 +211,8 @@ void FollowTypedValue(const GraphLayout& g, FilterColumn column, QWidget& handle
   markerColumn.move(MarkerLeft(g, handle.x()), g.plotTop);
 }
 
-bool PlaceFilterHandle(const GraphLayout& g, QWidget& handle, int32_t hz, Db db) {
-  const std::optional<HandlePlace> place = PlaceHandle(g, hz, db.value());
+bool PlaceFilterHandle(const GraphLayout& g, QWidget& handle, Hz hz, Db db) {
+  const std::optional<HandlePlace> place = PlaceHandle(g, hz.value(), db.value());
   if (!place) {
     ShowGraphError("Error in the filter track position calculation!");
     return false;

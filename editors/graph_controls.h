@@ -121,8 +121,8 @@ void PlaceFilterRow(const FilterRow& row, const FilterRowColumns& c, int top, QW
 // to the Q), a gain the handle's row, a Q the Q handle; the marker column
 // ends on the handle's centre.
 void FollowTypedValue(const GraphLayout& g, FilterColumn column, QWidget& handle, QWidget& markerColumn,
-                      QWidget* qHandle, int32_t hz, Db db, Q q);
+                      QWidget* qHandle, Hz hz, Db db, Q q);
 
 // A filter's handle placed at its frequency and gain; false, after reporting
 // it, when those give no place on the window.
-bool PlaceFilterHandle(const GraphLayout& g, QWidget& handle, int32_t hz, Db db);
+bool PlaceFilterHandle(const GraphLayout& g, QWidget& handle, Hz hz, Db db);

@@ -71,7 +71,7 @@ int EnterTypedFilterValue(AcousticEditorWindow& editor, const TypedFilterEntry& 
                                           : value.column == FilterColumn::Gain    ? gText
                                                                                   : qText));
   }
-  int32_t hz = 0;
+  Hz hz;
   Db db;
   Q q;
   if (value.read(value.section, hz, db, q)) {

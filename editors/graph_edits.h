@@ -56,7 +56,7 @@ struct TypedFilterEntry {
   QWidget* qHandle;  // follows a frequency or a Q; null for a shelf
   // A typed frequency may raise the Q to its floor: the Q field shows it.
   bool qFollowsFrequency;
-  bool (*read)(int32_t section, int32_t& hz, Db& gain, Q& q);
+  bool (*read)(int32_t section, Hz& hz, Db& gain, Q& q);
 };
 
 // The key typed in the value's field, both graphs alike. The field's text and

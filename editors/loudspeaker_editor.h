@@ -184,6 +184,7 @@ class TFormQELMonitorSetup final : public AcousticEditorWindow {
   static void (*AllocateResponseBuffer)(std::vector<double>& buffer);
 
  private:
+  bool Run(PageAction action) override { return RunPageAction<PageClass::QELMonitorSetup>(*this, action); }
   void BuildLayout();
   void BuildMenus();
   void SetTexts();

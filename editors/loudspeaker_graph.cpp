@@ -104,7 +104,7 @@ void TFormQELMonitorSetup::BuildGraphControls() {
 
   auto* buttons = new QButtonGroup(this);
   buttons->setExclusive(true);
-  int32_t hz = 0;
+  Hz hz;
   Db db;
   Q q;
   const FilterRowActions actions{
@@ -174,7 +174,7 @@ void TFormQELMonitorSetup::BuildGraphControls() {
 }
 
 void TFormQELMonitorSetup::PlaceFilterHandles() {
-  int32_t hz = 0;
+  Hz hz;
   Db db;
   Q q;
   for (int s = 0; s < kLoudspeakerSections && GetFilterSection(s, hz, db, q); ++s) {
@@ -190,7 +190,7 @@ void TFormQELMonitorSetup::ShowFilterHandles() {
 }
 
 void TFormQELMonitorSetup::Button_Hi1Click(int section) {
-  int32_t hz = 0;
+  Hz hz;
   Db db;
   Q q;
   if (section < 0 || section >= kLoudspeakerSections || !GetFilterSection(section, hz, db, q)) return;
@@ -268,7 +268,7 @@ void TFormQELMonitorSetup::DragFilterHandle(int x, int y) {
     DragHandleTo(g, limits, *ActiveMarker, *ImageFilter1_1, {x, y});
     return;
   }
-  int32_t hz = 0;
+  Hz hz;
   Db db;
   Q q;
   if (!IsNotch(s) || !GetFilterSection(s, hz, db, q)) return;
@@ -277,13 +277,13 @@ void TFormQELMonitorSetup::DragFilterHandle(int x, int y) {
 
 void TFormQELMonitorSetup::UpdateFilterFromHandle() {
   const int s = ActiveSection();
-  int32_t hz = 0;
+  Hz hz;
   Db db;
   Q q;
   if (s < 0 || !GetFilterSection(s, hz, db, q)) return;
   const GraphLayout& g = Graph();
   const FilterLimits& limits = kLoudspeakerFilterLimits[s];
-  const int32_t heldHz = hz;
+  const Hz heldHz = hz;
   const Db heldDb = db;
   const Q heldQ = q;
   if (!IsSettingsLoading()) {

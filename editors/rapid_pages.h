@@ -40,6 +40,7 @@ class TFormRapidSystem final : public WizardPage {
   void Back();
 
  private:
+  bool Run(PageAction action) override { return RunPageAction<PageClass::RapidSystem>(*this, action); }
   void ApplyPreset();
 };
 
@@ -48,7 +49,6 @@ class TFormRapidMark final : public WizardPage {
  public:
   explicit TFormRapidMark(TFormQELMain& main);
   // The router's actions of this page class, one Take each.
-  bool Run(PageAction action) override { return RunPageAction<PageClass::RapidMark>(*this, action); }
   void Take(ActionTag<PageAction::ButtonNextClick>) { ButtonNextClick(false); }
   void Take(ActionTag<PageAction::ButtonBackClick>) { ButtonBackClick(false); }
 
@@ -81,5 +81,6 @@ class TFormRapidMark final : public WizardPage {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  bool Run(PageAction action) override { return RunPageAction<PageClass::RapidMark>(*this, action); }
   void ShowLoudspeaker(const std::string& description);
 };

@@ -45,6 +45,7 @@ class TFormQELLoadList : public WizardPage {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  bool Run(PageAction action) override { return RunPageAction<PageClass::QELLoadList>(*this, action); }
   // Drops the entries whose files are gone, then lists the others.
   void FillList();
   // The selected path is there and a setup file by name and content; else says why.

@@ -51,12 +51,12 @@ int QTop(const GraphLayout& g, double q) { return PixelOf(g.qZeroTop - 10.0 * q)
 
 double QAtTop(const GraphLayout& g, int top) { return (g.qZeroTop - top) * 0.1; }
 
-int32_t FrequencyAtHandle(const GraphLayout& g, int left, const FilterLimits& limits) {
+Hz FrequencyAtHandle(const GraphLayout& g, int left, const FilterLimits& limits) {
   // The centre column plus one: the last column reads past the maximum, hence the clamp.
   const int d = left + 1 + g.handleWidth / 2 - g.plotLeft;
   const double hz = std::pow(10.0, std::log10(g.lowHz) + d / PixelsPerDecade(g)) + g.frequencyRounding;
   const double held = std::clamp(hz, static_cast<double>(limits.minHz), static_cast<double>(limits.maxHz));
-  return static_cast<int32_t>(held);
+  return Hz(std::trunc(held));
 }
 
 double GainAtHandle(const GraphLayout& g, int top) {
@@ -83,13 +83,13 @@ int ClampDragTop(const GraphLayout& g, const FilterLimits& limits, int y) {
   return std::clamp(y - g.handleHeight / 2, tops.low, tops.high);
 }
 
-int QFloorTop(const GraphLayout& g, const FilterLimits& limits, int32_t hz) {
-  // No tolerance here: the row must read at least the floor.
-  return static_cast<int>(g.qZeroTop - 10.0 * std::max(NotchQFloor(hz), limits.minQ));
+int QFloorTop(const GraphLayout& g, const FilterLimits& limits, Hz centre) {
+  // No tolerance here: the row must read at least the floor, in the single precision a record keeps.
+  return static_cast<int>(g.qZeroTop - 10.0 * std::max(NotchQFloor(WholeHz(centre)), limits.minQ));
 }
 
-int ClampQTop(const GraphLayout& g, const FilterLimits& limits, int32_t hz, int y) {
-  return std::clamp(y - g.handleHeight / 2, QDragTops(g, limits).low, QFloorTop(g, limits, hz));
+int ClampQTop(const GraphLayout& g, const FilterLimits& limits, Hz centre, int y) {
+  return std::clamp(y - g.handleHeight / 2, QDragTops(g, limits).low, QFloorTop(g, limits, centre));
 }
 
 PixelRange QDragTops(const GraphLayout& g, const FilterLimits& limits) {
@@ -110,8 +110,8 @@ double NotchQAtTop(const GraphLayout& g, const FilterLimits& limits, int top) {
   return std::max(QAtTop(g, top), static_cast<double>(limits.minQ));
 }
 
-std::optional<QPlace> RaiseQToFloor(const GraphLayout& g, const FilterLimits& limits, int32_t hz, double q) {
-  if (!(q < NotchQFloor(hz))) return std::nullopt;
-  const int top = QFloorTop(g, limits, hz);
+std::optional<QPlace> RaiseQToFloor(const GraphLayout& g, const FilterLimits& limits, Hz centre, double q) {
+  if (!(q < NotchQFloor(WholeHz(centre)))) return std::nullopt;
+  const int top = QFloorTop(g, limits, centre);
   return QPlace{top, NotchQAtTop(g, limits, top)};
 }

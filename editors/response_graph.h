@@ -85,7 +85,7 @@ double QAtTop(const GraphLayout& g, int top);
 // What a dragged handle stands for. The frequency is truncated to whole hertz
 // and held to the filter's limits (the last column reads above the maximum);
 // the gain moves in steps of 0.1 dB, a zero gain as +0.
-int32_t FrequencyAtHandle(const GraphLayout& g, int left, const FilterLimits& limits);
+Hz FrequencyAtHandle(const GraphLayout& g, int left, const FilterLimits& limits);
 double GainAtHandle(const GraphLayout& g, int top);
 
 // The columns a filter's drag may reach (its marker's x), its handle's rows.
@@ -102,9 +102,9 @@ int ClampDragTop(const GraphLayout& g, const FilterLimits& limits, int y);
 // The lowest row a notch's Q handle may take at a frequency: its floor or its
 // minimum Q, whichever is higher, truncated strictly so the Q it reads is
 // never below either.
-int QFloorTop(const GraphLayout& g, const FilterLimits& limits, int32_t hz);
+int QFloorTop(const GraphLayout& g, const FilterLimits& limits, Hz centre);
 // The Q handle's top for a cursor row during a Q drag: from Q max down to the floor row.
-int ClampQTop(const GraphLayout& g, const FilterLimits& limits, int32_t hz, int y);
+int ClampQTop(const GraphLayout& g, const FilterLimits& limits, Hz centre, int y);
 // The rows a Q handle may take without a floor: from Q max down to Q min.
 PixelRange QDragTops(const GraphLayout& g, const FilterLimits& limits);
 // A Q handle's top held to those rows (the subwoofer's Q drag, whose handle
@@ -119,4 +119,4 @@ struct QPlace {
 };
 // A notch moved to a new frequency: when its Q lies below the floor there,
 // the Q handle's new top and the Q it reads; nothing when the Q may stay.
-std::optional<QPlace> RaiseQToFloor(const GraphLayout& g, const FilterLimits& limits, int32_t hz, double q);
+std::optional<QPlace> RaiseQToFloor(const GraphLayout& g, const FilterLimits& limits, Hz centre, double q);

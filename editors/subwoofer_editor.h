@@ -179,6 +179,7 @@ class TFormQELSubwooferSetup final : public AcousticEditorWindow {
   void SelectText(QLineEdit* field);
 
  private:
+  bool Run(PageAction action) override { return RunPageAction<PageClass::QELSubwooferSetup>(*this, action); }
   void BuildLayout();
   void BuildMenus();
   void SetTexts();

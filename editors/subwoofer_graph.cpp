@@ -137,7 +137,7 @@ void TFormQELSubwooferSetup::BuildGraphControls() {
 }
 
 void TFormQELSubwooferSetup::PlaceNotchMarkers() {
-  int32_t hz = 0;
+  Hz hz;
   Db db;
   Q q;
   for (int n = 0; n < kSubwooferNotches && GetSubwooferNotchInRange(n, hz, db, q); ++n) {
@@ -150,7 +150,7 @@ void TFormQELSubwooferSetup::PlaceNotchMarkers() {
 }
 
 void TFormQELSubwooferSetup::SetNochFocus(int notch) {
-  int32_t hz = 0;
+  Hz hz;
   Db db;
   Q q;
   if (notch < 0 || notch >= kSubwooferNotches || !GetSubwooferNotch(notch, hz, db, q)) return;
@@ -223,7 +223,7 @@ void TFormQELSubwooferSetup::Timer_PositionTimer() {
     DragHandleTo(g, Limits(), *ActiveMarker, *ImageFreq, cursor);
   }
   if (!IsSettingsLoading()) {
-    int32_t hz = 0;
+    Hz hz;
     Db db;
     Q q;
     if (!GetSubwooferNotch(notch, hz, db, q)) return;

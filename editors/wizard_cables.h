@@ -25,7 +25,6 @@ class TFormWizardCables final : public WizardPage {
   explicit TFormWizardCables(TFormQELMain& main);
   ~TFormWizardCables() override;
   // The router's actions of this page class, one Take each.
-  bool Run(PageAction action) override { return RunPageAction<PageClass::WizardCables>(*this, action); }
   void Take(ActionTag<PageAction::NewCable>) { NewCable(); }
 
   bool IsDialogMode() const { return dialogMode_; }
@@ -70,6 +69,7 @@ class TFormWizardCables final : public WizardPage {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  bool Run(PageAction action) override { return RunPageAction<PageClass::WizardCables>(*this, action); }
   void BuildControls();
   void ArrangeForDialog();
   void FillPage();

@@ -28,7 +28,6 @@ class TFormWizardConnections final : public WizardPage {
   explicit TFormWizardConnections(TFormQELMain& main);
   ~TFormWizardConnections() override;
   // The router's actions of this page class, one Take each.
-  bool Run(PageAction action) override { return RunPageAction<PageClass::WizardConnections>(*this, action); }
   void Take(ActionTag<PageAction::Next>) { Next(); }
   void Take(ActionTag<PageAction::Back>) { Back(); }
 
@@ -84,6 +83,7 @@ class TFormWizardConnections final : public WizardPage {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  bool Run(PageAction action) override { return RunPageAction<PageClass::WizardConnections>(*this, action); }
   void BuildControls();
   // The page for the walk's current node; its tone starts.
   void FillForNode();

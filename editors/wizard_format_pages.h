@@ -62,6 +62,9 @@ class TFormWizardSignal final : public FormatChoicePage {
   void HandToEngine(bool second) override;
   void Next() override;
   void Back() override;
+
+ private:
+  bool Run(PageAction action) override { return RunPageAction<PageClass::WizardSignal>(*this, action); }
 };
 
 class TFormWizardAES final : public FormatChoicePage {
@@ -76,4 +79,7 @@ class TFormWizardAES final : public FormatChoicePage {
   void HandToEngine(bool second) override;
   void Next() override;
   void Back() override;
+
+ private:
+  bool Run(PageAction action) override { return RunPageAction<PageClass::WizardAES>(*this, action); }
 };

@@ -24,7 +24,6 @@ class TFormWizardGroups final : public WizardPage {
   explicit TFormWizardGroups(TFormQELMain& main);
   ~TFormWizardGroups() override;
   // The router's actions of this page class, one Take each.
-  bool Run(PageAction action) override { return RunPageAction<PageClass::WizardGroups>(*this, action); }
   void Take(ActionTag<PageAction::AddGroupClick>) { AddGroupClick(true); }
   void Take(ActionTag<PageAction::BuildGroupTree>) { BuildGroupTree(false); }
 
@@ -63,6 +62,7 @@ class TFormWizardGroups final : public WizardPage {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  bool Run(PageAction action) override { return RunPageAction<PageClass::WizardGroups>(*this, action); }
   void SetFinishTag(int tag);
   void ShowGroupCounter();
   // Puts the editor's group list back as it was before the page opened.

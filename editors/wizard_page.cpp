@@ -124,20 +124,14 @@ QProgressBar* WizardPage::MakeGauge(const QString& text, int value) const {
 }
 
 void WizardPage::closeEvent(QCloseEvent* event) {
-  if (closing_) {
-    event->accept();
-    return;
-  }
-  const bool current = IsCurrent();
-  const bool asks = rule_ == CloseRule::Ask || rule_ == CloseRule::AskEndOnly || rule_ == CloseRule::AskAcoustic ||
-                    rule_ == CloseRule::AskThenMain;
-  if (current && asks && !AskToLeave()) {
-    event->ignore();
-    return;
-  }
-  closing_ = true;
-  event->accept();
-  Closed(current);
+  bool current = false;
+  const auto ask = [this, &current] {
+    current = IsCurrent();
+    const bool asks = rule_ == CloseRule::Ask || rule_ == CloseRule::AskEndOnly || rule_ == CloseRule::AskAcoustic ||
+                      rule_ == CloseRule::AskThenMain;
+    return !current || !asks || AskToLeave();
+  };
+  closing_.AskThenClose(*event, ask, [this, &current] { Closed(current); });
 }
 
 void WizardPage::Closed(bool wasCurrent) {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "shell/close_once.h"
 #include "shell/routed_page.h"
 #include "shell/router_steps.h"
 #include "shell/window_registry.h"
@@ -126,5 +127,5 @@ class WizardPage : public QDialog, public RoutedPage {
   CloseRule rule_;
   QVBoxLayout* body_ = nullptr;
   QHBoxLayout* buttons_ = nullptr;
-  bool closing_ = false;
+  CloseOnce closing_;
 };

@@ -25,6 +25,9 @@ class TFormWizardNodes : public WizardPage {
   QPushButton* ButtonCancel = nullptr;
   QPushButton* ButtonBack = nullptr;
   QPushButton* ButtonNext = nullptr;
+
+ private:
+  bool Run(PageAction action) override { return RunPageAction<PageClass::WizardNodes>(*this, action); }
 };
 
 class TFormWizardWelcome : public WizardPage {
@@ -37,6 +40,9 @@ class TFormWizardWelcome : public WizardPage {
 
   QPushButton* ButtonRun = nullptr;
   QPushButton* ButtonCancel = nullptr;
+
+ private:
+  bool Run(PageAction action) override { return RunPageAction<PageClass::WizardWelcome>(*this, action); }
 };
 
 class TFormWizardDemo : public WizardPage {
@@ -56,6 +62,9 @@ class TFormWizardDemo : public WizardPage {
 
  protected:
   void showEvent(QShowEvent* event) override;
+
+ private:
+  bool Run(PageAction action) override { return RunPageAction<PageClass::WizardDemo>(*this, action); }
 };
 
 class TFormWizardIntro : public WizardPage {
@@ -74,4 +83,7 @@ class TFormWizardIntro : public WizardPage {
 
  protected:
   void showEvent(QShowEvent* event) override;
+
+ private:
+  bool Run(PageAction action) override { return RunPageAction<PageClass::WizardIntro>(*this, action); }
 };

@@ -31,6 +31,7 @@ class TFormWizardCableResult final : public WizardPage {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  bool Run(PageAction action) override { return RunPageAction<PageClass::WizardCableResult>(*this, action); }
   void ListCablesFromEngine();
   void EnableDelete();
 };
@@ -53,6 +54,7 @@ class TFormWizardConnectionResult final : public WizardPage {
   void showEvent(QShowEvent* event) override;
 
  private:
+  bool Run(PageAction action) override { return RunPageAction<PageClass::WizardConnectionResult>(*this, action); }
   void ListConnections();
   // One row for the channel; each node that plays it fills column 1 and opens a further row.
   void AddChannelRows(const std::string& text, int32_t channel);

@@ -164,7 +164,7 @@ enum class NotchField { Frequency, Gain, Q };
 int EnterNotchValue(std::string_view text, int32_t section, char& key, NotchField field) {
   if (const auto plain = PlainKey(key)) return *plain;
   const bool subwoofer = IsSelectedSubwoofer();
-  int32_t frequency = 0;
+  Hz frequency;
   Db gain;
   Q q;
   FilterLimits limits{};
@@ -186,7 +186,7 @@ int EnterNotchValue(std::string_view text, int32_t section, char& key, NotchFiel
       x = std::clamp(x, limits.minHz - 1.0, limits.maxHz + 1.0);
       if (static_cast<int64_t>(std::trunc(x * 10.0)) % 10 >= 5) x += 0.5;
       x = std::clamp(x, static_cast<double>(limits.minHz), static_cast<double>(limits.maxHz));
-      frequency = static_cast<int32_t>(x);
+      frequency = Hz(std::trunc(x));
       if (notchFloor) q = std::max(q, NotchQFloor(Hz(x)));
       break;
     }
@@ -195,7 +195,7 @@ int EnterNotchValue(std::string_view text, int32_t section, char& key, NotchFiel
       break;
     case NotchField::Q:
       q = Q(LimitDouble(x, {limits.minQ, limits.maxQ}));
-      if (notchFloor) q = std::max(q, NotchQFloor(Hz(frequency)));
+      if (notchFloor) q = std::max(q, NotchQFloor(frequency));
       break;
   }
   if (subwoofer) {
@@ -231,7 +231,7 @@ bool AreSettingsModified() { return S().AcousticSettingsModified != 0; }
 // --- the fields both editors share ------------------------------------------------------
 
 bool FormatFilterSection(int32_t section, std::string& frequencyText, std::string& gainText, std::string& qText) {
-  int32_t frequency = 0;
+  Hz frequency;
   Db gain;
   Q q;
   bool notch = true;
@@ -241,7 +241,7 @@ bool FormatFilterSection(int32_t section, std::string& frequencyText, std::strin
     if (!GetFilterSection(section, frequency, gain, q)) return false;
     notch = section >= kNotchSections;
   }
-  frequencyText = std::to_string(frequency);
+  frequencyText = std::to_string(WholeHz(frequency));
   gainText = FormatFixed(gain.value(), 1);
   qText = notch ? FormatFixed(q.value(), 1) : "";
   return true;

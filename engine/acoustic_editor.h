@@ -73,14 +73,14 @@ bool SendLoadedEditBuffer(AcousticLevelStep& level, int32_t& axisStep, int32_t& 
 // One section of the working copy to the node, with the record's rate word of
 // that filter; every node is polled for presence first.
 void SendFilterSection(int32_t section);
-// Stores one section within its limits (a notch's Q also at least its floor,
-// a zero gain as +0) and sends it unless loading or offline.
-void ChangeFilterSection(int32_t section, int32_t frequencyHz, Db gain, Q q);
+// Stores one section within its limits (the frequency in whole hertz, a
+// notch's Q also at least its floor, a zero gain as +0) and sends it unless loading or offline.
+void ChangeFilterSection(int32_t section, Hz frequency, Db gain, Q q);
 // The same without the send; true when the change is for the node (neither
 // loading nor offline), false too for a section the node does not have.
-bool StoreFilterSection(int32_t section, int32_t frequencyHz, Db gain, Q q);
+bool StoreFilterSection(int32_t section, Hz frequency, Db gain, Q q);
 // False for a section the node does not have; q is 0 for a shelf.
-bool GetFilterSection(int32_t section, int32_t& frequencyHz, Db& gain, Q& q);
+bool GetFilterSection(int32_t section, Hz& frequency, Db& gain, Q& q);
 // Texts "%d", "%.1f", "%.1f" (no Q text for a shelf); for a subwoofer those
 // of its notch `section` (0..3). False, texts untouched, for no such filter.
 bool FormatFilterSection(int32_t section, std::string& frequencyText, std::string& gainText, std::string& qText);
@@ -156,10 +156,10 @@ std::string FormatSubwooferDistance();  // the cancellation distance
 // The working copy's own delay in ms.
 float EditedSubwooferDelayMs();
 // Notch index 0..3 of the working copy; false (nothing read or written) outside.
-bool GetSubwooferNotch(int32_t index, int32_t& frequencyHz, Db& gain, Q& q);
-bool GetSubwooferNotchInRange(int32_t index, int32_t& frequencyHz, Db& gain, Q& q);
+bool GetSubwooferNotch(int32_t index, Hz& frequency, Db& gain, Q& q);
+bool GetSubwooferNotchInRange(int32_t index, Hz& frequency, Db& gain, Q& q);
 // Stored within the notch limits, a zero gain as +0.
-void SetSubwooferNotch(int32_t index, int32_t frequencyHz, Db gain, Q q);
+void SetSubwooferNotch(int32_t index, Hz frequency, Db gain, Q q);
 // Sends the notch as the buffer holds it to the edited subwoofer. A reply
 // not in within a few ms is read on at the next call, which sends only once
 // it is in (or missed): a silent subwoofer never holds the caller for a

@@ -540,7 +540,7 @@ void SetRoomCompensations(bool toCopy, int32_t flags, bool& previewModified, boo
     r->notchGain[kDesktopNotch] = gain;
     r->notchQ[kDesktopNotch] = kDesktopNotchQ;
     if (send) {
-      SendNotchFilter(node, kDesktopNotch + 1, kDesktopNotchHz, gain, kDesktopNotchQ, r->notchRate[kDesktopNotch]);
+      SendNotchFilter(node, kDesktopNotch + 1, Hz(kDesktopNotchHz), gain, kDesktopNotchQ, r->notchRate[kDesktopNotch]);
     }
     r->placementFlags = flags;
     if (location < kLocationManualEq) {

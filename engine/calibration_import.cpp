@@ -190,13 +190,6 @@ std::string_view NextWord(std::string_view line, size_t& pos) {
   return line.substr(start, pos - start);
 }
 
-std::optional<float> LevelNumber(std::string_view word) {
-  float value = 0;
-  const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
-  if (ec != std::errc() || end != word.data() + word.size() || !std::isfinite(value)) return std::nullopt;
-  return value;
-}
-
 }  // namespace
 
 // Notch n is filter section n + 3, HF shelf k section k - 1, LF shelf k section k + 1.
@@ -329,8 +322,8 @@ bool ReadBalivorLevels(int32_t key, float& level, float& measured) {
     lineStart = lineEnd + 1;
     size_t pos = 0;
     if (NextWord(line, pos) != wanted) continue;
-    const std::optional<float> lineLevel = LevelNumber(NextWord(line, pos));
-    const std::optional<float> lineMeasured = LevelNumber(NextWord(line, pos));
+    const std::optional<float> lineLevel = ParseFiniteNumber<float>(NextWord(line, pos));
+    const std::optional<float> lineMeasured = ParseFiniteNumber<float>(NextWord(line, pos));
     if (!lineLevel || !lineMeasured) break;
     level = *lineLevel;
     measured = *lineMeasured;

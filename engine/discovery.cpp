@@ -152,13 +152,14 @@ void ReadLoudspeaker(uint8_t address, int32_t kind) {
   const int notches = NotchCount(kind);
   if (r.hfShelfRate[0] == 0) ReadRateWords(address, r, notches);
   for (int i = 0; i < 2; ++i)
-    SendShelfFilter(address, static_cast<uint8_t>(kHfShelfSections[i]), r.hfShelfFreq[i], r.hfShelfGain[i],
+    SendShelfFilter(address, static_cast<uint8_t>(kHfShelfSections[i]), Hz(r.hfShelfFreq[i]), r.hfShelfGain[i],
                     r.hfShelfRate[i]);
   for (int i = 0; i < 2; ++i)
-    SendShelfFilter(address, static_cast<uint8_t>(kLfShelfSections[i]), r.lfShelfFreq[i], r.lfShelfGain[i],
+    SendShelfFilter(address, static_cast<uint8_t>(kLfShelfSections[i]), Hz(r.lfShelfFreq[i]), r.lfShelfGain[i],
                     r.lfShelfRate[i]);
   for (int i = 0; i < notches; ++i)
-    SendNotchFilter(address, static_cast<uint8_t>(i + 1), r.notchFreq[i], r.notchGain[i], r.notchQ[i], r.notchRate[i]);
+    SendNotchFilter(address, static_cast<uint8_t>(i + 1), Hz(r.notchFreq[i]), r.notchGain[i], r.notchQ[i],
+                    r.notchRate[i]);
 }
 
 }  // namespace
@@ -380,7 +381,7 @@ void ReadSubwoofer(uint8_t address) {
   SendSubwooferFlag16(address);
   WriteSubwooferLevelStep(address, r.rollOff);
   for (int i = 0; i < 4; ++i)
-    SendSubwooferFilter(address, static_cast<uint8_t>(i + 1), r.notchFreq[i], r.notchGain[i], r.notchQ[i]);
+    SendSubwooferFilter(address, static_cast<uint8_t>(i + 1), Hz(r.notchFreq[i]), r.notchGain[i], r.notchQ[i]);
   SendSubwooferInputs(address, GroupBit(S().activeGroup));
 }
 

@@ -47,15 +47,15 @@ auto FieldsOf(Settings& s, int32_t section) {
 template <typename Settings>
 void SendSection(uint8_t address, int32_t section, const Settings& values, const LoudspeakerRecord& rates) {
   if (section < 2) {
-    SendShelfFilter(address, static_cast<uint8_t>(kSectionHfShelf1 + section), values.hfShelfFreq[section],
+    SendShelfFilter(address, static_cast<uint8_t>(kSectionHfShelf1 + section), Hz(values.hfShelfFreq[section]),
                     values.hfShelfGain[section], rates.hfShelfRate[section]);
   } else if (section < kNotchSections) {
     const int32_t i = section - 2;
-    SendShelfFilter(address, static_cast<uint8_t>(kSectionLfShelf1 + i), values.lfShelfFreq[i], values.lfShelfGain[i],
-                    rates.lfShelfRate[i]);
+    SendShelfFilter(address, static_cast<uint8_t>(kSectionLfShelf1 + i), Hz(values.lfShelfFreq[i]),
+                    values.lfShelfGain[i], rates.lfShelfRate[i]);
   } else {
     const int32_t n = section - kNotchSections;
-    SendNotchFilter(address, static_cast<uint8_t>(n + 1), values.notchFreq[n], values.notchGain[n],
+    SendNotchFilter(address, static_cast<uint8_t>(n + 1), Hz(values.notchFreq[n]), values.notchGain[n],
                     values.notchQ[n], rates.notchRate[n]);
   }
 }
@@ -199,16 +199,17 @@ void SendFilterSection(int32_t section) {
   SendWorkingSection(address, section);
 }
 
-void ChangeFilterSection(int32_t section, int32_t frequencyHz, Db gain, Q q) {
-  if (StoreFilterSection(section, frequencyHz, gain, q)) SendFilterSection(section);
+void ChangeFilterSection(int32_t section, Hz frequency, Db gain, Q q) {
+  if (StoreFilterSection(section, frequency, gain, q)) SendFilterSection(section);
 }
 
-bool StoreFilterSection(int32_t section, int32_t frequencyHz, Db gainDb, Q q) {
+bool StoreFilterSection(int32_t section, Hz frequency, Db gainDb, Q q) {
   const auto l = SelectedLoudspeaker();
   if (!l || !l->HasSection(section)) return false;
   const FilterLimits& limits = kLoudspeakerFilterLimits[section];
   float gain = PositiveZero(static_cast<float>(LimitDouble(gainDb.value(), {limits.minGainDb, limits.maxGainDb})));
   float quality = static_cast<float>(LimitDouble(q.value(), {limits.minQ, limits.maxQ}));
+  int32_t frequencyHz = WholeHz(frequency);
   LimitLoudspeakerFilter(section, frequencyHz, gain, quality);
   const auto fields = FieldsOf(l->copy, section);
   *fields.frequency = frequencyHz;
@@ -217,11 +218,11 @@ bool StoreFilterSection(int32_t section, int32_t frequencyHz, Db gainDb, Q q) {
   return !S().AcousticSettingsLoading && !IsOffline();
 }
 
-bool GetFilterSection(int32_t section, int32_t& frequencyHz, Db& gain, Q& q) {
+bool GetFilterSection(int32_t section, Hz& frequency, Db& gain, Q& q) {
   const auto l = SelectedLoudspeaker();
   if (!l || !l->HasSection(section)) return false;
   const auto fields = FieldsOf(l->copy, section);
-  frequencyHz = *fields.frequency;
+  frequency = Hz(*fields.frequency);
   gain = Db(*fields.gain);
   q = Q(fields.q ? *fields.q : 0.0);
   return true;

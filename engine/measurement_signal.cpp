@@ -8,6 +8,7 @@
 
 #include "engine/atomic_file.h"
 #include "engine/eq_response.h"
+#include "engine/number_text.h"
 #include "engine/printable_text.h"
 
 namespace {
@@ -18,10 +19,6 @@ template <typename T>
 bool ParseWhole(const std::string& text, T& value) {
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   return ec == std::errc() && end == text.data() + text.size();
-}
-
-bool ParseIn(const std::string& text, double low, double high, double& value) {
-  return ParseWhole(text, value) && std::isfinite(value) && value >= low && value <= high;
 }
 
 // One line's words; the reason it is wrong, or "".
@@ -38,14 +35,14 @@ std::string TakeLine(const std::vector<std::string>& w, MeasurementSignal& s) {
         (s.period & (s.period - 1)) != 0)
       return "expected: period <samples, a power of two from 1024 to 1048576>";
   } else if (key == "band") {
-    if (n != 3 || !ParseIn(w[1], 1.0, 1e6, s.lowHz) || !ParseIn(w[2], 1.0, 1e6, s.highHz) || s.lowHz >= s.highHz)
+    if (n != 3 || !ParseFiniteNumberIn(w[1], 1.0, 1e6, s.lowHz) || !ParseFiniteNumberIn(w[2], 1.0, 1e6, s.highHz) || s.lowHz >= s.highHz)
       return "expected: band <from Hz> <to Hz>, from below to";
   } else if (key == "slope") {
-    if (n != 2 || !ParseIn(w[1], -12.0, 12.0, s.slopeDbPerOctave)) return "expected: slope <dB per octave, -12 to 12>";
+    if (n != 2 || !ParseFiniteNumberIn(w[1], -12.0, 12.0, s.slopeDbPerOctave)) return "expected: slope <dB per octave, -12 to 12>";
   } else if (key == "seed") {
     if (n != 2 || !ParseWhole(w[1], s.seed)) return "expected: seed <unsigned integer>";
   } else if (key == "soft-start") {
-    if (n != 3 || !ParseIn(w[1], 0.0, 10.0, s.softStartSeconds) || !ParseIn(w[2], 0.0, 1.0, s.softStartGain))
+    if (n != 3 || !ParseFiniteNumberIn(w[1], 0.0, 10.0, s.softStartSeconds) || !ParseFiniteNumberIn(w[2], 0.0, 1.0, s.softStartGain))
       return "expected: soft-start <seconds, 0 to 10> <gain, 0 to 1>";
   } else {
     return "unknown word " + QuotedWord(key) + " (signal, rate, period, band, slope, seed or soft-start)";

@@ -129,7 +129,7 @@ std::string Bounded(std::string text, size_t max) {
 void SetHfShelf(int32_t address, LoudspeakerRecord& r, int index, int32_t frequencyHz, int32_t gainDb) {
   r.hfShelfFreq[index] = frequencyHz;
   r.hfShelfGain[index] = static_cast<float>(gainDb);
-  SendShelfFilter(static_cast<uint8_t>(address), static_cast<uint8_t>(kSectionHfShelf1 + index), frequencyHz,
+  SendShelfFilter(static_cast<uint8_t>(address), static_cast<uint8_t>(kSectionHfShelf1 + index), Hz(frequencyHz),
                   r.hfShelfGain[index], r.hfShelfRate[index]);
 }
 

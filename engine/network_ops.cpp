@@ -146,13 +146,13 @@ float* RecordDistanceAt(int32_t address) {
 // Sends a loudspeaker's filters with the given gains (its own, or none).
 void SendLoudspeakerFilters(uint8_t address, const LoudspeakerRecord& r, int32_t kind, bool flat) {
   for (int i = 0; i < 2; ++i) {
-    SendShelfFilter(address, static_cast<uint8_t>(kSectionLfShelf1 + i), r.lfShelfFreq[i], flat ? 0 : r.lfShelfGain[i],
-                    r.lfShelfRate[i]);
-    SendShelfFilter(address, static_cast<uint8_t>(kSectionHfShelf1 + i), r.hfShelfFreq[i], flat ? 0 : r.hfShelfGain[i],
-                    r.hfShelfRate[i]);
+    SendShelfFilter(address, static_cast<uint8_t>(kSectionLfShelf1 + i), Hz(r.lfShelfFreq[i]),
+                    flat ? 0 : r.lfShelfGain[i], r.lfShelfRate[i]);
+    SendShelfFilter(address, static_cast<uint8_t>(kSectionHfShelf1 + i), Hz(r.hfShelfFreq[i]),
+                    flat ? 0 : r.hfShelfGain[i], r.hfShelfRate[i]);
   }
   for (int i = 0; i < (kind == kKindThreeWay ? 6 : 4); ++i)
-    SendNotchFilter(address, static_cast<uint8_t>(i + 1), r.notchFreq[i], flat ? 0 : r.notchGain[i], r.notchQ[i],
+    SendNotchFilter(address, static_cast<uint8_t>(i + 1), Hz(r.notchFreq[i]), flat ? 0 : r.notchGain[i], r.notchQ[i],
                     r.notchRate[i]);
 }
 
@@ -391,7 +391,8 @@ void BypassNodeEq(uint8_t node, bool on) {
     SendNodeLevelTrim(node, on ? 0.0f : r->level);
     WriteSubwooferLevelStep(node, on ? 0 : r->rollOff);
     for (int i = 0; i < 4; ++i)
-      SendSubwooferFilter(node, static_cast<uint8_t>(i + 1), r->notchFreq[i], on ? 0.0f : r->notchGain[i], r->notchQ[i]);
+      SendSubwooferFilter(node, static_cast<uint8_t>(i + 1), Hz(r->notchFreq[i]), on ? 0.0f : r->notchGain[i],
+                          r->notchQ[i]);
   } else if (const LoudspeakerRecord* l = LoudspeakerRecordAt(node)) {
     SendNodeLevelTrim(node, on ? 0.0f : l->level);
     SendNodeDelay(node, on);

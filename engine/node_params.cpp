@@ -298,17 +298,17 @@ bool WriteNodeParameter81Signed(uint8_t address, int32_t value) {
 
 // --- loudspeaker filters ------------------------------------------------------------------
 
-bool SendShelfFilter(uint8_t address, uint8_t section, int32_t frequencyHz, float gainDb, int32_t rate) {
+bool SendShelfFilter(uint8_t address, uint8_t section, Hz frequency, float gainDb, int32_t rate) {
   if (IsOffline() || !IsLoudspeakerKind(OnlineKind(address)) || !IsValidRateWord(rate)) return false;
-  const auto data = ShelfCoefficients(frequencyHz, gainDb, rate);
+  const auto data = ShelfCoefficients(WholeHz(frequency), gainDb, rate);
   return data && WriteParameter(address, 6, section, data->data());
 }
 
-bool SendNotchFilter(uint8_t address, uint8_t section, int32_t frequencyHz, float gainDb, float q, int32_t rate) {
+bool SendNotchFilter(uint8_t address, uint8_t section, Hz frequency, float gainDb, float q, int32_t rate) {
   if (IsOffline() || !IsLoudspeakerKind(OnlineKind(address)) || !IsValidRateWord(rate)) return false;
   // The coefficients settle with the gain off, then the gain follows.
-  const auto settle = NotchCoefficients(frequencyHz, gainDb, q, rate, false);
-  const auto full = NotchCoefficients(frequencyHz, gainDb, q, rate, true);
+  const auto settle = NotchCoefficients(WholeHz(frequency), gainDb, q, rate, false);
+  const auto full = NotchCoefficients(WholeHz(frequency), gainDb, q, rate, true);
   if (!settle || !full) return false;
   const bool first = WriteParameter(address, 7, section, settle->data());
   const bool second = WriteParameter(address, 7, section, full->data());
@@ -460,13 +460,13 @@ int32_t PlayingCrossoverHz(uint8_t address) {
   return r ? EffectiveCrossoverHz(*r) : 0;
 }
 
-bool SendSubwooferFilter(uint8_t address, uint8_t section, int32_t frequencyHz, float gainDb, float q) {
-  return SendSubwooferFilterFrame(address, section, frequencyHz, gainDb, q) && ReceiveReply();
+bool SendSubwooferFilter(uint8_t address, uint8_t section, Hz frequency, float gainDb, float q) {
+  return SendSubwooferFilterFrame(address, section, frequency, gainDb, q) && ReceiveReply();
 }
 
-bool SendSubwooferFilterFrame(uint8_t address, uint8_t section, int32_t frequencyHz, float gainDb, float q) {
+bool SendSubwooferFilterFrame(uint8_t address, uint8_t section, Hz frequency, float gainDb, float q) {
   if (!OnlineSubwoofer(address)) return false;
-  const auto data = SubwooferNotchCoefficients(frequencyHz, gainDb, q);
+  const auto data = SubwooferNotchCoefficients(WholeHz(frequency), gainDb, q);
   return data && SendParameterWrite(address, 5, section, data->data());
 }
 

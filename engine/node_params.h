@@ -14,6 +14,7 @@
 
 #include "engine/parameter_access.h"
 #include "engine/records.h"
+#include "engine/units.h"
 
 // --- modes and master gain -----------------------------------------------------
 // Command 0x2B: 12/13 identify (in / not in the active group), 3 silenced,
@@ -52,9 +53,10 @@ bool WriteNodeParameter81Signed(uint8_t address, int32_t value);
 
 // --- loudspeaker filters ---------------------------------------------------------
 // A rate word outside 1000..200000 (never read back, or a failed read), a
-// non-finite value or coefficient sends nothing and gives false.
-bool SendShelfFilter(uint8_t address, uint8_t section, int32_t frequencyHz, float gainDb, int32_t rate);
-bool SendNotchFilter(uint8_t address, uint8_t section, int32_t frequencyHz, float gainDb, float q, int32_t rate);
+// non-finite value or coefficient sends nothing and gives false. The
+// frequency goes in whole hertz, as the records keep it.
+bool SendShelfFilter(uint8_t address, uint8_t section, Hz frequency, float gainDb, int32_t rate);
+bool SendNotchFilter(uint8_t address, uint8_t section, Hz frequency, float gainDb, float q, int32_t rate);
 bool ReadFilterSetA(uint8_t address, uint8_t section, int32_t& frequencyHz, float& gainDb, int32_t& rate);
 bool ReadFilterSetB(uint8_t address, uint8_t section, int32_t& frequencyHz, float& gainDb, float& q,
                     int32_t& rate);
@@ -77,9 +79,9 @@ inline constexpr int32_t kMeasurementCrossoverHz = 120;
 // The crossover the node at address plays at outside a measurement: its
 // record's; 0 for a node that is not a subwoofer.
 int32_t PlayingCrossoverHz(uint8_t address);
-bool SendSubwooferFilter(uint8_t address, uint8_t section, int32_t frequencyHz, float gainDb, float q);
+bool SendSubwooferFilter(uint8_t address, uint8_t section, Hz frequency, float gainDb, float q);
 // Its frame alone, the reply left to the caller; false when nothing was sent.
-bool SendSubwooferFilterFrame(uint8_t address, uint8_t section, int32_t frequencyHz, float gainDb, float q);
+bool SendSubwooferFilterFrame(uint8_t address, uint8_t section, Hz frequency, float gainDb, float q);
 bool WriteSubwooferLevelStep(uint8_t address, int32_t rollOff);
 std::optional<int32_t> TryReadSubwooferLevelStep(uint8_t address);
 int32_t ReadSubwooferLevelStep(uint8_t address);

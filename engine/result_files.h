@@ -28,6 +28,7 @@
 #include <system_error>
 
 #include "engine/measurement_files.h"
+#include "engine/number_text.h"
 
 // A node's results are a few hundred bytes; anything far larger is not one.
 constexpr size_t kMaxResultFileBytes = 64 * 1024;
@@ -126,15 +127,6 @@ inline std::string_view NextWord(std::string_view text, size_t& pos) {
   return text.substr(start, pos - start);
 }
 
-// A whole word that is one finite number.
-inline std::optional<double> ParseNumberWord(std::string_view word) {
-  if (word.size() > 1 && word[0] == '+' && word[1] != '-' && word[1] != '+') word.remove_prefix(1);
-  double value = 0;
-  const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
-  if (ec != std::errc() || end != word.data() + word.size() || !std::isfinite(value)) return std::nullopt;
-  return value;
-}
-
 }  // namespace result_file_detail
 
 // The label / number pairs after the leading label and word, counting a
@@ -166,7 +158,7 @@ inline std::optional<NodeResult> ParseResultFile(std::string_view text, ResultFi
   ForEachResultValue(kind, result, [&](const char*, int, double& value) {
     if (!complete) return;
     const bool labelled = !NextWord(text, pos).empty();
-    const auto number = ParseNumberWord(NextWord(text, pos));
+    const auto number = ParseFiniteNumber<double>(NextWord(text, pos), LeadingPlus::Taken);
     if (!labelled || !number) {
       complete = false;
       return;

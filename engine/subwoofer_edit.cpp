@@ -37,7 +37,7 @@ constexpr int32_t kCrossoverStepKeepingDelay = 20;
 template <typename Notches>
 void SendSubwooferSettings(uint8_t address, const Notches& notches, const SubwooferRecord& record) {
   for (int32_t i = 0; i < kSubwooferNotches; ++i)
-    SendSubwooferFilter(address, static_cast<uint8_t>(i + 1), notches.notchFreq[i], notches.notchGain[i],
+    SendSubwooferFilter(address, static_cast<uint8_t>(i + 1), Hz(notches.notchFreq[i]), notches.notchGain[i],
                         notches.notchQ[i]);
   SendNodeDelay(address, false);
   SendNodeLevelTrim(address, record.level);
@@ -186,24 +186,25 @@ std::string FormatSubwooferDistance() { return DistanceText(S().editSubwoofer.ca
 
 float EditedSubwooferDelayMs() { return S().editSubwoofer.delayMs; }
 
-bool GetSubwooferNotch(int32_t index, int32_t& frequencyHz, Db& gain, Q& q) {
+bool GetSubwooferNotch(int32_t index, Hz& frequency, Db& gain, Q& q) {
   if (index < 0 || index >= kSubwooferNotches) return false;
   const SubwooferEditBuffer& c = S().editSubwoofer;
-  frequencyHz = c.notchFreq[index];
+  frequency = Hz(c.notchFreq[index]);
   gain = Db(c.notchGain[index]);
   q = Q(c.notchQ[index]);
   return true;
 }
 
-bool GetSubwooferNotchInRange(int32_t index, int32_t& frequencyHz, Db& gain, Q& q) {
-  return GetSubwooferNotch(index, frequencyHz, gain, q);
+bool GetSubwooferNotchInRange(int32_t index, Hz& frequency, Db& gain, Q& q) {
+  return GetSubwooferNotch(index, frequency, gain, q);
 }
 
-void SetSubwooferNotch(int32_t index, int32_t frequencyHz, Db gainDb, Q q) {
+void SetSubwooferNotch(int32_t index, Hz frequency, Db gainDb, Q q) {
   if (index < 0 || index >= kSubwooferNotches) return;
   const FilterLimits& limits = kSubwooferNotchLimits;
   float gain = PositiveZero(static_cast<float>(LimitDouble(gainDb.value(), {limits.minGainDb, limits.maxGainDb})));
   float quality = static_cast<float>(LimitDouble(q.value(), {limits.minQ, limits.maxQ}));
+  int32_t frequencyHz = WholeHz(frequency);
   LimitSubwooferNotch(frequencyHz, gain, quality);
   SubwooferEditBuffer& c = S().editSubwoofer;
   c.notchFreq[index] = frequencyHz;
@@ -231,7 +232,7 @@ void SendSubwooferNotch(int32_t index) {
   }
   write.pending = false;
   const SubwooferEditBuffer& c = S().editSubwoofer;
-  if (!SendSubwooferFilterFrame(address, static_cast<uint8_t>(index + 1), c.notchFreq[index], c.notchGain[index],
+  if (!SendSubwooferFilterFrame(address, static_cast<uint8_t>(index + 1), Hz(c.notchFreq[index]), c.notchGain[index],
                                 c.notchQ[index]))
     return;
   write.address = address;

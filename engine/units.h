@@ -86,6 +86,15 @@ class SampleRate {
   int32_t perSecond_ = 0;
 };
 
+// A frequency as a node's filter words and records hold it: whole hertz,
+// rounded half away from zero; NaN as the lowest, so that limiting holds it
+// to a filter's lowest frequency as it does any loaded value.
+inline int32_t WholeHz(Hz frequency) {
+  const double hz = frequency.value();
+  if (std::isnan(hz)) return INT32_MIN;
+  return static_cast<int32_t>(std::lround(std::clamp(hz, double{INT32_MIN}, double{INT32_MAX})));
+}
+
 // The angle in radians a frequency turns through in one sample at a rate.
 constexpr double RadiansPerSample(Hz frequency, SampleRate rate) {
   return 2.0 * std::numbers::pi * frequency.value() / rate.perSecond();

@@ -93,13 +93,20 @@ constexpr bool TakesActionsOf =
     page_actions_detail::TakesExactly<Page, Class>(std::make_index_sequence<static_cast<size_t>(PageAction::Count)>());
 
 // A page's RoutedPage::Run: the page's Take for the action, when its class
-// takes it; false otherwise.
+// takes it; false otherwise. Every page type's Run is this, for its class.
 template <PageClass Class, class Page>
 bool RunPageAction(Page& page, PageAction action) {
   static_assert(TakesActionsOf<Page, Class>, "the page's Take handlers differ from the actions of its class");
-  return [&]<PageAction... A>(ActionList<A...>) {
-    return ((action == A && (page.Take(ActionTag<A>{}), true)) || ...);
-  }(typename ClassActions<Class>::List{});
+  if constexpr (ClassActions<Class>::List::bits == 0) {
+    // A class without actions: a page of it has no Take to name.
+    (void)page;
+    (void)action;
+    return false;
+  } else {
+    return [&]<PageAction... A>(ActionList<A...>) {
+      return ((action == A && (page.Take(ActionTag<A>{}), true)) || ...);
+    }(typename ClassActions<Class>::List{});
+  }
 }
 
 // "Next" and so on, for messages.

@@ -86,26 +86,19 @@ std::function<void()> PageRouters::StepZero(Router router) {
   };
 }
 
-RoutedPage* PageRouters::Create(PageClass page, Router router, unsigned step, bool modal, int32_t node) {
+RoutedPage& PageRouters::Make(PageClass page, Router router, unsigned step, bool modal, int32_t node) {
   RoutedPage* created = CreateRegisteredPage({page, router, step, StepZero(router), modal, node});
   if (!created) throw PageNotMade{page};
   QWidget* window = created->Window();
   // How DeleteAllPages finds every page.
   window->setProperty("qelPage", true);
   PageVariable(page) = window;
-  return created;
+  return *created;
 }
 
-RoutedPage* PageRouters::Show(PageClass page, Router router, unsigned step) {
-  RoutedPage* p = Create(page, router, step);
-  p->Window()->show();
-  main_.SetCurrentForm(p->Window());
-  return p;
-}
-
-void PageRouters::Refused(PageClass page, PageAction action, unsigned step) {
-  ++refused_;
-  qCritical("QEL: %s did not take %s (router step %u)", PageClassName(page), PageActionName(action), step);
+void PageRouters::ShowCurrent(QWidget* window) {
+  window->show();
+  main_.SetCurrentForm(window);
 }
 
 std::vector<PageRouters::HandlerStep>& PageRouters::HandlerStepList() {
@@ -115,9 +108,9 @@ std::vector<PageRouters::HandlerStep>& PageRouters::HandlerStepList() {
 
 const std::vector<PageRouters::HandlerStep>& PageRouters::HandlerSteps() { return HandlerStepList(); }
 
-void PageRouters::RunModal(RoutedPage* page) {
+void PageRouters::RunModal(QWidget* page) {
   // A modal page is a dialog (CreateRegisteredPage refuses anything else).
-  QPointer<QDialog> running = static_cast<QDialog*>(page->Window());
+  QPointer<QDialog> running = static_cast<QDialog*>(page);
   running->exec();
   delete running.data();
 }
@@ -208,7 +201,7 @@ void PageRouters::RunAcousticStep(AcousticWizardStep s, uint64_t call) {
     case S::Main: ShowMain(); break;
     case S::Lowest:
       SelectFirstOrLastNode(1);
-      Show(PageClass::AcuLowest, r, step);
+      Show<PageClass::AcuLowest>(r, step);
       break;
     case S::CrossoverFromPlacement:
       SelectFirstOrLastNode(1);
@@ -228,7 +221,7 @@ void PageRouters::RunAcousticStep(AcousticWizardStep s, uint64_t call) {
     }
     case S::Result:
       SelectFirstOrLastNode(1);
-      Show(PageClass::AcuResult, r, step);
+      Show<PageClass::AcuResult>(r, step);
       SetTestSignalNode(false, true);
       break;
     case S::LevelBackward: {
@@ -296,12 +289,12 @@ void PageRouters::RunSetupWizardStep(SetupWizardStep s, uint64_t call) {
   const auto step = static_cast<unsigned>(s);
   using A = PageAction;
   using S = SetupWizardStep;
-  RoutedPage* p = nullptr;
+  QWidget* p = nullptr;  // the window of a page no handler runs on
   switch (s) {
     case S::Main: ShowMain(); break;
     case S::RapidPreset:
       ResetSetupLayout(true);
-      Show(PageClass::RapidSystem, r, step);
+      Show<PageClass::RapidSystem>(r, step);
       break;
     case S::RapidMarkForward:
     case S::RapidMarkBackward:
@@ -320,27 +313,27 @@ void PageRouters::RunSetupWizardStep(SetupWizardStep s, uint64_t call) {
         if (stays) main_.SetCurrentForm(mark.Window());
       }
       break;
-    case S::RapidSummary: Show(PageClass::WizardConnectionResult, r, step); break;
+    case S::RapidSummary: Show<PageClass::WizardConnectionResult>(r, step); break;
     case S::DemoAtFirstRun:
       // From here on, leaving the wizard ends the program: there is no main window to go back to yet.
       SetMainWindowAvailable(false);
-      Show(PageClass::WizardDemo, r, step);
+      Show<PageClass::WizardDemo>(r, step);
       break;
     case S::IntroAtFirstRun:
       SetMainWindowAvailable(false);
-      p = Create(PageClass::WizardIntro, r, step);
-      main_.SetCurrentForm(p->Window());
-      p->Window()->show();
+      p = Create<PageClass::WizardIntro>(r, step).Window();
+      main_.SetCurrentForm(p);
+      p->show();
       break;
-    case S::Demo: Show(PageClass::WizardDemo, r, step); break;
+    case S::Demo: Show<PageClass::WizardDemo>(r, step); break;
     case S::RecentSetups:
       main_.SetCurrentForm(nullptr);
-      p = Create(PageClass::QELLoadList, r, step);
-      main_.SetCurrentForm(p->Window());
-      p->Window()->show();
+      p = Create<PageClass::QELLoadList>(r, step).Window();
+      main_.SetCurrentForm(p);
+      p->show();
       break;
-    case S::Intro: Show(PageClass::WizardIntro, r, step); break;
-    case S::Aes: Show(PageClass::WizardAES, r, step); break;
+    case S::Intro: Show<PageClass::WizardIntro>(r, step); break;
+    case S::Aes: Show<PageClass::WizardAES>(r, step); break;
     case S::CablesForward: {
       const auto cables = Create<PageClass::WizardCables>(r, step);
       main_.SetCurrentForm(cables.Window());
@@ -349,17 +342,17 @@ void PageRouters::RunSetupWizardStep(SetupWizardStep s, uint64_t call) {
       break;
     }
     case S::SignalNewLayout:
-      p = Create(PageClass::WizardSignal, r, step);
+      p = Create<PageClass::WizardSignal>(r, step).Window();
       ResetSetupLayout(false);
-      p->Window()->show();
-      main_.SetCurrentForm(p->Window());
+      p->show();
+      main_.SetCurrentForm(p);
       break;
-    case S::CableSummary: Show(PageClass::WizardCableResult, r, step); break;
+    case S::CableSummary: Show<PageClass::WizardCableResult>(r, step); break;
     case S::CablesBackward:
-      p = Create(PageClass::WizardCables, r, step);
+      p = Create<PageClass::WizardCables>(r, step).Window();
       MoveCableCursorToEnd();
-      main_.SetCurrentForm(p->Window());
-      p->Window()->show();
+      main_.SetCurrentForm(p);
+      p->show();
       break;
     case S::ConnectionsForward:
     case S::ConnectionsBackward:
@@ -372,25 +365,25 @@ void PageRouters::RunSetupWizardStep(SetupWizardStep s, uint64_t call) {
         if (stays) main_.SetCurrentForm(connections.Window());
       }
       break;
-    case S::ConnectionSummary: Show(PageClass::WizardConnectionResult, r, step); break;
+    case S::ConnectionSummary: Show<PageClass::WizardConnectionResult>(r, step); break;
     case S::Groups:
       AssignDefaultChannelNumbers();
-      Show(PageClass::WizardGroups, r, step);
+      Show<PageClass::WizardGroups>(r, step);
       break;
     case S::AcousticMethodAfterCabling:
-      p = Create(PageClass::WizardToAcoustic, r, step);
-      p->Window()->show();
+      p = Create<PageClass::WizardToAcoustic>(r, step).Window();
+      p->show();
       SetWizardFlowActive(true);
-      main_.SetCurrentForm(p->Window());
+      main_.SetCurrentForm(p);
       break;
-    case S::Welcome: Show(PageClass::WizardWelcome, r, step); break;
+    case S::Welcome: Show<PageClass::WizardWelcome>(r, step); break;
     case S::Nodes:
       SetOffline(false);
-      p = Create(PageClass::WizardNodes, r, step);
-      main_.SetCurrentForm(p->Window());
-      p->Window()->show();
+      p = Create<PageClass::WizardNodes>(r, step).Window();
+      main_.SetCurrentForm(p);
+      p->show();
       break;
-    case S::Signal: Show(PageClass::WizardSignal, r, step); break;
+    case S::Signal: Show<PageClass::WizardSignal>(r, step); break;
     case S::Calibration: {
       SelectFirstOrLastNode(1);
       SetNodeMode(kBroadcastAddress, false, false, false);
@@ -408,7 +401,7 @@ void PageRouters::RunSetupWizardStep(SetupWizardStep s, uint64_t call) {
       break;
     }
     case S::AcousticMethod:
-      Show(PageClass::WizardToAcoustic, r, step);
+      Show<PageClass::WizardToAcoustic>(r, step);
       // The acoustic wizard measures the nodes as they are: no bypass, no dim.
       main_.ReleaseBypassAndDim();
       SetWizardFlowActive(true);
@@ -422,13 +415,13 @@ void PageRouters::RunEditorStep(SetupEditorStep s, uint64_t call) {
   const auto step = static_cast<unsigned>(s);
   using A = PageAction;
   using S = SetupEditorStep;
-  RoutedPage* p = nullptr;
+  QWidget* p = nullptr;  // the window of a page no handler runs on
   switch (s) {
     case S::Main: ShowMain(); break;
     case S::NodeConnections:
       BeginConnectionsWizard();
       HideVolume();
-      worksIn_ = Create(PageClass::WizardConnections, r, step)->Window();
+      worksIn_ = Create<PageClass::WizardConnections>(r, step).Window();
       worksIn_->show();
       EditorCurrent();
       HideEditor();
@@ -456,7 +449,9 @@ void PageRouters::RunEditorStep(SetupEditorStep s, uint64_t call) {
     case S::SubwooferEditor: {
       // The editor edits the selected node.
       const PageClass page = s == S::LoudspeakerEditor ? PageClass::QELMonitorSetup : PageClass::QELSubwooferSetup;
-      QWidget* editor = Create(page, r, step, false, GetSelectedNode())->Window();
+      QWidget* editor = s == S::LoudspeakerEditor
+                            ? Create<PageClass::QELMonitorSetup>(r, step, GetSelectedNode()).Window()
+                            : Create<PageClass::QELSubwooferSetup>(r, step, GetSelectedNode()).Window();
       PlaceAcousticEditor(page, *editor);
       worksIn_ = editor;
       editor->show();
@@ -509,7 +504,7 @@ void PageRouters::RunEditorStep(SetupEditorStep s, uint64_t call) {
       if (NodeReportPage* node = report.Operations()) node->ShowNodeReport(ParseNodeKeyFromText(row.toStdString()));
       EditorCurrent();
       HideEditor();
-      RunModal(report.page);
+      RunModal(report.Window());
       ShowEditor();
       ShowVolume();
       break;
@@ -542,16 +537,16 @@ void PageRouters::RunEditorStep(SetupEditorStep s, uint64_t call) {
       SetNodeMode(kBroadcastAddress, false, false, false);
       main_.ReleaseMuteAndDim();
       main_.KeepLevel();
-      p = Create(PageClass::QELSPLCalibration, r, step);
-      main_.SetCurrentForm(p->Window());
-      p->Window()->show();
+      p = Create<PageClass::QELSPLCalibration>(r, step).Window();
+      main_.SetCurrentForm(p);
+      p->show();
       main_.hide();
       break;
     case S::ReplaceNode:
-      p = Create(PageClass::QELReplace, r, step);
+      p = Create<PageClass::QELReplace>(r, step).Window();
       // Current before the editor hides: its hide handler asks who is.
-      main_.SetCurrentForm(p->Window());
-      p->Window()->show();
+      main_.SetCurrentForm(p);
+      p->show();
       HideEditor();
       HideVolume();
       break;
@@ -560,14 +555,14 @@ void PageRouters::RunEditorStep(SetupEditorStep s, uint64_t call) {
       ShowEditor();
       ShowVolume();
       break;
-    case S::ResponseView: Create(PageClass::QELRealResponse, r, step)->Window()->show(); break;
+    case S::ResponseView: Create<PageClass::QELRealResponse>(r, step).Window()->show(); break;
     case S::GroupsMoved:
       PlaceVolumeBeside(PageVariable(PageClass::WizardGroups));
       KeepPairOnScreen(PageVariable(PageClass::WizardGroups));
       EditorCurrent();
       break;
     case S::KnobSettings: {
-      RunModal(CreateModal<PageClass::PowermateConfig>(step).page);
+      RunModal(CreateModal<PageClass::PowermateConfig>(step).Window());
       main_.LoadPowermateSettings();
       break;
     }

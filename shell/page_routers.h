@@ -52,7 +52,7 @@ class PageRouters {
   void KeepPairOnScreen(QWidget* w);
 
   // The handler calls a page did not take: each is also logged.
-  unsigned RefusedCalls() const { return refused_; }
+  unsigned RefusedCalls() const { return refusals_.Count(); }
 
  private:
   using Router = RoutedPage::Router;
@@ -64,16 +64,6 @@ class PageRouters {
   static constexpr Router RouterOf(SetupWizardStep) { return Router::SetupWizard; }
   static constexpr Router RouterOf(SetupEditorStep) { return Router::SetupEditor; }
 
-  // A page the router made, typed by its class: Run takes only the actions
-  // of that class, Operations offers only what a step asks of that class.
-  template <PageClass Class>
-  struct Made {
-    RoutedPage* page;
-    unsigned step;  // the step that made it
-    QWidget* Window() const { return page->Window(); }
-    // Null only for a stand-in page that does not implement them.
-    OperationsOf<Class>* Operations() const { return dynamic_cast<OperationsOf<Class>*>(page); }
-  };
   static std::vector<HandlerStep>& HandlerStepList();
   // Listed at start for each Run the routers' code holds.
   template <auto Step, PageClass Class, PageAction Action>
@@ -83,30 +73,27 @@ class PageRouters {
   // A new instance of the page into its variable, not yet shown, made by the
   // class's registered factory. Without a page the step ends at the main
   // window (a programming error, also logged); node: the node it edits.
-  RoutedPage* Create(PageClass page, Router router, unsigned step, bool modal = false, int32_t node = 0);
   template <PageClass Class>
-  Made<Class> Create(Router router, unsigned step) {
-    return {Create(Class, router, step), step};
+  TypedPage<Class> Create(Router router, unsigned step, int32_t node = 0) {
+    return {Make(Class, router, step, false, node), step};
   }
   // Step 0 of the router: back to the main window.
   std::function<void()> StepZero(Router router);
   // Create, show, and make it the current page.
-  RoutedPage* Show(PageClass page, Router router, unsigned step);
   template <PageClass Class>
-  Made<Class> Show(Router router, unsigned step) {
-    return {Show(Class, router, step), step};
+  TypedPage<Class> Show(Router router, unsigned step) {
+    const TypedPage<Class> page = Create<Class>(router, step);
+    ShowCurrent(page.Window());
+    return page;
   }
   // Runs the page's handler for the action, from the step that made the
   // page; false when it handed a step to a router meanwhile.
   template <auto Step, PageAction Action, PageClass Class>
-  bool Run(Made<Class> made, uint64_t call) {
-    static_assert(Offers(Class, Action), "the page class does not take this action");
+  bool Run(const TypedPage<Class>& page, uint64_t call) {
     (void)listed_<Step, Class, Action>;
-    if (made.step != static_cast<unsigned>(Step) || !made.page->Run(Action)) Refused(Class, Action, made.step);
+    page.template Run<Step, Action>(refusals_);
     return calls_ == call;
   }
-  // Counts and logs a handler call the page did not take.
-  void Refused(PageClass page, PageAction action, unsigned step);
   // One router call: the step, with its common ending.
   template <class Step>
   void Route(Step step, void (PageRouters::*run)(Step, uint64_t));
@@ -114,11 +101,14 @@ class PageRouters {
   void ActivateCurrent();
   // A modal window of the editor, not yet shown.
   template <PageClass Class>
-  Made<Class> CreateModal(unsigned step) {
-    return {Create(Class, Router::SetupEditor, step, true), step};
+  TypedPage<Class> CreateModal(unsigned step) {
+    return {Make(Class, Router::SetupEditor, step, true, 0), step};
   }
   // Shows it, and deletes it when its loop returns.
-  static void RunModal(RoutedPage* page);
+  static void RunModal(QWidget* page);
+  // What Create and CreateModal make, untyped: the steps hold typed pages only.
+  RoutedPage& Make(PageClass page, Router router, unsigned step, bool modal, int32_t node);
+  void ShowCurrent(QWidget* window);
   void ShowMain();
   void EditorCurrent();
   // The System Setup editor and the compact volume window, made on their first showing.
@@ -138,7 +128,7 @@ class PageRouters {
   uint64_t calls_ = 0;
   // Router calls under way: a page's handler may call a router from within one.
   int depth_ = 0;
-  unsigned refused_ = 0;
+  PageRefusals refusals_;
   // The window a step opened for the user to work in while the current page stays the System Setup editor.
   QPointer<QWidget> worksIn_;
   // Frame top-left corners of the loudspeaker and subwoofer editors, kept

@@ -30,4 +30,7 @@ class TFormPowermateConfig final : public QDialog, public RoutedPage {
  protected:
   void showEvent(QShowEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  bool Run(PageAction action) override { return RunPageAction<PageClass::PowermateConfig>(*this, action); }
 };

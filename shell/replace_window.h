@@ -54,6 +54,7 @@ class TFormQELReplace final : public QDialog, public RoutedPage {
   void reject() override;
 
  private:
+  bool Run(PageAction action) override { return RunPageAction<PageClass::QELReplace>(*this, action); }
   void FormShow();
   void FormClose();
 

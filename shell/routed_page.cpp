@@ -46,6 +46,11 @@ void CheckEveryPageClassHasFactory() {
   Q_ASSERT_X(missing.empty(), "CheckEveryPageClassHasFactory", "a page class has no factory");
 }
 
+void PageRefusals::Refused(PageClass page, PageAction action, unsigned step) {
+  ++count_;
+  qCritical("QEL: %s did not take %s (router step %u)", PageClassName(page), PageActionName(action), step);
+}
+
 const char* PageActionName(PageAction action) {
   switch (action) {
     case PageAction::Next: return "Next";

@@ -11,7 +11,11 @@
 #include <vector>
 
 #include "shell/page_actions.h"
+#include "shell/page_operations.h"
 #include "shell/window_registry.h"
+
+template <PageClass Class>
+class TypedPage;
 
 class RoutedPage {
  public:
@@ -22,9 +26,53 @@ class RoutedPage {
   // The page's top-level window; the router shows it and keeps it in the
   // class's page variable. The window owns the page: deleting it ends both.
   virtual QWidget* Window() = 0;
-  // Runs the page's handler for the action; it may hand a step to a router.
-  // False when the page's class does not take the action (see ActionsOf).
-  virtual bool Run(PageAction) { return false; }
+
+ private:
+  // Only a typed page runs a handler: the call names the class and the action
+  // together, and a refusal is logged.
+  template <PageClass Class>
+  friend class TypedPage;
+  // Runs the page's handler for the action (RunPageAction of its class); it
+  // may hand a step to a router. False when the page's class does not take
+  // the action. Every page type writes its own: a type without it is abstract.
+  virtual bool Run(PageAction) = 0;
+};
+
+// The handler calls the pages did not take: each is counted and logged.
+class PageRefusals {
+ public:
+  void Refused(PageClass page, PageAction action, unsigned step);
+  unsigned Count() const { return count_; }
+
+ private:
+  unsigned count_ = 0;
+};
+
+// A page the router made, typed by its class: Run takes only the actions of
+// that class, Operations offers only what a step asks of that class.
+template <PageClass Class>
+class TypedPage {
+ public:
+  TypedPage(RoutedPage& page, unsigned step) : page_(&page), step_(step) {}
+
+  QWidget* Window() const { return page_->Window(); }
+  // The step that made it.
+  unsigned Step() const { return step_; }
+  // Null only for a stand-in page that does not implement them.
+  OperationsOf<Class>* Operations() const { return dynamic_cast<OperationsOf<Class>*>(page_); }
+  // Runs the page's handler for the action from the step that made the page;
+  // a call from another step, or one the page does not take, is refused.
+  template <auto Step, PageAction Action>
+  bool Run(PageRefusals& refusals) const {
+    static_assert(Offers(Class, Action), "the page class does not take this action");
+    const bool taken = step_ == static_cast<unsigned>(Step) && page_->Run(Action);
+    if (!taken) refusals.Refused(Class, Action, step_);
+    return taken;
+  }
+
+ private:
+  RoutedPage* page_;
+  unsigned step_;
 };
 
 // What the router asks a factory for.

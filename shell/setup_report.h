@@ -89,6 +89,7 @@ class TFormQELSetupContent final : public QDialog, public RoutedPage, public Nod
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  bool Run(PageAction action) override { return RunPageAction<PageClass::QELSetupContent>(*this, action); }
   // False when the file could not be reported (the message was shown).
   bool FormShow();
   void FormClose();

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "engine/number_text.h"
 #include "sim/network_file.h"
 #include "sim/room_timing.h"
 
@@ -28,11 +29,6 @@ Complex HighPass2(double frequencyHz, double cornerHz, double q) {
 Complex LowPass2(double frequencyHz, double cornerHz, double q) {
   const Complex s = S(frequencyHz, cornerHz);
   return 1.0 / (s * s + s / q + 1.0);
-}
-
-bool ParseNumber(const std::string& text, double& value) {
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return ec == std::errc() && end == text.data() + text.size() && std::isfinite(value);
 }
 
 }  // namespace
@@ -80,15 +76,14 @@ std::string ParseMicrophoneText(const std::string& text, const std::string& file
                                 std::vector<std::pair<double, double>>& points) {
   points.clear();
   return ReadSimulatorLines(text, fileName, [&](const std::vector<std::string>& words) -> std::string {
-    double hz = 0;
-    double db = 0;
-    if (words.size() != 2 || !ParseNumber(words[0], hz) || !ParseNumber(words[1], db))
-      return "expected: <frequency Hz> <dB>";
-    if (hz < 1.0 || hz > 100000.0) return "frequency must be 1 to 100000 Hz";
-    if (db < -40.0 || db > 40.0) return "gain must be -40 to 40 dB";
-    if (!points.empty() && hz <= points.back().first) return "frequencies must rise";
+    const std::optional<double> hz = words.size() == 2 ? ParseFiniteNumber<double>(words[0]) : std::nullopt;
+    const std::optional<double> db = words.size() == 2 ? ParseFiniteNumber<double>(words[1]) : std::nullopt;
+    if (!hz || !db) return "expected: <frequency Hz> <dB>";
+    if (*hz < 1.0 || *hz > 100000.0) return "frequency must be 1 to 100000 Hz";
+    if (*db < -40.0 || *db > 40.0) return "gain must be -40 to 40 dB";
+    if (!points.empty() && *hz <= points.back().first) return "frequencies must rise";
     if (points.size() == kMaxMicrophonePoints) return "more than 4096 points";
-    points.emplace_back(hz, db);
+    points.emplace_back(*hz, *db);
     return {};
   });
 }

@@ -10,6 +10,7 @@
 #include "engine/measurement_signal.h"
 #include "engine/models.h"
 #include "engine/node_filters.h"
+#include "engine/number_text.h"
 #include "engine/printable_text.h"
 #include "sim/network_file.h"
 #include "sim/room_timing.h"
@@ -36,10 +37,6 @@ template <typename T>
 bool ParseWhole(const std::string& text, T& value) {
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   return ec == std::errc() && end == text.data() + text.size();
-}
-
-bool ParseNumberIn(const std::string& text, double low, double high, double& value) {
-  return ParseWhole(text, value) && std::isfinite(value) && value >= low && value <= high;
 }
 
 bool ParseKey(const std::string& text, uint32_t& key) {
@@ -361,26 +358,26 @@ SimRoomFileResult ParseRoomText(const std::string& text, const std::string& file
   result.error = ReadSimulatorLines(text, fileName, [&](const std::vector<std::string>& tokens) -> std::string {
     const std::string& word = tokens[0];
     if (word == "pulse") {
-      if (tokens.size() != 2 || !ParseNumberIn(tokens[1], 0.0, 100.0, result.room.pulseFactor))
+      if (tokens.size() != 2 || !ParseFiniteNumberIn(tokens[1], 0.0, 100.0, result.room.pulseFactor))
         return "expected: pulse <peak at level 100 %, 0 to 100>";
     } else if (word == "noise") {
-      if (tokens.size() != 2 || !ParseNumberIn(tokens[1], -150.0, 0.0, result.room.noiseDbfs))
+      if (tokens.size() != 2 || !ParseFiniteNumberIn(tokens[1], -150.0, 0.0, result.room.noiseDbfs))
         return "expected: noise <peak dBFS, -150 to 0>";
     } else if (word == "seed") {
       if (tokens.size() != 2 || !ParseWhole(tokens[1], result.room.seed)) return "expected: seed <unsigned integer>";
     } else if (word == "node") {
       return ReadKeyedLine(tokens, 4, "expected: node <key> <distance m> <sensitivity dB>", result.room.nodes,
                            " is listed twice", "more than 123 nodes", [&](SimRoomNode& node) -> std::string {
-                             if (!ParseNumberIn(tokens[2], 0.0, 100.0, node.distanceM))
+                             if (!ParseFiniteNumberIn(tokens[2], 0.0, 100.0, node.distanceM))
                                return "distance must be 0 to 100 m";
-                             if (!ParseNumberIn(tokens[3], -60.0, 20.0, node.sensitivityDb))
+                             if (!ParseFiniteNumberIn(tokens[3], -60.0, 20.0, node.sensitivityDb))
                                return "sensitivity must be -60 to 20 dB";
                              return {};
                            });
     } else if (word == "phase") {
       return ReadKeyedLine(tokens, 3, "expected: phase <key> <degrees>", result.room.phaseDeg, " has two phases",
                            "more than 123 phases", [&](double& degrees) -> std::string {
-                             if (!ParseNumberIn(tokens[2], -180.0, 180.0, degrees))
+                             if (!ParseFiniteNumberIn(tokens[2], -180.0, 180.0, degrees))
                                return "phase must be -180 to 180 degrees";
                              return {};
                            });
@@ -390,9 +387,9 @@ SimRoomFileResult ParseRoomText(const std::string& text, const std::string& file
       double gainDb = 0;
       if (tokens.size() != 5) return "expected: mode <key> <frequency Hz> <gain dB> <Q>";
       if (!ParseKey(tokens[1], key)) return kKeyError;
-      if (!ParseNumberIn(tokens[2], 10.0, 20000.0, mode.frequencyHz)) return "mode frequency must be 10 to 20000 Hz";
-      if (!ParseNumberIn(tokens[3], -30.0, 20.0, gainDb)) return "mode gain must be -30 to 20 dB";
-      if (!ParseNumberIn(tokens[4], 0.5, 50.0, mode.q)) return "mode Q must be 0.5 to 50";
+      if (!ParseFiniteNumberIn(tokens[2], 10.0, 20000.0, mode.frequencyHz)) return "mode frequency must be 10 to 20000 Hz";
+      if (!ParseFiniteNumberIn(tokens[3], -30.0, 20.0, gainDb)) return "mode gain must be -30 to 20 dB";
+      if (!ParseFiniteNumberIn(tokens[4], 0.5, 50.0, mode.q)) return "mode Q must be 0.5 to 50";
       std::vector<SimRoomMode>& modes = result.room.modes[key];
       if (FindMode(modes, mode.frequencyHz)) return "key " + tokens[1] + " has two modes at " + tokens[2] + " Hz";
       if (modes.size() == kMaxModesPerNode) return "more than 16 modes for key " + tokens[1];
@@ -402,9 +399,9 @@ SimRoomFileResult ParseRoomText(const std::string& text, const std::string& file
       return ReadKeyedLine(tokens, 4, "expected: reflection <key> <extra path m> <gain>", result.room.reflections,
                            " has two reflections", "more than 123 reflections",
                            [&](SimRoomReflection& reflection) -> std::string {
-                             if (!ParseNumberIn(tokens[2], 0.05, 30.0, reflection.extraPathM))
+                             if (!ParseFiniteNumberIn(tokens[2], 0.05, 30.0, reflection.extraPathM))
                                return "extra path must be 0.05 to 30 m";
-                             if (!ParseNumberIn(tokens[3], -1.0, 1.0, reflection.gain))
+                             if (!ParseFiniteNumberIn(tokens[3], -1.0, 1.0, reflection.gain))
                                return "reflection gain must be -1 to 1";
                              return {};
                            });
@@ -417,15 +414,15 @@ SimRoomFileResult ParseRoomText(const std::string& text, const std::string& file
       if (!ParseWhole(tokens[1], position) || position < 1 || position >= kRoomPositions)
         return "position must be 1 to 3";
       if (!ParseKey(tokens[2], key)) return kKeyError;
-      if (!ParseNumberIn(tokens[4], -30.0, 20.0, gainDb)) return "mode gain must be -30 to 20 dB";
+      if (!ParseFiniteNumberIn(tokens[4], -30.0, 20.0, gainDb)) return "mode gain must be -30 to 20 dB";
       const auto modes = result.room.modes.find(key);
       SimRoomMode* mode = nullptr;
-      if (ParseNumberIn(tokens[3], 10.0, 20000.0, hz) && modes != result.room.modes.end())
+      if (ParseFiniteNumberIn(tokens[3], 10.0, 20000.0, hz) && modes != result.room.modes.end())
         mode = FindMode(modes->second, hz);
       if (!mode) return "no mode of key " + tokens[2] + " at " + tokens[3].substr(0, 32) + " Hz listed before";
       mode->gainDb[static_cast<size_t>(position)] = gainDb;
     } else if (word == "input") {
-      if (tokens.size() != 2 || !ParseNumberIn(tokens[1], 0.0, 200.0, result.room.inputCornerHz))
+      if (tokens.size() != 2 || !ParseFiniteNumberIn(tokens[1], 0.0, 200.0, result.room.inputCornerHz))
         return "expected: input <high-pass corner Hz, 0 to 200>";
     } else if (word == "microphone") {
       if (tokens.size() != 3) return "expected: microphone <serial> <correction file>";

@@ -2,7 +2,10 @@
 
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <sstream>
+
+#include "engine/number_text.h"
 
 namespace {
 
@@ -25,19 +28,14 @@ std::vector<std::string> Split(const std::string& text, char separator, bool bla
   return parts;
 }
 
-bool Number(const std::string& text, double& value) {
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return ec == std::errc() && end == text.data() + text.size() && std::isfinite(value);
-}
-
 bool FiguresMatch(const std::string& expected, const std::string& got, const std::vector<double>& tolerance) {
   const std::vector<std::string> e = Split(expected, '/', false), g = Split(got, '/', false);
   if (e.size() != g.size()) return false;
   for (size_t i = 0; i < e.size(); ++i) {
-    double a = 0, b = 0;
     const double within = i < tolerance.size() ? tolerance[i] : (tolerance.empty() ? 0.0 : tolerance.back());
-    if (Number(e[i], a) && Number(g[i], b)) {
-      if (std::fabs(a - b) > within + 1e-9) return false;
+    const std::optional<double> a = ParseFiniteNumber<double>(e[i]), b = ParseFiniteNumber<double>(g[i]);
+    if (a && b) {
+      if (std::fabs(*a - *b) > within + 1e-9) return false;
     } else if (e[i] != g[i]) {
       return false;
     }

@@ -9,16 +9,9 @@
 #include <system_error>
 #include <utility>
 
-namespace {
+#include "engine/number_text.h"
 
-std::optional<double> FiniteNumber(std::string_view word) {
-  if (!word.empty() && word[0] == '+') word.remove_prefix(1);
-  double value = 0;
-  const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
-  if (word.empty() || ec != std::errc() || end != word.data() + word.size() || !std::isfinite(value))
-    return std::nullopt;
-  return value;
-}
+namespace {
 
 std::vector<std::string_view> Words(std::string_view line) {
   std::vector<std::string_view> words;
@@ -67,8 +60,8 @@ std::optional<FrequencyTable> ParseFrequencyTable(std::string_view text, std::st
     const char lead = words[0][0];
     const bool numeric = (lead >= '0' && lead <= '9') || lead == '+' || lead == '-' || lead == '.';
     if (wasFirst && !numeric) continue;
-    const auto hz = FiniteNumber(words[0]);
-    const auto db = words.size() == 2 ? FiniteNumber(words[1]) : std::nullopt;
+    const auto hz = ParseFiniteNumber<double>(words[0], LeadingPlus::Taken);
+    const auto db = words.size() == 2 ? ParseFiniteNumber<double>(words[1], LeadingPlus::Taken) : std::nullopt;
     if (!hz || !db) return refuse(lineNumber, "expected two numbers: frequency in Hz and dB");
     if (!(*hz >= kTableLowestHz && *hz <= kTableHighestHz))
       return refuse(lineNumber, "the frequency is outside 1 Hz to 100 kHz");

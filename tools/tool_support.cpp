@@ -18,6 +18,7 @@
 
 #include "engine/atomic_file.h"
 #include "engine/measurement_files.h"
+#include "engine/number_text.h"
 #include "engine/printable_text.h"
 
 namespace {
@@ -52,13 +53,7 @@ void StartToolRun() {
 
 bool ToolTerminated() { return gTerminated != 0; }
 
-std::optional<double> ParseDecimalWord(std::string_view word) {
-  double value = 0;
-  const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
-  if (word.empty() || ec != std::errc() || end != word.data() + word.size() || !std::isfinite(value))
-    return std::nullopt;
-  return value;
-}
+std::optional<double> ParseDecimalWord(std::string_view word) { return ParseFiniteNumber<double>(word); }
 
 std::optional<int32_t> ParseIntegerWord(std::string_view word) {
   int32_t value = 0;

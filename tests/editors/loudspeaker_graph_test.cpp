@@ -43,13 +43,15 @@ constexpr QRgb kBlue = kBluePixel;
 const GraphLayout& G() { return kLoudspeakerGraph; }
 
 struct Filter {
-  int32_t hz = 0;
+  int32_t hz = 0;  // whole hertz, as the record keeps it
   Db db;
   Q q;
 };
 Filter FilterOf(int section) {
   Filter f;
-  EXPECT_TRUE(GetFilterSection(section, f.hz, f.db, f.q));
+  Hz hz;
+  EXPECT_TRUE(GetFilterSection(section, hz, f.db, f.q));
+  f.hz = WholeHz(hz);
   return f;
 }
 
@@ -118,7 +120,7 @@ class GraphTest : public GraphTestBase {
   }
   // A filter changed as the engine stores it, its handles placed again.
   static void SetFilter(TFormQELMonitorSetup& e, int section, Filter f) {
-    ChangeFilterSection(section, f.hz, f.db, f.q);
+    ChangeFilterSection(section, Hz(f.hz), f.db, f.q);
     e.PlaceFilterHandles();
     e.Button_Hi1Click(section);
   }
@@ -435,7 +437,7 @@ TEST_F(GraphTest, CurvePixels) {
   }
   for (int s = 0; s < kLoudspeakerSections; ++s) {
     const Filter f = FilterOf(s);
-    ChangeFilterSection(s, f.hz, Db(0.0), f.q);
+    ChangeFilterSection(s, Hz(f.hz), Db(0.0), f.q);
   }
   e.DrawResponseCurve();
   const QImage flat = PlotOf(e);

@@ -1,6 +1,7 @@
-// Every page class the routers show, made by the program's own factories:
-// each refuses the actions its class does not take, and every router step
-// whose code runs a page handler finds it on the real page.
+// Every page class the routers show, made by the program's own factories
+// (an action of another class does not build: tests/shell/page_refusal.cpp),
+// and every router step whose code runs a page handler finds it on the real
+// page.
 
 #include <QApplication>
 #include <QDialog>
@@ -31,7 +32,7 @@ class PageActionsTest : public AcousticPagesTest {
   static bool Modal(PageClass page) { return page == PageClass::QELSetupContent || page == PageClass::PowermateConfig; }
 };
 
-TEST_F(PageActionsTest, EveryPageClassIsMadeAndRefusesTheActionsOfOtherClasses) {
+TEST_F(PageActionsTest, EveryPageClassIsMadeByItsFactory) {
   OpenAcousticInDemo();
   ASSERT_FALSE(HasFatalFailure());
   EXPECT_TRUE(PageClassesWithoutFactory().empty());
@@ -42,13 +43,6 @@ TEST_F(PageActionsTest, EveryPageClassIsMadeAndRefusesTheActionsOfOtherClasses) 
     ASSERT_NE(made, nullptr) << what;
     ASSERT_NE(made->Window(), nullptr) << what;
     EXPECT_EQ(made->Window()->metaObject()->className(), what) << "the factory made the class's own window";
-    // A refused action has no effect, so each can be tried on the one page.
-    for (int a = 0; a < static_cast<int>(PageAction::Count); ++a) {
-      const auto action = static_cast<PageAction>(a);
-      if (!Offers(page, action)) {
-        EXPECT_FALSE(made->Run(action)) << what << " " << PageActionName(action);
-      }
-    }
     delete made->Window();
     DeleteClosedWindows();
   }

@@ -11,6 +11,8 @@
 
 namespace {
 
+using namespace unit_literals;
+
 const GraphLayout& g = kLoudspeakerGraph;
 
 // Sections of the loudspeaker filter set with different limits.
@@ -91,7 +93,7 @@ TEST(ResponseGraph, QFloorRowForAFrequency) {
   } cases[] = {{1000, 252, 0.5}, {5000, 243, 1.4}, {10000, 230, 2.7}, {18000, 209, 4.8}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.hz) + " Hz");
-    EXPECT_EQ(QFloorTop(g, Limits(kHfNotch1), c.hz), c.top);
+    EXPECT_EQ(QFloorTop(g, Limits(kHfNotch1), Hz(c.hz)), c.top);
     EXPECT_NEAR(NotchQAtTop(g, Limits(kHfNotch1), c.top), c.q, 1e-9);
     EXPECT_GE(NotchQAtTop(g, Limits(kHfNotch1), c.top), NotchQFloor(c.hz));
   }
@@ -136,13 +138,14 @@ TEST(ResponseGraph, DragEndsReadWithinTheLimits) {
     FilterLimits open = limits;
     open.minHz = 1;
     open.maxHz = 1000000;
-    EXPECT_EQ(FrequencyAtHandle(g, CentredLeft(g, columns.high), open), c.unheldAtRight);
-    EXPECT_EQ(FrequencyAtHandle(g, CentredLeft(g, columns.high), limits), limits.maxHz);
-    EXPECT_EQ(FrequencyAtHandle(g, CentredLeft(g, columns.low), limits), limits.minHz);
+    EXPECT_EQ(FrequencyAtHandle(g, CentredLeft(g, columns.high), open), Hz(c.unheldAtRight));
+    EXPECT_EQ(FrequencyAtHandle(g, CentredLeft(g, columns.high), limits), Hz(limits.maxHz));
+    EXPECT_EQ(FrequencyAtHandle(g, CentredLeft(g, columns.low), limits), Hz(limits.minHz));
     // Every column in between reads a frequency within the limits, rising.
     int32_t previous = 0;
     for (int x = columns.low; x <= columns.high; ++x) {
-      const int32_t hz = FrequencyAtHandle(g, CentredLeft(g, x), limits);
+      const int32_t hz = WholeHz(FrequencyAtHandle(g, CentredLeft(g, x), limits));
+      EXPECT_EQ(Hz(hz), FrequencyAtHandle(g, CentredLeft(g, x), limits)) << "whole hertz";
       EXPECT_GE(hz, limits.minHz);
       EXPECT_LE(hz, limits.maxHz);
       EXPECT_GE(hz, previous);
@@ -167,7 +170,7 @@ TEST(ResponseGraph, QDragStaysBetweenMaximumAndFloor) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.hz) + " Hz, y " + std::to_string(c.y));
-    const int top = ClampQTop(g, Limits(kHfNotch1), c.hz, c.y);
+    const int top = ClampQTop(g, Limits(kHfNotch1), Hz(c.hz), c.y);
     EXPECT_EQ(top, c.top);
     EXPECT_NEAR(NotchQAtTop(g, Limits(kHfNotch1), top), c.q, 1e-9);
   }
@@ -175,14 +178,14 @@ TEST(ResponseGraph, QDragStaysBetweenMaximumAndFloor) {
 
 TEST(ResponseGraph, QRaisedToTheFloorOfANewFrequency) {
   // HF Notch 1 with Q 1.0 moved from 1 kHz to 18 kHz.
-  const auto raised = RaiseQToFloor(g, Limits(kHfNotch1), 18000, 1.0);
+  const auto raised = RaiseQToFloor(g, Limits(kHfNotch1), 18000_Hz, 1.0);
   ASSERT_TRUE(raised);
   EXPECT_EQ(raised->top, 209);
   EXPECT_NEAR(raised->q, 4.8, 1e-9);
   // A Q at or above the floor stays where it is.
-  EXPECT_FALSE(RaiseQToFloor(g, Limits(kHfNotch1), 1000, 1.0));
-  EXPECT_FALSE(RaiseQToFloor(g, Limits(kHfNotch1), 18000, 5.0));
-  EXPECT_FALSE(RaiseQToFloor(g, Limits(kHfNotch1), 18000, NotchQFloor(18000)));
+  EXPECT_FALSE(RaiseQToFloor(g, Limits(kHfNotch1), 1000_Hz, 1.0));
+  EXPECT_FALSE(RaiseQToFloor(g, Limits(kHfNotch1), 18000_Hz, 5.0));
+  EXPECT_FALSE(RaiseQToFloor(g, Limits(kHfNotch1), 18000_Hz, NotchQFloor(18000)));
 }
 
 TEST(ResponseGraph, BrokenValuesPlaceNoHandle) {
@@ -238,11 +241,11 @@ TEST(SubwooferGraph, DraggedColumnsReadWholeHertzWithinTheLimits) {
     SCOPED_TRACE("x " + std::to_string(c.x));
     const int column = ClampDragColumn(g, limits, c.x);
     EXPECT_EQ(column, c.column);
-    EXPECT_EQ(FrequencyAtHandle(g, column - g.handleWidth / 2, limits), c.hz);
+    EXPECT_EQ(FrequencyAtHandle(g, column - g.handleWidth / 2, limits), Hz(c.hz));
   }
   FilterLimits open = limits;
   open.maxHz = 1000;
-  EXPECT_EQ(FrequencyAtHandle(g, 352 - g.handleWidth / 2, open), 151) << "the last column, unheld";
+  EXPECT_EQ(FrequencyAtHandle(g, 352 - g.handleWidth / 2, open), 151_Hz) << "the last column, unheld";
 }
 
 TEST(SubwooferGraph, GainAndQRowsAtTheirLimits) {

@@ -34,13 +34,15 @@ constexpr QRgb kRed = 0xFFFF0000;
 const GraphLayout& G() { return kSubwooferGraph; }
 
 struct Notch {
-  int32_t hz = 0;
+  int32_t hz = 0;  // whole hertz, as the record keeps it
   Db db;
   Q q;
 };
 Notch NotchOf(int n) {
   Notch f;
-  EXPECT_TRUE(GetSubwooferNotch(n, f.hz, f.db, f.q));
+  Hz hz;
+  EXPECT_TRUE(GetSubwooferNotch(n, hz, f.db, f.q));
+  f.hz = WholeHz(hz);
   return f;
 }
 
@@ -199,7 +201,7 @@ TEST_F(SubwooferGraphTest, CurveIsBlueAfterOpeningRedAboveTheCrossoverAndGreenWh
   const std::string cache = GetDataFolder() + kSubwooferReferencePictureFile;
   const auto written = std::filesystem::last_write_time(cache);
   const Notch n1 = NotchOf(0);
-  SetSubwooferNotch(0, n1.hz, Db(-12.0), n1.q);
+  SetSubwooferNotch(0, Hz(n1.hz), Db(-12.0), n1.q);
   e.ReadingStoredSettings = 1;
   BeginSettingsLoad();
   e.DrawResponseCurve();

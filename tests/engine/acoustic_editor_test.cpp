@@ -85,22 +85,22 @@ TEST_F(AcousticEditorTest, TypedLoudspeakerFilterValues) {
       {"another key goes on", EnterNotchFrequency, 5, "500", '5', 0, 1000, -3, 2},
   };
   for (const Case& c : cases) {
-    ChangeFilterSection(c.section, 1000, Db(-3), Q(2));
+    ChangeFilterSection(c.section, Hz(1000), Db(-3), Q(2));
     ClearSettingsModified();
     char key = c.key;
     EXPECT_EQ(c.enter(c.text, c.section, key), c.result) << c.what;
-    int32_t f = 0;
+    Hz f;
     Db g;
     Q q;
     ASSERT_TRUE(GetFilterSection(c.section, f, g, q));
-    EXPECT_EQ(f, c.frequency) << c.what;
+    EXPECT_EQ(f, Hz(c.frequency)) << c.what;
     EXPECT_NEAR(g.value(), c.gain, 1e-6) << c.what;
     EXPECT_NEAR(q.value(), c.q, 1e-5) << c.what;
     EXPECT_EQ(AreSettingsModified(), c.result == 1) << c.what;
   }
 
   // Q 0.6 at 5000 Hz stops at the floor 2 pi 5000 / 24000.
-  ChangeFilterSection(4, 5000, Db(-3), Q(2));
+  ChangeFilterSection(4, Hz(5000), Db(-3), Q(2));
   char key = kEnter;
   EXPECT_EQ(EnterNotchQ("0.6", 4, key), 1);
   std::string f, g, q;
@@ -131,7 +131,7 @@ TEST_F(AcousticEditorTest, TypedLoudspeakerFilterValues) {
 TEST_F(AcousticEditorTest, TypedSubwooferNotchValues) {
   AddTovra(9, 90);
   SetSelectedNode(9);
-  SetSubwooferNotch(2, 60, Db(-6), Q(4));
+  SetSubwooferNotch(2, Hz(60), Db(-6), Q(4));
   struct Case {
     const char* what;
     int (*enter)(std::string_view, int32_t, char&);
@@ -150,11 +150,11 @@ TEST_F(AcousticEditorTest, TypedSubwooferNotchValues) {
   for (const Case& c : cases) {
     char key = kEnter;
     EXPECT_EQ(c.enter(c.text, 2, key), c.result) << c.what;
-    int32_t f = 0;
+    Hz f;
     Db g;
     Q q;
     ASSERT_TRUE(GetSubwooferNotchInRange(2, f, g, q));
-    EXPECT_EQ(f, c.frequency) << c.what;
+    EXPECT_EQ(f, Hz(c.frequency)) << c.what;
     EXPECT_EQ(g.value(), c.gain) << c.what;
     EXPECT_NEAR(q.value(), c.q, 1e-6) << c.what;
   }
@@ -165,13 +165,13 @@ TEST_F(AcousticEditorTest, TypedSubwooferNotchValues) {
 
   char key = kEnter;
   EXPECT_EQ(EnterNotchGain("-3", 4, key), 255) << "a subwoofer has notches 0..3";
-  int32_t fi = 0;
+  Hz fi;
   Db gd;
   Q qd;
   EXPECT_FALSE(GetSubwooferNotchInRange(4, fi, gd, qd));
   EXPECT_FALSE(GetSubwooferNotchInRange(-1, fi, gd, qd));
   EngineState().editSubwoofer.notchFreq[4] = 77;
-  SetSubwooferNotch(4, 100, Db(0), Q(1));
+  SetSubwooferNotch(4, Hz(100), Db(0), Q(1));
   EXPECT_EQ(EngineState().editSubwoofer.notchFreq[4], 77);
 }
 
@@ -415,7 +415,7 @@ TEST_F(AcousticEditorTest, ChangeFilterSectionStoresBeforeItStops) {
   SetSelectedNode(7);
   const EditBuffer& copy = EngineState().editTwoWay;
   BeginSettingsLoad();
-  ChangeFilterSection(5, 250, Db(-4), Q(3));
+  ChangeFilterSection(5, Hz(250), Db(-4), Q(3));
   EndSettingsLoad();
   EXPECT_EQ(copy.notchFreq[1], 250) << "a notch's frequency is kept while loading";
   EXPECT_EQ(copy.notchGain[1], -4.0f);
@@ -423,17 +423,17 @@ TEST_F(AcousticEditorTest, ChangeFilterSectionStoresBeforeItStops) {
   EXPECT_TRUE(Writes().empty());
 
   SetOffline(true);
-  ChangeFilterSection(4, 9000, Db(-2), Q(1));
+  ChangeFilterSection(4, Hz(9000), Db(-2), Q(1));
   SetOffline(false);
   EXPECT_EQ(copy.notchFreq[0], 9000);
   EXPECT_NEAR(copy.notchQ[0], NotchQFloor(9000), 1e-6) << "raised to its floor";
   EXPECT_TRUE(network->Frames().empty());
 
   const EditBuffer before = copy;
-  for (int32_t section : {-1, 8, 10}) ChangeFilterSection(section, 500, Db(-1), Q(2));
+  for (int32_t section : {-1, 8, 10}) ChangeFilterSection(section, Hz(500), Db(-1), Q(2));
   EXPECT_EQ(std::memcmp(&before, &copy, sizeof before), 0) << "no such section on a two-way node";
 
-  ChangeFilterSection(2, 30000, Db(2), Q(9));
+  ChangeFilterSection(2, Hz(30000), Db(2), Q(9));
   EXPECT_EQ(copy.lfShelfFreq[0], 6000);
   EXPECT_EQ(copy.lfShelfGain[0], 0.0f);
   EXPECT_EQ(Writes(6, 1).size(), 1u);
@@ -799,7 +799,7 @@ TEST_F(AcousticEditorTest, ASilentSubwooferNeverHoldsADragTickForAFrame) {
   AddTovra(9, 90);
   SetSelectedNode(9);
   ASSERT_TRUE(SnapshotSubwooferSettings(0));
-  SetSubwooferNotch(0, 40, Db(-6.0), Q(5.0));
+  SetSubwooferNotch(0, Hz(40), Db(-6.0), Q(5.0));
   SendSubwooferNotch(0);
   EXPECT_EQ(Writes(5, 1).size(), 1u) << "an answering subwoofer takes the write at once";
   EXPECT_FALSE(EngineState().subwooferNotchWrite.pending);
@@ -809,7 +809,7 @@ TEST_F(AcousticEditorTest, ASilentSubwooferNeverHoldsADragTickForAFrame) {
   uint64_t longest = 0;
   int ticks = 0;
   for (; ticks < 50 && EngineState().NodeKey[9] != 0; ++ticks) {
-    SetSubwooferNotch(0, 41 + ticks % 2, Db(-6.0), Q(5.0));
+    SetSubwooferNotch(0, Hz(41 + ticks % 2), Db(-6.0), Q(5.0));
     const uint64_t before = clock.NowMs();
     SendSubwooferNotch(0);
     longest = std::max(longest, clock.NowMs() - before);
@@ -844,7 +844,7 @@ TEST_F(AcousticEditorTest, SubwooferCancelRestoresAllButTheDelay) {
   SetSubwooferBassRollOff(5, p, a);
   SetInputSensitivity(AcousticLevelStep(-200), p, a);
   SetSubwooferCancel(true, 3.0f, p, a);
-  SetSubwooferNotch(0, 40, Db(-9), Q(5));
+  SetSubwooferNotch(0, Hz(40), Db(-9), Q(5));
   network->ClearFrames();
 
   SendAllSubwooferSettings("Sub90, Tovra, 90");

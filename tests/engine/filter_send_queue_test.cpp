@@ -50,7 +50,7 @@ class FilterSendQueueTest : public NodeTest {
 
   // A drag tick's change of notch 1: stored and queued.
   static void Drag(int32_t hz) {
-    ASSERT_TRUE(StoreFilterSection(kHfNotch1, hz, Db(-6.0), Q(2.0)));
+    ASSERT_TRUE(StoreFilterSection(kHfNotch1, Hz(hz), Db(-6.0), Q(2.0)));
     QueueFilterSection(kHfNotch1);
   }
   static int RunToIdle() {
@@ -95,7 +95,7 @@ TEST_F(FilterSendQueueTest, AChangeAfterTheSendPollsAgainAndSectionsGoInTurn) {
   FinishFilterSends();
   EXPECT_EQ(Wire(), kOneNotchSend);
   Drag(1500);
-  ASSERT_TRUE(StoreFilterSection(kLfShelf1, 300, Db(-2.0), Q(0)));
+  ASSERT_TRUE(StoreFilterSection(kLfShelf1, Hz(300), Db(-2.0), Q(0)));
   QueueFilterSection(kLfShelf1);
   EXPECT_EQ(RunToIdle(), 8);
   std::vector<Sent> both = {{7, kCmdPing, 0}, {9, kCmdPing, 0}, {12, kCmdPing, 0}, {7, kCmdParameterAccess, 6}};

@@ -121,7 +121,7 @@ TEST_F(NodeParamsTest, AxisEncoding) {
 
 TEST_F(NodeParamsTest, ShelfCoefficients) {
   AddSpeaker(7, kKindTwoWay, Speaker(70, "Mirel"));
-  ASSERT_TRUE(SendShelfFilter(7, 129, 4000, 0.0f, 48000));
+  ASSERT_TRUE(SendShelfFilter(7, 129, Hz(4000), 0.0f, 48000));
   Bytes p = LastPayload();
   ASSERT_EQ(p.size(), 14u);
   EXPECT_EQ(p[0], 0x06);
@@ -130,13 +130,13 @@ TEST_F(NodeParamsTest, ShelfCoefficients) {
   EXPECT_EQ(Word(p, 5), 48000u) << "rate word";
   EXPECT_EQ(Word(p, 8), 0x3FFFFFu) << "G";
   EXPECT_EQ(Word(p, 11), 0x6882F4u) << "B";
-  ASSERT_TRUE(SendShelfFilter(7, 129, 16000, 0.0f, 48000));
+  ASSERT_TRUE(SendShelfFilter(7, 129, Hz(16000), 0.0f, 48000));
   EXPECT_EQ(Word(LastPayload(), 2), 0x800002u) << "k held at -0.9999999";
 }
 
 TEST_F(NodeParamsTest, NotchSendsGainZeroThenTheGain) {
   AddSpeaker(7, kKindTwoWay, Speaker(70, "Mirel"));
-  ASSERT_TRUE(SendNotchFilter(7, 1, 1000, -6.0f, 2.0f, 48000));
+  ASSERT_TRUE(SendNotchFilter(7, 1, Hz(1000), -6.0f, 2.0f, 48000));
   const auto writes = Payloads(0x10);
   ASSERT_EQ(writes.size(), 2u);
   for (const Bytes& p : writes) {
@@ -155,13 +155,13 @@ TEST_F(NodeParamsTest, NotchSendsGainZeroThenTheGain) {
 TEST_F(NodeParamsTest, FiltersRefuseWhatWouldMakeNoCoefficients) {
   AddSpeaker(7, kKindTwoWay, Speaker(70, "Mirel"));
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  EXPECT_FALSE(SendShelfFilter(7, 1, 300, 0.0f, 0)) << "rate word never read";
-  EXPECT_FALSE(SendShelfFilter(7, 1, 300, 0.0f, 999));
-  EXPECT_FALSE(SendShelfFilter(7, 1, 300, nan, 48000));
-  EXPECT_FALSE(SendNotchFilter(7, 1, 1000, 0.0f, 1.0f, 0));
-  EXPECT_FALSE(SendNotchFilter(7, 1, 1000, 0.0f, 0.0f, 48000)) << "Q 0";
-  EXPECT_FALSE(SendNotchFilter(7, 1, 1000, 0.0f, nan, 48000));
-  EXPECT_FALSE(SendNotchFilter(7, 1, 1000, 0.0f, 0.03f, 48000)) << "a band so wide |w| passes 1";
+  EXPECT_FALSE(SendShelfFilter(7, 1, Hz(300), 0.0f, 0)) << "rate word never read";
+  EXPECT_FALSE(SendShelfFilter(7, 1, Hz(300), 0.0f, 999));
+  EXPECT_FALSE(SendShelfFilter(7, 1, Hz(300), nan, 48000));
+  EXPECT_FALSE(SendNotchFilter(7, 1, Hz(1000), 0.0f, 1.0f, 0));
+  EXPECT_FALSE(SendNotchFilter(7, 1, Hz(1000), 0.0f, 0.0f, 48000)) << "Q 0";
+  EXPECT_FALSE(SendNotchFilter(7, 1, Hz(1000), 0.0f, nan, 48000));
+  EXPECT_FALSE(SendNotchFilter(7, 1, Hz(1000), 0.0f, 0.03f, 48000)) << "a band so wide |w| passes 1";
   EXPECT_TRUE(network->Frames().empty());
 }
 
@@ -251,7 +251,7 @@ TEST_F(NodeParamsTest, DemoModeSendsNothingAndReadsGiveTheirDefaults) {
   SendNodeDelay(7, false);
   SetNodeMode(7, true, false, false);
   SendMasterVolumeGain(1.0f);
-  SendShelfFilter(7, 1, 300, 0, 48000);
+  SendShelfFilter(7, 1, Hz(300), 0, 48000);
   SendSubwooferLfeMode(9);
   EXPECT_EQ(ReadNodeDelay(7, false), 0.0f);
   EXPECT_EQ(ReadSensitivity(7), 0.0f);

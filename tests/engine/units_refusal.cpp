@@ -9,6 +9,7 @@
 #include "engine/acoustic_wizard.h"
 #include "engine/monitoring.h"
 #include "engine/node_filters.h"
+#include "engine/node_params.h"
 #include "engine/units.h"
 #include "tools/room_fit.h"
 
@@ -27,13 +28,14 @@ void Calls() {
   SetPresetLevel(0, LevelStep(-40));
   SetLoudspeakerLevel(AcousticLevelStep(-25));
   SetLoudspeakerLevel(kAcousticLevelStepMin);
-  ChangeFilterSection(4, 1000, -3_dB, Q(2.0));
-  SetSubwooferNotch(0, 40, Db(-6), Q(5));
-  int32_t readHz = 0;
+  ChangeFilterSection(4, 1000_Hz, -3_dB, Q(2.0));
+  SetSubwooferNotch(0, 40_Hz, Db(-6), Q(5));
+  Hz readHz;
   Db readGain;
   Q readQ;
   (void)GetFilterSection(4, readHz, readGain, readQ);
   (void)GetSubwooferNotch(0, readHz, readGain, readQ);
+  (void)SendNotchFilter(7, 1, 1000_Hz, -6.0f, 2.0f, 48000);
 #elif UNITS_REFUSE == 1  // frequency and gain swapped
   (void)NotchSectionAt(-3_dB, 1000_Hz, Q(2.0), kNodeSampleRate);
 #elif UNITS_REFUSE == 2  // bare numbers where the units belong
@@ -55,11 +57,17 @@ void Calls() {
 #elif UNITS_REFUSE == 10  // a bare number as the sample rate
   (void)ShelfSectionAt(2000_Hz, -6_dB, ShelfSide::High, 48000);
 #elif UNITS_REFUSE == 11  // an editor's notch given its gain and Q swapped
-  ChangeFilterSection(4, 1000, Q(2.0), -3_dB);
+  ChangeFilterSection(4, 1000_Hz, Q(2.0), -3_dB);
 #elif UNITS_REFUSE == 12  // a filter read into its Q and gain swapped
-  int32_t readHz = 0;
+  Hz readHz;
   Db readGain;
   Q readQ;
   (void)GetFilterSection(4, readHz, readQ, readGain);
+#elif UNITS_REFUSE == 13  // a filter setter given its section and frequency swapped
+  ChangeFilterSection(1000_Hz, 4, -3_dB, Q(2.0));
+#elif UNITS_REFUSE == 14  // a subwoofer notch given a bare number as its frequency
+  SetSubwooferNotch(0, 40, Db(-6), Q(5));
+#elif UNITS_REFUSE == 15  // a node's filter sent with its section and frequency swapped
+  (void)SendNotchFilter(7, 1000_Hz, 1, -6.0f, 2.0f, 48000);
 #endif
 }

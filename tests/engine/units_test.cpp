@@ -54,9 +54,11 @@ static_assert(!std::is_invocable_v<decltype(&SetLoudspeakerLevel), LevelStep>);
 static_assert(!std::is_invocable_v<decltype(&SetLoudspeakerLevel), int32_t>);
 static_assert(!std::is_invocable_v<decltype(&SetMasterVolume), AcousticLevelStep>);
 static_assert(!std::is_invocable_v<decltype(&SetInputSensitivity), int32_t, bool&, bool&>);
-static_assert(std::is_invocable_v<decltype(&ChangeFilterSection), int32_t, int32_t, Db, Q>);
-static_assert(!std::is_invocable_v<decltype(&ChangeFilterSection), int32_t, int32_t, Q, Db>);
+static_assert(std::is_invocable_v<decltype(&ChangeFilterSection), int32_t, Hz, Db, Q>);
+static_assert(!std::is_invocable_v<decltype(&ChangeFilterSection), int32_t, Hz, Q, Db>);
+static_assert(!std::is_invocable_v<decltype(&ChangeFilterSection), int32_t, int32_t, Db, Q>);
 static_assert(!std::is_invocable_v<decltype(&SetSubwooferNotch), int32_t, int32_t, double, double>);
+static_assert(!std::is_invocable_v<decltype(&SetSubwooferNotch), Hz, int32_t, Db, Q>);
 
 TEST(Units, ArithmeticKeepsTheUnit) {
   EXPECT_EQ(Db(-3) + Db(-3), Db(-6));
@@ -147,6 +149,16 @@ TEST(Units, RadiansPerSampleAndTheNotchFloor) {
   EXPECT_DOUBLE_EQ(RadiansPerSample(400_Hz, kSubwooferModelRate), std::numbers::pi);
   EXPECT_DOUBLE_EQ(NotchQFloor(12000_Hz).value(), std::numbers::pi);
   EXPECT_EQ(NotchQFloor(1000), static_cast<float>(NotchQFloor(1000_Hz).value()));
+}
+
+TEST(Units, WholeHzRoundsAndKeepsNaNAtTheBottom) {
+  // What a filter record keeps of a frequency.
+  const struct {
+    double hz;
+    int32_t whole;
+  } cases[] = {{1000, 1000}, {999.5, 1000}, {999.49, 999}, {-0.5, -1}, {1e12, INT32_MAX}, {-1e12, INT32_MIN},
+               {std::nan(""), INT32_MIN}};
+  for (const auto& c : cases) EXPECT_EQ(WholeHz(Hz(c.hz)), c.whole) << c.hz;
 }
 
 TEST(Units, UnitSpansReadTheirValuesInTheirUnit) {

@@ -51,15 +51,17 @@ class BuiltPage : public Base, public RoutedPage {
     if (!request.modal) this->setAttribute(Qt::WA_DeleteOnClose);
   }
   QWidget* Window() override { return this; }
+  RoutedPageRequest request;
+  QStringList handlers;
+  std::function<void(const QString&)> onHandler;
+
+ protected:
   bool Run(PageAction action) override {
     if (!Offers(request.page, action)) return false;
     handlers << QString::fromLatin1(PageActionName(action));
     if (onHandler) onHandler(handlers.back());
     return true;
   }
-  RoutedPageRequest request;
-  QStringList handlers;
-  std::function<void(const QString&)> onHandler;
 };
 using BuiltDialog = BuiltPage<QDialog>;
 
@@ -856,6 +858,8 @@ TEST_F(PageRoutersTest, AnActionThePageDoesNotTakeIsCountedAndTheStepGoesOn) {
   SetPageFactory(PageClass::AcuLevel, [](const RoutedPageRequest& r) -> RoutedPage* {
     struct Forgetful : BuiltDialog {
       using BuiltDialog::BuiltDialog;
+
+     private:
       bool Run(PageAction action) override { return action != PageAction::TestSignal && BuiltDialog::Run(action); }
     };
     return new Forgetful(r);

@@ -39,8 +39,6 @@ class PlaceholderPage : public QDialog,
   const QStringList& HandlersRun() const { return handlers_; }
 
   QWidget* Window() override { return this; }
-  // Records the action; takes those of its class.
-  bool Run(PageAction action) override;
   // The button: where the page leads, then the page closes.
   void Leave();
   // Closes the page after one of its handlers handed a step to a router.
@@ -70,6 +68,8 @@ class PlaceholderPage : public QDialog,
   void reject() override;
 
  private:
+  // Records the action; takes those of its class.
+  bool Run(PageAction action) override;
   // Every way the page goes ends here.
   void Closing();
 
