@@ -23,7 +23,9 @@ constexpr double kLowestFitHz = 10;
 constexpr double kCornerDropDb = 10;
 // A level-band row this far below the level is a null's, and its flanks
 // down to kNullFlankDb below; a level needs this share of the band left.
-constexpr double kNullBelowDb = 6.0, kNullFlankDb = 0.5;
+// A null is left out in full once its deepest row lies kNullRampDb beyond
+// the mark, in part on the way there.
+constexpr double kNullBelowDb = 6.0, kNullFlankDb = 0.5, kNullRampDb = 3.0;
 constexpr int kNullPasses = 6;
 constexpr double kLeastLevelShare = 0.25;
 constexpr double kCornerSpanRatio = 2;  // below the corner the response stays under the mark for an octave
@@ -397,13 +399,16 @@ const LevelBand& LevelBandOf(ResultFileKind kind) {
   return kind == ResultFileKind::Subwoofer ? kSubwooferLevelBand : kLoudspeakerLevelBand;
 }
 
-// The mean power of the level band's rows not left out, dB; nothing without one.
+// The mean power of the level band's rows, each less its share left out, dB;
+// nothing without one.
 std::optional<double> LevelBandPowerDb(std::span<const double> db, std::span<const double> weights,
-                                       const std::vector<bool>& left) {
+                                       const std::vector<double>& left) {
   double power = 0, sum = 0;
-  for (size_t i = 0; i < db.size(); ++i)
-    if (!left[i]) power += weights[i] * std::pow(10.0, db[i] / 10), sum += weights[i];
-  return sum > 0 ? std::optional(10 * std::log10(power / sum)) : std::nullopt;
+  for (size_t i = 0; i < db.size(); ++i) {
+    const double w = weights[i] * (1 - left[i]);
+    power += w * std::pow(10.0, db[i] / 10), sum += w;
+  }
+  return sum > 1e-12 ? std::optional(10 * std::log10(power / sum)) : std::nullopt;
 }
 
 // The fit's target before the cuts: the mean power of the level band, the
@@ -412,25 +417,32 @@ std::optional<double> LevelBandPowerDb(std::span<const double> db, std::span<con
 // and the fit would cut the rest of the band down to it. Its rows are those more than
 // kNullBelowDb under the level and the flanks joined to them down to
 // kNullFlankDb under it; leaving them out raises the level and shows more
-// of the flanks, so again until it holds. A band that is mostly null keeps
+// of the flanks, so again until it holds. A dip whose bottom just reaches the
+// mark is left out only in part, rising with its depth: left out whole at
+// once, its flanks would move the target by tenths of a dB on a hundredth's
+// difference between two measurements. A band that is mostly null keeps
 // its plain mean: nothing there is the node's own level.
 double LevelBandTargetDb(std::span<const double> db, std::span<const double> weights) {
   const size_t n = db.size();
-  std::vector<bool> left(n, false);
+  std::vector<double> left(n, 0.0);
   const std::optional<double> plain = LevelBandPowerDb(db, weights, left);
   if (!plain) return 0;
   double level = *plain, total = 0;
   for (double w : weights) total += w;
   for (int pass = 0; pass < kNullPasses; ++pass) {
-    std::vector<bool> next(n, false);
+    std::vector<double> next(n, 0.0);
     for (size_t i = 0; i < n; ++i) {
       if (weights[i] == 0 || db[i] >= level - kNullBelowDb) continue;
-      for (size_t j = i; j < n && db[j] < level - kNullFlankDb; ++j) next[j] = true;
-      for (size_t j = i + 1; j-- > 0 && db[j] < level - kNullFlankDb;) next[j] = true;
+      size_t first = i, last = i;
+      while (first > 0 && db[first - 1] < level - kNullFlankDb) --first;
+      while (last + 1 < n && db[last + 1] < level - kNullFlankDb) ++last;
+      const auto bottom = std::min_element(db.begin() + static_cast<long>(first), db.begin() + static_cast<long>(last) + 1);
+      const double share = std::clamp((level - *bottom - kNullBelowDb) / kNullRampDb, 0.0, 1.0);
+      for (size_t j = first; j <= last; ++j) next[j] = std::max(next[j], share);
     }
-    double kept = 0;
-    for (size_t i = 0; i < n; ++i) kept += next[i] ? 0 : weights[i];
-    if (next == left || kept < total * kLeastLevelShare) break;
+    double kept = 0, moved = 0;
+    for (size_t i = 0; i < n; ++i) kept += weights[i] * (1 - next[i]), moved = std::max(moved, std::fabs(next[i] - left[i]));
+    if (moved < 1e-9 || kept < total * kLeastLevelShare) break;
     left = next;
     level = LevelBandPowerDb(db, weights, left).value_or(level);
   }

@@ -5,7 +5,7 @@
 //
 // Target: flat at the level the node will play in its level band (500 Hz -
 // 2 kHz for a loudspeaker, 30-60 Hz for a subwoofer; a null, 6 dB below
-// the band's mean power, and its flanks left out) after its own cuts, the
+// the band's mean power, and its flanks left out, in part up to 9 dB) after its own cuts, the
 // level the import matches it at, over the band from the loudspeaker's low
 // corner to 20 kHz, or 20 Hz to 120 Hz for a subwoofer: the cuts and the
 // target are chosen together. Only cuts: a measured dip is held at the

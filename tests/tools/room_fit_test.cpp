@@ -319,6 +319,21 @@ TEST(RoomFit, ANullInTheLevelBandDoesNotSetTheTarget) {
   EXPECT_NEAR(without, 10 * std::log10(power / bins), 0.05);
 }
 
+// A broad dip whose bottom lies just at the null's mark, as a desk
+// reflection's lobe falls toward its first null in the level band: a
+// hundredth of a dB either side of the mark moves the target by no more,
+// so that a measurement under other noise aims at the same level.
+TEST(RoomFit, ADipAtTheNullsMarkMovesTheTargetSmoothly) {
+  const std::vector<double> hz = Grid();
+  const auto target = [&](double depthDb) {
+    std::vector<double> db;
+    for (double f : hz) db.push_back(Loudspeaker(f) + Resonance(f, 680, -depthDb, 1.5));
+    return RoomDeviation(HzSpan(hz), DbSpan(db), ResultFileKind::TwoWay).targetDb;
+  };
+  for (double depth = 6.0; depth <= 8.0; depth += 0.05)
+    EXPECT_NEAR(target(depth + 0.01), target(depth - 0.01), 0.02) << depth;
+}
+
 // A desk reflection's bass lobe, as the fit gets it (the comb's ripple taken
 // off above the first null, the lobe and the null below it left): the band
 // runs down to where the loudspeaker rolls off, not to the null, and the
