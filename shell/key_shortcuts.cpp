@@ -3,18 +3,13 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QSlider>
 #include <QThread>
 #include <memory>
 #include <mutex>
 
 #include "platform/keyboard_state.h"
 
-#include "shell/level_scale.h"
 #include "shell/main_window.h"
-#include "shell/main_window_controls.h"
 
 namespace {
 
@@ -84,8 +79,8 @@ int DigitRowKey(const QKeyEvent& event) {
   }
 }
 
-MainKeyPreview::MainKeyPreview(TFormQELMain& main, MainWindowControls& controls)
-    : QObject(&main), main_(main), controls_(controls) {}
+MainKeyPreview::MainKeyPreview(TFormQELMain& main, bool& shiftShortcutActive)
+    : QObject(&main), main_(main), shiftShortcutActive_(shiftShortcutActive) {}
 
 bool MainKeyPreview::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::KeyPress) return false;
@@ -103,28 +98,18 @@ bool MainKeyPreview::KeyDown(QKeyEvent& event) {
   const Qt::KeyboardModifiers modifiers = event.modifiers();
   const bool shift = modifiers & Qt::ShiftModifier;
   const bool ctrl = modifiers & Qt::ControlModifier;
-  QSlider* slider = controls_.Slider_Volume;
-  const bool sliderFocused = main_.focusWidget() == slider;
+  const bool sliderFocused = main_.LevelFocused();
 
-  if (key == Qt::Key_Up && sliderFocused && !ctrl) {
-    slider->setValue(slider->value() + 1);
+  if ((key == Qt::Key_Up || key == Qt::Key_Down) && sliderFocused && !ctrl) {
+    main_.StepLevel(key == Qt::Key_Up ? 1 : -1);
     return true;
   }
-  if (key == Qt::Key_Down && sliderFocused && !ctrl) {
-    slider->setValue(slider->value() - 1);
-    return true;
-  }
-  if (key == Qt::Key_PageDown) {
-    slider->setValue(slider->value() - 1);
-    return true;
-  }
-  if (key == Qt::Key_PageUp) {
-    slider->setValue(slider->value() + 1);
+  if (key == Qt::Key_PageDown || key == Qt::Key_PageUp) {
+    main_.StepLevel(key == Qt::Key_PageUp ? 1 : -1);
     return true;
   }
   if (key == Qt::Key_Pause) {
-    controls_.ButtonMute->setChecked(!controls_.ButtonMute->isChecked());
-    main_.Button_Mute_Click();
+    main_.TakeMuteAll(!main_.MuteAllDown(), true);
     return true;
   }
   if (key == Qt::Key_Home || key == Qt::Key_End) return true;
@@ -135,9 +120,9 @@ bool MainKeyPreview::KeyDown(QKeyEvent& event) {
     }
     return false;
   }
-  controls_.ShiftShortcutActive = true;
+  shiftShortcutActive_ = true;
   const bool consumed = ShiftRows(event);
-  controls_.ShiftShortcutActive = false;
+  shiftShortcutActive_ = false;
   return consumed;
 }
 
@@ -145,18 +130,18 @@ bool MainKeyPreview::ShiftRows(QKeyEvent& event) {
   const int key = event.key();
   if (key >= Qt::Key_F1 && key <= Qt::Key_F5) {
     const int n = key - Qt::Key_F1;
-    if (controls_.RecentFileItems[static_cast<size_t>(n)]->isVisible()) main_.OpenedFileClick(n);
+    if (main_.RecentFileShown(n)) main_.OpenedFileClick(n);
     return false;
   }
   switch (DigitRowKey(event)) {
     case 1:
-      if (main_.focusWidget() == controls_.PresetEdits[0]) main_.EditExit(controls_.PresetEdits[0]);
+      main_.ExitFocusedPresetEdit(0);
       main_.SpeedButtonP1Click(0);
       return true;
     case 2:
     case 3: {
       const int n = DigitRowKey(event) - 1;
-      controls_.Slider_Volume->setFocus(Qt::ShortcutFocusReason);
+      main_.FocusLevel(Qt::ShortcutFocusReason);
       main_.SpeedButtonP1Click(n);
       return true;
     }

@@ -9,7 +9,6 @@
 
 class QKeyEvent;
 class TFormQELMain;
-struct MainWindowControls;
 
 struct ModifierKeys {
   bool shift = false;
@@ -36,7 +35,8 @@ int DigitRowKey(const QKeyEvent& event);
 class MainKeyPreview final : public QObject {
   Q_OBJECT
  public:
-  MainKeyPreview(TFormQELMain& main, MainWindowControls& controls);
+  // shiftShortcutActive: held set while a Shift row runs, for the recent files to see.
+  MainKeyPreview(TFormQELMain& main, bool& shiftShortcutActive);
   // The key table; true when the key is consumed.
   bool KeyDown(QKeyEvent& event);
 
@@ -46,5 +46,5 @@ class MainKeyPreview final : public QObject {
  private:
   bool ShiftRows(QKeyEvent& event);
   TFormQELMain& main_;
-  MainWindowControls& controls_;
+  bool& shiftShortcutActive_;
 };

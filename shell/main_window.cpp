@@ -132,7 +132,7 @@ TFormQELMain::TFormQELMain(const Options& options, QWidget* parent) : QMainWindo
   tree_ = std::make_unique<GroupTree>(*this, controls);
   level_ = std::make_unique<LevelControls>(*this, controls);
   files_ = std::make_unique<SetupFileActions>(*this, controls);
-  setupMenu_ = std::make_unique<SetupMenu>(*this, controls);
+  setupMenu_ = std::make_unique<SetupMenu>(*this);
   BuildLayout();
   cancelModeEnabled_ = false;
   SetTexts();
@@ -144,7 +144,7 @@ TFormQELMain::TFormQELMain(const Options& options, QWidget* parent) : QMainWindo
   StartupRefused = startup.refused;
 
   connect(&changes_, &ChangeNotices::DevicesChanged, this, &TFormQELMain::ReopenKnob);
-  knob_ = new MainWindowKnob(*this, controls);
+  knob_ = new MainWindowKnob(*this, MainThreadBusy);
   knob_->Install();
   services_ = MakeShellWindowServices(*knob_);
 }
@@ -206,7 +206,7 @@ void TFormQELMain::BuildMenus() {
     profile->setObjectName(QStringLiteral("Profile%1").arg(n + 1));
     profile->setProperty("Tag", n + 1);
     profile->setCheckable(true);
-    ProfileItems[static_cast<size_t>(n)] = profile;
+    Menu.ProfileItems[static_cast<size_t>(n)] = profile;
   }
   QMenu* sleep = setup->addMenu(QStringLiteral("UQX Power Saving"));
   sleep->setObjectName(QStringLiteral("UQXSleepTimer1"));
@@ -421,8 +421,8 @@ void TFormQELMain::BuildLayout() {
   level_->Attach();
   tree_->Attach();
   files_->Attach();
-  setupMenu_->Attach();
-  keys_ = new MainKeyPreview(*this, *this);
+  setupMenu_->Attach(Menu);
+  keys_ = new MainKeyPreview(*this, ShiftShortcutActive);
   qApp->installEventFilter(keys_);
 }
 
@@ -499,7 +499,7 @@ void TFormQELMain::FormCreate() {
   for (int n = 1; n <= kProfileCount; ++n) {
     std::string name;
     GetProfileName(n, name);
-    ProfileItems[static_cast<size_t>(n - 1)]->setText(QString::fromStdString(name));
+    Menu.ProfileItems[static_cast<size_t>(n - 1)]->setText(QString::fromStdString(name));
   }
   PlacePresetMarkers();
 }
@@ -575,8 +575,7 @@ void TFormQELMain::Timer_RaceTimer() {
       emit changes_.NodeListChanged();
       if ((currentForm_ && currentForm_.data() == FormQELVolume.data()) || currentForm_.data() == this ||
           EditorCurrentAndVisible()) {
-        RebuildGroupTree();
-        TreeView_MainExpanded(ActiveGroupNode);
+        RebuildGroupTreeAndStrips();
         treeRebuilt = true;
       }
       if (muteDown && !IsIdToneOn()) SetNodeMode(kBroadcastAddress, false, false, false);
@@ -593,8 +592,7 @@ void TFormQELMain::Timer_RaceTimer() {
         if (editedNodeLost != 0) emit changes_.EditedNodeLost();
       }
       if (currentForm_.data() == this || EditorCurrentAndVisible()) {
-        RebuildGroupTree();
-        TreeView_MainExpanded(ActiveGroupNode);
+        RebuildGroupTreeAndStrips();
         if (ButtonMute->isChecked() && !IsIdToneOn()) SetNodeMode(kBroadcastAddress, false, false, false);
       }
     }
@@ -732,6 +730,22 @@ int TFormQELMain::AskYesNoCancel(int32_t id) { return MessageBoxes::AskYesNoCanc
 
 LevelStep TFormQELMain::Level() const { return LevelStep(level_->Level()); }
 void TFormQELMain::SetLevel(LevelStep level) { level_->SetLevel(level.count()); }
+void TFormQELMain::StepLevel(int steps) { level_->SetLevel(level_->Level() + steps); }
+bool TFormQELMain::LevelFocused() const { return focusWidget() == Slider_Volume; }
+void TFormQELMain::FocusLevel(Qt::FocusReason reason) { Slider_Volume->setFocus(reason); }
+
+int TFormQELMain::FocusedPreset() const {
+  const QWidget* focus = focusWidget();
+  for (int n = 0; n < 3; ++n) {
+    if (focus == PresetButtons[static_cast<size_t>(n)]) return n;
+  }
+  return -1;
+}
+
+void TFormQELMain::ExitFocusedPresetEdit(int preset) {
+  QLineEdit* edit = PresetEdits.at(static_cast<size_t>(preset));
+  if (focusWidget() == edit) EditExit(edit);
+}
 void TFormQELMain::ReleaseMuteAll() { level_->ReleaseMuteAll(); }
 void TFormQELMain::KeepLevel() { SliderTag = Level().count(); }
 LevelStep TFormQELMain::KeptLevel() const { return LevelStep(SliderTag); }
@@ -842,6 +856,10 @@ void TFormQELMain::Mute() { strips_->Mute(); }
 void TFormQELMain::TreeView_MainClick(bool withSender, QTreeWidgetItem* hit) { tree_->Click(withSender, hit); }
 bool TFormQELMain::TreeView_MainKeyDown(QKeyEvent& event) { return tree_->KeyDown(event); }
 void TFormQELMain::TreeView_MainExpanded(QTreeWidgetItem* node) { strips_->Place(node); }
+void TFormQELMain::RebuildGroupTreeAndStrips() {
+  RebuildGroupTree();
+  TreeView_MainExpanded(ActiveGroupNode);
+}
 void TFormQELMain::ScrollBar_GroupsChange() { strips_->Align(); }
 void TFormQELMain::StepActiveGroup(int direction) { tree_->StepActiveGroup(direction); }
 void TFormQELMain::ChangeChannelOrder1Click() { tree_->ChangeChannelOrder(); }
@@ -852,6 +870,7 @@ void TFormQELMain::ChangeChannelOrder1Click() { tree_->ChangeChannelOrder(); }
 void TFormQELMain::OpenFile() { files_->OpenFile(std::nullopt); }
 bool TFormQELMain::OpenSetupFileByName(const std::string& path) { return files_->OpenSetupFileByName(path); }
 void TFormQELMain::OpenedFileClick(int n) { files_->OpenedFileClick(n); }
+bool TFormQELMain::RecentFileShown(int n) const { return RecentFileItems.at(static_cast<size_t>(n))->isVisible(); }
 void TFormQELMain::UpdateRecentFilesMenu() { files_->UpdateRecentFilesMenu(); }
 void TFormQELMain::MakeNewSetup() { files_->MakeNewSetup(); }
 void TFormQELMain::SaveFile(bool saveAs) { files_->SaveFile(saveAs); }
@@ -897,8 +916,7 @@ void TFormQELMain::FormShow() {
   }
   SetWizardFlowActive(false);
   if (!current || current != FormQELVolume.data()) {
-    RebuildGroupTree();
-    TreeView_MainExpanded(ActiveGroupNode);
+    RebuildGroupTreeAndStrips();
   }
   ShowVideoDelay();
 }

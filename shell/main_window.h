@@ -121,6 +121,15 @@ class TFormQELMain : public QMainWindow, private MainWindowControls {
   LevelStep Level() const;
   // Moves the slider, limited to off..0; the slider records the level for the next tick.
   void SetLevel(LevelStep level);
+  // Moves the slider by steps, limited as SetLevel.
+  void StepLevel(int steps);
+  // The window's focus (kept also while it is hidden or inactive) on the level slider.
+  bool LevelFocused() const;
+  void FocusLevel(Qt::FocusReason reason);
+  // The preset button (0..2) that has the window's focus, or -1.
+  int FocusedPreset() const;
+  // The preset's edit, when it has the focus, is left as its exit takes it.
+  void ExitFocusedPresetEdit(int preset);
   // Mute All goes off as its button's click takes it off; nothing when it is off.
   void ReleaseMuteAll();
   // A page that takes the level over keeps it here for its return.
@@ -192,6 +201,8 @@ class TFormQELMain : public QMainWindow, private MainWindowControls {
 
   // --- group tree and channel strips --------------------------------------------
   void RebuildGroupTree();
+  // The tree built anew and the active group's strips placed.
+  void RebuildGroupTreeAndStrips();
   void AddGroupNodes(QTreeWidgetItem* root);
   void AddChannelNodes(QTreeWidgetItem* group);
   void SetNodeImage(QTreeWidgetItem* node, int image);
@@ -213,6 +224,8 @@ class TFormQELMain : public QMainWindow, private MainWindowControls {
   // True when the setup was opened; a refused file shows why and changes nothing.
   bool OpenSetupFileByName(const std::string& path);
   void OpenedFileClick(int n);
+  // The File menu lists a recent file at n (0..4).
+  bool RecentFileShown(int n) const;
   void UpdateRecentFilesMenu();
   void MakeNewSetup();
   void SaveFile(bool saveAs);

@@ -7,6 +7,8 @@
 #include <array>
 #include <atomic>
 
+#include "shell/setup_menu.h"
+
 class QAction;
 class QCheckBox;
 class QGroupBox;
@@ -70,12 +72,12 @@ struct MainWindowControls {
   QLabel* StatusOnline = nullptr;
   QLabel* StatusPanelX = nullptr;  // hidden: link counters
   QLabel* StatusPanelVDC = nullptr;
-  std::array<QAction*, 5> ProfileItems{};      // Profile1 .. Profile5
   std::array<QAction*, 5> RecentFileItems{};   // OpenedFile1 .. OpenedFile5
   QAction* Help3 = nullptr;
 
-  // The File and Setup menus' items the parts attach their handlers to.
-  struct MenuItems {
+  // The menus' items the parts attach their handlers to; the Setup menu's
+  // (Profile1 .. Profile5 among them) are the Setup menu part's own.
+  struct MenuItems : SetupMenuControls {
     // The menu bar's menus and their submenus as their entries (text is title).
     QAction* File = nullptr;
     QAction* Setup2 = nullptr;
@@ -88,22 +90,7 @@ struct MainWindowControls {
     QAction* SaveAs1 = nullptr;
     QAction* N2 = nullptr;  // the separator above the recent files
     QAction* Exit1 = nullptr;
-    QAction* Setstartuplevel1 = nullptr;
-    QAction* CalibrateSPLlevel1 = nullptr;
-    QMenu* SystemHFProfile1 = nullptr;
-    QAction* ZerogainHFShelve2used1 = nullptr;
     QMenu* UQXSleepTimer1 = nullptr;
-    std::array<QAction*, 6> Sleeps{};  // SleepNever, after 0.5, 1, 2, 3, 4 hours
     QMenu* ExtraGain1 = nullptr;
-    std::array<QAction*, 4> ExtraGains{};  // N0dB1 .. N18dB1
-    QAction* ConfigurePowermateControls1 = nullptr;
-    QAction* ChangeChannelOrder1 = nullptr;
-    QAction* SetPassword = nullptr;
-    QAction* RemovePassword1 = nullptr;
-    QAction* QELAcousticWizard1 = nullptr;
-    QAction* QELSystemSetup1 = nullptr;
-    QAction* StoreAcousticSettingstoNVRAM1 = nullptr;
-    QAction* StoreAcousticSettingsCurrentLevel = nullptr;
-    QAction* RecallAcousticSettingsfromAllOnlineLoudspeakers1 = nullptr;
   } Menu;
 };

@@ -2,13 +2,10 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QPushButton>
 
 #include "engine/clock.h"
 #include "shell/key_shortcuts.h"
-#include "shell/level_scale.h"
 #include "shell/main_window.h"
-#include "shell/main_window_controls.h"
 #include "shell/per_setup_settings.h"
 #include "shell/powermate_config_window.h"
 #include "shell/routed_page.h"
@@ -18,45 +15,30 @@
 bool MainWindowKnobTarget::ShiftHeld() { return HeldModifierKeys().shift; }
 bool MainWindowKnobTarget::CtrlHeld() { return HeldModifierKeys().ctrl; }
 
-void MainWindowKnobTarget::AddLevelSteps(int steps) {
-  controls_.Slider_Volume->setValue(controls_.Slider_Volume->value() + steps);
-}
+void MainWindowKnobTarget::AddLevelSteps(int steps) { main_.StepLevel(steps); }
 
 void MainWindowKnobTarget::StepActiveGroup(int direction) { main_.StepActiveGroup(direction); }
 
-bool MainWindowKnobTarget::MuteAllDown() { return controls_.ButtonMute->isChecked(); }
+bool MainWindowKnobTarget::MuteAllDown() { return main_.MuteAllDown(); }
 
-void MainWindowKnobTarget::SetMuteAll(bool down) {
-  controls_.ButtonMute->setChecked(down);
-  main_.Button_Mute_Click();
-}
+void MainWindowKnobTarget::SetMuteAll(bool down) { main_.TakeMuteAll(down, true); }
 
-bool MainWindowKnobTarget::BypassEnabled() { return controls_.ButtonBypass->isEnabled(); }
+bool MainWindowKnobTarget::BypassEnabled() { return main_.BypassEnabled(); }
 
-void MainWindowKnobTarget::ToggleBypass() {
-  controls_.ButtonBypass->setChecked(!controls_.ButtonBypass->isChecked());
-  main_.Bypass();
-}
+void MainWindowKnobTarget::ToggleBypass() { main_.TakeBypass(!main_.BypassDown(), true); }
 
-int MainWindowKnobTarget::FocusedPreset() {
-  // The focus is the window's, kept also while it is hidden or inactive.
-  const QWidget* focus = main_.focusWidget();
-  for (int n = 0; n < 3; ++n) {
-    if (focus == controls_.PresetButtons[static_cast<size_t>(n)]) return n;
-  }
-  return -1;
-}
+int MainWindowKnobTarget::FocusedPreset() { return main_.FocusedPreset(); }
 
 void MainWindowKnobTarget::CallPreset(int preset) {
-  controls_.Slider_Volume->setFocus(Qt::OtherFocusReason);
+  main_.FocusLevel(Qt::OtherFocusReason);
   main_.SpeedButtonP1Click(preset);
 }
 
 void MainWindowKnobTarget::PauseGui(int ms) { GetEngineClock().SleepMs(static_cast<uint32_t>(ms)); }
 
-MainWindowKnob::MainWindowKnob(TFormQELMain& main, MainWindowControls& controls)
-    : QObject(&main), main_(main), target_(main, controls), reader_(source_, target_, *this, clock_) {
-  reader_.mainThreadBusy = &controls.MainThreadBusy;
+MainWindowKnob::MainWindowKnob(TFormQELMain& main, std::atomic<bool>& mainThreadBusy)
+    : QObject(&main), main_(main), target_(main), reader_(source_, target_, *this, clock_) {
+  reader_.mainThreadBusy = &mainThreadBusy;
   reader_.shiftHeld = [] { return HeldModifierKeys().shift; };
 }
 

@@ -5,6 +5,7 @@
 // main window's services the shell itself gives.
 
 #include <QObject>
+#include <atomic>
 #include <memory>
 
 #include "engine/clock.h"
@@ -14,13 +15,12 @@
 #include "shell/main_window_services.h"
 
 class TFormQELMain;
-struct MainWindowControls;
 
-// The gestures' target: the main window's level slider, group tree, Mute
-// All, bypass and preset buttons.
+// The gestures' target: the main window's level, group tree, Mute All,
+// bypass and presets, through the window's operations.
 class MainWindowKnobTarget final : public KnobTarget {
  public:
-  MainWindowKnobTarget(TFormQELMain& main, MainWindowControls& controls) : main_(main), controls_(controls) {}
+  explicit MainWindowKnobTarget(TFormQELMain& main) : main_(main) {}
   bool ShiftHeld() override;
   bool CtrlHeld() override;
   void AddLevelSteps(int steps) override;
@@ -35,13 +35,13 @@ class MainWindowKnobTarget final : public KnobTarget {
 
  private:
   TFormQELMain& main_;
-  MainWindowControls& controls_;
 };
 
 class MainWindowKnob final : public QObject {
   Q_OBJECT
  public:
-  MainWindowKnob(TFormQELMain& main, MainWindowControls& controls);
+  // mainThreadBusy: set by the window for a whole tick; the reader stays off the knob meanwhile.
+  MainWindowKnob(TFormQELMain& main, std::atomic<bool>& mainThreadBusy);
   ~MainWindowKnob() override;
   // Registers the knob settings page and follows the windows' showing.
   void Install();

@@ -1,9 +1,7 @@
 #include "shell/setup_menu.h"
 
 #include <QAction>
-#include <QLabel>
 #include <QMenu>
-#include <QSlider>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -16,9 +14,7 @@
 #include "engine/setup_file.h"
 #include "engine/setup_model.h"
 #include "engine/strings.h"
-#include "shell/level_scale.h"
 #include "shell/main_window.h"
-#include "shell/main_window_controls.h"
 #include "shell/message_boxes.h"
 #include "shell/password_dialog.h"
 #include "shell/ui_text.h"
@@ -41,12 +37,12 @@ std::string RecallSummaryText(float levelOffsetDb, int32_t videoDelayMs) {
          std::to_string(videoDelayMs) + " ms   ].";
 }
 
-SetupMenu::SetupMenu(TFormQELMain& main, MainWindowControls& controls)
-    : QObject(&main), main_(main), controls_(controls) {}
+SetupMenu::SetupMenu(TFormQELMain& main) : QObject(&main), main_(main) {}
 
-void SetupMenu::Attach() {
+void SetupMenu::Attach(const SetupMenuControls& controls) {
+  controls_ = controls;
   TFormQELMain* m = &main_;
-  const MainWindowControls::MenuItems& menu = controls_.Menu;
+  const SetupMenuControls& menu = controls_;
   const auto bind = [m](QAction* action, auto slot) { QObject::connect(action, &QAction::triggered, m, slot); };
   bind(menu.Setstartuplevel1, [m] { m->SetStartupVolume(); });
   bind(menu.CalibrateSPLlevel1, [m] { m->CalibrateSPLlevel1Click(); });
@@ -78,7 +74,7 @@ void SetupMenu::Attach() {
 void SetupMenu::SetStartupVolume() {
   if (!PassPasswordGate(WrongPassword::Silent)) return;
   if (!main_.AskConfirmation(4102)) return;
-  StoreStartupVolume(controls_.Slider_Volume->value());
+  StoreStartupVolume(main_.Level().count());
   main_.SaveSetup(false);
 }
 
@@ -163,13 +159,12 @@ void SetupMenu::RecallFromAll() {
     for (int32_t key : unusable) keys += (keys.empty() ? "" : ", ") + std::to_string(key);
     MessageBoxes::ShowWarningMessage(9705, keys);
   }
-  main_.RebuildGroupTree();
-  main_.TreeView_MainExpanded(controls_.ActiveGroupNode);
+  main_.RebuildGroupTreeAndStrips();
 }
 
 void SetupMenu::CheckProfileItems(int32_t index) {
   for (int n = 1; n <= 5; ++n) controls_.ProfileItems[static_cast<size_t>(n - 1)]->setChecked(n == index);
-  controls_.Menu.SystemHFProfile1->menuAction()->setChecked(index >= 1 && index <= 5);
+  controls_.SystemHFProfile1->menuAction()->setChecked(index >= 1 && index <= 5);
 }
 
 void SetupMenu::ApplyProfile(int n) {

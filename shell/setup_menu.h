@@ -7,13 +7,35 @@
 // reports; the network work is the engine's.
 
 #include <QObject>
+#include <array>
 #include <cstdint>
 #include <string>
 
 #include "engine/network_ops.h"
 
+class QAction;
+class QMenu;
 class TFormQELMain;
-struct MainWindowControls;
+
+// The Setup menu's items, built by the main window and handed on at attach.
+struct SetupMenuControls {
+  QAction* Setstartuplevel1 = nullptr;
+  QAction* CalibrateSPLlevel1 = nullptr;
+  QMenu* SystemHFProfile1 = nullptr;
+  QAction* ZerogainHFShelve2used1 = nullptr;
+  std::array<QAction*, 5> ProfileItems{};  // Profile1 .. Profile5
+  std::array<QAction*, 6> Sleeps{};        // SleepNever, after 0.5, 1, 2, 3, 4 hours
+  std::array<QAction*, 4> ExtraGains{};    // N0dB1 .. N18dB1
+  QAction* ConfigurePowermateControls1 = nullptr;
+  QAction* ChangeChannelOrder1 = nullptr;
+  QAction* SetPassword = nullptr;
+  QAction* RemovePassword1 = nullptr;
+  QAction* QELAcousticWizard1 = nullptr;
+  QAction* QELSystemSetup1 = nullptr;
+  QAction* StoreAcousticSettingstoNVRAM1 = nullptr;
+  QAction* StoreAcousticSettingsCurrentLevel = nullptr;
+  QAction* RecallAcousticSettingsfromAllOnlineLoudspeakers1 = nullptr;
+};
 
 // "Level sensitivity offset was [  %.1f dB   ] and Video Delay Compensation  [  %d ms   ]."
 // with '.' decimals whatever the locale.
@@ -22,8 +44,9 @@ std::string RecallSummaryText(float levelOffsetDb, int32_t videoDelayMs);
 class SetupMenu final : public QObject {
   Q_OBJECT
  public:
-  SetupMenu(TFormQELMain& main, MainWindowControls& controls);
-  void Attach();
+  explicit SetupMenu(TFormQELMain& main);
+  // Takes the menu's items and binds them to the window's handlers.
+  void Attach(const SetupMenuControls& controls);
 
   void SetStartupVolume();
   void CalibrateReferenceLevel();
@@ -48,5 +71,5 @@ class SetupMenu final : public QObject {
   bool SetAndSave(const std::string& password);
 
   TFormQELMain& main_;
-  MainWindowControls& controls_;
+  SetupMenuControls controls_;
 };

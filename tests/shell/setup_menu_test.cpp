@@ -340,15 +340,15 @@ TEST_F(SetupMenuTest, TheHfTiltChecksItsItemsAndRemovingStoresZero) {
   QAction* tilt = Main().findChild<QMenu*>(QStringLiteral("SystemHFProfile1"))->menuAction();
   const auto checked = [&] {
     std::vector<bool> items;
-    for (QAction* a : MainControls(Main()).ProfileItems) items.push_back(a->isChecked());
+    for (QAction* a : MainControls(Main()).Menu.ProfileItems) items.push_back(a->isChecked());
     return items;
   };
   dialogs.shown.clear();
   dialogs.answers = {A::Cancel};
-  MainControls(Main()).ProfileItems[2]->trigger();
+  MainControls(Main()).Menu.ProfileItems[2]->trigger();
   EXPECT_EQ(GetProfileIndex(), 0) << "Cancel applies nothing";
   dialogs.answers = {A::Yes};
-  MainControls(Main()).ProfileItems[2]->trigger();
+  MainControls(Main()).Menu.ProfileItems[2]->trigger();
   EXPECT_EQ(PlainTexts().back(), QStringLiteral("Global HF tilt has been applied."));
   EXPECT_EQ(checked(), (std::vector<bool>{false, false, true, false, false}));
   EXPECT_TRUE(tilt->isChecked());
