@@ -450,8 +450,8 @@ void TFormBalivor::AddMemo(const QString& line) { Memo->appendPlainText(line); }
 void TFormBalivor::ClearMemo() { Memo->clear(); }
 
 void TFormBalivor::StepProgress() {
-  int value = ProgressBar1->value() + progressStep_;
-  if (value >= ProgressBar1->maximum() || value <= ProgressBar1->minimum()) progressStep_ = -progressStep_;
+  int value = ProgressBar1->value() + ProgressStep;
+  if (value >= ProgressBar1->maximum() || value <= ProgressBar1->minimum()) ProgressStep = -ProgressStep;
   value = std::clamp(value, ProgressBar1->minimum(), ProgressBar1->maximum());
   ProgressBar1->setValue(value);
 }
