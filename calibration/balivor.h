@@ -65,7 +65,7 @@ class TFormBalivor : public QWidget, public RoutedPage, public InputCalibrationP
 
   // --- controls --------------------------------------------------------------
   QPushButton* ButtonPrimary = nullptr;
-  std::array<QPushButton*, 3> ButtonS{};  // ButtonS1..ButtonS3
+  std::array<QPushButton*, 3> ButtonS{};  // ButtonS1, ButtonS2, ButtonS3
   QCheckBox* CheckBoxMulti = nullptr;
   QCheckBox* CheckBoxSingle = nullptr;
   QCheckBox* RadioBoxStereoEq = nullptr;

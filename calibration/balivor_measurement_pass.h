@@ -51,9 +51,9 @@ class MeasurementPass {
   void RestoreBypassedNodes();
 
   // Secondary positions measured in this run.
-  int PositionCount() const { return positionCount_; }
+  int MeasurementPositionCount() const { return positionCount_; }
   // Nodes measured in the primary pass.
-  int LoudspeakerCount() const { return loudspeakerCount_; }
+  int MeasuredLoudspeakerCount() const { return loudspeakerCount_; }
   // By measured node, up to 123; a shorter run leaves an earlier one's behind.
   const std::vector<std::string>& MeasuredKeys() const { return measuredKeys_; }
   const std::vector<std::string>& MeasuredNames() const { return measuredNames_; }
