@@ -21,7 +21,7 @@ class CalibrationRecording {
   // The sound card's input the recordings are made from.
   struct InputLine {
     uint32_t CaptureDeviceIndex = 0;  // 0 = the default card
-    uint32_t MixerId = 0;
+    uint32_t MixerId = 0;  // the mixer layer's card that carries the line
     uint8_t NoLevelControl = 0;  // the card has no mixer control for the line
     std::string RecordingLineName = "Microphone";
     bool InputLineValid = false;  // the card's detection found a line to record from
