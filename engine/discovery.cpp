@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/clock.h"
 #include "engine/link.h"
 #include "engine/models.h"
 #include "engine/new_record.h"
@@ -270,6 +271,47 @@ void PollNodePresence() {
   for (int a = kFirstNodeAddress; a <= kLastNodeAddress; ++a) PollNodeAt(static_cast<uint8_t>(a));
 }
 
+bool StepNodePresence(SystemSetupState::PresencePoll& poll, uint32_t sliceMs) {
+  if (poll.next < kFirstNodeAddress) poll = {kFirstNodeAddress};
+  // A node forgotten meanwhile (by another poll, or a closed interface) is not waited for.
+  while (poll.next <= kLastNodeAddress && S().NodeKey[poll.next] == 0) poll = {poll.next + 1};
+  if (poll.next > kLastNodeAddress) return false;
+  const auto address = static_cast<uint8_t>(poll.next);
+  if (!poll.pinging || poll.pingFrame != FramesSent()) {
+    SendPing(address);
+    poll.pinging = true;
+    poll.pingFrame = FramesSent();
+  }
+  const ReplyWait reply = ReceiveReplyWithin(sliceMs);
+  if (reply == ReplyWait::Pending) return true;
+  poll.pinging = false;
+  const bool answered = reply == ReplyWait::Received;
+  // A node that missed its first ping is pinged again at the next step.
+  if (NoteNodeReply(address, answered, poll.pingsMissed) || answered) poll = {poll.next + 1};
+  return true;
+}
+
+bool PollNodePresenceWithin(uint32_t budgetMs) {
+  SystemSetupState::PresencePoll& poll = S().tickPoll;
+  const EngineClock& clock = GetEngineClock();
+  const uint64_t start = clock.NowMs();
+  if (poll.next == 0) poll.next = kFirstNodeAddress;
+  for (uint64_t spent = 0; spent < budgetMs; spent = clock.NowMs() - start) {
+    if (!StepNodePresence(poll, static_cast<uint32_t>(budgetMs - spent))) {
+      poll = {};
+      return false;
+    }
+  }
+  return PresencePollUnderWay();
+}
+
+bool PresencePollUnderWay() { return S().tickPoll.next != 0; }
+
+uint32_t PresenceBudgetLeft(uint64_t startMs) {
+  const uint64_t spent = GetEngineClock().NowMs() - startMs;
+  return spent >= kPresenceStepBudgetMs ? 0 : static_cast<uint32_t>(kPresenceStepBudgetMs - spent);
+}
+
 bool SplitIdentifyText(const uint8_t* text, size_t length, IdentifyFields& fields) {
   fields = IdentifyFields{};
   if (length == 0) return false;
@@ -473,8 +515,10 @@ bool PollNewNodes() {
   return true;
 }
 
-bool ForgetVanishedNodes(int32_t& forgottenSelected) {
-  PollNodePresence();
+namespace {
+
+// The records' side of the nodes a presence poll dropped.
+bool ForgetDroppedNodes(int32_t& forgottenSelected) {
   bool forgot = false;
   for (int a = kFirstNodeAddress; a <= kLastNodeAddress; ++a) {
     if (S().NodeKey[a] != 0 || S().NodeSlot[a] == 0) continue;
@@ -490,6 +534,18 @@ bool ForgetVanishedNodes(int32_t& forgottenSelected) {
     forgot = true;
   }
   return forgot;
+}
+
+}  // namespace
+
+bool ForgetVanishedNodes(int32_t& forgottenSelected) {
+  PollNodePresence();
+  return ForgetDroppedNodes(forgottenSelected);
+}
+
+bool ForgetVanishedNodesWithin(uint32_t budgetMs, int32_t& forgottenSelected) {
+  PollNodePresenceWithin(budgetMs);
+  return ForgetDroppedNodes(forgottenSelected);
 }
 
 bool InterfaceFoundByLastQuery() { return S().interfaceKind != 0 || IsInterfaceOpen(); }

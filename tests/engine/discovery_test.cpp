@@ -393,4 +393,51 @@ TEST_F(LostNodeTest, AnAddressThatStaysSilentCostsOnePingATickAndIsNeverHandedOu
   EXPECT_EQ(EngineTable(), SimTable());
 }
 
+// The polling loop's presence poll in goes of a frame's link time: no go
+// waits past its budget, yet a node that misses two pings in a row is
+// forgotten within the one poll, each ping waited for in full, and one that
+// misses a single ping stays. Virtual time: the clock moves only by waits.
+TEST_F(LostNodeTest, AStepwisePresencePollKeepsToItsBudgetAndStillForgetsWithinOnePoll) {
+  struct Case {
+    const char* what;
+    int missed;  // pings the node 4102 misses
+    bool forgotten;
+  };
+  for (const Case& c : {Case{"silent", 1000, true}, Case{"one ping missed", 1, false}}) {
+    SCOPED_TRACE(c.what);
+    BuildNetwork();
+    SimNode& node = *network->NodeWithIdentifier(4102);
+    const int32_t address = node.address;
+    EngineState().SelectedNode = address;
+    node.MissPings(c.missed);
+    network->ClearFrames();
+    int32_t lost = 0;
+    bool forgot = false;
+    int goes = 0;
+    uint64_t longest = 0;
+    const uint64_t start = clock.NowMs();
+    do {
+      const uint64_t before = clock.NowMs();
+      forgot = ForgetVanishedNodesWithin(kPresenceStepBudgetMs, lost) || forgot;
+      longest = std::max(longest, clock.NowMs() - before);
+      ++goes;
+    } while (PresencePollUnderWay() && goes < 100);
+    EXPECT_FALSE(PresencePollUnderWay()) << "came round";
+    EXPECT_LE(longest, kPresenceStepBudgetMs);
+    EXPECT_GT(goes, 3) << "the waits took goes of their own";
+    EXPECT_EQ(clock.NowMs() - start, c.forgotten ? 2 * kReplyWaitMs : kReplyWaitMs);
+    EXPECT_EQ(forgot, c.forgotten);
+    EXPECT_EQ(lost, c.forgotten ? address : 0) << "the editor of the lost node is closed";
+    EXPECT_EQ(EngineState().NodeKey[address] == 0, c.forgotten);
+    EXPECT_EQ(OnlineTotal(), c.forgotten ? 3 : 4);
+    for (const auto& [other, entry] : SimTable()) {
+      if (other == address) continue;
+      EXPECT_EQ(EngineState().NodeKey[other], entry.first) << "a live node stays";
+      int pings = 0;
+      for (const SimFrame& f : network->Frames()) pings += f.address == other && f.command == kCmdPing;
+      EXPECT_EQ(pings, 1) << other;
+    }
+  }
+}
+
 }  // namespace

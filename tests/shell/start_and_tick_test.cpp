@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "engine/discovery.h"
 #include "engine/link.h"
 #include "engine/node_params.h"
 #include "engine/strings.h"
@@ -142,8 +143,8 @@ TEST_F(StartAndTickTest, EachIdleTickSendsTheSliderLevelToEveryNode) {
   MainControls(Main()).Slider_Volume->setValue(-40);
   EXPECT_TRUE(network->Frames().size() > 0);
   network->ClearFrames();
-  Main().Timer_RaceTimer();
-  EXPECT_EQ(network->Frames().size(), 3u + 3u) << "ping, discovery, a presence ping per node, the master gain";
+  TickThroughPoll();
+  EXPECT_EQ(network->Frames().size(), 3u + 3u) << "ping, discovery, the master gain, a presence ping per node";
   const std::vector<SimFrame> gains = GainBroadcasts();
   ASSERT_EQ(gains.size(), 1u);
   EXPECT_EQ(GainOf(gains[0]), 838860u) << "-40 steps: trunc(0.1 x 8388607)";
@@ -283,8 +284,36 @@ TEST_F(StartAndTickTest, UnpluggedInterfaceSlowsTheTimerUntilItAnswersAgain) {
 TEST_F(StartAndTickTest, AVanishedNodeLowersTheCount) {
   StartOnline();
   network->NodeWithIdentifier(200301)->present = false;
-  Main().Timer_RaceTimer();
+  TickThroughPoll();
   EXPECT_EQ(MainControls(Main()).StatusOnline->text(), QStringLiteral("Loudspeakers: 2"));
+}
+
+// A node that stops answering is given up within the tick's own presence
+// poll, yet neither the tick nor any turn of that poll between the events
+// holds the window for a display frame: the poll's reply waits fall a
+// slice a turn, each still waited for in full. Virtual time: the clock
+// moves only by the link's waits; discovery ends on the interface's
+// none-left answer, so the waits are the silent node's alone.
+TEST_F(StartAndTickTest, ALostNodeIsGivenUpWithinOneTickWithoutAFramesStall) {
+  StartOnline();
+  network->SetDiscoveryExhaustedAnswer(SimQuietAnswer::NoneLeftReply);
+  network->NodeWithIdentifier(200301)->present = false;
+  const uint64_t start = clock.NowMs();
+  uint64_t longest = 0;
+  const auto timed = [&](auto&& work) {
+    const uint64_t before = clock.NowMs();
+    work();
+    longest = std::max(longest, clock.NowMs() - before);
+  };
+  timed([&] { Main().Timer_RaceTimer(); });
+  int turns = 0;
+  for (; turns < 1000 && PresencePollUnderWay(); ++turns) timed([] { QCoreApplication::processEvents(); });
+  EXPECT_EQ(MainControls(Main()).StatusOnline->text(), QStringLiteral("Loudspeakers: 2"));
+  EXPECT_LE(longest, kPresenceStepBudgetMs);
+  EXPECT_GT(turns, 3) << "the waits took turns of their own";
+  // A frame of the tick's own after the poll's first slice has the ping sent again.
+  EXPECT_GE(clock.NowMs() - start, 2 * kReplyWaitMs) << "both pings waited for in full";
+  EXPECT_LE(clock.NowMs() - start, 2 * kReplyWaitMs + kPresenceStepBudgetMs) << "well before the next tick";
 }
 
 TEST_F(StartAndTickTest, EachChangeReachesItsSubscribersOnceInTheTicksOrder) {
@@ -309,8 +338,9 @@ TEST_F(StartAndTickTest, EachChangeReachesItsSubscribersOnceInTheTicksOrder) {
 
   heard.clear();
   network->NodeWithIdentifier(300401)->present = false;
-  Main().Timer_RaceTimer();
-  EXPECT_EQ(heard, (std::vector<std::string>{"lost", "online 2+0"})) << "no edited node without the editor";
+  TickThroughPoll();
+  // The tick's own counts, then what its presence poll found between the events.
+  EXPECT_EQ(heard, (std::vector<std::string>{"online 2+1", "lost", "online 2+0"})) << "no edited node without the editor";
 
   // The node answers again on one of the next ticks: the lists first, then the Replace window.
   heard.clear();
@@ -337,7 +367,7 @@ TEST_F(StartAndTickTest, EachChangeReachesItsSubscribersOnceInTheTicksOrder) {
 TEST_F(StartAndTickTest, AClosedReplaceWindowNoLongerFollowsTheNodes) {
   StartOnline();
   network->NodeWithIdentifier(200301)->present = false;
-  Main().Timer_RaceTimer();
+  TickThroughPoll();
   ASSERT_EQ(MainControls(Main()).StatusOnline->text(), QStringLiteral("Loudspeakers: 2"));
   QPointer<TFormQELReplace> replace = new TFormQELReplace(Main(), QString(), 0x20000);
   replace->show();
