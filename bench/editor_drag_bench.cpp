@@ -220,7 +220,7 @@ constexpr double kMainTickMs = 500;
 void MainWindowTick(MainTick mode) {
   const uint64_t start = GetEngineClock().NowMs();
   if (QueryInterfaceVersion() == 0) return;
-  PollNewNodes();
+  PollNewNodes(mode == MainTick::Blocking ? LostAddresses::ProbedFirst : LostAddresses::LeftToSteppedPoll);
   int32_t lost = 0;
   if (mode == MainTick::Blocking) {
     ForgetVanishedNodes(lost);

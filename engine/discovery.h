@@ -18,7 +18,12 @@ struct IdentifyFields {
 };
 
 uint8_t FindFreeNodeAddress();
-void AssignNodeAddresses();
+// Addresses the engine let go of whose node may still hold them: probed
+// before discovery, each silent one waited for in full, or left to the end
+// of the polling loop's stepped presence poll, which reads those waits in
+// slices.
+enum class LostAddresses { ProbedFirst, LeftToSteppedPoll };
+void AssignNodeAddresses(LostAddresses lost = LostAddresses::ProbedFirst);
 void PollNodePresence();
 // One node of that poll: pinged twice at most, forgotten when it answers
 // neither (nothing for an address without a node).
@@ -38,7 +43,8 @@ bool StepNodePresence(SystemSetupState::PresencePoll& poll, uint32_t sliceMs);
 // The polling loop's presence poll, stepped while the engine clock says less
 // than budgetMs went by (its last step may run over by one exchange):
 // starts a poll when none is under way and goes on with it where the last
-// call stopped. True while the poll is still under way.
+// call stopped; after the known nodes it probes the lost addresses. True
+// while the poll is still under way.
 bool PollNodePresenceWithin(uint32_t budgetMs);
 // The link time the polling loop gives that poll in one go, so that the
 // window paints between the goes: well under a display frame.
@@ -64,7 +70,7 @@ void ReadSubwoofer(uint8_t address);
 void SendSubwooferFlag(bool flag);
 bool ScanNode(uint8_t address);
 void ScanNetwork();
-bool PollNewNodes();
+bool PollNewNodes(LostAddresses lost = LostAddresses::ProbedFirst);
 bool ForgetVanishedNodes(int32_t& forgottenSelected);
 // The same with a budget of the stepped presence poll in place of a whole one.
 bool ForgetVanishedNodesWithin(uint32_t budgetMs, int32_t& forgottenSelected);

@@ -106,6 +106,17 @@ struct SystemSetupState {
   // away); 0 where none. Such addresses are probed and never handed out.
   int32_t lostKey[kAddressTableSize] = {};
   uint8_t probeCursor = 2;  // where the next probe of lost addresses starts
+  // A probe of lost addresses whose replies are read in slices: the addresses
+  // tried (-1 before the first), the one being probed (0 none), whether its
+  // ping or its forget order (0x03) is wanted, whether that is out, and the
+  // frame count after it went out.
+  struct LostAddressProbe {
+    int32_t tries = -1;
+    uint8_t address = 0;
+    bool forgetting = false;
+    bool out = false;
+    uint32_t frame = 0;
+  };
 
   int32_t unsupportedModelCount = 0;
   char unsupportedModels[10][20] = {};
@@ -147,8 +158,10 @@ struct SystemSetupState {
     uint32_t pingFrame = 0;
     int32_t pingsMissed = 0;
   };
-  // The polling loop's presence poll, stepped over the window's events.
+  // The polling loop's presence poll, stepped over the window's events, and
+  // the probe of lost addresses that ends it.
   PresencePoll tickPoll;
+  LostAddressProbe tickProbe;
   // The loudspeaker editor's filter sections still to reach the node after
   // their drag ticks (engine/filter_send_queue.h): a bit per wanted section,
   // the node they go to, the section under way (-1 none) and its presence

@@ -576,7 +576,7 @@ void TFormQELMain::Timer_RaceTimer() {
     level_->ShowTrayForMute();
     const bool muteDown = ButtonMute->isChecked();
 
-    if (PollNewNodes()) {
+    if (PollNewNodes(LostAddresses::LeftToSteppedPoll)) {
       emit changes_.NodeListChanged();
       if ((currentForm_ && currentForm_.data() == FormQELVolume.data()) || currentForm_.data() == this ||
           EditorCurrentAndVisible()) {
