@@ -169,7 +169,7 @@ void BM_BalivorSinglePointPass(benchmark::State& state) {
       break;
     }
     // The count goes down for a node left out.
-    if (bench.window->Pass().LoudspeakerCount() != kNodes) {
+    if (bench.window->Pass().MeasuredLoudspeakerCount() != kNodes) {
       state.SkipWithError("the pass left a node out");
       break;
     }

@@ -43,12 +43,12 @@ void BM_RoomRecordingBuiltWrittenAnalysed(benchmark::State& state) {
     room.reflections[1002] = {1.2, 0.5};
     room.inputCornerHz = 12;
     room.microphone.points = {{20, -1}, {1000, 0}, {16000, 3}};
-    const auto shelf = *ShelfCoefficients(200, 4, 48000);
+    const auto shelf = *ShelfCoefficients(Hz(200), 4, 48000);
     std::vector<uint8_t> payload{0x06, 1};
     payload.insert(payload.end(), shelf.begin(), shelf.end());
     SendFrame(network, 5, 0x10, payload);
     for (uint8_t section = 1; section <= 4; ++section) {
-      const auto notch = *NotchCoefficients(100 * section, -6, 4, 48000, true);
+      const auto notch = *NotchCoefficients(Hz(100 * section), -6, 4, 48000, true);
       payload = {0x07, section};
       payload.insert(payload.end(), notch.begin(), notch.end());
       SendFrame(network, 5, 0x10, payload);

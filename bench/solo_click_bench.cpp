@@ -25,7 +25,7 @@ void BM_SoloClick(benchmark::State& state) {
   ScanNetwork();
   SetActiveGroupIndex(1);
   main->RebuildGroupTree();
-  main->TreeView_MainExpanded(MainControls(*main).ActiveGroupNode);
+  main->TreeView_MainExpanded(ActiveGroupNode(*main));
   QPushButton* solo = main->Strips().SoloButton(0);
 
   // One counted click for the reports.

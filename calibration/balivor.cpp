@@ -271,6 +271,7 @@ void TFormBalivor::BuildLayout() {
   card->setColumnStretch(1, 1);
   right->addLayout(card);
   auto* act = new QLabel(Str(9461), this);
+  act->setObjectName(QStringLiteral("LabelAct"));
   right->addWidget(act);
   Memo = new QPlainTextEdit(this);
   Memo->setReadOnly(true);
@@ -387,6 +388,7 @@ bool TFormBalivor::eventFilter(QObject* watched, QEvent* event) {
       if (!key->isAutoRepeat())
         EditMicKeyUp(key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ? 13 : key->key());
     }
+    // Leaving the field does nothing (EditMicExit): the serial is taken as it is typed.
   }
   return QWidget::eventFilter(watched, event);
 }
@@ -450,8 +452,8 @@ void TFormBalivor::AddMemo(const QString& line) { Memo->appendPlainText(line); }
 void TFormBalivor::ClearMemo() { Memo->clear(); }
 
 void TFormBalivor::StepProgress() {
-  int value = ProgressBar1->value() + progressStep_;
-  if (value >= ProgressBar1->maximum() || value <= ProgressBar1->minimum()) progressStep_ = -progressStep_;
+  int value = ProgressBar1->value() + ProgressStep;
+  if (value >= ProgressBar1->maximum() || value <= ProgressBar1->minimum()) ProgressStep = -ProgressStep;
   value = std::clamp(value, ProgressBar1->minimum(), ProgressBar1->maximum());
   ProgressBar1->setValue(value);
 }
@@ -491,14 +493,14 @@ void TFormBalivor::ButtonCalculateClick() {
   GetNodeCounts(twoWay, threeWay, subwoofers);
   if (twoWay + threeWay > 1 && RadioBoxStereoEq->isChecked()) {
     auto* dialog =
-        new TFormStereoEq(pairs, measurementFolder_, pass_->LoudspeakerCount(), pass_->PositionCount(), this);
+        new TFormStereoEq(pairs, measurementFolder_, pass_->MeasuredLoudspeakerCount(), pass_->MeasurementPositionCount(), this);
     dialog->exec();
     delete dialog;
     stereoOk = pairs.StereoEqRequested;
   }
   if (StopIfAborted()) return;
   if (subwoofers > 1 && RadioBoxCancelEq->isChecked()) {
-    auto* dialog = new TAutoCancelMode(pairs, measurementFolder_, pass_->LoudspeakerCount(), this);
+    auto* dialog = new TAutoCancelMode(pairs, measurementFolder_, pass_->MeasuredLoudspeakerCount(), this);
     dialog->exec();
     delete dialog;
     cancelOk = pairs.CancelEqRequested;
@@ -510,7 +512,7 @@ void TFormBalivor::ButtonCalculateClick() {
     bsSkinListBox1->clear();
     bsSkinListBox1->setEnabled(false);
     shownGraphKey_.clear();
-    tools_->RunOptimiser(pass_->LoudspeakerCount(), pass_->PositionCount() + 1);
+    tools_->RunOptimiser(pass_->MeasuredLoudspeakerCount(), pass_->MeasurementPositionCount() + 1);
     AddMemo(Str(905));
     // The mode boxes too: a click on them would offer Calculate again while the tool runs.
     for (QWidget* w : std::initializer_list<QWidget*>{ButtonCalculate, RadioBoxStereoEq, RadioBoxCancelEq,

@@ -65,7 +65,7 @@ class TFormBalivor : public QWidget, public RoutedPage, public InputCalibrationP
 
   // --- controls --------------------------------------------------------------
   QPushButton* ButtonPrimary = nullptr;
-  std::array<QPushButton*, 3> ButtonS{};  // ButtonS1..ButtonS3
+  std::array<QPushButton*, 3> ButtonS{};  // ButtonS1, ButtonS2, ButtonS3
   QCheckBox* CheckBoxMulti = nullptr;
   QCheckBox* CheckBoxSingle = nullptr;
   QCheckBox* RadioBoxStereoEq = nullptr;
@@ -218,9 +218,10 @@ class TFormBalivor : public QWidget, public RoutedPage, public InputCalibrationP
   bool cancelled_ = false;
   bool ResultsPending = true;  // nothing measured in this window yet: closing asks all the same
   int microphoneSerial_ = 0;
-  bool singleRunDone_ = false;
-  bool multiRunDone_ = false;
-  int progressStep_ = 1;
+  // The mode the last run was started in: what the mode boxes show as measured.
+  bool SingleRunDone = false;
+  bool MultiRunDone = false;
+  int ProgressStep = 1;  // +1 or -1: the way the bouncing progress bar moves
   std::unique_ptr<CalibrationResultFiles> files_;
   std::unique_ptr<CalibrationToolRuns> tools_;
   std::unique_ptr<CalibrationRecording> recording_;

@@ -49,7 +49,12 @@ std::vector<std::string_view> Lines(std::string_view text) {
 
 InputCalibration::InputCalibration(CalibrationHost& host, CalibrationRecording& recording, CalibrationToolRuns& tools,
                                    fs::path folder, Events events)
-    : host_(host), recording_(recording), tools_(tools), folder_(std::move(folder)), events_(std::move(events)) {}
+    : host_(host),
+      recording_(recording),
+      tools_(tools),
+      folder_(std::move(folder)),
+      LoopbackMatPath(folder_ / kLoopbackMatFile),
+      events_(std::move(events)) {}
 
 InputCalibration::FileStamp InputCalibration::Stamp(const fs::path& path) {
   struct stat st {};
@@ -68,32 +73,31 @@ InputCalibration::Detection InputCalibration::DetectSoundCard(uint32_t deviceInd
   std::string name, lineName;
   uint8_t found = 0, error = 0;
   int32_t channels = 0;
-  bool lineValid = false;
   if (deviceIndex != 0) {
-    FindMeasurementInput(name, lineName, found, true, input.mixerId, input.noLevelControl, error);
-    input.device = deviceIndex;
+    FindMeasurementInput(name, lineName, found, true, input.MixerId, input.NoLevelControl, error);
+    input.CaptureDeviceIndex = deviceIndex;
     cardName_ = Capture().GetCaptureDeviceName(static_cast<int32_t>(deviceIndex), channels);
     lineName_.clear();
-    lineValid = true;
+    input.InputLineValid = true;
   } else {
-    FindMeasurementInput(name, lineName, found, false, input.mixerId, input.noLevelControl, error);
+    FindMeasurementInput(name, lineName, found, false, input.MixerId, input.NoLevelControl, error);
     lineName_ = lineName.substr(0, kNameMax);
     cardName_ = Capture().GetCaptureDeviceName(1, channels);
     std::string line;
-    FindMeasurementInput(name, line, found, false, input.mixerId, input.noLevelControl, error);
-    lineValid = found != 0;
-    if (found) input.name = line;
-    input.device = 0;
+    FindMeasurementInput(name, line, found, false, input.MixerId, input.NoLevelControl, error);
+    input.InputLineValid = found != 0;
+    if (found) input.RecordingLineName = line;
+    input.CaptureDeviceIndex = 0;
   }
   // The level to restore on close: read once, at the first detection, for either card.
-  if (!savedLevelRead_ && !input.noLevelControl) {
+  if (!savedLevelRead_ && !input.NoLevelControl) {
     uint32_t percent = 0;
-    if (GetRecordingLevel(percent, input.mixerId, input.name) == 0) {
+    if (GetRecordingLevel(percent, input.MixerId, input.RecordingLineName) == 0) {
       savedRecordingLevel_ = percent;
       savedLevelRead_ = true;
     }
   }
-  return lineValid ? Detection::Found : Detection::NoInputLine;
+  return input.InputLineValid ? Detection::Found : Detection::NoInputLine;
 }
 
 bool InputCalibration::ReadLoopbackFile() {
@@ -106,8 +110,8 @@ bool InputCalibration::ReadLoopbackFile() {
   const auto r = std::from_chars(level.data(), level.data() + level.size(), percent);
   if (r.ec == std::errc() && percent <= 100) recording_.RecordingLevel = percent;
   search_.AttenuationOn = line(1).empty() || line(1).front() != '0';
-  storedCardName_ = std::string(line(2).substr(0, kNameMax));
-  storedLineName_ = std::string(line(3).substr(0, kNameMax));
+  StoredSoundCardName = std::string(line(2).substr(0, kNameMax));
+  StoredInputLineName = std::string(line(3).substr(0, kNameMax));
   const std::string_view gain = line(4).substr(0, 9);
   float g = 1.0f;
   const auto rg = std::from_chars(gain.data(), gain.data() + gain.size(), g);
@@ -133,7 +137,7 @@ void InputCalibration::StartSearchAndLoopback() {
 void InputCalibration::LoadInputCalibration(uint32_t deviceIndex) {
   SetInterfaceMode1(false);
   std::error_code ec;
-  if (!fs::exists(folder_ / kLoopbackMatFile, ec) || !fs::exists(folder_ / kLoopbackFile, ec)) {
+  if (!fs::exists(LoopbackMatPath, ec) || !fs::exists(folder_ / kLoopbackFile, ec)) {
     StartSearchAndLoopback();
     return;
   }
@@ -142,24 +146,24 @@ void InputCalibration::LoadInputCalibration(uint32_t deviceIndex) {
   std::string card, line;
   int32_t channels = 0;
   if (deviceIndex != 0) {
-    input.device = deviceIndex;
+    input.CaptureDeviceIndex = deviceIndex;
     card = Capture().GetCaptureDeviceName(static_cast<int32_t>(deviceIndex), channels);
   } else {
     std::string name;
     uint8_t found = 0, error = 0;
-    FindMeasurementInput(name, line, found, false, input.mixerId, input.noLevelControl, error);
-    if (found) input.name = line;
+    FindMeasurementInput(name, line, found, false, input.MixerId, input.NoLevelControl, error);
+    if (found) input.RecordingLineName = line;
     recording_.SendInputLevel(recording_.RecordingLevel);
-    input.device = 0;
+    input.CaptureDeviceIndex = 0;
     card = Capture().GetCaptureDeviceName(1, channels);
   }
   card = card.substr(0, kNameMax);
   line = line.substr(0, kNameMax);
-  if (card != storedCardName_ || line != storedLineName_) {
+  if (card != StoredSoundCardName || line != StoredInputLineName) {
     recording_.SetGain(1.0f);
-    if (!storedCardName_.empty()) {
+    if (!StoredSoundCardName.empty()) {
       recalibrationDeclined_ = true;
-      const std::string extra = " [" + storedCardName_ + " - " + storedLineName_ + "].";
+      const std::string extra = " [" + StoredSoundCardName + " - " + StoredInputLineName + "].";
       if (MessageBoxes::AskConfirmation(4122, extra)) {
         search_.AttenuationOn = false;
         SetInterfaceMode1(false);
@@ -181,7 +185,7 @@ void InputCalibration::RunLoopbackTool() {
     StartInputCalibration();
     return;
   }
-  loopbackBefore_ = Stamp(folder_ / kLoopbackMatFile);
+  loopbackBefore_ = Stamp(LoopbackMatPath);
   tools_.RunLoopback([this] { LoopbackEnded(); });
 }
 
@@ -259,7 +263,7 @@ void InputCalibration::EvaluateInputCalibration() {
 }
 
 void InputCalibration::LoopbackEnded() {
-  const FileStamp after = Stamp(folder_ / kLoopbackMatFile);
+  const FileStamp after = Stamp(LoopbackMatPath);
   const ToolRunner& runner = tools_.Runner();
   const bool written = !runner.Failed() && runner.ExitCode() == 0 && after.exists && !(after == loopbackBefore_);
   if (written && level_search::PulseInCalibrationRange(recording_.PulseLevel) &&

@@ -82,11 +82,12 @@ class InputCalibration {
   CalibrationRecording& recording_;
   CalibrationToolRuns& tools_;
   std::filesystem::path folder_;
+  std::filesystem::path LoopbackMatPath;  // the loopback tool's result in folder_
   Events events_;
   std::string cardName_, lineName_;
   bool savedLevelRead_ = false;
   uint32_t savedRecordingLevel_ = 0;
-  std::string storedCardName_, storedLineName_;
+  std::string StoredSoundCardName, StoredInputLineName;  // what "Loopback.txt" was calibrated with
   bool inputCalibrationPhase_ = false;
   bool recalibrationDeclined_ = false;
   // LevelSearchValue, LevelSearchStep, CalibrationRounds and the interface's attenuation.

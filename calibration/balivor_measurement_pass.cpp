@@ -62,7 +62,12 @@ constexpr std::string_view kMulenModels[] = {
 
 MeasurementPass::MeasurementPass(QObject* owner, CalibrationHost& host, CalibrationRecording& recording,
                                  fs::path folder, bool demo, Events events)
-    : host_(host), recording_(recording), folder_(std::move(folder)), demo_(demo), events_(std::move(events)) {
+    : host_(host),
+      recording_(recording),
+      folder_(std::move(folder)),
+      ListFilePath(folder_ / kMeasurementListFile),
+      demo_(demo),
+      events_(std::move(events)) {
   wait_ = new StepTimer(owner);
 }
 
@@ -89,9 +94,9 @@ void MeasurementPass::SelectPosition(int position) {
   currentPosition_ = position;
   if (!positionMeasured_[static_cast<size_t>(position)]) {
     ++positionCount_;
-    positionNumber_[static_cast<size_t>(position)] = positionCount_;
+    PositionNumber[static_cast<size_t>(position)] = positionCount_;
   }
-  secondary_ = true;
+  SecondaryPass = true;
 }
 
 void MeasurementPass::RestoreBypassedNodes() {
@@ -100,9 +105,9 @@ void MeasurementPass::RestoreBypassedNodes() {
 }
 
 std::string MeasurementPass::RecordingBase() const {
-  std::string base = nodeKey_;
-  if (secondary_ && currentPosition_ != 0)
-    base += "_" + std::to_string(positionNumber_[static_cast<size_t>(currentPosition_)]);
+  std::string base = NodeIdentity.key;
+  if (SecondaryPass && currentPosition_ != 0)
+    base += "_" + std::to_string(PositionNumber[static_cast<size_t>(currentPosition_)]);
   return base;
 }
 
@@ -130,7 +135,7 @@ void MeasurementPass::MeasureNextLoudspeaker() {
     measuredNode_ = static_cast<uint32_t>(GetSelectedNode());
     LevelOffset = 0;
     if (wasSubwoofer && !IsSelectedSubwoofer()) host_.SetSlider(CalibrationHost::kSliderStart);
-    if ((!secondary_ && !events_.primaryMarked()) || events_.singleMode()) ++loudspeakerCount_;
+    if ((!SecondaryPass && !events_.primaryMarked()) || events_.singleMode()) ++loudspeakerCount_;
     StartLoudspeakerMeasurement(true);
   } else {
     measuredNode_ = 0;
@@ -140,7 +145,7 @@ void MeasurementPass::MeasureNextLoudspeaker() {
 
 void MeasurementPass::FinishMeasurementPass() {
   SetNodeMode(kBroadcastAddress, false, false, false);
-  secondary_ = false;
+  SecondaryPass = false;
   events_.ended();
 }
 
@@ -178,29 +183,29 @@ void MeasurementPass::ReadNodeIdentity() {
     for (char& c : *text)
       if (static_cast<unsigned char>(c) < 0x20) c = ' ';
   }
-  nodeKey_ = key;
-  nodeName_ = name.substr(0, kNameMax);
-  nodeVersion_ = hardware.substr(0, kNameMax);
-  nodeModel_ = model.substr(0, kNameMax);
+  NodeIdentity.key = key;
+  NodeIdentity.name = name.substr(0, kNameMax);
+  NodeIdentity.version = hardware.substr(0, kNameMax);
+  NodeIdentity.model = model.substr(0, kNameMax);
   const size_t entry = static_cast<size_t>(std::clamp(loudspeakerCount_, 1, kLastNodeAddress)) - 1;
   if (measuredKeys_.size() <= entry) {
     measuredKeys_.resize(entry + 1);
     measuredNames_.resize(entry + 1);
   }
-  measuredKeys_[entry] = nodeKey_;
-  measuredNames_[entry] = nodeName_;
-  if (std::find(std::begin(kMulenModels), std::end(kMulenModels), nodeModel_) != std::end(kMulenModels))
-    nodeModel_ = "Mulen";
-  const bool primary = !secondary_ && (!events_.primaryMarked() || events_.singleMode());
+  measuredKeys_[entry] = NodeIdentity.key;
+  measuredNames_[entry] = NodeIdentity.name;
+  if (std::find(std::begin(kMulenModels), std::end(kMulenModels), NodeIdentity.model) != std::end(kMulenModels))
+    NodeIdentity.model = "Mulen";
+  const bool primary = !SecondaryPass && (!events_.primaryMarked() || events_.singleMode());
   if (primary && !demo_) {
     std::string list;
     if (loudspeakerCount_ > 1) list = ReadText(folder_ / kNodeListFile, kListFileMax).value_or("");
-    list += nodeKey_ + "\n";
+    list += NodeIdentity.key + "\n";
     WriteText(folder_ / kNodeListFile, list);
     // The tools write each node's results for the kind the import reads them as.
     std::string kinds;
     if (loudspeakerCount_ > 1) kinds = ReadText(folder_ / kNodeKindsFileName, kListFileMax).value_or("");
-    kinds += FormatNodeKindLine(nodeKey_, ResultFileKindOfRecord(RecordKindAt(GetSelectedNode())),
+    kinds += FormatNodeKindLine(NodeIdentity.key, ResultFileKindOfRecord(RecordKindAt(GetSelectedNode())),
                                 PlayingCrossoverHz(GetSelectedNode()));
     WriteText(folder_ / kNodeKindsFileName, kinds);
   }
@@ -256,7 +261,7 @@ void MeasurementPass::EvaluateMeasurementLevel() {
       // recording and refuses one under the noise: ask now, while the user
       // can still turn the node up, not after the whole pass.
       const std::optional<double> snr = recording_.SignalToNoise();
-      if (!secondary_ && !IsSelectedSubwoofer() && snr && *snr < kLeastArrivalSnrDb) {
+      if (!SecondaryPass && !IsSelectedSubwoofer() && snr && *snr < kLeastArrivalSnrDb) {
         const QString figures =
             Str(kArrivalFiguresText).arg(QString::number(*snr, 'f', 1), QString::number(kLeastArrivalSnrDb, 'f', 1));
         AskAboutQuietNode(kArrivalNotMeasurableText, NodeText() + "\n" + figures.toStdString());
@@ -269,7 +274,7 @@ void MeasurementPass::EvaluateMeasurementLevel() {
   }
 }
 
-std::string MeasurementPass::NodeText() const { return nodeName_ + " (" + nodeKey_ + ")"; }
+std::string MeasurementPass::NodeText() const { return NodeIdentity.name + " (" + NodeIdentity.key + ")"; }
 
 void MeasurementPass::AskAboutQuietNode(int32_t questionId, const std::string& about) {
   const bool again = MessageBoxes::AskConfirmation(questionId, about);
@@ -322,8 +327,8 @@ void MeasurementPass::HandleSyncPulseError() {
 // count, so that the tools and the import see only the nodes measured. A
 // secondary recording of it is never listed.
 void MeasurementPass::LeaveOutNode() {
-  const bool counted = (!secondary_ && !events_.primaryMarked()) || events_.singleMode();
-  if (secondary_ || !counted || loudspeakerCount_ < 1) return;
+  const bool counted = (!SecondaryPass && !events_.primaryMarked()) || events_.singleMode();
+  if (SecondaryPass || !counted || loudspeakerCount_ < 1) return;
   if (!demo_) {
     for (const char* file : {kNodeListFile, kNodeKindsFileName}) {
       const std::optional<std::string> text = ReadText(folder_ / file, kListFileMax);
@@ -336,7 +341,7 @@ void MeasurementPass::LeaveOutNode() {
 }
 
 void MeasurementPass::WriteMeasurementListLine() {
-  const bool listed = secondary_ ? positionMeasured_[static_cast<size_t>(currentPosition_)]
+  const bool listed = SecondaryPass ? positionMeasured_[static_cast<size_t>(currentPosition_)]
                                  : (events_.primaryMarked() && !events_.singleMode());
   if (listed) {
     RewriteMeasurementListLine();
@@ -346,19 +351,19 @@ void MeasurementPass::WriteMeasurementListLine() {
   const int serial = events_.microphoneSerial();
   MeasurementListLine line;
   line.recording = base + kRecordingExtension;
-  line.model = nodeModel_;
-  line.version = nodeVersion_;
+  line.model = NodeIdentity.model;
+  line.version = NodeIdentity.version;
   line.microphone = serial == 0 ? "000000" : std::to_string(serial);
   line.graphFile = base + kAnalysisExtension;
   line.levelOffset = FormatLevelOffset(LevelOffset);
-  line.name = nodeName_;
-  std::string list = ReadText(folder_ / kMeasurementListFile, kListFileMax).value_or("");
+  line.name = NodeIdentity.name;
+  std::string list = ReadText(ListFilePath, kListFileMax).value_or("");
   list += FormatMeasurementListLine(line);
-  WriteText(folder_ / kMeasurementListFile, list);
+  WriteText(ListFilePath, list);
 }
 
 void MeasurementPass::RewriteMeasurementListLine() {
-  const std::optional<std::string> list = ReadText(folder_ / kMeasurementListFile, kListFileMax);
+  const std::optional<std::string> list = ReadText(ListFilePath, kListFileMax);
   if (!list) return;
-  WriteText(folder_ / kMeasurementListFile, RewriteLevelOffset(*list, RecordingBase(), LevelOffset));
+  WriteText(ListFilePath, RewriteLevelOffset(*list, RecordingBase(), LevelOffset));
 }

@@ -42,18 +42,18 @@ class MeasurementPass {
   void MeasureNextLoudspeaker();
   // A secondary position (1..3) chosen for the next pass; the count grows on its first choice.
   void SelectPosition(int position);
-  void EndSecondaryPass() { secondary_ = false; }
+  void EndSecondaryPass() { SecondaryPass = false; }
   int CurrentPosition() const { return currentPosition_; }
   bool PositionMeasured(int position) const { return positionMeasured_[static_cast<size_t>(position)]; }
   void MarkCurrentPositionMeasured() { positionMeasured_[static_cast<size_t>(currentPosition_)] = true; }
-  bool Secondary() const { return secondary_; }
+  bool Secondary() const { return SecondaryPass; }
   // The measured nodes play without their records' trims: they get them back.
   void RestoreBypassedNodes();
 
   // Secondary positions measured in this run.
-  int PositionCount() const { return positionCount_; }
+  int MeasurementPositionCount() const { return positionCount_; }
   // Nodes measured in the primary pass.
-  int LoudspeakerCount() const { return loudspeakerCount_; }
+  int MeasuredLoudspeakerCount() const { return loudspeakerCount_; }
   // By measured node, up to 123; a shorter run leaves an earlier one's behind.
   const std::vector<std::string>& MeasuredKeys() const { return measuredKeys_; }
   const std::vector<std::string>& MeasuredNames() const { return measuredNames_; }
@@ -86,12 +86,13 @@ class MeasurementPass {
   CalibrationHost& host_;
   CalibrationRecording& recording_;
   std::filesystem::path folder_;
+  std::filesystem::path ListFilePath;  // the measurement list in folder_
   bool demo_ = false;
   Events events_;
   StepTimer* wait_ = nullptr;  // the count-down's seconds
-  bool secondary_ = false;
+  bool SecondaryPass = false;  // a secondary position is being measured
   int currentPosition_ = 0;
-  std::array<int, 4> positionNumber_{};
+  std::array<int, 4> PositionNumber{};  // by position 1..3: its file-name suffix, the order first measured
   std::array<bool, 4> positionMeasured_{};
   int positionCount_ = 0;
   int loudspeakerCount_ = 0;
@@ -100,5 +101,9 @@ class MeasurementPass {
   uint32_t measuredNode_ = 0;
   float LevelOffset = 0;  // dB, the level column of the node's list line
   bool nodesBypassed_ = false;
-  std::string nodeKey_, nodeName_, nodeModel_, nodeVersion_;
+  // The node under measurement as its list line names it (the model already "Mulen" where listed so).
+  struct Identity {
+    std::string key, name, model, version;
+  };
+  Identity NodeIdentity;
 };

@@ -82,9 +82,9 @@ void TFormBalivor::ResetMeasurementRun() {
   ButtonCalculate->setEnabled(false);
   RadioBoxStereoEq->setEnabled(false);
   RadioBoxCancelEq->setEnabled(false);
-  singleRunDone_ = multiRunDone_ = ResultsPending = false;
-  if (CheckBoxMulti->isChecked()) multiRunDone_ = true;
-  else singleRunDone_ = true;
+  SingleRunDone = MultiRunDone = ResultsPending = false;
+  if (CheckBoxMulti->isChecked()) MultiRunDone = true;
+  else SingleRunDone = true;
   if (!input_->InputCalibrationPhase()) Memo->clear();
   for (int i = 0; i < 3; ++i) {
     ButtonS[i]->setEnabled(false);
@@ -177,14 +177,14 @@ void TFormBalivor::CheckBoxMultiClick() {
   layout()->activate();
   resize(size().expandedTo(minimumSizeHint()));
   if (multi) {
-    Label_P->setVisible(multiRunDone_);
+    Label_P->setVisible(MultiRunDone);
     for (QWidget* w : std::initializer_list<QWidget*>{ButtonCalculate, RadioBoxStereoEq, RadioBoxCancelEq})
-      w->setEnabled(multiRunDone_);
+      w->setEnabled(MultiRunDone);
     for (int i = 0; i < 3; ++i) Label_D[i]->setVisible(pass_->PositionMeasured(i + 1));
   } else {
     for (QLabel* l : Label_D) l->setVisible(false);
-    Label_P->setVisible(singleRunDone_);
+    Label_P->setVisible(SingleRunDone);
     for (QWidget* w : std::initializer_list<QWidget*>{ButtonCalculate, RadioBoxStereoEq, RadioBoxCancelEq})
-      w->setEnabled(singleRunDone_);
+      w->setEnabled(SingleRunDone);
   }
 }

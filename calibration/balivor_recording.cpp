@@ -50,13 +50,13 @@ CalibrationRecording::CalibrationRecording(QObject* owner, CalibrationHost& host
 }
 
 void CalibrationRecording::SendInputLevel(uint32_t percent) const {
-  if (!input_.noLevelControl) SetRecordingLevel(percent, input_.mixerId, input_.name);
+  if (!input_.NoLevelControl) SetRecordingLevel(percent, input_.MixerId, input_.RecordingLineName);
 }
 
 void CalibrationRecording::StartRecording(bool calibration, std::function<void()> then) {
   calibration_ = calibration;
   const double seconds = calibration ? 2.0 : 4.0;
-  const bool started = Capture().StartCapture(static_cast<int32_t>(input_.device), seconds) == 0;
+  const bool started = Capture().StartCapture(static_cast<int32_t>(input_.CaptureDeviceIndex), seconds) == 0;
   SendInputLevel(RecordingLevel);
   capturing_ = started;
   if (!started) {
@@ -110,10 +110,7 @@ void CalibrationRecording::StopRecording(const std::string& base, std::function<
       host_.AddMemo(Str(921));
       Capture().FreeCapture();
     } else if (calibration) {
-      bool saved = true;
-      if (!demo_) saved = Capture().SaveCaptureWav(PathOf(kSyncRecordingFile)) == 0;
-      if (!saved) ReportSaveFailure();
-      Capture().FreeCapture();
+      const bool saved = SaveSyncWav();
       // The pause after the save, then the analysis of what was saved.
       wait_->Start(500, [this, saved, then = std::move(then)] {
         if (host_.StopIfAborted()) return;
@@ -131,6 +128,14 @@ void CalibrationRecording::StopRecording(const std::string& base, std::function<
     ResetTestSignal();
   }
   then(recorded);
+}
+
+bool CalibrationRecording::SaveSyncWav() {
+  bool saved = true;
+  if (!demo_) saved = Capture().SaveCaptureWav(PathOf(kSyncRecordingFile)) == 0;
+  if (!saved) ReportSaveFailure();
+  Capture().FreeCapture();
+  return saved;
 }
 
 bool CalibrationRecording::SaveMeasurementWav(const std::string& base) {
@@ -162,13 +167,13 @@ int32_t CalibrationRecording::AnalyseRecording(const std::string& path) {
   // A demo folder's recordings were not made now: their pulse is where it always was.
   analyzer.pulseAskedFrame = demo_ ? -1 : pulseAskedFrame_;
   double signal = SignalLevel, pulse = PulseLevel;
-  int32_t width = pulseWidth_;
+  int32_t width = PulseWidth;
   // A demo folder's recordings are analysed as they are, never amplified again.
   const int32_t status =
       AnalyzeSyncPulseFile(analyzer, path, signal, pulse, width, demo_ ? GainWriteBack::Off : GainWriteBack::On);
   SignalLevel = signal;
   PulseLevel = pulse;
-  pulseWidth_ = width;
+  PulseWidth = width;
   signalClipped_ = status != kWavNotRead && analyzer.signalClipped;
   return status;
 }
@@ -178,7 +183,7 @@ bool CalibrationRecording::ClipMeasuredAgain() const {
 }
 
 void CalibrationRecording::TestRecording() const {
-  if (Capture().StartCapture(static_cast<int32_t>(input_.device), 0.5) != 0) return;
+  if (Capture().StartCapture(static_cast<int32_t>(input_.CaptureDeviceIndex), 0.5) != 0) return;
   Capture().StopCapture();
   Capture().SaveCaptureWav(PathOf("test.wav"));
   Capture().FreeCapture();
@@ -187,7 +192,7 @@ void CalibrationRecording::TestRecording() const {
 bool CalibrationRecording::CheckBackgroundNoise(bool& noiseTooHigh) {
   host_.AddMemo(QStringLiteral("Checking the background noise in the room..."));
   SendInputLevel(RecordingLevel);
-  if (Capture().StartCapture(static_cast<int32_t>(input_.device), 0.5) != 0) {
+  if (Capture().StartCapture(static_cast<int32_t>(input_.CaptureDeviceIndex), 0.5) != 0) {
     host_.AddMemo(Str(899));
     noiseTooHigh = true;
     return true;

@@ -20,10 +20,11 @@ class CalibrationRecording {
  public:
   // The sound card's input the recordings are made from.
   struct InputLine {
-    uint32_t device = 0;  // capture device index, 0 = the default card
-    uint32_t mixerId = 0;
-    uint8_t noLevelControl = 0;  // the card has no mixer control for the line
-    std::string name = "Microphone";
+    uint32_t CaptureDeviceIndex = 0;  // 0 = the default card
+    uint32_t MixerId = 0;  // the mixer layer's card that carries the line
+    uint8_t NoLevelControl = 0;  // the card has no mixer control for the line
+    std::string RecordingLineName = "Microphone";
+    bool InputLineValid = false;  // the card's detection found a line to record from
   };
 
   // owner: the window, which owns the timers.
@@ -76,6 +77,8 @@ class CalibrationRecording {
   void Recording_TimerTimer();
   int32_t AnalyseRecording(const std::string& path);
   bool SaveMeasurementWav(const std::string& base);
+  // A calibration recording as "sync.wav"; false when it could not be saved.
+  bool SaveSyncWav();
   // "Error Saving!!", and which folder cannot be written and why when that is the cause.
   void ReportSaveFailure() const;
   std::string PathOf(const std::string& name) const { return (folder_ / name).string(); }
@@ -91,7 +94,7 @@ class CalibrationRecording {
   bool calibration_ = false;
   bool capturing_ = false;  // a capture runs and has not been stopped
   int64_t pulseAskedFrame_ = -1;  // where the recording stood when its pulse was asked for
-  int32_t pulseWidth_ = 0;
+  int32_t PulseWidth = 0;  // samples, from the last analysis
   bool signalClipped_ = false;  // the last analysed recording clipped after its pulse
   bool pulseTooWide_ = false;
   std::optional<double> signalToNoise_;

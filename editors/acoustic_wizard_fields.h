@@ -24,10 +24,13 @@ QString SelectedNodeDistance();
 // there, and never moves the wizard on (only Next does).
 void AttachWizardValueField(QLineEdit& field, int maxLength, TypedField::Handler key,
                             std::function<QString()> stored);
-// The distance field: a value field over the engine's distance key handler.
+// The distance field (Edit_Distance): a value field over the engine's distance
+// key handler (Edit_DistanceKeyPress; leaving it is Edit_DistanceExit, entering
+// it Edit_DistanceEnter).
 void AttachDistanceField(QLineEdit& field);
 // The unit list "meter", "inch" at the setup's unit. The user's choice
-// stores the unit and shows the distance again in it.
+// stores the unit and shows the distance again in it (DistanceUnitChanged on
+// the placement page, ComboBoxUnitChange on the phase page).
 void AttachDistanceUnitList(QComboBox& units, QLineEdit& field);
 // The unit list back at the setup's unit (on show), without its handler.
 void ShowStoredDistanceUnit(QComboBox& units);

@@ -120,6 +120,7 @@ void TFormQELMonitorSetup::BuildMenus() {
   EqHelp1 = menus.eqHelp;
   connect(Load1, &QAction::triggered, this, [this] { Load1Click(); });
   connect(SaveAs1, &QAction::triggered, this, [this] { SaveAs1Click(); });
+  // Exit1Click: the menu's Exit closes as Ok does.
   connect(Exit1, &QAction::triggered, this, [this] { Button_ExitClick(); });
   connect(ReadNVRAM1, &QAction::triggered, this, [this] { ReadNVRAM1Click(); });
   connect(WriteNVRAM1, &QAction::triggered, this, [this] { WriteNVRAM1Click(); });
@@ -226,6 +227,8 @@ void TFormQELMonitorSetup::BuildLayout() {
 void TFormQELMonitorSetup::ConnectControls() {
   OnUserSlide(*TrackBar_Sensitivity, this, [this] { InputSensitivityChange(true); });
   OnUserSlide(*TrackBar_Axis, this, [this] { VerticalAxisChange(true); });
+  // Leaving each of the three fields is its key handler with Enter (Edit_SensitivityExit,
+  // Edit_AxisExit, EditDistanceExit): TypedField commits so.
   TypedField::Attach(Edit_Sensitivity, [this](char& key) { return Edit_SensitivityKeyPress(key); });
   TypedField::Attach(Edit_Axis, [this](char& key) { return Edit_AxisKeyPress(key); });
   TypedField::Attach(EditDistance, [this](char& key) { return EditDistanceKeyPress(key); });

@@ -74,8 +74,12 @@ class TFormQELMonitorSetup final : public AcousticEditorWindow {
   double HzPerBin = kHzPerBin;
   std::vector<double> ResponseBuffer;  // empty until shown, freed on close
   DragHandle* ActiveMarker = nullptr;
+  // By section: ImageHiShelve1, ImageHiShelve2, ImageLoShelve1, ImageLoShelve2, ImageFilterHiNotch_1,
+  // ImageFilterLoNotch_1, ImageFilterHiNotch_2, ImageFilterLoNotch_2, ImageFilterLoNotch_3, ImageFilterLoNotch_4.
   std::array<DragHandle*, kLoudspeakerSections> Handles{};
-  std::array<QPushButton*, kLoudspeakerSections> FilterButtons{};  // Button_Hi1 .. Button_LFN4
+  // By section: Button_Hi1, Button_Hi2, Button_Lo1, Button_Lo2, Button_HFN1, Button_LFN1, Button_HFN2,
+  // Button_LFN2, Button_LFN3, Button_LFN4.
+  std::array<QPushButton*, kLoudspeakerSections> FilterButtons{};
   std::array<QLineEdit*, kLoudspeakerSections> EditF{};             // EditF1 .. EditF10
   std::array<QLineEdit*, kLoudspeakerSections> EditG{};             // EditG1 .. EditG10
   std::array<QLineEdit*, kLoudspeakerSections> EditQ{};             // null for the shelves; EditQ5 .. EditQ10
@@ -172,6 +176,7 @@ class TFormQELMonitorSetup final : public AcousticEditorWindow {
   void LoadPlotBackground();
   void SetPlotPen(int mode);
   void DrawReferenceCurveAndCache();
+  // Leaving a field is Enter to these (EditF1Exit, EditG1Exit, EditQ5Exit), as TypedField commits.
   int EditF1KeyPress(char& key);
   int EditG1KeyPress(char& key);
   int EditQ5KeyPress(char& key);

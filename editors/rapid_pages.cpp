@@ -133,6 +133,7 @@ TFormRapidMark::TFormRapidMark(TFormQELMain& main) : WizardPage(main, PageClass:
   ButtonCancel = AddButton(129, [this] { ButtonCancelClick(); });
   ButtonNext->setDefault(true);
   // A double click on a position is Next; on empty space no item is hit and nothing happens.
+  // ListBoxLSListBoxDblClick: a double click on a position is Next.
   connect(ListBoxLS, &QListWidget::itemDoubleClicked, this, [this] { ButtonNextClick(true); });
 
   ClearChannelMarks();

@@ -74,11 +74,11 @@ class TFormQELSubwooferSetup final : public AcousticEditorWindow {
   double HzPerBin = 0.48828125;
   std::vector<double> ResponseBuffer;  // empty until shown, freed on close
   DragHandle* ActiveMarker = nullptr;
-  // NotchControls: the markers ImageNotch1..4 and the fields EditF1..4, EditG1..4, EditQ1..4.
-  std::array<DragHandle*, kSubwooferNotches> Markers{};
-  std::array<QLineEdit*, kSubwooferNotches> EditF{};
-  std::array<QLineEdit*, kSubwooferNotches> EditG{};
-  std::array<QLineEdit*, kSubwooferNotches> EditQ{};
+  // NotchControls, by notch: the markers and the fields.
+  std::array<DragHandle*, kSubwooferNotches> Markers{};  // ImageNotch1 .. ImageNotch4
+  std::array<QLineEdit*, kSubwooferNotches> EditF{};     // EditF1 .. EditF4
+  std::array<QLineEdit*, kSubwooferNotches> EditG{};     // EditG1 .. EditG4
+  std::array<QLineEdit*, kSubwooferNotches> EditQ{};     // EditQ1 .. EditQ4
   std::array<QPushButton*, kSubwooferNotches> NotchButtons{};  // Button_Notch1 .. Button_Notch4
   uint8_t DraggingQ = 0;
   int32_t FocusedNotch = 0;

@@ -256,14 +256,7 @@ void TFormQELSystemSetup::ConnectHandlers() {
 
   connect(ListViewLS, &QTreeWidget::currentItemChanged, this,
           [this](QTreeWidgetItem* current, QTreeWidgetItem* previous) {
-            if (lsChanging_) return;
-            // MonitorChanging: a row without a caption cannot be selected.
-            if (current && current->text(0).isEmpty()) {
-              lsChanging_ = true;
-              ListViewLS->setCurrentItem(previous);
-              lsChanging_ = false;
-              return;
-            }
+            if (lsChanging_ || MonitorChanging(current, previous)) return;
             ListViewLSChange();
           });
   connect(ListViewLS, &QTreeWidget::itemDoubleClicked, this, [this] { ListViewLSDblClick(); });
@@ -271,6 +264,15 @@ void TFormQELSystemSetup::ConnectHandlers() {
           [this](const QPoint& at) { PopupLoudspeakerMenu(ListViewLS->viewport()->mapToGlobal(at)); });
   // ScrollBarLSMouseDown: the scroll bar hands the list the focus.
   connect(ListViewLS->verticalScrollBar(), &QScrollBar::sliderPressed, this, [this] { ListViewLS->setFocus(); });
+}
+
+bool TFormQELSystemSetup::MonitorChanging(QTreeWidgetItem* current, QTreeWidgetItem* previous) {
+  // A row without a caption cannot be selected.
+  if (!current || !current->text(0).isEmpty()) return false;
+  lsChanging_ = true;
+  ListViewLS->setCurrentItem(previous);
+  lsChanging_ = false;
+  return true;
 }
 
 void TFormQELSystemSetup::WatchKeys() {

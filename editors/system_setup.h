@@ -114,10 +114,15 @@ class TFormQELSystemSetup : public SystemSetupWindow {
   // Its editing of a copy was cancelled: the pending copy goes and the group it
   // was copied from plays again. False when no copy was pending.
   bool DropPendingCopy();
+  // A drag over the group list is taken: a row of this list, as it enters or
+  // over a row with a caption (over: the row under the pointer, or null).
+  bool ListViewGroupDragOver(bool fromList, bool entering, const QTreeWidgetItem* over) const;
   // The dragged group row goes to the drop row's place.
   void ListViewGroupDragDrop(int draggedRow, int dropRow);
   void ListViewGroupChange();
   void ListViewCableChange();
+  // A ListViewLS row became current: true when it is refused and previous is current again.
+  bool MonitorChanging(QTreeWidgetItem* current, QTreeWidgetItem* previous);
   void ListViewLSChange();
   void ListViewLSDblClick();
   void ListViewLSEnter();

@@ -192,16 +192,19 @@ bool TFormQELSystemSetup::DropPendingCopy() {
   return true;
 }
 
+bool TFormQELSystemSetup::ListViewGroupDragOver(bool fromList, bool entering, const QTreeWidgetItem* over) const {
+  return fromList && (entering || (over && !over->text(0).isEmpty()));
+}
+
 bool TFormQELSystemSetup::HandleGroupDrag(QEvent* event) {
   switch (event->type()) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
       auto* drag = static_cast<QDragMoveEvent*>(event);
-      // Only a row of this list, over a row with a caption.
       const QTreeWidgetItem* over = ListViewGroup->itemAt(drag->position().toPoint());
       const bool fromHere = drag->source() == ListViewGroup;
       if (fromHere) GroupDragging = true;
-      if (fromHere && (event->type() == QEvent::DragEnter || (over && !over->text(0).isEmpty()))) {
+      if (ListViewGroupDragOver(fromHere, event->type() == QEvent::DragEnter, over)) {
         drag->acceptProposedAction();
       } else {
         drag->ignore();

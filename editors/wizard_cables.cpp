@@ -65,7 +65,7 @@ void TFormWizardCables::BuildControls() {
     auto* edit = new QLineEdit;
     edit->setObjectName(sideA ? QStringLiteral("EditLeft") : QStringLiteral("EditRight"));
     edit->setMaxLength(kNameLength);
-    SelectAllOnEntry(edit);
+    SelectAllOnEntry(edit);  // SelectAllText
     // Wide enough for a whole name of the field's length.
     edit->setMinimumWidth(edit->fontMetrics().averageCharWidth() * kNameLength);
     connect(edit, &QLineEdit::editingFinished, this, [this] {

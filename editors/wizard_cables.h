@@ -73,6 +73,7 @@ class TFormWizardCables final : public WizardPage {
   void BuildControls();
   void ArrangeForDialog();
   void FillPage();
+  // A type button of side A or B (LeftChannelType, RightChannelType).
   void ChannelType(bool sideA, int32_t type);
   // The New button: the names typed so far go through the rule first.
   void ButtonNewClick();

@@ -170,7 +170,7 @@ void TFormWizardConnections::showEvent(QShowEvent* event) {
   if (editorMode_ && !shownOnce_) {
     shownOnce_ = true;
     CopyRecordToEditor();  // also steps the selection back to the address below
-    if (NextWizardNode()) FillForNode();
+    if (NextWizardNode()) SetupConnectionPage();
   }
   WizardPage::showEvent(event);
 }
@@ -190,7 +190,7 @@ void TFormWizardConnections::RefillLists() {
   refilling_ = false;
 }
 
-void TFormWizardConnections::FillForNode() {
+void TFormWizardConnections::SetupConnectionPage() {
   loading_ = true;
   RefillLists();
   FitChannelTexts();
@@ -448,8 +448,10 @@ void TFormWizardConnections::NameEdited() {
   MarkWizardChannelAssigned();
 }
 
+void TFormWizardConnections::EditNameEnter() { nameOnEntry_ = EditName->text(); }
+
 bool TFormWizardConnections::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == EditName && event->type() == QEvent::FocusIn) nameOnEntry_ = EditName->text();
+  if (watched == EditName && event->type() == QEvent::FocusIn) EditNameEnter();
   return WizardPage::eventFilter(watched, event);
 }
 
@@ -483,7 +485,7 @@ void TFormWizardConnections::Walk(bool forward) {
   bool found = step();
   while (found && !IsDigitalCabling() && SelectedSubwooferRecord()) found = step();
   if (found) {
-    FillForNode();
+    SetupConnectionPage();
   } else {
     RouteAndClose(forward ? SetupWizardStep::ConnectionSummary : SetupWizardStep::CableSummary);
   }

@@ -39,7 +39,7 @@ class TFormWizardConnections final : public WizardPage {
   QPushButton* ButtonId = nullptr;
   QGroupBox* GroupCables = nullptr;
   std::array<QLabel*, 4> LabelInput{};
-  std::array<QComboBox*, 4> ComboBoxCable{};
+  std::array<QComboBox*, 4> ComboBoxCable{};  // ComboBoxCable1 .. ComboBoxCable4, by input slot
   // A loudspeaker's channels.
   QGroupBox* GroupChannels = nullptr;
   QCheckBox* CheckBoxA = nullptr;
@@ -47,8 +47,8 @@ class TFormWizardConnections final : public WizardPage {
   QLabel* LabelCh1 = nullptr;
   // A subwoofer's bass management, one A and one B box per input slot.
   QGroupBox* GroupBass = nullptr;
-  std::array<QCheckBox*, 4> RadioBoxA{};
-  std::array<QCheckBox*, 4> RadioBoxB{};
+  std::array<QCheckBox*, 4> RadioBoxA{};  // RadioBox1A .. RadioBox4A
+  std::array<QCheckBox*, 4> RadioBoxB{};  // RadioBox1B .. RadioBox4B
   QCheckBox* RadioBoxSlave = nullptr;
   QProgressBar* Gauge = nullptr;
   QLabel* TipMain = nullptr;
@@ -73,6 +73,7 @@ class TFormWizardConnections final : public WizardPage {
   void NameEdited();
   void CableSelect(int slot);
   void ChannelSelect();
+  // A bass-management box of side A (left) or B in an input slot (LeftChannelCheck, RightChannelCheck).
   void ChannelCheck(bool left, int slot);
   void RadioBoxSlaveClick();
   void TestNoise();
@@ -86,7 +87,10 @@ class TFormWizardConnections final : public WizardPage {
   bool Run(PageAction action) override { return RunPageAction<PageClass::WizardConnections>(*this, action); }
   void BuildControls();
   // The page for the walk's current node; its tone starts.
-  void FillForNode();
+  void SetupConnectionPage();
+  // The name field got the focus: its name is the one a refused edit puts back
+  // (SelectAllOnEntry selects the text).
+  void EditNameEnter();
   // The next or previous node to connect; past either end, the summary on that side.
   void Walk(bool forward);
   void RefillLists();

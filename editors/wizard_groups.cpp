@@ -94,12 +94,12 @@ TFormWizardGroups::TFormWizardGroups(TFormQELMain& main) : WizardPage(main, Page
   Edit_GroupName = new QLineEdit(nameBox);
   Edit_GroupName->setObjectName(QStringLiteral("Edit_GroupName"));
   Edit_GroupName->setMaxLength(kNameLength);
-  SelectAllOnEntry(Edit_GroupName);
+  SelectAllOnEntry(Edit_GroupName);  // Edit_GroupNameEnter
   Edit_GroupName->installEventFilter(this);
   nameLayout->addWidget(Edit_GroupName);
   Body()->addWidget(nameBox);
   // Leaving the field ends in editingFinished; Enter is taken by the key filter.
-  connect(Edit_GroupName, &QLineEdit::editingFinished, this, [this] { TakeEditName(); });
+  connect(Edit_GroupName, &QLineEdit::editingFinished, this, [this] { Edit_GroupNameExit(); });
 
   auto* treeBox = new QGroupBox(Str(9305), this);
   auto* treeLayout = new QVBoxLayout(treeBox);
@@ -112,7 +112,7 @@ TFormWizardGroups::TFormWizardGroups(TFormQELMain& main) : WizardPage(main, Page
   TreeView_Groups->setExpandsOnDoubleClick(false);
   TreeView_Groups->viewport()->installEventFilter(this);
   TreeView_Groups->installEventFilter(this);
-  connect(TreeView_Groups, &QTreeWidget::itemCollapsed, this, [](QTreeWidgetItem* item) { item->setExpanded(true); });
+  connect(TreeView_Groups, &QTreeWidget::itemCollapsed, this, &TFormWizardGroups::TreeView_GroupsCollapsing);
   treeLayout->addWidget(TreeView_Groups);
   Body()->addWidget(treeBox, 1);
 
@@ -275,7 +275,7 @@ void TFormWizardGroups::GroupSelect(QTreeWidgetItem* node) {
   }
 }
 
-void TFormWizardGroups::TakeEditName() {
+void TFormWizardGroups::Edit_GroupNameExit() {
   if (!root_) return;
   const QString text = Edit_GroupName->text();
   if (text.isEmpty()) {
@@ -297,7 +297,7 @@ void TFormWizardGroups::AddGroupClick(bool addButton) {
   if (addButton && !CanAddGroup()) {
     BuildGroupTree(false);
   } else {
-    if (!editorMode_) TakeEditName();
+    if (!editorMode_) Edit_GroupNameExit();
     const bool editPath = editorMode_ && IsEditGroupWizard();
     if (!editPath) SelectNextGroup();
     if (GetCurrentGroup() == 0) SetCurrentGroup(1);
@@ -331,7 +331,7 @@ void TFormWizardGroups::Finish() {
   switch (FinishTagValue) {
     case kNextGroup: AddGroupClick(false); return;
     case kFinish:
-      TakeEditName();
+      Edit_GroupNameExit();
       SaveNewSetupThenStep(SetupWizardStep::AcousticMethodAfterCabling);
       return;
     default: break;
@@ -345,7 +345,7 @@ void TFormWizardGroups::Finish() {
       return;
     }
     done_ = true;
-    TakeEditName();
+    Edit_GroupNameExit();
     const int32_t group = GetCurrentGroup();
     if (!editPath) SetGroupCount(group);
     if (TFormQELSystemSetup* editor = Editor()) editor->GroupsPageFinished(group);
@@ -407,19 +407,25 @@ bool TFormWizardGroups::eventFilter(QObject* watched, QEvent* event) {
     QTreeWidgetItem* hit = TreeView_Groups->itemAt(press->position().toPoint());
     if (hit && press->button() == Qt::LeftButton) GroupSelect(hit);
   } else if (watched == TreeView_Groups && event->type() == QEvent::KeyPress) {
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
-      GroupSelect(TreeView_Groups->currentItem());
-      return true;
-    }
+    if (TreeView_GroupsKeyPress(static_cast<QKeyEvent*>(event)->key())) return true;
   } else if (watched == Edit_GroupName && event->type() == QEvent::KeyPress) {
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    // Enter renames and stays: the page's default button must not take it as well.
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-      TakeEditName();
-      Edit_GroupName->selectAll();
-      return true;
-    }
+    if (Edit_GroupNameKeyDown(static_cast<QKeyEvent*>(event)->key())) return true;
   }
   return WizardPage::eventFilter(watched, event);
 }
+
+bool TFormWizardGroups::TreeView_GroupsKeyPress(int key) {
+  if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Space) return false;
+  GroupSelect(TreeView_Groups->currentItem());
+  return true;
+}
+
+bool TFormWizardGroups::Edit_GroupNameKeyDown(int key) {
+  // Enter renames and stays: the page's default button must not take it as well.
+  if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+  Edit_GroupNameExit();
+  Edit_GroupName->selectAll();
+  return true;
+}
+
+void TFormWizardGroups::TreeView_GroupsCollapsing(QTreeWidgetItem* item) { item->setExpanded(true); }

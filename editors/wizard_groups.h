@@ -52,8 +52,9 @@ class TFormWizardGroups final : public WizardPage {
   void Back();
   void Finish();
   void CancelClick();
-  // The name field's text becomes the group's name, unless another group has it.
-  void TakeEditName();
+  // Leaving the name field (and Enter in it): its text becomes the group's
+  // name, unless another group has it.
+  void Edit_GroupNameExit();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -63,6 +64,12 @@ class TFormWizardGroups final : public WizardPage {
 
  private:
   bool Run(PageAction action) override { return RunPageAction<PageClass::WizardGroups>(*this, action); }
+  // Enter and Space on the tree select its current node; true when the key is taken.
+  bool TreeView_GroupsKeyPress(int key);
+  // Enter in the name field renames and stays there; true when the key is taken.
+  bool Edit_GroupNameKeyDown(int key);
+  // The tree never collapses: a node that would is expanded again.
+  static void TreeView_GroupsCollapsing(QTreeWidgetItem* item);
   void SetFinishTag(int tag);
   void ShowGroupCounter();
   // Puts the editor's group list back as it was before the page opened.

@@ -40,6 +40,24 @@ void Take(const std::optional<T>& value, U& field, bool& ok) {
   }
 }
 
+// A shelf or notch read back into an edit buffer's fields: the frequency in
+// whole hertz as the records keep it; the fields keep their values when the read fails.
+bool ReadShelfInto(uint8_t address, uint8_t section, int32_t& frequencyHz, float& gainDb) {
+  Hz frequency;
+  int32_t rate = 0;
+  if (!ReadFilterSetA(address, section, frequency, gainDb, rate)) return false;
+  frequencyHz = WholeHz(frequency);
+  return true;
+}
+
+bool ReadNotchInto(uint8_t address, uint8_t section, int32_t& frequencyHz, float& gainDb, float& q) {
+  Hz frequency;
+  int32_t rate = 0;
+  if (!ReadFilterSetB(address, section, frequency, gainDb, q, rate)) return false;
+  frequencyHz = WholeHz(frequency);
+  return true;
+}
+
 }  // namespace
 
 bool LoadAcousticImage(int32_t kind, std::span<const uint8_t> bytes) {
@@ -120,17 +138,13 @@ bool ReadLoudspeakerSettings() {
   const uint8_t lf[2] = {kSectionLfShelf1, kSectionLfShelf1 + 1};
   const uint8_t hf[2] = {kSectionHfShelf1, kSectionHfShelf1 + 1};
   for (int i = 0; i < 2; ++i) {
-    int32_t rate = 0;
-    ok = ReadFilterSetA(address, lf[i], copy.lfShelfFreq[i], copy.lfShelfGain[i], rate) && ok;
+    ok = ReadShelfInto(address, lf[i], copy.lfShelfFreq[i], copy.lfShelfGain[i]) && ok;
     if (threeWay && copy.lfShelfFreq[i] < 10) copy.lfShelfFreq[i] = 11;
-    ok = ReadFilterSetA(address, hf[i], copy.hfShelfFreq[i], copy.hfShelfGain[i], rate) && ok;
+    ok = ReadShelfInto(address, hf[i], copy.hfShelfFreq[i], copy.hfShelfGain[i]) && ok;
   }
   const int notches = threeWay ? 6 : 4;
   for (int i = 0; i < notches; ++i) {
-    int32_t rate = 0;
-    ok = ReadFilterSetB(address, static_cast<uint8_t>(i + 1), copy.notchFreq[i], copy.notchGain[i], copy.notchQ[i],
-                        rate) &&
-         ok;
+    ok = ReadNotchInto(address, static_cast<uint8_t>(i + 1), copy.notchFreq[i], copy.notchGain[i], copy.notchQ[i]) && ok;
   }
   return ok;
 }
@@ -162,10 +176,7 @@ bool ReadSubwooferSettings() {
     ok = false;
   }
   for (int i = 0; i < 4; ++i) {
-    int32_t rate = 0;
-    ok = ReadFilterSetB(address, static_cast<uint8_t>(i + 1), copy.notchFreq[i], copy.notchGain[i], copy.notchQ[i],
-                        rate) &&
-         ok;
+    ok = ReadNotchInto(address, static_cast<uint8_t>(i + 1), copy.notchFreq[i], copy.notchGain[i], copy.notchQ[i]) && ok;
   }
   return ok;
 }

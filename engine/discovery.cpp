@@ -91,7 +91,7 @@ void AddLoudspeaker(uint8_t address, int32_t kind) {
 
   // Only the rate words of the node's filters are kept; the settings are defaults.
   const int notches = NotchCount(kind);
-  int32_t frequency = 0;
+  Hz frequency;
   float gain = 0, q = 0;
   int32_t lfRate[2] = {}, hfRate[2] = {}, notchRate[6] = {};
   for (int i = 0; i < 2; ++i)
@@ -117,7 +117,7 @@ void AddLoudspeaker(uint8_t address, int32_t kind) {
 
 // Rate words read back when the record has none yet.
 void ReadRateWords(uint8_t address, LoudspeakerRecord& r, int notches) {
-  int32_t frequency = 0;
+  Hz frequency;
   float gain = 0, q = 0;
   for (int i = 0; i < 2; ++i)
     ReadFilterSetA(address, static_cast<uint8_t>(kLfShelfSections[i]), frequency, gain, r.lfShelfRate[i]);
@@ -409,7 +409,8 @@ void AddSubwoofer(uint8_t address) {
   const int32_t index = AppendSubwooferRecord(r);
   S().NodeSlot[address] = MakeSlot(kKindSubwoofer, index);
   for (int i = 0; i < 4; ++i) {
-    int32_t frequency = 0, rate = 0;
+    Hz frequency;
+    int32_t rate = 0;
     float gain = 0, q = 0;
     ReadFilterSetB(address, static_cast<uint8_t>(i + 1), frequency, gain, q, rate);  // values not kept
     SubwooferRecord& added = S().subwoofers[index - 1];

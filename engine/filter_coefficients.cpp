@@ -20,10 +20,12 @@ double BandCoefficient(double omega, double q) {
   return (1.0 - t) / (1.0 + t);
 }
 
+Hz Whole(Hz frequency) { return Hz(WholeHz(frequency)); }
+
 }  // namespace
 
-std::optional<ShelfValues> ShelfCoefficientValues(double frequencyHz, double gainDb, int32_t rate) {
-  const double omega = RadiansPerSample(Hz(frequencyHz), SampleRate(rate));
+std::optional<ShelfValues> ShelfCoefficientValues(Hz frequency, double gainDb, int32_t rate) {
+  const double omega = RadiansPerSample(frequency, SampleRate(rate));
   const double t = std::tan(omega / 2.0);
   double k = (t - 1.0) / (t + 1.0);
   // Near the ends the section would sit on the unit circle.
@@ -35,7 +37,8 @@ std::optional<ShelfValues> ShelfCoefficientValues(double frequencyHz, double gai
   return ShelfValues{k, b, g};
 }
 
-std::optional<NotchValues> NotchCoefficientValues(double frequencyHz, double gainDb, double q, int32_t rate) {
+std::optional<NotchValues> NotchCoefficientValues(Hz frequency, double gainDb, double q, int32_t rate) {
+  const double frequencyHz = frequency.value();
   const int32_t half = rate / 2;
   if (half == 0 || !(q > 0)) return std::nullopt;
   const double omega = kPi * frequencyHz / half;
@@ -48,7 +51,8 @@ std::optional<NotchValues> NotchCoefficientValues(double frequencyHz, double gai
   return NotchValues{c, w, s1, s2, g};
 }
 
-std::optional<NotchValues> SubwooferNotchCoefficientValues(double frequencyHz, double gainDb, double q) {
+std::optional<NotchValues> SubwooferNotchCoefficientValues(Hz frequency, double gainDb, double q) {
+  const double frequencyHz = frequency.value();
   if (!(q > 0)) return std::nullopt;
   constexpr double half = kSubwooferFilterRate.perSecond() / 2;
   const double c = std::cos(kPi * (1.0 - frequencyHz / half));
@@ -58,8 +62,8 @@ std::optional<NotchValues> SubwooferNotchCoefficientValues(double frequencyHz, d
   return NotchValues{c, w, std::sqrt(1.0 - c * c), std::sqrt(1.0 - w * w), g};
 }
 
-std::optional<std::array<uint8_t, 12>> ShelfCoefficients(int32_t frequencyHz, double gainDb, int32_t rate) {
-  const auto v = ShelfCoefficientValues(frequencyHz, gainDb, rate);
+std::optional<std::array<uint8_t, 12>> ShelfCoefficients(Hz frequency, double gainDb, int32_t rate) {
+  const auto v = ShelfCoefficientValues(Whole(frequency), gainDb, rate);
   if (!v) return std::nullopt;
   std::array<uint8_t, 12> data;
   Put24(&data[0], EncodeFixed24(v->k));
@@ -69,9 +73,9 @@ std::optional<std::array<uint8_t, 12>> ShelfCoefficients(int32_t frequencyHz, do
   return data;
 }
 
-std::optional<std::array<uint8_t, 18>> NotchCoefficients(int32_t frequencyHz, double gainDb, double q, int32_t rate,
+std::optional<std::array<uint8_t, 18>> NotchCoefficients(Hz frequency, double gainDb, double q, int32_t rate,
                                                         bool withGain) {
-  const auto v = NotchCoefficientValues(frequencyHz, gainDb, q, rate);
+  const auto v = NotchCoefficientValues(Whole(frequency), gainDb, q, rate);
   if (!v) return std::nullopt;
   std::array<uint8_t, 18> data;
   Put24(&data[0], EncodeFixed24(v->c));
@@ -83,8 +87,8 @@ std::optional<std::array<uint8_t, 18>> NotchCoefficients(int32_t frequencyHz, do
   return data;
 }
 
-std::optional<std::array<uint8_t, 12>> SubwooferNotchCoefficients(int32_t frequencyHz, double gainDb, double q) {
-  const auto v = SubwooferNotchCoefficientValues(frequencyHz, gainDb, q);
+std::optional<std::array<uint8_t, 12>> SubwooferNotchCoefficients(Hz frequency, double gainDb, double q) {
+  const auto v = SubwooferNotchCoefficientValues(Whole(frequency), gainDb, q);
   if (!v) return std::nullopt;
   std::array<uint8_t, 12> data;
   Put24(&data[0], EncodeFixed24(v->c));

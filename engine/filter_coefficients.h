@@ -26,15 +26,17 @@ struct ShelfValues {
 struct NotchValues {
   double c, w, s1, s2, g;
 };
-std::optional<ShelfValues> ShelfCoefficientValues(double frequencyHz, double gainDb, int32_t rate);
-std::optional<NotchValues> NotchCoefficientValues(double frequencyHz, double gainDb, double q, int32_t rate);
+std::optional<ShelfValues> ShelfCoefficientValues(Hz frequency, double gainDb, int32_t rate);
+std::optional<NotchValues> NotchCoefficientValues(Hz frequency, double gainDb, double q, int32_t rate);
 // The subwoofer's notch at kSubwooferFilterRate (S1, S2 as the node derives them).
-std::optional<NotchValues> SubwooferNotchCoefficientValues(double frequencyHz, double gainDb, double q);
+std::optional<NotchValues> SubwooferNotchCoefficientValues(Hz frequency, double gainDb, double q);
 
+// The sets below take the frequency in whole hertz (WholeHz), as the records
+// and the nodes' words hold it.
 // First-order allpass shelf: A, rate word, G, B.
-std::optional<std::array<uint8_t, 12>> ShelfCoefficients(int32_t frequencyHz, double gainDb, int32_t rate);
+std::optional<std::array<uint8_t, 12>> ShelfCoefficients(Hz frequency, double gainDb, int32_t rate);
 // Second-order allpass band: K1, rate word, G (0 unless withGain), W, S1, S2.
-std::optional<std::array<uint8_t, 18>> NotchCoefficients(int32_t frequencyHz, double gainDb, double q, int32_t rate,
+std::optional<std::array<uint8_t, 18>> NotchCoefficients(Hz frequency, double gainDb, double q, int32_t rate,
                                                         bool withGain);
 // The subwoofer's notch at its fixed filter rate: K1, 6000, G, W.
-std::optional<std::array<uint8_t, 12>> SubwooferNotchCoefficients(int32_t frequencyHz, double gainDb, double q);
+std::optional<std::array<uint8_t, 12>> SubwooferNotchCoefficients(Hz frequency, double gainDb, double q);

@@ -103,19 +103,19 @@ std::optional<NodeSection> DecodeSubwooferNotchSection(std::span<const uint8_t, 
 }
 
 std::optional<NodeSection> ShelfSectionAt(Hz frequency, Db gain, ShelfSide side, SampleRate rate) {
-  const auto v = ShelfCoefficientValues(frequency.value(), gain.value(), rate.perSecond());
+  const auto v = ShelfCoefficientValues(frequency, gain.value(), rate.perSecond());
   if (!v || !IsValidRateWord(rate.perSecond()) || !InsideUnitCircle(v->k)) return std::nullopt;
   return Shelf(v->k, v->b, v->g, rate, side);
 }
 
 std::optional<NodeSection> NotchSectionAt(Hz frequency, Db gain, Q q, SampleRate rate) {
-  const auto v = NotchCoefficientValues(frequency.value(), gain.value(), q.value(), rate.perSecond());
+  const auto v = NotchCoefficientValues(frequency, gain.value(), q.value(), rate.perSecond());
   if (!v || !IsValidRateWord(rate.perSecond())) return std::nullopt;
   return LatticeBand(v->c, v->w, v->s1, v->s2, v->g, rate);
 }
 
 std::optional<NodeSection> SubwooferNotchSectionAt(Hz frequency, Db gain, Q q) {
-  const auto v = SubwooferNotchCoefficientValues(frequency.value(), gain.value(), q.value());
+  const auto v = SubwooferNotchCoefficientValues(frequency, gain.value(), q.value());
   if (!v) return std::nullopt;
   return LatticeBand(v->c, v->w, v->s1, v->s2, v->g, kSubwooferFilterRate);
 }
@@ -158,13 +158,13 @@ std::optional<NodeChain> LoudspeakerChain(const LoudspeakerRecord& r, int notche
   NodeChain chain;
   bool ok = true;
   const auto shelf = [&](int32_t hz, float gain, int32_t rate, ShelfSide side) {
-    const auto data = ShelfCoefficients(hz, gain, RateOrDefault(rate));
+    const auto data = ShelfCoefficients(Hz(hz), gain, RateOrDefault(rate));
     ok = ok && data && Append(chain, DecodeShelfSection(*data, side));
   };
   for (int i = 0; i < 2; ++i) shelf(r.hfShelfFreq[i], r.hfShelfGain[i], r.hfShelfRate[i], ShelfSide::High);
   for (int i = 0; i < 2; ++i) shelf(r.lfShelfFreq[i], r.lfShelfGain[i], r.lfShelfRate[i], ShelfSide::Low);
   for (int i = 0; i < std::clamp(notches, 0, 8); ++i) {
-    const auto data = NotchCoefficients(r.notchFreq[i], r.notchGain[i], r.notchQ[i], RateOrDefault(r.notchRate[i]), true);
+    const auto data = NotchCoefficients(Hz(r.notchFreq[i]), r.notchGain[i], r.notchQ[i], RateOrDefault(r.notchRate[i]), true);
     ok = ok && data && Append(chain, DecodeNotchSection(*data));
   }
   if (!ok) return std::nullopt;
@@ -174,7 +174,7 @@ std::optional<NodeChain> LoudspeakerChain(const LoudspeakerRecord& r, int notche
 std::optional<NodeChain> SubwooferChain(const SubwooferRecord& r) {
   NodeChain chain;
   for (int i = 0; i < 4; ++i) {
-    const auto data = SubwooferNotchCoefficients(r.notchFreq[i], r.notchGain[i], r.notchQ[i]);
+    const auto data = SubwooferNotchCoefficients(Hz(r.notchFreq[i]), r.notchGain[i], r.notchQ[i]);
     if (!data || !Append(chain, DecodeSubwooferNotchSection(*data))) return std::nullopt;
   }
   const NodeSection step = RollOffSection(HasTovra0100RollOff(r.model, r.versions) ? kRollOffTovra0100 : kRollOff);

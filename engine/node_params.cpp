@@ -312,7 +312,7 @@ ParameterWriteFrame FilterFrame(uint8_t access, uint8_t section, const std::arra
 
 FilterSectionFrames ShelfFilterFrames(uint8_t address, uint8_t section, Hz frequency, float gainDb, int32_t rate) {
   if (IsOffline() || !IsLoudspeakerKind(OnlineKind(address)) || !IsValidRateWord(rate)) return {};
-  const auto data = ShelfCoefficients(WholeHz(frequency), gainDb, rate);
+  const auto data = ShelfCoefficients(frequency, gainDb, rate);
   if (!data) return {};
   return {{FilterFrame(6, section, *data)}, 1};
 }
@@ -321,8 +321,8 @@ FilterSectionFrames NotchFilterFrames(uint8_t address, uint8_t section, Hz frequ
                                       int32_t rate) {
   if (IsOffline() || !IsLoudspeakerKind(OnlineKind(address)) || !IsValidRateWord(rate)) return {};
   // The coefficients settle with the gain off, then the gain follows.
-  const auto settle = NotchCoefficients(WholeHz(frequency), gainDb, q, rate, false);
-  const auto full = NotchCoefficients(WholeHz(frequency), gainDb, q, rate, true);
+  const auto settle = NotchCoefficients(frequency, gainDb, q, rate, false);
+  const auto full = NotchCoefficients(frequency, gainDb, q, rate, true);
   if (!settle || !full) return {};
   return {{FilterFrame(7, section, *settle), FilterFrame(7, section, *full)}, 2};
 }
@@ -335,7 +335,7 @@ bool SendNotchFilter(uint8_t address, uint8_t section, Hz frequency, float gainD
   return WriteParameterFrames(address, NotchFilterFrames(address, section, frequency, gainDb, q, rate));
 }
 
-bool ReadFilterSetA(uint8_t address, uint8_t section, int32_t& frequencyHz, float& gainDb, int32_t& rate) {
+bool ReadFilterSetA(uint8_t address, uint8_t section, Hz& frequency, float& gainDb, int32_t& rate) {
   if (IsOffline() || !IsLoudspeakerKind(OnlineKind(address))) return false;
   const uint8_t* data = ReadParameter(address, 6, section, 12);
   if (!data) return false;
@@ -345,14 +345,13 @@ bool ReadFilterSetA(uint8_t address, uint8_t section, int32_t& frequencyHz, floa
   const double omega = 2.0 * std::atan((1.0 + k) / (1.0 - k));
   const double f = omega * r / (2.0 * kPi);
   if (!gain || !std::isfinite(f)) return false;
-  frequencyHz = static_cast<int32_t>(Trunc(f));
+  frequency = Hz(static_cast<int32_t>(Trunc(f)));
   gainDb = *gain;
   rate = r;
   return true;
 }
 
-bool ReadFilterSetB(uint8_t address, uint8_t section, int32_t& frequencyHz, float& gainDb, float& q,
-                    int32_t& rate) {
+bool ReadFilterSetB(uint8_t address, uint8_t section, Hz& frequency, float& gainDb, float& q, int32_t& rate) {
   if (IsOffline() || OnlineKind(address) == 0) return false;
   const uint8_t* data = ReadParameter(address, 7, section, 12);
   if (!data) return false;
@@ -366,7 +365,7 @@ bool ReadFilterSetB(uint8_t address, uint8_t section, int32_t& frequencyHz, floa
   const double beta = 2.0 * std::atan((1.0 - w) / (1.0 + w));
   const double qValue = (f * kPi / half) / beta;
   if (!AllFinite({f, qValue})) return false;
-  frequencyHz = static_cast<int32_t>(f);
+  frequency = Hz(static_cast<int32_t>(f));
   gainDb = *gain;
   q = static_cast<float>(qValue);
   rate = r;
@@ -486,7 +485,7 @@ bool SendSubwooferFilter(uint8_t address, uint8_t section, Hz frequency, float g
 
 bool SendSubwooferFilterFrame(uint8_t address, uint8_t section, Hz frequency, float gainDb, float q) {
   if (!OnlineSubwoofer(address)) return false;
-  const auto data = SubwooferNotchCoefficients(WholeHz(frequency), gainDb, q);
+  const auto data = SubwooferNotchCoefficients(frequency, gainDb, q);
   return data && SendParameterWrite(address, 5, section, data->data());
 }
 

@@ -61,9 +61,10 @@ bool SendNotchFilter(uint8_t address, uint8_t section, Hz frequency, float gainD
 FilterSectionFrames ShelfFilterFrames(uint8_t address, uint8_t section, Hz frequency, float gainDb, int32_t rate);
 FilterSectionFrames NotchFilterFrames(uint8_t address, uint8_t section, Hz frequency, float gainDb, float q,
                                       int32_t rate);
-bool ReadFilterSetA(uint8_t address, uint8_t section, int32_t& frequencyHz, float& gainDb, int32_t& rate);
-bool ReadFilterSetB(uint8_t address, uint8_t section, int32_t& frequencyHz, float& gainDb, float& q,
-                    int32_t& rate);
+// A section read back: the frequency comes in whole hertz (truncated), as
+// the records keep it; nothing is set when the read fails.
+bool ReadFilterSetA(uint8_t address, uint8_t section, Hz& frequency, float& gainDb, int32_t& rate);
+bool ReadFilterSetB(uint8_t address, uint8_t section, Hz& frequency, float& gainDb, float& q, int32_t& rate);
 void SendInputMode(uint8_t address, int32_t type);
 void UpdateChannelUsage();
 

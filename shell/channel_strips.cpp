@@ -4,12 +4,12 @@
 #include <QPushButton>
 #include <QRegion>
 #include <QScrollBar>
-#include <QTreeWidget>
+#include <QTreeWidgetItem>
+#include <utility>
 
 #include "engine/monitoring.h"
 #include "engine/setup_model.h"
 #include "shell/main_window.h"
-#include "shell/main_window_controls.h"
 #include "shell/ui_text.h"
 
 namespace {
@@ -22,12 +22,15 @@ bool Valid(int channel) { return channel >= 0 && channel < kChannelSlots; }
 
 }  // namespace
 
-ChannelStrips::ChannelStrips(TFormQELMain& main, MainWindowControls& controls)
-    : QObject(&main), main_(main), controls_(controls) { channel_.fill(kNoChannel); }
+ChannelStrips::ChannelStrips(TFormQELMain& main, std::atomic<bool>& mainThreadBusy, StripRows rows)
+    : QObject(&main), main_(main), mainThreadBusy_(mainThreadBusy), rows_(std::move(rows)) {
+  channel_.fill(kNoChannel);
+}
 
-void ChannelStrips::Build(QWidget* panel) {
-  panel_ = panel;
-  panel->setFixedWidth(kStripWidth);
+void ChannelStrips::Build(const ChannelStripControls& controls) {
+  controls_ = controls;
+  panel_ = controls.Panel1;
+  panel_->setFixedWidth(kStripWidth);
 }
 
 void ChannelStrips::MakeThrough(int k) {
@@ -86,9 +89,9 @@ void ChannelStrips::TakeButtons() {
 }
 
 void ChannelStrips::SendState() {
-  controls_.MainThreadBusy = true;
+  mainThreadBusy_ = true;
   SendSoloMuteState();
-  controls_.MainThreadBusy = false;
+  mainThreadBusy_ = false;
 }
 
 void ChannelStrips::Solo() {
@@ -162,8 +165,10 @@ void ChannelStrips::HideAll() {
   listed_ = 0;
 }
 
+void ChannelStrips::ScrollToTop() { controls_.ScrollBar_Groups->setValue(0); }
+
 void ChannelStrips::Place(const QTreeWidgetItem* node) {
-  const QTreeWidgetItem* active = controls_.ActiveGroupNode;
+  const QTreeWidgetItem* active = rows_.activeGroup();
   if (node && node->isExpanded() && active) {
     listed_ = std::min(active->childCount(), kStrips);
     MakeThrough(listed_ - 1);
@@ -171,7 +176,7 @@ void ChannelStrips::Place(const QTreeWidgetItem* node) {
   } else {
     HideAll();
   }
-  controls_.ScrollBar_Groups->setValue(0);
+  ScrollToTop();
   main_.ScrollBar_GroupsChange();
 }
 
@@ -183,12 +188,11 @@ void ChannelStrips::ShowButtons(int k) {
 }
 
 void ChannelStrips::Align() {
-  const QTreeWidgetItem* active = controls_.ActiveGroupNode;
-  QTreeWidget* tree = controls_.TreeView_Main;
-  QWidget* panel = controls_.Panel1;
+  const QTreeWidgetItem* active = rows_.activeGroup();
+  QWidget* panel = panel_;
   if (!active) return;
-  QWidget* viewport = tree->viewport();
-  const QPoint viewportTop = panel->mapFrom(panel->window(), viewport->mapTo(panel->window(), QPoint(0, 0)));
+  const QRect area = rows_.area();
+  const QPoint viewportTop = panel->mapFrom(panel->window(), area.topLeft());
   for (int k = 0; k < std::min(active->childCount(), kStrips); ++k) {
     const size_t i = static_cast<size_t>(k);
     const QTreeWidgetItem* row = active->child(k);
@@ -196,7 +200,7 @@ void ChannelStrips::Align() {
     channel_[i] = channel >= 0 ? channel : kNoChannel;
     QFrame* strip = Panel(k);
     strip->setProperty("Tag", channel >= 0 ? channel + 1 : 0);
-    const QRect rect = tree->visualItemRect(row);
+    const QRect rect = rows_.rowRect(row);
     const int height = std::max(rect.height(), 16);
     strip->setGeometry(0, viewportTop.y() + rect.top(), kStripWidth, height);
     const int buttonHeight = height - 2;
@@ -206,5 +210,5 @@ void ChannelStrips::Align() {
   }
   for (int k = std::min(active->childCount(), kStrips); k < kStrips; ++k) channel_[static_cast<size_t>(k)] = kNoChannel;
   // Strips of rows scrolled out of the tree are cut where the rows are.
-  panel->setMask(QRegion(0, viewportTop.y(), panel->width(), viewport->height()));
+  panel->setMask(QRegion(0, viewportTop.y(), panel->width(), area.height()));
 }

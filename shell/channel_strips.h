@@ -6,17 +6,36 @@
 // another channel; only the channels listed now count.
 
 #include <QObject>
+#include <QRect>
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <functional>
 
 #include "engine/records.h"
 
 class QFrame;
 class QPushButton;
+class QScrollBar;
 class QTreeWidgetItem;
 class QWidget;
 class TFormQELMain;
-struct MainWindowControls;
+
+// The strips' widgets, built by the main window and handed on at build.
+struct ChannelStripControls {
+  QWidget* Panel1 = nullptr;  // the strips stand in it
+  QScrollBar* ScrollBar_Groups = nullptr;
+};
+
+// The rows the strips stand beside, as the group tree gives them.
+struct StripRows {
+  // The active group's node; null while there is none.
+  std::function<const QTreeWidgetItem*()> activeGroup;
+  // A row's rectangle in the rows' area.
+  std::function<QRect(const QTreeWidgetItem*)> rowRect;
+  // The rows' area in the window's coordinates.
+  std::function<QRect()> area;
+};
 
 class ChannelStrips final : public QObject {
   Q_OBJECT
@@ -24,10 +43,11 @@ class ChannelStrips final : public QObject {
   static constexpr int kStrips = 32;
   static constexpr int kNoChannel = -1;
 
-  ChannelStrips(TFormQELMain& main, MainWindowControls& controls);
-  // The strips stand in `panel`; each (PanelC1 .. PanelC32 with its ButtonS
+  // mainThreadBusy: held set while the strips send, for the knob reader to stay off the link.
+  ChannelStrips(TFormQELMain& main, std::atomic<bool>& mainThreadBusy, StripRows rows);
+  // The strips stand in the panel; each (PanelC1 .. PanelC32 with its ButtonS
   // and ButtonM) is made the first time a row needs it, most never are.
-  void Build(QWidget* panel);
+  void Build(const ChannelStripControls& controls);
 
   // Strip k (0-based) and its buttons, made with every strip before it
   // when first asked for.
@@ -53,6 +73,8 @@ class ChannelStrips final : public QObject {
   // and aligns them.
   void Place(const QTreeWidgetItem* node);
   void HideAll();
+  // The groups' scroll bar back at its top.
+  void ScrollToTop();
   // Level with the rows again, each strip with its row's channel and that
   // channel's Solo and Mute.
   void Align();
@@ -73,7 +95,9 @@ class ChannelStrips final : public QObject {
   void ShowButtons(int k);
 
   TFormQELMain& main_;
-  MainWindowControls& controls_;
+  std::atomic<bool>& mainThreadBusy_;
+  StripRows rows_;
+  ChannelStripControls controls_;
   QWidget* panel_ = nullptr;
   // Strip k and its buttons, filled in number order as MakeThrough makes them.
   std::array<QFrame*, kStrips> ChannelPanels{};            // PanelC1 .. PanelC32

@@ -14,7 +14,6 @@
 #include "shell/channel_strips.h"
 #include "shell/image_list.h"
 #include "shell/main_window.h"
-#include "shell/main_window_controls.h"
 #include "shell/password_dialog.h"
 #include "shell/channel_order_window.h"
 #include "shell/volume_window.h"
@@ -27,10 +26,10 @@ constexpr int kImageRole = Qt::UserRole + 1;
 
 }  // namespace
 
-GroupTree::GroupTree(TFormQELMain& main, MainWindowControls& controls)
-    : QObject(&main), main_(main), controls_(controls) {}
+GroupTree::GroupTree(TFormQELMain& main) : QObject(&main), main_(main) {}
 
-void GroupTree::Attach() {
+void GroupTree::Attach(const GroupTreeControls& controls) {
+  controls_ = controls;
   QTreeWidget* tree = controls_.TreeView_Main;
   TFormQELMain* m = &main_;
   connect(tree, &QTreeWidget::itemClicked, m, [m](QTreeWidgetItem* item) { m->TreeView_MainClick(true, item); });
@@ -40,7 +39,7 @@ void GroupTree::Attach() {
   });
   // The root and the active group stay expanded; any change of the rows moves the strips.
   connect(tree, &QTreeWidget::itemCollapsed, m, [this, m](QTreeWidgetItem* item) {
-    if (Level(item) == 0 || item == controls_.ActiveGroupNode) {
+    if (Level(item) == 0 || item == activeGroupNode_) {
       item->setExpanded(true);
       return;
     }
@@ -48,7 +47,7 @@ void GroupTree::Attach() {
   });
   connect(tree, &QTreeWidget::itemExpanded, m, [this, m] {
     FitWidestRow();
-    m->TreeView_MainExpanded(controls_.ActiveGroupNode);
+    m->TreeView_MainExpanded(activeGroupNode_);
   });
   connect(tree->verticalScrollBar(), &QScrollBar::valueChanged, m, [m] { m->ScrollBar_GroupsChange(); });
   tree->installEventFilter(this);
@@ -68,6 +67,13 @@ bool GroupTree::eventFilter(QObject* watched, QEvent* event) {
 }
 
 QTreeWidgetItem* GroupTree::Root() const { return controls_.TreeView_Main->topLevelItem(0); }
+
+QRect GroupTree::RowRect(const QTreeWidgetItem* row) const { return controls_.TreeView_Main->visualItemRect(row); }
+
+QRect GroupTree::RowsArea() const {
+  const QWidget* viewport = controls_.TreeView_Main->viewport();
+  return {viewport->mapTo(viewport->window(), QPoint(0, 0)), viewport->size()};
+}
 
 int GroupTree::Level(const QTreeWidgetItem* node) {
   int level = 0;
@@ -92,7 +98,7 @@ void GroupTree::Rebuild() {
   QTreeWidget* tree = controls_.TreeView_Main;
   main_.Strips().HideAll();
   // The nodes go with clear(): nothing may point at them afterwards.
-  controls_.ActiveGroupNode = nullptr;
+  activeGroupNode_ = nullptr;
   tree->setUpdatesEnabled(false);
   const QSignalBlocker blocker(tree);
   tree->clear();
@@ -124,7 +130,7 @@ void GroupTree::FitWidestRow() {
 }
 
 void GroupTree::AddGroupNodes(QTreeWidgetItem* root) {
-  controls_.ActiveGroupNode = nullptr;
+  activeGroupNode_ = nullptr;
   // Without an active group the caption names none, not the last setup's.
   controls_.PanelCaption->clear();
   const int32_t count = GetGroupCount();
@@ -136,13 +142,13 @@ void GroupTree::AddGroupNodes(QTreeWidgetItem* root) {
     if (i == GetActiveGroupIndex()) {
       controls_.PanelCaption->setText(QString::fromStdString(name));
       SetNodeImage(node, kImageActiveGroup);
-      controls_.ActiveGroupNode = node;
+      activeGroupNode_ = node;
     } else {
       SetNodeImage(node, kImageGroup);
     }
     AddChannelNodes(node);
   }
-  if (QTreeWidgetItem* active = controls_.ActiveGroupNode) {
+  if (QTreeWidgetItem* active = activeGroupNode_) {
     controls_.TreeView_Main->setCurrentItem(active);
     active->setExpanded(true);
     main_.Activegroup1Click();
@@ -173,12 +179,12 @@ void GroupTree::AddChannelNodes(QTreeWidgetItem* group) {
 void GroupTree::ActivateSelected() {
   QTreeWidget* tree = controls_.TreeView_Main;
   QTreeWidgetItem* root = Root();
-  if (!controls_.ActiveGroupNode && root && root->childCount() > 0) tree->setCurrentItem(root->child(0));
+  if (!activeGroupNode_ && root && root->childCount() > 0) tree->setCurrentItem(root->child(0));
   QTreeWidgetItem* selected = tree->currentItem();
   if (selected && Level(selected) == 2) selected = selected->parent();
   if (!selected || Level(selected) != 1) return;
-  SetNodeImage(controls_.ActiveGroupNode, kImageGroup);
-  controls_.ActiveGroupNode = selected;
+  SetNodeImage(activeGroupNode_, kImageGroup);
+  activeGroupNode_ = selected;
   SetNodeImage(selected, kImageActiveGroup);
   const int index = root->indexOfChild(selected);
   std::string name;
@@ -186,8 +192,16 @@ void GroupTree::ActivateSelected() {
   controls_.PanelCaption->setText(QString::fromStdString(name));
   SetActiveGroupIndex(index + 1);
   const bool bassManaged = ActivateGroup();
-  controls_.ButtonBypass->setEnabled(bassManaged);
-  emit main_.Changes().BypassAvailable(bassManaged);
+  main_.ShowBypassAvailable(bassManaged);
+}
+
+void GroupTree::ActivateFirstGroup() {
+  if (QTreeWidgetItem* root = Root(); root && root->childCount() > 0) {
+    activeGroupNode_ = root->child(0);
+    activeGroupNode_->setExpanded(true);
+    main_.Activegroup1Click();
+  }
+  main_.TreeView_MainExpanded(activeGroupNode_);
 }
 
 void GroupTree::PlayAll() {
@@ -198,14 +212,14 @@ void GroupTree::PlayAll() {
 void GroupTree::Click(bool withSender, const QTreeWidgetItem* hit) {
   if (withSender && !hit) return;
   QTreeWidgetItem* selected = controls_.TreeView_Main->currentItem();
-  if (!selected || Level(selected) != 1 || selected == controls_.ActiveGroupNode) return;
-  QTreeWidgetItem* old = controls_.ActiveGroupNode;
+  if (!selected || Level(selected) != 1 || selected == activeGroupNode_) return;
+  QTreeWidgetItem* old = activeGroupNode_;
   main_.Activegroup1Click();
   main_.ResetSoloMuteClick();
   if (old) old->setExpanded(false);
-  controls_.ScrollBar_Groups->setValue(0);
+  main_.Strips().ScrollToTop();
   selected->setExpanded(true);
-  controls_.ActiveGroupNode = selected;
+  activeGroupNode_ = selected;
   main_.TreeView_MainExpanded(selected);
 }
 
@@ -245,9 +259,9 @@ void GroupTree::StepActiveGroup(int direction) {
   QTreeWidgetItem* root = Root();
   QTreeWidgetItem* next = root ? root->child(index - 1) : nullptr;
   if (!next) return;
-  QTreeWidgetItem* old = controls_.ActiveGroupNode;
+  QTreeWidgetItem* old = activeGroupNode_;
   SetNodeImage(old, kImageGroup);
-  controls_.ActiveGroupNode = next;
+  activeGroupNode_ = next;
   next->setExpanded(true);
   if (old && old != next) old->setExpanded(false);
   SetNodeImage(next, kImageActiveGroup);
@@ -263,6 +277,5 @@ void GroupTree::ChangeChannelOrder() {
     TFormQELOrder order(main_);
     order.exec();
   }
-  main_.RebuildGroupTree();
-  main_.TreeView_MainExpanded(controls_.ActiveGroupNode);
+  main_.RebuildGroupTreeAndStrips();
 }

@@ -5,13 +5,23 @@
 // rows; a click, the Right key or the knob makes another group active.
 
 #include <QObject>
+#include <QRect>
 
 #include "shell/image_list.h"
 
 class QKeyEvent;
+class QLabel;
+class QPushButton;
+class QTreeWidget;
 class QTreeWidgetItem;
 class TFormQELMain;
-struct MainWindowControls;
+
+// The group tree's widgets, built by the main window and handed on at attach.
+struct GroupTreeControls {
+  QTreeWidget* TreeView_Main = nullptr;
+  QLabel* PanelCaption = nullptr;  // the active group's name
+  QPushButton* ButtonPlayAll = nullptr;
+};
 
 class GroupTree final : public QObject {
   Q_OBJECT
@@ -21,8 +31,15 @@ class GroupTree final : public QObject {
   static constexpr int kImageGroup = ImageList::kGroup;
   static constexpr int kImageChannel = ImageList::kChannel;
 
-  GroupTree(TFormQELMain& main, MainWindowControls& controls);
-  void Attach();
+  explicit GroupTree(TFormQELMain& main);
+  // Takes the widgets and binds their signals to the window's handlers.
+  void Attach(const GroupTreeControls& controls);
+
+  // The marked and expanded group's node; null while no group is active.
+  QTreeWidgetItem* ActiveGroupNode() const { return activeGroupNode_; }
+  // A row's rectangle in the rows' area, and that area in the window's coordinates.
+  QRect RowRect(const QTreeWidgetItem* row) const;
+  QRect RowsArea() const;
 
   void Rebuild();
   // Widens the window when the tree is narrower than its widest listed row.
@@ -34,6 +51,9 @@ class GroupTree final : public QObject {
   // 0 the root, 1 a group, 2 a channel.
   static int Level(const QTreeWidgetItem* node);
   void ActivateSelected();
+  // After an open: the first group (when there is one) becomes active and
+  // expanded, and the strips stand beside its rows.
+  void ActivateFirstGroup();
   void PlayAll();
   // hit: the node under the pointer for a click; no sender (keys) passes withSender false.
   void Click(bool withSender, const QTreeWidgetItem* hit);
@@ -48,5 +68,6 @@ class GroupTree final : public QObject {
 
  private:
   TFormQELMain& main_;
-  MainWindowControls& controls_;
+  GroupTreeControls controls_;
+  QTreeWidgetItem* activeGroupNode_ = nullptr;
 };

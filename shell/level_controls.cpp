@@ -20,16 +20,15 @@
 #include "shell/level_scale.h"
 #include "shell/level_window.h"
 #include "shell/main_window.h"
-#include "shell/main_window_controls.h"
 #include "shell/typed_field.h"
 #include "shell/ui_text.h"
 #include "shell/volume_window.h"
 #include "shell/window_registry.h"
 
-LevelControls::LevelControls(TFormQELMain& main, MainWindowControls& controls)
-    : QObject(&main), main_(main), controls_(controls) {}
+LevelControls::LevelControls(TFormQELMain& main) : QObject(&main), main_(main) {}
 
-void LevelControls::Attach() {
+void LevelControls::Attach(const LevelWidgets& controls) {
+  controls_ = controls;
   TFormQELMain& m = main_;
   connect(controls_.Slider_Volume, &QSlider::valueChanged, &m, [&m] { m.Volume_Change(); });
   controls_.Slider_Volume->onWheelNotch = [&m](int direction) {
@@ -117,7 +116,7 @@ void LevelControls::EditKey(QLineEdit* edit, char& key) {
 void LevelControls::VolumeChange() {
   TFormQELMain& m = main_;
   const int level = controls_.Slider_Volume->value();
-  if (m.isVisible() && m.CurrentForm() == &m) controls_.SliderTag = level;
+  if (m.isVisible() && m.CurrentForm() == &m) SliderTag = level;
   std::string levelText, splText;
   // Recorded only: the next tick sends the level.
   FormatVolumeTexts(LevelStep(level), levelText, splText, false);
@@ -225,6 +224,11 @@ void LevelControls::ReleaseDim() {
   SetCheckedAndRun(*controls_.ButtonDim, false, [this] { main_.ButtonDimClick(); });
 }
 
+void LevelControls::ShowBypassAvailable(bool available) {
+  controls_.ButtonBypass->setEnabled(available);
+  emit main_.Changes().BypassAvailable(available);
+}
+
 void LevelControls::PresetClick(int n) { controls_.Slider_Volume->setValue(GetPresetLevel(n).count()); }
 
 void LevelControls::MarkerClick(int n) {
@@ -233,11 +237,11 @@ void LevelControls::MarkerClick(int n) {
 }
 
 void LevelControls::PresetMouseDown(int n, Qt::MouseButton button) {
-  if (button == Qt::RightButton) controls_.RightClickedPreset = n;
+  if (button == Qt::RightButton) RightClickedPreset = n;
 }
 
 void LevelControls::SetPresetToCurrentLevel() {
-  SetPresetLevel(controls_.RightClickedPreset, LevelStep(controls_.Slider_Volume->value()));
+  SetPresetLevel(RightClickedPreset, LevelStep(controls_.Slider_Volume->value()));
   main_.PlacePresetMarkers();
 }
 
@@ -258,7 +262,7 @@ void LevelControls::EditExit(QLineEdit* edit) {
 void LevelControls::PlaceMarkers() {
   // Without a setup there are no presets: an empty block would offer 0 dB, full level.
   // A new setup has its own until it is saved.
-  const bool setup = !GetSetupFilePath().empty() || controls_.NewSetupMade;
+  const bool setup = !GetSetupFilePath().empty() || main_.NewSetupMade();
   for (int n = 0; n < 3; ++n) {
     const size_t i = static_cast<size_t>(n);
     PresetMarker* marker = controls_.PresetMarkers[i];
@@ -282,7 +286,7 @@ QString LevelDisplayText(int position, int minimum, const QString& levelText) {
 
 void LevelControls::UpdateLevelWindow() {
   TFormQELMain& m = main_;
-  ++controls_.levelWindowUpdates;
+  ++levelWindowUpdates;
   if (!FormLevel) return;
   const QWidget* current = m.CurrentForm();
   const bool pageOfOurs = current && (current == &m || current == FormQELVolume.data());
@@ -311,6 +315,12 @@ void LevelControls::LevelDisplayClick() {
 
 void LevelControls::LevelDisplayClosed() {
   if (!controls_.bsSkinCheckRadioBox1) return;
-  controls_.bsSkinCheckRadioBox1->setChecked(false);
+  TakeLevelDisplay(false);
+}
+
+bool LevelControls::LevelDisplayChosen() const { return controls_.bsSkinCheckRadioBox1->isChecked(); }
+
+void LevelControls::TakeLevelDisplay(bool on) {
+  controls_.bsSkinCheckRadioBox1->setChecked(on);
   main_.bsSkinCheckRadioBox1Click();
 }

@@ -7,11 +7,36 @@
 
 #include <QObject>
 #include <QString>
+#include <array>
 
+class QCheckBox;
+class QGroupBox;
+class QLabel;
 class QLineEdit;
+class QMenu;
 class QMouseEvent;
+class QPushButton;
+class LevelScale;
+class LevelSlider;
+class PresetMarker;
 class TFormQELMain;
-struct MainWindowControls;
+
+// The level controls' widgets, built by the main window and handed on at attach.
+struct LevelWidgets {
+  LevelScale* Scale = nullptr;
+  LevelSlider* Slider_Volume = nullptr;
+  QLineEdit* Edit_Volume = nullptr;
+  QPushButton* ButtonMute = nullptr;
+  QPushButton* ButtonDim = nullptr;
+  QPushButton* ButtonBypass = nullptr;
+  std::array<QPushButton*, 3> PresetButtons{};   // ButtonP1 .. ButtonP3
+  std::array<PresetMarker*, 3> PresetMarkers{};  // SpeedButtonP1 .. SpeedButtonP3
+  std::array<QLineEdit*, 3> PresetEdits{};       // EditP1 .. EditP3
+  QMenu* PopupMenu_Preset = nullptr;
+  QGroupBox* GroupBoxReference = nullptr;
+  QLabel* LabelRL = nullptr;
+  QCheckBox* bsSkinCheckRadioBox1 = nullptr;  // the level display's box
+};
 
 // The level display's digits for the slider's position and the level text.
 QString LevelDisplayText(int position, int minimum, const QString& levelText);
@@ -19,9 +44,9 @@ QString LevelDisplayText(int position, int minimum, const QString& levelText);
 class LevelControls final : public QObject {
   Q_OBJECT
  public:
-  LevelControls(TFormQELMain& main, MainWindowControls& controls);
-  // Binds the controls' signals and key filters to the window's handlers.
-  void Attach();
+  explicit LevelControls(TFormQELMain& main);
+  // Takes the widgets and binds their signals and key filters to the window's handlers.
+  void Attach(const LevelWidgets& controls);
 
   void VolumeChange();
   // The slider's level; setting it is limited to the slider's range.
@@ -42,6 +67,8 @@ class LevelControls final : public QObject {
   void ReleaseMuteAndDim();
   void ReleaseBypassAndDim();
   void ReleaseDim();
+  // The bypass is offered only where the active group is bass-managed.
+  void ShowBypassAvailable(bool available);
   void PresetClick(int n);
   void MarkerClick(int n);
   void PresetMouseDown(int n, Qt::MouseButton button);
@@ -53,6 +80,13 @@ class LevelControls final : public QObject {
   void LevelDisplayClick();
   // The display closed itself: the box goes off and its handler runs.
   void LevelDisplayClosed();
+  // The level display's box: taking it runs its handler, as a click does.
+  bool LevelDisplayChosen() const;
+  void TakeLevelDisplay(bool on);
+  // A page that takes the level over keeps it here for its return.
+  void KeepLevel(int level) { SliderTag = level; }
+  int KeptLevel() const { return SliderTag; }
+  int LevelWindowUpdates() const { return levelWindowUpdates; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -64,5 +98,8 @@ class LevelControls final : public QObject {
   int PresetOf(const QObject* control) const;
 
   TFormQELMain& main_;
-  MainWindowControls& controls_;
+  LevelWidgets controls_;
+  int SliderTag = -140;  // the level kept while another page is current
+  int RightClickedPreset = 0;
+  int levelWindowUpdates = 0;
 };

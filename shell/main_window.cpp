@@ -128,11 +128,14 @@ class StatusPanels final : public QWidget {
 }  // namespace
 
 TFormQELMain::TFormQELMain(const Options& options, QWidget* parent) : QMainWindow(parent), routers_(*this) {
-  MainWindowControls& controls = *this;
-  strips_ = std::make_unique<ChannelStrips>(*this, controls);
-  tree_ = std::make_unique<GroupTree>(*this, controls);
-  level_ = std::make_unique<LevelControls>(*this, controls);
-  files_ = std::make_unique<SetupFileActions>(*this, controls);
+  // The strips stand beside the group tree's rows and reach them through it.
+  strips_ = std::make_unique<ChannelStrips>(
+      *this, MainThreadBusy,
+      StripRows{[this] { return static_cast<const QTreeWidgetItem*>(tree_->ActiveGroupNode()); },
+                [this](const QTreeWidgetItem* row) { return tree_->RowRect(row); }, [this] { return tree_->RowsArea(); }});
+  tree_ = std::make_unique<GroupTree>(*this);
+  level_ = std::make_unique<LevelControls>(*this);
+  files_ = std::make_unique<SetupFileActions>(*this, ShiftShortcutActive);
   setupMenu_ = std::make_unique<SetupMenu>(*this);
   BuildLayout();
   cancelModeEnabled_ = false;
@@ -186,7 +189,7 @@ void TFormQELMain::BuildMenus() {
     recent->setObjectName(QStringLiteral("OpenedFile%1").arg(n + 1));
     recent->setProperty("Tag", n);
     recent->setVisible(false);
-    RecentFileItems[static_cast<size_t>(n)] = recent;
+    Menu.RecentFileItems[static_cast<size_t>(n)] = recent;
   }
   file->addSeparator();
   Menu.Exit1 = item(file, "Exit1", QStringLiteral("Exit"));
@@ -383,10 +386,10 @@ void TFormQELMain::BuildLayout() {
   root->setFlags(Qt::ItemIsEnabled);
   Panel1 = new QWidget;
   Panel1->setObjectName(QStringLiteral("Panel1"));
-  strips_->Build(Panel1);
   ScrollBar_Groups = new QScrollBar(Qt::Vertical);
   ScrollBar_Groups->setObjectName(QStringLiteral("ScrollBar_Groups"));
   ScrollBar_Groups->hide();
+  strips_->Build(*this);
   ButtonPlayAll = new QPushButton(QStringLiteral("ButtonPlayAll"));
   ButtonPlayAll->setObjectName(QStringLiteral("ButtonPlayAll"));
   auto* scrollBox = new QHBoxLayout;
@@ -422,9 +425,10 @@ void TFormQELMain::BuildLayout() {
   presenceStep_->setInterval(0);
   connect(presenceStep_, &QTimer::timeout, this, &TFormQELMain::ContinuePresencePoll);
 
-  level_->Attach();
-  tree_->Attach();
-  files_->Attach();
+  // Each part takes only its own controls: its base of the window's.
+  level_->Attach(*this);
+  tree_->Attach(*this);
+  files_->Attach(Menu);
   setupMenu_->Attach(Menu);
   keys_ = new MainKeyPreview(*this, ShiftShortcutActive);
   qApp->installEventFilter(keys_);
@@ -790,8 +794,10 @@ void TFormQELMain::ExitFocusedPresetEdit(int preset) {
   if (focusWidget() == edit) EditExit(edit);
 }
 void TFormQELMain::ReleaseMuteAll() { level_->ReleaseMuteAll(); }
-void TFormQELMain::KeepLevel() { SliderTag = Level().count(); }
-LevelStep TFormQELMain::KeptLevel() const { return LevelStep(SliderTag); }
+void TFormQELMain::KeepLevel() { level_->KeepLevel(Level().count()); }
+LevelStep TFormQELMain::KeptLevel() const { return LevelStep(level_->KeptLevel()); }
+int TFormQELMain::LevelWindowUpdates() const { return level_->LevelWindowUpdates(); }
+void TFormQELMain::ShowBypassAvailable(bool available) { level_->ShowBypassAvailable(available); }
 void TFormQELMain::ReleaseBypassAndDim() { level_->ReleaseBypassAndDim(); }
 void TFormQELMain::ReleaseDim() { level_->ReleaseDim(); }
 QString TFormQELMain::LevelText() const { return Edit_Volume->text(); }
@@ -818,7 +824,11 @@ bool TFormQELMain::PresetMarkerShown(int preset) const {
 }
 
 void TFormQELMain::LevelDisplayClosed() { level_->LevelDisplayClosed(); }
+bool TFormQELMain::LevelDisplayChosen() const { return level_->LevelDisplayChosen(); }
+void TFormQELMain::TakeLevelDisplay(bool on) { level_->TakeLevelDisplay(on); }
 void TFormQELMain::ShowNetStatus(const QString& state) { NetStatus->setText(Str(612) + state); }
+void TFormQELMain::ShowOnlineStatus(const QString& text) { StatusOnline->setText(text); }
+void TFormQELMain::ShowAudioMode(const QString& text) { StatusAudio->setText(text); }
 void TFormQELMain::Volume_Change() { level_->VolumeChange(); }
 void TFormQELMain::Slider_VolumeMouseWheelUp() { level_->WheelNotch(+1); }
 void TFormQELMain::Slider_VolumeMouseWheelDown() { level_->WheelNotch(-1); }
@@ -893,6 +903,7 @@ void TFormQELMain::AddGroupNodes(QTreeWidgetItem* root) { tree_->AddGroupNodes(r
 void TFormQELMain::AddChannelNodes(QTreeWidgetItem* group) { tree_->AddChannelNodes(group); }
 void TFormQELMain::SetNodeImage(QTreeWidgetItem* node, int image) { GroupTree::SetNodeImage(node, image); }
 void TFormQELMain::Activegroup1Click() { tree_->ActivateSelected(); }
+void TFormQELMain::ActivateFirstGroup() { tree_->ActivateFirstGroup(); }
 void TFormQELMain::ResetSoloMuteClick() { tree_->PlayAll(); }
 void TFormQELMain::Solo() { strips_->Solo(); }
 void TFormQELMain::Mute() { strips_->Mute(); }
@@ -901,7 +912,7 @@ bool TFormQELMain::TreeView_MainKeyDown(QKeyEvent& event) { return tree_->KeyDow
 void TFormQELMain::TreeView_MainExpanded(QTreeWidgetItem* node) { strips_->Place(node); }
 void TFormQELMain::RebuildGroupTreeAndStrips() {
   RebuildGroupTree();
-  TreeView_MainExpanded(ActiveGroupNode);
+  TreeView_MainExpanded(tree_->ActiveGroupNode());
 }
 void TFormQELMain::ScrollBar_GroupsChange() { strips_->Align(); }
 void TFormQELMain::StepActiveGroup(int direction) { tree_->StepActiveGroup(direction); }
@@ -913,9 +924,10 @@ void TFormQELMain::ChangeChannelOrder1Click() { tree_->ChangeChannelOrder(); }
 void TFormQELMain::OpenFile() { files_->OpenFile(std::nullopt); }
 bool TFormQELMain::OpenSetupFileByName(const std::string& path) { return files_->OpenSetupFileByName(path); }
 void TFormQELMain::OpenedFileClick(int n) { files_->OpenedFileClick(n); }
-bool TFormQELMain::RecentFileShown(int n) const { return RecentFileItems.at(static_cast<size_t>(n))->isVisible(); }
+bool TFormQELMain::RecentFileShown(int n) const { return files_->RecentFileShown(n); }
 void TFormQELMain::UpdateRecentFilesMenu() { files_->UpdateRecentFilesMenu(); }
 void TFormQELMain::MakeNewSetup() { files_->MakeNewSetup(); }
+bool TFormQELMain::NewSetupMade() const { return files_->NewSetupMade(); }
 void TFormQELMain::SaveFile(bool saveAs) { files_->SaveFile(saveAs); }
 bool TFormQELMain::SaveSetup(bool passwordCheck) { return files_->SaveSetup(passwordCheck); }
 bool TFormQELMain::SaveSetupAs() { return files_->SaveSetupAs(); }
@@ -942,6 +954,7 @@ void TFormQELMain::UQXSleepClick(uint8_t minutes) { setupMenu_->UqxSleep(minutes
 void TFormQELMain::ExtraGainClick(int32_t db) { setupMenu_->ExtraGain(db); }
 void TFormQELMain::ConfigurePowermateControls1Click() { setupMenu_->ConfigureKnob(); }
 void TFormQELMain::CheckProfileItems(int32_t index) { setupMenu_->CheckProfileItems(index); }
+void TFormQELMain::OfferNewGenerationItems(bool offered) { setupMenu_->OfferNewGenerationItems(offered); }
 
 // --- window events -----------------------------------------------------------------------
 

@@ -139,6 +139,8 @@ class TFormQELMain : public QMainWindow, private MainWindowControls {
   // A page that takes the level over keeps it here for its return.
   void KeepLevel();
   LevelStep KeptLevel() const;
+  // The bypass is offered only where the active group is bass-managed.
+  void ShowBypassAvailable(bool available);
   // The nodes play as they are: the bypass (where it applies) and Dim go off as their clicks take them off.
   void ReleaseBypassAndDim();
   // Dim goes off as its click takes it off; nothing when it is off.
@@ -164,8 +166,14 @@ class TFormQELMain : public QMainWindow, private MainWindowControls {
   // --- what the other small windows ask ------------------------------------------------
   // The level display closed itself: its box goes off as its click takes it off.
   void LevelDisplayClosed();
+  // The level display's box; taking it runs its handler, as a click does.
+  bool LevelDisplayChosen() const;
+  void TakeLevelDisplay(bool on);
   // The status bar's network panel: its caption, then the state.
   void ShowNetStatus(const QString& state);
+  // The status bar's loudspeaker count and audio mode panels.
+  void ShowOnlineStatus(const QString& text);
+  void ShowAudioMode(const QString& text);
 
   // --- level, Mute All, Dim, bypass, presets --------------------------------------
   void Volume_Change();
@@ -185,7 +193,7 @@ class TFormQELMain : public QMainWindow, private MainWindowControls {
   void EditExit(QLineEdit* edit);
   void PlacePresetMarkers();
   void UpdateLevelWindow();
-  int LevelWindowUpdates() const { return levelWindowUpdates; }
+  int LevelWindowUpdates() const;
   // The routers' handler calls a page did not take (none in a sound program).
   unsigned RefusedPageCalls() const { return routers_.RefusedCalls(); }
   void bsSkinCheckRadioBox1Click();
@@ -217,6 +225,8 @@ class TFormQELMain : public QMainWindow, private MainWindowControls {
   void AddChannelNodes(QTreeWidgetItem* group);
   void SetNodeImage(QTreeWidgetItem* node, int image);
   void Activegroup1Click();
+  // After an open: the first group active, with the strips beside its rows.
+  void ActivateFirstGroup();
   void ResetSoloMuteClick();
   void Solo();
   void Mute();
@@ -238,6 +248,8 @@ class TFormQELMain : public QMainWindow, private MainWindowControls {
   bool RecentFileShown(int n) const;
   void UpdateRecentFilesMenu();
   void MakeNewSetup();
+  // File > New made a setup that has no file yet: it has the new setup's presets.
+  bool NewSetupMade() const;
   void SaveFile(bool saveAs);
   // True when the setup is in its file.
   bool SaveSetup(bool passwordCheck);
@@ -266,6 +278,8 @@ class TFormQELMain : public QMainWindow, private MainWindowControls {
   void ExtraGainClick(int32_t db);
   void ConfigurePowermateControls1Click();
   void CheckProfileItems(int32_t index);
+  // Power saving and the optional sensitivity apply only to a setup with a new-generation model.
+  void OfferNewGenerationItems(bool offered);
 
   // --- knob reader ------------------------------------------------------------------
   void StartKnobReader();

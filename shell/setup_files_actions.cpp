@@ -29,7 +29,6 @@
 #include "shell/channel_strips.h"
 #include "shell/level_scale.h"
 #include "shell/main_window.h"
-#include "shell/main_window_controls.h"
 #include "shell/message_boxes.h"
 #include "shell/password_dialog.h"
 #include "shell/setup_folder.h"
@@ -87,12 +86,13 @@ int32_t RefusePathBeforeLoad(const std::string& path, std::string& reason) {
   return 0;
 }
 
-SetupFileActions::SetupFileActions(TFormQELMain& main, MainWindowControls& controls)
-    : QObject(&main), main_(main), controls_(controls) {}
+SetupFileActions::SetupFileActions(TFormQELMain& main, const bool& shiftShortcutActive)
+    : QObject(&main), main_(main), shiftShortcutActive_(shiftShortcutActive) {}
 
-void SetupFileActions::Attach() {
+void SetupFileActions::Attach(const SetupFileControls& controls) {
+  controls_ = controls;
   TFormQELMain* m = &main_;
-  const MainWindowControls::MenuItems& menu = controls_.Menu;
+  const SetupFileControls& menu = controls_;
   connect(menu.New, &QAction::triggered, m, [m] { m->MakeNewSetup(); });
   connect(menu.Open, &QAction::triggered, m, [m] { m->OpenFile(); });
   connect(menu.Save, &QAction::triggered, m, [m] { m->SaveFile(false); });
@@ -126,11 +126,6 @@ int SetupFileActions::AskSaveChanges() {
   }
 }
 
-void SetupFileActions::RebuildTreeAndStrips() {
-  main_.RebuildGroupTree();
-  main_.TreeView_MainExpanded(controls_.ActiveGroupNode);
-}
-
 bool SetupFileActions::OpenSetupFileByName(const std::string& path) {
   std::string reason;
   if (const int32_t refused = RefusePathBeforeLoad(path, reason); refused != 0) {
@@ -162,12 +157,12 @@ bool SetupFileActions::OpenFile(const std::optional<std::string>& named) {
     return false;
   }
   // Quiet while the setup changes; an open that does not happen gives the level back.
-  const int levelBefore = controls_.Slider_Volume->value();
-  controls_.Slider_Volume->setValue(controls_.Slider_Volume->minimum());
+  const LevelStep levelBefore = main_.Level();
+  main_.SetLevel(kLevelOffStep);
   GetEngineClock().SleepMs(100);
   const auto giveUp = [&] {
-    controls_.Slider_Volume->setValue(levelBefore);
-    if (fromMenu) RebuildTreeAndStrips();
+    main_.SetLevel(levelBefore);
+    if (fromMenu) main_.RebuildGroupTreeAndStrips();
   };
 
   std::string path;
@@ -214,9 +209,9 @@ bool SetupFileActions::OpenFile(const std::optional<std::string>& named) {
 
 void SetupFileActions::OpenLoaded(bool fromMenu) {
   TFormQELMain& m = main_;
-  controls_.NewSetupMade = false;
+  newSetupMade_ = false;
   if (fromMenu && m.isVisible() && !IsOffline()) {
-    controls_.Slider_Volume->setValue(controls_.Slider_Volume->minimum());
+    m.SetLevel(kLevelOffStep);
     m.StopTick();
     ResetNetwork(true);
     m.StartTick();
@@ -237,9 +232,9 @@ void SetupFileActions::OpenLoaded(bool fromMenu) {
     RebuildNodeTable();
     int32_t twoWay = 0, threeWay = 0, subwoofers = 0;
     GetNodeCounts(twoWay, threeWay, subwoofers);
-    controls_.StatusOnline->setText(QStringLiteral("DEMO Loudspeakers: ") + QString::number(twoWay + threeWay + subwoofers));
+    m.ShowOnlineStatus(QStringLiteral("DEMO Loudspeakers: ") + QString::number(twoWay + threeWay + subwoofers));
   }
-  if (!controls_.ShiftShortcutActive) {
+  if (!shiftShortcutActive_) {
     PushRecentFile();
     UpdateRecentFilesMenu();
   }
@@ -255,16 +250,11 @@ void SetupFileActions::OpenLoaded(bool fromMenu) {
   }
   SetActiveGroupIndex(1);
   m.RebuildGroupTree();
-  if (QTreeWidgetItem* root = controls_.TreeView_Main->topLevelItem(0); root && root->childCount() > 0) {
-    controls_.ActiveGroupNode = root->child(0);
-    controls_.ActiveGroupNode->setExpanded(true);
-    m.Activegroup1Click();
-  }
-  m.TreeView_MainExpanded(controls_.ActiveGroupNode);
+  m.ActivateFirstGroup();
   std::string audio;
   GetAudioModeText(audio);
-  controls_.StatusAudio->setText(QString::fromStdString(audio));
-  controls_.Slider_Volume->setValue(GetStartupVolume());
+  m.ShowAudioMode(QString::fromStdString(audio));
+  m.SetLevel(LevelStep(GetStartupVolume()));
   m.ShowVideoDelay();
   m.ButtonDimClick();
   EndSteps();
@@ -277,11 +267,12 @@ void SetupFileActions::EndSteps() {
   LoadLevelWindowSettings();
   m.CheckProfileItems(GetProfileIndex());
   const bool newGeneration = SetupHasNewGenerationModel();
-  controls_.Menu.UQXSleepTimer1->setEnabled(newGeneration);
-  controls_.Menu.ExtraGain1->setEnabled(newGeneration);
+  m.OfferNewGenerationItems(newGeneration);
 }
 
 void SetupFileActions::OpenedFileClick(int n) { main_.OpenSetupFileByName(GetRecentFile(n)); }
+
+bool SetupFileActions::RecentFileShown(int n) const { return controls_.RecentFileItems.at(static_cast<size_t>(n))->isVisible(); }
 
 void SetupFileActions::UpdateRecentFilesMenu() {
   bool any = false;
@@ -294,18 +285,18 @@ void SetupFileActions::UpdateRecentFilesMenu() {
     // "&&" keeps an ampersand of the path from becoming a mnemonic.
     item->setText(QStringLiteral("&%1 ").arg(n + 1) + QString::fromStdString(entry).replace(QLatin1Char('&'), QStringLiteral("&&")));
   }
-  controls_.Menu.N2->setVisible(any);
+  controls_.N2->setVisible(any);
 }
 
 void SetupFileActions::MakeNewSetup() {
   TFormQELMain& m = main_;
   if (SaveQuestionApplies() && AskSaveChanges() == 0) return;
   ResetForNewSetup();
-  controls_.NewSetupMade = true;
+  newSetupMade_ = true;
   SetCaption();
   m.PlacePresetMarkers();
   // The new setup starts at its start-up level, never above the level playing now.
-  if (GetStartupVolume() < controls_.Slider_Volume->value()) controls_.Slider_Volume->setValue(GetStartupVolume());
+  if (GetStartupVolume() < m.Level().count()) m.SetLevel(LevelStep(GetStartupVolume()));
   // The wizard for the new setup, as the recent-setups page runs it, without a page.
   m.Services().RunSetupWizard();
   m.ReleaseMuteAll();
@@ -430,13 +421,12 @@ void SetupFileActions::LoadLevelWindowSettings() {
   transparency_ = settings.transparency;
   if (FormLevel) FormLevel->TrackBar1->setValue(settings.transparency);
   // Setting the box runs its handler, as the level display expects.
-  controls_.bsSkinCheckRadioBox1->setChecked(settings.visible);
-  main_.bsSkinCheckRadioBox1Click();
+  main_.TakeLevelDisplay(settings.visible);
 }
 
 void SetupFileActions::SaveLevelWindowSettings() {
   LevelWindowSettings settings;
-  settings.visible = controls_.bsSkinCheckRadioBox1->isChecked();
+  settings.visible = main_.LevelDisplayChosen();
   settings.transparency = FormLevel ? FormLevel->TrackBar1->value() : transparency_;
   if (FormLevel) {
     settings.x = FormLevel->x();

@@ -14,11 +14,23 @@
 #include <QObject>
 #include <QPoint>
 #include <QRect>
+#include <array>
 #include <optional>
 #include <string>
 
+class QAction;
 class TFormQELMain;
-struct MainWindowControls;
+
+// The File menu's items, built by the main window and handed on at attach.
+struct SetupFileControls {
+  QAction* New = nullptr;
+  QAction* Open = nullptr;
+  QAction* Save = nullptr;
+  QAction* SaveAs1 = nullptr;
+  QAction* N2 = nullptr;  // the separator above the recent files
+  std::array<QAction*, 5> RecentFileItems{};  // OpenedFile1 .. OpenedFile5
+  QAction* Exit1 = nullptr;
+};
 
 // The level display's settings of the current setup.
 struct LevelWindowSettings {
@@ -43,8 +55,11 @@ std::string RefusalText(const std::string& path, const std::string& reason);
 class SetupFileActions final : public QObject {
   Q_OBJECT
  public:
-  SetupFileActions(TFormQELMain& main, MainWindowControls& controls);
-  void Attach();
+  // shiftShortcutActive: set while a Shift key shortcut runs; an open it makes
+  // leaves the recent files as they are.
+  SetupFileActions(TFormQELMain& main, const bool& shiftShortcutActive);
+  // Takes the menu's items and binds them to the window's handlers.
+  void Attach(const SetupFileControls& controls);
 
   // named: the path of OpenSetupFileByName; none: the Open menu's dialog.
   // True when the setup was opened.
@@ -54,8 +69,12 @@ class SetupFileActions final : public QObject {
   // text, each with the path (and the reason).
   void ShowOpenRefusal(const std::string& path);
   void OpenedFileClick(int n);
+  // The File menu lists a recent file at n (0..4).
+  bool RecentFileShown(int n) const;
   void UpdateRecentFilesMenu();
   void MakeNewSetup();
+  // File > New made a setup that has no file yet: it has the new setup's presets.
+  bool NewSetupMade() const { return newSetupMade_; }
   void SaveFile(bool saveAs);
   bool SaveSetup(bool passwordCheck);
   bool SaveSetupAs();
@@ -76,11 +95,12 @@ class SetupFileActions final : public QObject {
 
  private:
   void EndSteps();
-  void RebuildTreeAndStrips();
   // Everything an open does once the engine has read the file.
   void OpenLoaded(bool fromMenu);
 
   TFormQELMain& main_;
-  MainWindowControls& controls_;
+  const bool& shiftShortcutActive_;
+  SetupFileControls controls_;
+  bool newSetupMade_ = false;
   int transparency_ = 255;
 };

@@ -167,6 +167,11 @@ void SetupMenu::CheckProfileItems(int32_t index) {
   controls_.SystemHFProfile1->menuAction()->setChecked(index >= 1 && index <= 5);
 }
 
+void SetupMenu::OfferNewGenerationItems(bool offered) {
+  controls_.UQXSleepTimer1->setEnabled(offered);
+  controls_.ExtraGain1->setEnabled(offered);
+}
+
 void SetupMenu::ApplyProfile(int n) {
   if (!PassPasswordGate(WrongPassword::Silent)) return;
   if (!AskYesOrCancel(QStringLiteral("Apply global HF tilt to all online loudspeakers?"))) return;

@@ -24,7 +24,9 @@ struct SetupMenuControls {
   QMenu* SystemHFProfile1 = nullptr;
   QAction* ZerogainHFShelve2used1 = nullptr;
   std::array<QAction*, 5> ProfileItems{};  // Profile1 .. Profile5
+  QMenu* UQXSleepTimer1 = nullptr;
   std::array<QAction*, 6> Sleeps{};        // SleepNever, after 0.5, 1, 2, 3, 4 hours
+  QMenu* ExtraGain1 = nullptr;
   std::array<QAction*, 4> ExtraGains{};    // N0dB1 .. N18dB1
   QAction* ConfigurePowermateControls1 = nullptr;
   QAction* ChangeChannelOrder1 = nullptr;
@@ -63,6 +65,8 @@ class SetupMenu final : public QObject {
   void RemovePasswordClick();
   // Profile1 .. Profile5 and the tilt submenu checked from a profile index (1..5, else none).
   void CheckProfileItems(int32_t index);
+  // Power saving and the optional sensitivity apply only to a setup with a new-generation model.
+  void OfferNewGenerationItems(bool offered);
 
  private:
   // The store's outcome: success only when every node answered.

@@ -78,16 +78,16 @@ void SimNode::SetFactorySettings() {
   if (spec.kind == SimNodeKind::Subwoofer) {
     for (int i = 0; i < 4; ++i) {
       const auto section = static_cast<uint8_t>(i + 1);
-      parameters_.SetFactory({5, section}, bytes(SubwooferNotchCoefficients(kNewSubwooferNotchHz[i], 0, kNewNotchQ)));
+      parameters_.SetFactory({5, section}, bytes(SubwooferNotchCoefficients(Hz(kNewSubwooferNotchHz[i]), 0, kNewNotchQ)));
     }
   } else {
     for (int i = 0; i < 2; ++i) {
-      parameters_.SetFactory({6, static_cast<uint8_t>(kSectionLfShelf1 + i)}, bytes(ShelfCoefficients(kNewLfShelfHz[i], 0, kRate)));
-      parameters_.SetFactory({6, static_cast<uint8_t>(kSectionHfShelf1 + i)}, bytes(ShelfCoefficients(kNewHfShelfHz[i], 0, kRate)));
+      parameters_.SetFactory({6, static_cast<uint8_t>(kSectionLfShelf1 + i)}, bytes(ShelfCoefficients(Hz(kNewLfShelfHz[i]), 0, kRate)));
+      parameters_.SetFactory({6, static_cast<uint8_t>(kSectionHfShelf1 + i)}, bytes(ShelfCoefficients(Hz(kNewHfShelfHz[i]), 0, kRate)));
     }
     const int notches = spec.kind == SimNodeKind::ThreeWay ? 6 : 4;
     for (int i = 0; i < notches; ++i) {
-      parameters_.SetFactory({7, static_cast<uint8_t>(i + 1)}, bytes(NotchCoefficients(kNewNotchHz[i], 0, kNewNotchQ, kRate, true)));
+      parameters_.SetFactory({7, static_cast<uint8_t>(i + 1)}, bytes(NotchCoefficients(Hz(kNewNotchHz[i]), 0, kNewNotchQ, kRate, true)));
     }
   }
   SetFactoryDistance();

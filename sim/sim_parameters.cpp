@@ -16,8 +16,8 @@ constexpr uint8_t kLfeLowPass = 0x04;
 
 // What a fresh node's filters hold: a flat section at 48 kHz.
 constexpr int32_t kFilterRate = 48000;
-constexpr int32_t kFilterHz = 1000;
-constexpr int32_t kSubwooferFilterHz = 50;
+constexpr Hz kFilterHz{1000};
+constexpr Hz kSubwooferFilterHz{50};
 
 std::vector<uint8_t> Plain(uint32_t value) {
   return {static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};

@@ -77,7 +77,7 @@ TEST_F(BalivorPassTest, ADigitalPassMeasuresSubwoofersFirstAndWritesTheListAndNo
   EXPECT_EQ(List(), expected);
   EXPECT_EQ(ReadBytes((Measurement() / "plot_nodes.txt").string()),
             kSub + "\n" + kLfe + "\n" + kLeft + "\n" + kRight + "\n" + kCentre + "\n");
-  EXPECT_EQ(w.Pass().LoudspeakerCount(), 5);
+  EXPECT_EQ(w.Pass().MeasuredLoudspeakerCount(), 5);
   EXPECT_EQ(w.Pass().MeasuredKeys(), (std::vector<std::string>{kSub, kLfe, kLeft, kRight, kCentre}));
   EXPECT_EQ(w.Pass().MeasuredNames().back(), "Centre");
   EXPECT_TRUE(MemoHas("Background noise: Peak  -60.8dB / RMS  -63.8dB"));
@@ -173,7 +173,7 @@ TEST_F(BalivorPassTest, TheLevelDecisionRaisesLowersAcceptsOrAsks) {
       EXPECT_EQ(ReadBytes((Measurement() / kNodeKindsFileName).string()).find(kLeft), std::string::npos);
       const auto& keys = Window()->Pass().MeasuredKeys();
       EXPECT_EQ(std::find(keys.begin(), keys.end(), kLeft), keys.end());
-      EXPECT_EQ(Window()->Pass().LoudspeakerCount(), static_cast<int>(keys.size()));
+      EXPECT_EQ(Window()->Pass().MeasuredLoudspeakerCount(), static_cast<int>(keys.size()));
       EXPECT_TRUE(MemoHas(QString::fromStdString("Left out, too quiet to measure: Left (" + kLeft + ")")));
       EXPECT_TRUE(dialogs.shown.back().text.contains(QString::fromStdString("Left (" + kLeft + ")")));
       // Against the noise: by how much the signal fell short.
@@ -232,8 +232,8 @@ TEST_F(BalivorPassTest, MultiPointPositionsAreNumberedInOrderAndRepeatsRewriteOn
   };
   ASSERT_TRUE(runPosition(1));  // S2 first: suffix _1
   ASSERT_TRUE(runPosition(0));  // then S1: suffix _2
-  EXPECT_EQ(w.Pass().PositionCount(), 2);
-  EXPECT_EQ(w.Pass().LoudspeakerCount(), 3);
+  EXPECT_EQ(w.Pass().MeasurementPositionCount(), 2);
+  EXPECT_EQ(w.Pass().MeasuredLoudspeakerCount(), 3);
   EXPECT_FALSE(w.Label_D[0]->isHidden());
   EXPECT_FALSE(w.Label_D[1]->isHidden());
   EXPECT_TRUE(w.Label_D[2]->isHidden());
@@ -251,7 +251,7 @@ TEST_F(BalivorPassTest, MultiPointPositionsAreNumberedInOrderAndRepeatsRewriteOn
   const std::string before = List();
   loudness[kCentre] = 3.0;
   ASSERT_TRUE(runPosition(1));
-  EXPECT_EQ(w.Pass().PositionCount(), 2);
+  EXPECT_EQ(w.Pass().MeasurementPositionCount(), 2);
   EXPECT_EQ(OffsetOf(kCentre + "_1"), "-6");
   EXPECT_EQ(RewriteLevelOffset(before, kCentre + "_1", -6.0f), List());
   // The primary position again: its lines are rewritten, nothing appended, the count stays.
@@ -260,7 +260,7 @@ TEST_F(BalivorPassTest, MultiPointPositionsAreNumberedInOrderAndRepeatsRewriteOn
   w.ButtonPrimary->click();
   ASSERT_TRUE(RunUntil([this] { return PassDone(); }));
   EXPECT_EQ(RewriteLevelOffset(beforePrimary, kCentre, -6.0f), List());
-  EXPECT_EQ(w.Pass().LoudspeakerCount(), 3);
+  EXPECT_EQ(w.Pass().MeasuredLoudspeakerCount(), 3);
   // plot_nodes.txt holds the primary pass's nodes only.
   EXPECT_EQ(ReadBytes((Measurement() / "plot_nodes.txt").string()), kLeft + "\n" + kRight + "\n" + kCentre + "\n");
 }

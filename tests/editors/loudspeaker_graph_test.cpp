@@ -107,7 +107,7 @@ class GraphTest : public GraphTestBase {
     return last;
   }
   static std::vector<uint8_t> NotchSentFor(int notch, Filter f) {
-    const auto sent = NotchCoefficients(f.hz, f.db.value(), f.q.value(), Hapsu().notchRate[notch], true);
+    const auto sent = NotchCoefficients(Hz(f.hz), f.db.value(), f.q.value(), Hapsu().notchRate[notch], true);
     if (!sent) return {};
     return {sent->begin(), sent->end()};
   }

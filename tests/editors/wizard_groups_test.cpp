@@ -264,7 +264,7 @@ TEST_F(GroupsPageTest, NameFieldRefusesAnotherGroupsNameAndRestoresAnEmptyOne) {
   };
   for (const Case& c : {Case{"All", "Group 2"}, Case{"", "Group 2"}, Case{"Rears", "Rears"}}) {
     page->Edit_GroupName->setText(QString::fromUtf8(c.typed));
-    page->TakeEditName();
+    page->Edit_GroupNameExit();
     EXPECT_EQ(page->Edit_GroupName->text(), QString::fromUtf8(c.shown)) << c.typed;
     EXPECT_EQ(page->RootNode()->text(0), QString::fromUtf8(c.shown)) << c.typed;
   }
@@ -427,7 +427,7 @@ TEST_F(GroupsPageTest, EditThenCancelPutsBackEveryMaskAndTheName) {
   EXPECT_FALSE(page->ButtonBack->isVisible());
   Click(*page, Find(*page, QStringLiteral("Left")));
   page->Edit_GroupName->setText(QStringLiteral("Renamed"));
-  page->TakeEditName();
+  page->Edit_GroupNameExit();
   ASSERT_NE(AllMasks(), masks);
   page->ButtonCancel->click();
   DeleteClosedWindows();

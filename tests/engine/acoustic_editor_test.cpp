@@ -394,19 +394,20 @@ TEST_F(AcousticEditorTest, EveryFilterGoesWithItsOwnRateWord) {
   EXPECT_EQ(filterWrites()[0][1], 2) << "section 3 is LF shelf 2";
 
   // Where the values come from: the record for "all", the working copy otherwise.
-  int32_t f = 0, rate = 0;
+  Hz f;
+  int32_t rate = 0;
   float g = 0, q = 0;
   SendAllAcousticSettings();
   ASSERT_TRUE(ReadFilterSetB(8, 1, f, g, q, rate));
-  EXPECT_NEAR(f, 200, 1);
+  EXPECT_NEAR(f.value(), 200, 1);
   ASSERT_TRUE(ReadFilterSetA(8, 2, f, g, rate));
-  EXPECT_NEAR(f, 100, 1);
+  EXPECT_NEAR(f.value(), 100, 1);
   EXPECT_EQ(record.distanceM, 3.0f) << "the distance at the last load";
   SendModifiedAcousticSettings();
   ASSERT_TRUE(ReadFilterSetB(8, 1, f, g, q, rate));
-  EXPECT_NEAR(f, 300, 1);
+  EXPECT_NEAR(f.value(), 300, 1);
   ASSERT_TRUE(ReadFilterSetA(8, 2, f, g, rate));
-  EXPECT_NEAR(f, 150, 1);
+  EXPECT_NEAR(f.value(), 150, 1);
   EXPECT_EQ(record.distanceM, 4.0f);
 }
 

@@ -233,11 +233,11 @@ TEST_F(EqResponseTest, CoefficientWordsMatchTheReference) {
                  " Hz");
     std::vector<uint8_t> data;
     if (type == 1) {
-      if (auto d = ShelfCoefficients(frequency, gain, rate)) data.assign(d->begin(), d->end());
+      if (auto d = ShelfCoefficients(Hz(frequency), gain, rate)) data.assign(d->begin(), d->end());
     } else if (type == 2 || type == 3) {
-      if (auto d = NotchCoefficients(frequency, gain, q, rate, type == 3)) data.assign(d->begin(), d->end());
+      if (auto d = NotchCoefficients(Hz(frequency), gain, q, rate, type == 3)) data.assign(d->begin(), d->end());
     } else if (type == 4) {
-      if (auto d = SubwooferNotchCoefficients(frequency, gain, q)) data.assign(d->begin(), d->end());
+      if (auto d = SubwooferNotchCoefficients(Hz(frequency), gain, q)) data.assign(d->begin(), d->end());
     }
     const std::vector<double> words = row[5].Numbers();
     ASSERT_EQ(data.size(), 3 * words.size());

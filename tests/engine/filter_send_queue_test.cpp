@@ -67,10 +67,11 @@ class FilterSendQueueTest : public NodeTest {
     return out;
   }
   static int32_t NodeNotch1Hz() {
-    int32_t hz = 0, rate = 0;
+    Hz hz;
+    int32_t rate = 0;
     float gain = 0, q = 0;
     EXPECT_TRUE(ReadFilterSetB(kEdited, 1, hz, gain, q, rate));
-    return hz;
+    return WholeHz(hz);
   }
 };
 

@@ -34,10 +34,10 @@ struct SectionCase {
 
 std::optional<NodeSection> Decode(const SectionCase& c) {
   switch (c.kind) {
-    case Kind::HfShelf: return DecodeShelfSection(*ShelfCoefficients(c.hz, c.gainDb, 48000), ShelfSide::High);
-    case Kind::LfShelf: return DecodeShelfSection(*ShelfCoefficients(c.hz, c.gainDb, 48000), ShelfSide::Low);
-    case Kind::Notch: return DecodeNotchSection(*NotchCoefficients(c.hz, c.gainDb, c.q, 48000, true));
-    case Kind::SubwooferNotch: return DecodeSubwooferNotchSection(*SubwooferNotchCoefficients(c.hz, c.gainDb, c.q));
+    case Kind::HfShelf: return DecodeShelfSection(*ShelfCoefficients(Hz(c.hz), c.gainDb, 48000), ShelfSide::High);
+    case Kind::LfShelf: return DecodeShelfSection(*ShelfCoefficients(Hz(c.hz), c.gainDb, 48000), ShelfSide::Low);
+    case Kind::Notch: return DecodeNotchSection(*NotchCoefficients(Hz(c.hz), c.gainDb, c.q, 48000, true));
+    case Kind::SubwooferNotch: return DecodeSubwooferNotchSection(*SubwooferNotchCoefficients(Hz(c.hz), c.gainDb, c.q));
   }
   return std::nullopt;
 }
@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(NodeFilters, SectionTable, testing::ValuesIn(Sections()
                          [](const auto& info) { return info.param.name; });
 
 TEST(NodeFilters, RefusesBytesThatAreNoSet) {
-  auto shelf = *ShelfCoefficients(1000, -6.0, 48000);
+  auto shelf = *ShelfCoefficients(Hz(1000), -6.0, 48000);
   EXPECT_TRUE(DecodeShelfSection(shelf, ShelfSide::High));
   auto badRate = shelf;
   badRate[3] = badRate[4] = badRate[5] = 0;
@@ -133,7 +133,7 @@ TEST(NodeFilters, RefusesBytesThatAreNoSet) {
   badWord[9] ^= 0x10;  // B no longer sqrt(1 - k^2)
   EXPECT_FALSE(DecodeShelfSection(badWord, ShelfSide::High));
 
-  auto notch = *NotchCoefficients(1000, -6.0, 3.0, 48000, true);
+  auto notch = *NotchCoefficients(Hz(1000), -6.0, 3.0, 48000, true);
   EXPECT_TRUE(DecodeNotchSection(notch));
   auto negativeGain = notch;
   negativeGain[6] = 0x80;
@@ -142,7 +142,7 @@ TEST(NodeFilters, RefusesBytesThatAreNoSet) {
   onCircle[9] = 0x7F, onCircle[10] = 0xFF, onCircle[11] = 0xFF;  // W = 1
   EXPECT_FALSE(DecodeNotchSection(onCircle));
 
-  auto sub = *SubwooferNotchCoefficients(50, -6.0, 4.0);
+  auto sub = *SubwooferNotchCoefficients(Hz(50), -6.0, 4.0);
   EXPECT_TRUE(DecodeSubwooferNotchSection(sub));
   auto subRate = sub;
   subRate[5] ^= 1;  // only 6000 Hz is the subwoofer's
@@ -151,7 +151,7 @@ TEST(NodeFilters, RefusesBytesThatAreNoSet) {
 
 // The notch as the engine first writes it, with the gain word 0: a full notch.
 TEST(NodeFilters, NotchWithoutGainWordCutsItsCentre) {
-  const auto settle = DecodeNotchSection(*NotchCoefficients(1000, -6.0, 3.0, 48000, false));
+  const auto settle = DecodeNotchSection(*NotchCoefficients(Hz(1000), -6.0, 3.0, 48000, false));
   ASSERT_TRUE(settle);
   EXPECT_LT(GainDb(SectionResponse(*settle, Hz(1000))), -60.0);
   EXPECT_NEAR(GainDb(SectionResponse(*settle, Hz(50))), 0.0, 0.1);

@@ -155,30 +155,31 @@ TEST_F(ScanTest, TheNodeHoldsItsRecordAfterTheScan) {
   EXPECT_EQ(word(2, 0x80), 4250u);
   EXPECT_EQ(word(2, 0x81), 0x201u);
   EXPECT_EQ(word(1, 0xFF), 2u);
-  const auto shelf = ShelfCoefficients(7000, -2.5, 48000);
+  const auto shelf = ShelfCoefficients(Hz(7000), -2.5, 48000);
   EXPECT_EQ(node.Parameter(6, 130), Bytes(shelf->begin(), shelf->end()));
-  const auto notch = NotchCoefficients(450, -4.0, 3.0, 48000, true);
+  const auto notch = NotchCoefficients(Hz(450), -4.0, 3.0, 48000, true);
   EXPECT_EQ(node.Parameter(7, 5), Bytes(notch->begin(), notch->end()));
 }
 
 TEST_F(ScanTest, RoundTripsThroughTheNode) {
   AddSpeaker(7, kKindThreeWay, Speaker(70, "Hapsu"));
   AddSub(9, Sub(90, "Tovra"));
-  int32_t f = 0, rate = 0;
+  Hz f;
+  int32_t rate = 0;
   float gain = 0, q = 0;
   ASSERT_TRUE(SendShelfFilter(7, 129, Hz(5000), -3.25f, 48000));
   ASSERT_TRUE(ReadFilterSetA(7, 129, f, gain, rate));
-  EXPECT_NEAR(f, 5000, 1);
+  EXPECT_NEAR(f.value(), 5000, 1);
   EXPECT_NEAR(gain, -3.25f, 0.001f);
   EXPECT_EQ(rate, 48000);
   ASSERT_TRUE(SendNotchFilter(7, 3, Hz(1250), -7.5f, 4.0f, 48000));
   ASSERT_TRUE(ReadFilterSetB(7, 3, f, gain, q, rate));
-  EXPECT_NEAR(f, 1250, 1);
+  EXPECT_NEAR(f.value(), 1250, 1);
   EXPECT_NEAR(gain, -7.5f, 0.001f);
   EXPECT_NEAR(q, 4.0f, 0.04f);
   ASSERT_TRUE(SendSubwooferFilter(9, 2, Hz(45), -5.0f, 2.0f));
   ASSERT_TRUE(ReadFilterSetB(9, 2, f, gain, q, rate));
-  EXPECT_NEAR(f, 45, 1);
+  EXPECT_NEAR(f.value(), 45, 1);
   EXPECT_NEAR(gain, -5.0f, 0.001f);
   EXPECT_NEAR(q, 2.0f, 0.02f);
   EXPECT_EQ(rate, 6000);
@@ -190,7 +191,8 @@ TEST_F(ScanTest, RoundTripsThroughTheNode) {
 
 TEST_F(ScanTest, AFailedOrShortReadLeavesTheValues) {
   AddSpeaker(7, kKindThreeWay, Speaker(70, "Hapsu"));
-  int32_t f = 11, rate = 22;
+  Hz f(11);
+  int32_t rate = 22;
   float gain = 33, q = 44;
   network->InjectFault(7, SimFault::DropReply);
   EXPECT_FALSE(ReadFilterSetB(7, 1, f, gain, q, rate));
@@ -199,7 +201,7 @@ TEST_F(ScanTest, AFailedOrShortReadLeavesTheValues) {
   ASSERT_TRUE(OpenInterfaceHid());
   fake.QueueStream(SimNetwork::FrameReply({0x01, 0x09, 0x12, 0x34, 0x56}));  // 3 of 12 data bytes
   EXPECT_FALSE(ReadFilterSetA(7, 1, f, gain, rate));
-  EXPECT_EQ(f, 11);
+  EXPECT_EQ(f, Hz(11));
   EXPECT_EQ(rate, 22);
   EXPECT_EQ(gain, 33);
   EXPECT_EQ(q, 44);

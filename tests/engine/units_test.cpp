@@ -8,8 +8,10 @@
 
 #include "engine/acoustic_editor.h"
 #include "engine/acoustic_wizard.h"
+#include "engine/filter_coefficients.h"
 #include "engine/monitoring.h"
 #include "engine/node_filters.h"
+#include "engine/node_params.h"
 #include "engine/value_limits.h"
 #include "tools/room_fit.h"
 
@@ -59,6 +61,23 @@ static_assert(!std::is_invocable_v<decltype(&ChangeFilterSection), int32_t, Hz, 
 static_assert(!std::is_invocable_v<decltype(&ChangeFilterSection), int32_t, int32_t, Db, Q>);
 static_assert(!std::is_invocable_v<decltype(&SetSubwooferNotch), int32_t, int32_t, double, double>);
 static_assert(!std::is_invocable_v<decltype(&SetSubwooferNotch), Hz, int32_t, Db, Q>);
+// A section number and a frequency cannot change places at the filter sends,
+// read-backs and coefficient sets, nor a whole number pass for a frequency.
+static_assert(std::is_invocable_v<decltype(&SendShelfFilter), uint8_t, uint8_t, Hz, float, int32_t>);
+static_assert(!std::is_invocable_v<decltype(&SendShelfFilter), uint8_t, int32_t, uint8_t, float, int32_t>);
+static_assert(!std::is_invocable_v<decltype(&SendNotchFilter), uint8_t, int32_t, uint8_t, float, float, int32_t>);
+static_assert(std::is_invocable_v<decltype(&ReadFilterSetA), uint8_t, uint8_t, Hz&, float&, int32_t&>);
+static_assert(!std::is_invocable_v<decltype(&ReadFilterSetA), uint8_t, int32_t&, int32_t&, float&, int32_t&>);
+static_assert(!std::is_invocable_v<decltype(&ReadFilterSetA), uint8_t, uint8_t, int32_t&, float&, int32_t&>);
+static_assert(std::is_invocable_v<decltype(&ReadFilterSetB), uint8_t, uint8_t, Hz&, float&, float&, int32_t&>);
+static_assert(!std::is_invocable_v<decltype(&ReadFilterSetB), uint8_t, int32_t&, int32_t&, float&, float&, int32_t&>);
+static_assert(!std::is_invocable_v<decltype(&ReadFilterSetB), uint8_t, uint8_t, int32_t&, float&, float&, int32_t&>);
+static_assert(std::is_invocable_v<decltype(&ShelfCoefficients), Hz, double, int32_t>);
+static_assert(!std::is_invocable_v<decltype(&ShelfCoefficients), int32_t, double, int32_t>);
+static_assert(!std::is_invocable_v<decltype(&ShelfCoefficients), double, Hz, int32_t>);
+static_assert(!std::is_invocable_v<decltype(&NotchCoefficients), int32_t, double, double, int32_t, bool>);
+static_assert(!std::is_invocable_v<decltype(&SubwooferNotchCoefficients), int32_t, double, double>);
+static_assert(!std::is_invocable_v<decltype(&ShelfCoefficientValues), double, double, int32_t>);
 
 TEST(Units, ArithmeticKeepsTheUnit) {
   EXPECT_EQ(Db(-3) + Db(-3), Db(-6));

@@ -58,7 +58,7 @@ class ChannelOrderWindowTest : public MainWindowTest {
   }
   QStringList TreeRows() {
     QStringList rows;
-    QTreeWidgetItem* group = MainControls(Main()).ActiveGroupNode;
+    QTreeWidgetItem* group = ActiveGroupNode(Main());
     for (int i = 0; group && i < group->childCount(); ++i) rows << group->child(i)->text(0);
     return rows;
   }

@@ -42,7 +42,7 @@ class GroupTreeTest : public MainWindowTest {
   std::vector<QString> ListedSolos() {
     std::vector<QString> soloed;
     for (int k = 0; k < Main().Strips().Listed(); ++k) {
-      if (SoloButton(k)->isChecked()) soloed.push_back(MainControls(Main()).ActiveGroupNode->child(k)->text(0));
+      if (SoloButton(k)->isChecked()) soloed.push_back(ActiveGroupNode(Main())->child(k)->text(0));
     }
     return soloed;
   }
@@ -100,12 +100,12 @@ TEST_F(GroupTreeTest, WhatTheTreeLists) {
     EXPECT_EQ(Root()->text(0), QStringLiteral("Groups")) << c.what;
     EXPECT_EQ(Rows(Root()), c.groups) << c.what;
     if (c.groups.isEmpty()) {
-      EXPECT_EQ(MainControls(Main()).ActiveGroupNode, nullptr) << c.what;
+      EXPECT_EQ(ActiveGroupNode(Main()), nullptr) << c.what;
     } else {
-      ASSERT_EQ(MainControls(Main()).ActiveGroupNode, Root()->child(0)) << c.what;
-      EXPECT_TRUE(MainControls(Main()).ActiveGroupNode->isExpanded()) << c.what;
+      ASSERT_EQ(ActiveGroupNode(Main()), Root()->child(0)) << c.what;
+      EXPECT_TRUE(ActiveGroupNode(Main())->isExpanded()) << c.what;
     }
-    EXPECT_EQ(Rows(MainControls(Main()).ActiveGroupNode), c.activeRows) << c.what;
+    EXPECT_EQ(Rows(ActiveGroupNode(Main())), c.activeRows) << c.what;
     EXPECT_EQ(Main().Strips().Listed(), c.activeRows.size()) << c.what;
     for (int k = 0; k < 32; ++k) {
       EXPECT_EQ(!Main().Strips().Panel(k)->isHidden(), k < c.activeRows.size()) << c.what << k;
@@ -116,7 +116,7 @@ TEST_F(GroupTreeTest, WhatTheTreeLists) {
   EXPECT_EQ(empty->childCount(), 0);
   MainControls(Main()).TreeView_Main->setCurrentItem(empty);
   Main().TreeView_MainClick(true, empty);
-  EXPECT_EQ(MainControls(Main()).ActiveGroupNode, empty);
+  EXPECT_EQ(ActiveGroupNode(Main()), empty);
   EXPECT_EQ(GetActiveGroupIndex(), 3);
   EXPECT_EQ(MainControls(Main()).PanelCaption->text(), QStringLiteral("Empty"));
   EXPECT_EQ(Main().Strips().Listed(), 0);
@@ -142,7 +142,7 @@ TEST_F(GroupTreeTest, RootAndActiveGroupStayOpenAndTheKeysWalkAndActivate) {
   tree->setFocus();
   EXPECT_EQ(GroupTree::NodeImage(fronts), GroupTree::kImageGroup);
   Key(Qt::Key_Right);
-  EXPECT_EQ(MainControls(Main()).ActiveGroupNode, fronts) << "Right on an inactive group activates it";
+  EXPECT_EQ(ActiveGroupNode(Main()), fronts) << "Right on an inactive group activates it";
   EXPECT_EQ(GroupTree::NodeImage(fronts), GroupTree::kImageActiveGroup);
   EXPECT_EQ(GroupTree::NodeImage(stereo), GroupTree::kImageGroup);
   EXPECT_EQ(GetActiveGroupIndex(), 2);
@@ -161,8 +161,8 @@ TEST_F(GroupTreeTest, StepActiveGroupStopsAtTheEnds) {
   for (const auto& [direction, group] : steps) {
     Main().StepActiveGroup(direction);
     EXPECT_EQ(GetActiveGroupIndex(), group) << direction;
-    EXPECT_EQ(MainControls(Main()).ActiveGroupNode, Root()->child(group - 1));
-    EXPECT_TRUE(MainControls(Main()).ActiveGroupNode->isExpanded());
+    EXPECT_EQ(ActiveGroupNode(Main()), Root()->child(group - 1));
+    EXPECT_TRUE(ActiveGroupNode(Main())->isExpanded());
   }
   EXPECT_FALSE(Root()->child(2)->isExpanded());
   Main().ShowSetupEditorPage(SetupEditorStep::OpenEditor);
@@ -202,11 +202,11 @@ TEST_F(GroupTreeTest, SoloThenMuteReleasesTheSoloAndSendsEveryNode) {
 TEST_F(GroupTreeTest, AVanishedNodeNeverHandsItsSoloToAnotherChannel) {
   PlaceDemoNodes();
   OpenOnline(LeftWithoutSubwoofer());
-  ASSERT_EQ(Rows(MainControls(Main()).ActiveGroupNode), (QStringList{"Left", "Right [BM]", "LFE [LFE]"}));
+  ASSERT_EQ(Rows(ActiveGroupNode(Main())), (QStringList{"Left", "Right [BM]", "LFE [LFE]"}));
   SoloButton(1)->click();
   network->NodeWithIdentifier(kLeft)->present = false;
   TickUntilOnline(3);
-  ASSERT_EQ(Rows(MainControls(Main()).ActiveGroupNode), (QStringList{"Right [BM]", "LFE [LFE]"}));
+  ASSERT_EQ(Rows(ActiveGroupNode(Main())), (QStringList{"Right [BM]", "LFE [LFE]"}));
   EXPECT_EQ(ListedSolos(), std::vector<QString>{"Right [BM]"}) << "the Solo stays with Right";
   EXPECT_TRUE(SpeakerEnabled(kRight));
   EXPECT_TRUE(SubSlotEnabled(1));
@@ -220,7 +220,7 @@ TEST_F(GroupTreeTest, OnlyListedChannelsCountAndAReturningNodeGetsItsSoloBack) {
   EXPECT_FALSE(SpeakerEnabled(kLeft));
   network->NodeWithIdentifier(kSub)->present = false;
   TickUntilOnline(3);
-  ASSERT_EQ(Rows(MainControls(Main()).ActiveGroupNode), (QStringList{"Left [BM]", "Right [BM]"}));
+  ASSERT_EQ(Rows(ActiveGroupNode(Main())), (QStringList{"Left [BM]", "Right [BM]"}));
   EXPECT_TRUE(ListedSolos().empty());
   EXPECT_TRUE(SpeakerEnabled(kLeft)) << "no Solo shown, nothing silenced";
   EXPECT_TRUE(SpeakerEnabled(kRight));
@@ -229,7 +229,7 @@ TEST_F(GroupTreeTest, OnlyListedChannelsCountAndAReturningNodeGetsItsSoloBack) {
   network->NodeWithIdentifier(kSub)->present = true;
   network->NodeWithIdentifier(kSub)->address = 0;
   TickUntilOnline(4);
-  ASSERT_EQ(Rows(MainControls(Main()).ActiveGroupNode), (QStringList{"Left [BM]", "Right [BM]", "LFE [LFE]"}));
+  ASSERT_EQ(Rows(ActiveGroupNode(Main())), (QStringList{"Left [BM]", "Right [BM]", "LFE [LFE]"}));
   EXPECT_EQ(ListedSolos(), std::vector<QString>{"LFE [LFE]"}) << "kept per channel";
   EXPECT_FALSE(SpeakerEnabled(kLeft));
 }
@@ -239,7 +239,7 @@ TEST_F(GroupTreeTest, ARowThatNamesNoChannelActsOnNone) {
   OpenOnline(Fixture("demo.qel"));
   MuteButton(0)->click();
   ASSERT_FALSE(SpeakerEnabled(kLeft));
-  MainControls(Main()).ActiveGroupNode->child(0)->setText(0, QStringLiteral("Nowhere"));
+  ActiveGroupNode(Main())->child(0)->setText(0, QStringLiteral("Nowhere"));
   Main().ScrollBar_GroupsChange();
   EXPECT_EQ(Main().Strips().ChannelOf(0), ChannelStrips::kNoChannel);
   EXPECT_EQ(Main().Strips().Panel(0)->property("Tag").toInt(), 0);

@@ -233,8 +233,8 @@ TEST_F(LevelControlsTest, ShiftF2OpensTheSecondRecentSetupAndKeepsTheOrder) {
   Main().OpenSetupFileByName(c);
   ASSERT_EQ((std::vector<std::string>{GetRecentFile(0), GetRecentFile(1), GetRecentFile(2)}),
             (std::vector<std::string>{c, b, a}));
-  ASSERT_TRUE(MainControls(Main()).RecentFileItems[1]->isVisible());
-  EXPECT_EQ(MainControls(Main()).RecentFileItems[1]->text().toStdString(), "&2 " + b);
+  ASSERT_TRUE(MainControls(Main()).Menu.RecentFileItems[1]->isVisible());
+  EXPECT_EQ(MainControls(Main()).Menu.RecentFileItems[1]->text().toStdString(), "&2 " + b);
 
   Key(Qt::Key_F2, Qt::ShiftModifier);
   EXPECT_EQ(GetSetupFilePath(), b);
@@ -243,7 +243,7 @@ TEST_F(LevelControlsTest, ShiftF2OpensTheSecondRecentSetupAndKeepsTheOrder) {
             (std::vector<std::string>{c, b, a}))
       << "Shift+F2 keeps the order";
 
-  MainControls(Main()).RecentFileItems[2]->trigger();
+  MainControls(Main()).Menu.RecentFileItems[2]->trigger();
   EXPECT_EQ(GetSetupFilePath(), a);
   EXPECT_EQ((std::vector<std::string>{GetRecentFile(0), GetRecentFile(1), GetRecentFile(2)}),
             (std::vector<std::string>{a, c, b}))

@@ -7,8 +7,11 @@
 
 struct MainWindowAccess {
   static MainWindowControls& Controls(TFormQELMain& main) { return main; }
+  static QTreeWidgetItem* ActiveGroupNode(TFormQELMain& main) { return main.tree_->ActiveGroupNode(); }
   // As if the knob was unplugged since it was opened.
   static void ForgetKnobHandle(TFormQELMain& main) { main.PowerMateHandle = -1; }
 };
 
 inline MainWindowControls& MainControls(TFormQELMain& main) { return MainWindowAccess::Controls(main); }
+// The group tree's active group node.
+inline QTreeWidgetItem* ActiveGroupNode(TFormQELMain& main) { return MainWindowAccess::ActiveGroupNode(main); }

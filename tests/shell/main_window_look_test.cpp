@@ -158,7 +158,7 @@ TEST_F(MainWindowLookTest, DemoSetupInDemoMode) {
     EXPECT_TRUE(root->isExpanded());
     ASSERT_EQ(root->childCount(), 1);
     QTreeWidgetItem* stereo = root->child(0);
-    EXPECT_EQ(stereo, MainControls(m).ActiveGroupNode);
+    EXPECT_EQ(stereo, ActiveGroupNode(m));
     EXPECT_EQ(stereo->text(0), QStringLiteral("Stereo"));
     EXPECT_EQ(GroupTree::NodeImage(stereo), GroupTree::kImageActiveGroup);
     EXPECT_TRUE(stereo->isExpanded());
@@ -261,8 +261,8 @@ TEST_F(MainWindowLookTest, TheLongestChannelNameStaysWhole) {
   StartInDemo({setup});
   TFormQELMain& m = Main();
   QTreeWidget* tree = MainControls(m).TreeView_Main;
-  ASSERT_NE(MainControls(m).ActiveGroupNode, nullptr);
-  const QTreeWidgetItem* last = MainControls(m).ActiveGroupNode->child(MainControls(m).ActiveGroupNode->childCount() - 1);
+  ASSERT_NE(ActiveGroupNode(m), nullptr);
+  const QTreeWidgetItem* last = ActiveGroupNode(m)->child(ActiveGroupNode(m)->childCount() - 1);
   ASSERT_NE(last, nullptr);
   ASSERT_EQ(last->text(0), QStringLiteral("Channel 10A Low Freq [LFE]"));
   for (const bool scrolled : {false, true}) {
@@ -272,7 +272,7 @@ TEST_F(MainWindowLookTest, TheLongestChannelNameStaysWhole) {
     tree->setVerticalScrollBarPolicy(scrolled ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
     m.RebuildGroupTree();
-    m.TreeView_MainExpanded(MainControls(m).ActiveGroupNode);
+    m.TreeView_MainExpanded(ActiveGroupNode(m));
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
     if (scrolled) SaveScreenshot(Main().grab(), "main_long_channel_name.png");
     EXPECT_LE(static_cast<const QAbstractItemView*>(tree)->sizeHintForColumn(0), tree->viewport()->width())

@@ -90,7 +90,7 @@ TEST_F(SetupFilesTest, OneSaveQuestionBeforeAnythingChangesWhereverTheOpenComesF
         files.opens = {other};
         Main().OpenFile();
         break;
-      case From::Recent: MainControls(Main()).RecentFileItems[1]->trigger(); break;
+      case From::Recent: MainControls(Main()).Menu.RecentFileItems[1]->trigger(); break;
       case From::Companion: Main().CompanionMessage(QByteArray::fromStdString(other)); break;
     }
     EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{4355}) << what << ": asked once";

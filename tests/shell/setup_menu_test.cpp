@@ -263,7 +263,7 @@ TEST_F(SetupMenuTest, RecallTakesASubwoofersLfeGainWithoutAWarning) {
 
 // A node that gives a value it cannot hold keeps the setup's and is named.
 TEST_F(SetupMenuTest, RecallTakesNoValueOutsideTheNodesLimits) {
-  const auto notchAt5k = AsBytes(*NotchCoefficients(5000, 0, 1, 48000, true));
+  const auto notchAt5k = AsBytes(*NotchCoefficients(Hz(5000), 0, 1, 48000, true));
   const struct {
     const char* what;
     SimParameterKey key;

@@ -95,11 +95,11 @@ TEST_F(SimParameterTest, NeverWrittenParametersReadAsTheirDefaults) {
       {"shelf", kTwoWay, 0x86, 0x03, kShelf},
       {"loudspeaker notch", kTwoWay, 0x87, 0x06, kNotch},
       // A node leaves its factory with a new record's filters, flat.
-      {"subwoofer notch 1, 30 Hz", kSubwoofer, 0x85, 0x01, Of(SubwooferNotchCoefficients(30, 0, 1))},
-      {"LF shelf 1, 300 Hz", kTwoWay, 0x86, 0x01, Of(ShelfCoefficients(300, 0, 48000))},
-      {"HF shelf 2, 6 kHz", kThreeWay, 0x86, 0x82, Of(ShelfCoefficients(6000, 0, 48000))},
-      {"notch 6, 300 Hz", kThreeWay, 0x87, 0x06, Of(NotchCoefficients(300, 0, 1, 48000, true))},
-      {"notch read of a subwoofer", kSubwoofer, 0x87, 0x03, Padded(Of(SubwooferNotchCoefficients(60, 0, 1)), 18)},
+      {"subwoofer notch 1, 30 Hz", kSubwoofer, 0x85, 0x01, Of(SubwooferNotchCoefficients(Hz(30), 0, 1))},
+      {"LF shelf 1, 300 Hz", kTwoWay, 0x86, 0x01, Of(ShelfCoefficients(Hz(300), 0, 48000))},
+      {"HF shelf 2, 6 kHz", kThreeWay, 0x86, 0x82, Of(ShelfCoefficients(Hz(6000), 0, 48000))},
+      {"notch 6, 300 Hz", kThreeWay, 0x87, 0x06, Of(NotchCoefficients(Hz(300), 0, 1, 48000, true))},
+      {"notch read of a subwoofer", kSubwoofer, 0x87, 0x03, Padded(Of(SubwooferNotchCoefficients(Hz(60), 0, 1)), 18)},
       // 2 m, and a three-way model's processing delay on top: 20 - 10 - 3.56 ms, 2.215 m.
       {"distance of a two-way, mm", kTwoWay, 0x82, 0x80, {0x00, 0x07, 0xD0}},
       {"distance of a three-way, mm", kThreeWay, 0x82, 0x80, Mm(2000 + 2215)},
@@ -126,7 +126,7 @@ TEST_F(SimParameterTest, ASubwooferAnswersNotchReadsFromItsOwnSections) {
   Write(kSubwoofer, 5, 2, section2);
   Write(kSubwoofer, 7, 3, Bytes(18, 0x55));  // kept, but not what a read answers
   EXPECT_EQ(Read(kSubwoofer, 0x87, 2), Padded(section2, 18));
-  EXPECT_EQ(Read(kSubwoofer, 0x87, 3), Padded(Of(SubwooferNotchCoefficients(60, 0, 1)), 18)) << "notch 3 as it left the factory";
+  EXPECT_EQ(Read(kSubwoofer, 0x87, 3), Padded(Of(SubwooferNotchCoefficients(Hz(60), 0, 1)), 18)) << "notch 3 as it left the factory";
   EXPECT_EQ(Node(kSubwoofer).Parameter(7, 3), Bytes(18, 0x55));
 }
 
