@@ -1,9 +1,12 @@
 #pragma once
 // A transport that passes everything through and counts the reports that
 // cross it each way: the measure of bus time the benchmarks compare against.
+// With `wire` set, each report also moves that clock by its 1 ms on the wire,
+// so that the engine's own budgets of link time see the bus time.
 
 #include <cstdint>
 
+#include "engine/clock.h"
 #include "engine/transport.h"
 
 class CountingTransport final : public HidTransport {
@@ -16,17 +19,20 @@ class CountingTransport final : public HidTransport {
   int OutputReportLength() const override { return inner_.OutputReportLength(); }
   bool WriteReport(const uint8_t* report, size_t length, uint32_t timeoutMs) override {
     ++written;
+    if (wire) wire->SleepMs(1);
     return inner_.WriteReport(report, length, timeoutMs);
   }
   int ReadReport(uint8_t* buffer, size_t capacity, uint32_t timeoutMs) override {
     const int got = inner_.ReadReport(buffer, capacity, timeoutMs);
     if (got > 0) ++read;
+    if (got > 0 && wire) wire->SleepMs(1);
     return got;
   }
   void Flush() override { inner_.Flush(); }
 
   uint64_t written = 0;
   uint64_t read = 0;
+  VirtualClock* wire = nullptr;
 
  private:
   HidTransport& inner_;

@@ -29,7 +29,17 @@
 // after the release the node holds the final value. With `silent` 1, a
 // node halfway along the poll stops answering as the drag starts; with 2,
 // the edited node itself (the reply waits fall on the thread too; the
-// counter silent_node_forgotten says whether the drag forgot it).
+// counter silent_node_forgotten says whether the drag forgot it); with 3,
+// the edited node right after the drag's poll pinged it, so that the
+// section's writes meet the silence. With `main` the main window's 500 ms
+// tick plays too: 1 as it was, its presence poll whole inside the tick; 2 as
+// built, the tick taking what is left of a frame's link time and the rest
+// of the poll running in turns between the events (a turn waits while the
+// drag's own sends poll). Discovery there ends on the interface's none-left
+// answer: its silence, where the interface gives none, is the idle tick
+// bench's. The counter forgotten_ms says when the window gave the silent
+// node up. Here every report's 1 ms moves the engine's clock, so that the
+// engine's budgets of link time see the wire.
 
 #include <benchmark/benchmark.h>
 
@@ -39,8 +49,10 @@
 
 #include "bench/shell_bench_support.h"
 #include "engine/acoustic_editor.h"
+#include "engine/discovery.h"
 #include "engine/eq_response.h"
 #include "engine/filter_send_queue.h"
+#include "engine/monitoring.h"
 #include "engine/value_limits.h"
 
 namespace {
@@ -188,31 +200,72 @@ struct DragTimeline {
   double worstStallMs = 0;
   int sends = 0;
   double releaseToNodeMs = 0;
+  double forgottenMs = -1;  // when the silent node's record was given up (-1 never)
 };
 
-// Physical ms that `work` keeps the GUI thread from its events.
+// Physical ms that `work` keeps the GUI thread from its events: the clock
+// holds the waits and the reports' wire time.
 template <class Work>
 double BusyMs(BenchNetwork& net, Work&& work) {
-  const uint64_t reports = net.Reports();
   const uint64_t clockMs = net.clock.NowMs();
   const double cpuUs = ThreadCpuUs();
   work();
-  return static_cast<double>(net.Reports() - reports) * kMsPerReport +
-         static_cast<double>(net.clock.NowMs() - clockMs) + (ThreadCpuUs() - cpuUs) / 1000.0;
+  return static_cast<double>(net.clock.NowMs() - clockMs) + (ThreadCpuUs() - cpuUs) / 1000.0;
 }
+
+enum class MainTick { None, Blocking, Stepped };
+constexpr double kMainTickMs = 500;
+
+// The engine work of the main window's tick while an editor is open.
+void MainWindowTick(MainTick mode) {
+  const uint64_t start = GetEngineClock().NowMs();
+  if (QueryInterfaceVersion() == 0) return;
+  PollNewNodes(mode == MainTick::Blocking ? LostAddresses::ProbedFirst : LostAddresses::LeftToSteppedPoll);
+  int32_t lost = 0;
+  if (mode == MainTick::Blocking) {
+    ForgetVanishedNodes(lost);
+  } else {
+    ForgetVanishedNodesWithin(FilterSendsPending() ? 0 : PresenceBudgetLeft(start), lost);
+  }
+  SetMasterVolume(LevelStep(-40));
+}
+
+// A turn of the main window's presence poll between the events.
+bool PresenceTurnDue(MainTick mode) {
+  return mode == MainTick::Stepped && PresencePollUnderWay() && !FilterSendsPending();
+}
+void PresenceTurn() {
+  int32_t lost = 0;
+  ForgetVanishedNodesWithin(kPresenceStepBudgetMs, lost);
+}
+
+struct DragFault {
+  int silent = 0;             // the node that stops answering (0 none)
+  bool afterItsPing = false;  // only once the drag's poll has pinged it
+  MainTick main = MainTick::None;
+};
 
 constexpr double kDragMs = 2000;
 
-DragTimeline PlayDrag(BenchNetwork& net, Drag drag, bool coalesced, double tickMs, std::vector<double>& curve) {
+DragTimeline PlayDrag(BenchNetwork& net, Drag drag, bool coalesced, double tickMs, std::vector<double>& curve,
+                      const DragFault& fault) {
   DragTimeline t;
-  double now = 0, due = 0;
+  double now = 0, due = 0, mainDue = fault.main == MainTick::None ? 1e300 : kMainTickMs;
+  bool silenced = fault.silent == 0 || !fault.afterItsPing;
+  if (fault.silent != 0 && silenced) net.network.SetNodePresent(static_cast<uint8_t>(fault.silent), false);
   bool odd = false;
-  const auto busy = [&t, &now](double ms) {
+  const auto busy = [&](double ms) {
     now += ms;
     t.worstStallMs = std::max(t.worstStallMs, ms);
+    if (fault.silent != 0 && t.forgottenMs < 0 && EngineState().NodeSlot[fault.silent] == 0) t.forgottenMs = now;
   };
   while (true) {
     const bool held = now < kDragMs;
+    if (now >= mainDue) {
+      busy(BusyMs(net, [&] { MainWindowTick(fault.main); }));
+      while (mainDue <= now) mainDue += kMainTickMs;
+      continue;
+    }
     if (held && now >= due) {
       busy(BusyMs(net, [&] { coalesced ? CoalescedTick(drag, odd, curve) : Tick(drag, odd); }));
       odd = !odd;
@@ -222,17 +275,28 @@ DragTimeline PlayDrag(BenchNetwork& net, Drag drag, bool coalesced, double tickM
       while (due <= now) due += tickMs;
       continue;
     }
+    if (PresenceTurnDue(fault.main)) {
+      busy(BusyMs(net, PresenceTurn));
+      continue;
+    }
     if (FilterSendsPending()) {
       const bool polling = EngineState().filterSends.section >= 0;
       busy(BusyMs(net, [] { StepFilterSends(); }));
+      if (!silenced && EngineState().filterSends.poll.next > fault.silent) {
+        net.network.SetNodePresent(static_cast<uint8_t>(fault.silent), false);
+        silenced = true;
+      }
       if (polling && EngineState().filterSends.section < 0 && EngineState().NodeKey[GetSelectedNode()] != 0) {
         if (now <= kDragMs) ++t.sends;
         t.releaseToNodeMs = std::max(0.0, now - kDragMs);
       }
       continue;
     }
-    if (!held) break;
-    now = due;  // idle until the timer
+    // After the release, the main window's ticks go on until it has given the silent node up.
+    const bool waitForMain = fault.main != MainTick::None && fault.silent != 0 && t.forgottenMs < 0 &&
+                             now < kDragMs + 4 * kMainTickMs;
+    if (!held && !waitForMain) break;
+    now = std::min(held ? due : 1e300, mainDue);  // idle until a timer
   }
   return t;
 }
@@ -242,7 +306,8 @@ void BM_EditorDragDisplayRate(benchmark::State& state) {
   const int length = static_cast<int>(state.range(1));
   const auto drag = static_cast<Drag>(state.range(2));
   const bool coalesced = state.range(3) != 0;
-  const bool silent = state.range(4) != 0;
+  const int64_t silent = state.range(4);
+  const auto main = static_cast<MainTick>(state.range(5));
   const bool subwoofer = IsSubwooferDrag(drag);
   const double tickMs = drag == Drag::NotchQ || subwoofer ? 100.0 : 50.0;
   BenchNetwork net(count, 1, true, BenchNodes{subwoofer ? SimNodeKind::Subwoofer : SimNodeKind::ThreeWay, length});
@@ -250,11 +315,12 @@ void BM_EditorDragDisplayRate(benchmark::State& state) {
     state.SkipWithError("no node of the drag's kind was found");
     return;
   }
-  const int silentAddress = state.range(4) == 2 ? GetSelectedNode() : silent ? HalfwayNode() : 0;
-  if (silent) net.network.SetNodePresent(static_cast<uint8_t>(silentAddress), false);
+  const DragFault fault{silent >= 2 ? GetSelectedNode() : silent == 1 ? HalfwayNode() : 0, silent == 3, main};
+  net.counting.wire = &net.clock;
+  if (main != MainTick::None) net.network.SetDiscoveryExhaustedAnswer(SimQuietAnswer::NoneLeftReply);
   std::vector<double> curve(subwoofer ? kSubwooferResponseLength / 8 + 1 : kLoudspeakerResponseLength);
   DragTimeline t;
-  for (auto _ : state) t = PlayDrag(net, drag, coalesced, tickMs, curve);
+  for (auto _ : state) t = PlayDrag(net, drag, coalesced, tickMs, curve, fault);
   state.counters["nodes"] = count;
   state.counters["report_length"] = length;
   state.counters["tick_hz"] = 1000.0 / tickMs;
@@ -262,20 +328,26 @@ void BM_EditorDragDisplayRate(benchmark::State& state) {
   state.counters["worst_stall_ms"] = t.worstStallMs;
   state.counters["sends_in_drag"] = t.sends;
   state.counters["release_to_node_ms"] = t.releaseToNodeMs;
-  if (silent) state.counters["silent_node_forgotten"] = EngineState().NodeKey[silentAddress] == 0 ? 1 : 0;
+  if (silent != 0) state.counters["silent_node_forgotten"] = EngineState().NodeKey[fault.silent] == 0 ? 1 : 0;
+  if (silent != 0 && main != MainTick::None) state.counters["forgotten_ms"] = t.forgottenMs;
 }
 
 void DisplayRateCases(benchmark::internal::Benchmark* b) {
-  b->ArgNames({"nodes", "L", "drag", "coalesced", "silent"});
+  b->ArgNames({"nodes", "L", "drag", "coalesced", "silent", "main"});
   for (const int drag : {0, 1, 2}) {
     for (const int coalesced : {0, 1}) {
-      for (const int count : {10, 123}) b->Args({count, 65, drag, coalesced, 0});
-      b->Args({123, 8, drag, coalesced, 0});
-      b->Args({123, 65, drag, coalesced, 1});
+      for (const int count : {10, 123}) b->Args({count, 65, drag, coalesced, 0, 0});
+      b->Args({123, 8, drag, coalesced, 0, 0});
+      b->Args({123, 65, drag, coalesced, 1, 0});
     }
   }
-  for (const int drag : {3, 4}) b->Args({123, 65, drag, 1, 0});
-  for (const int drag : {0, 1, 2, 3, 4}) b->Args({123, 65, drag, 1, 2});
+  for (const int drag : {3, 4}) b->Args({123, 65, drag, 1, 0, 0});
+  for (const int drag : {0, 1, 2, 3, 4}) b->Args({123, 65, drag, 1, 2, 0});
+  for (const int drag : {0, 1, 2}) b->Args({123, 65, drag, 1, 3, 0});
+  // A node dying mid-drag with the main window's tick, as it was and as built.
+  for (const int drag : {0, 1, 2, 3, 4}) {
+    for (const int main : {1, 2}) b->Args({123, 65, drag, 1, 1, main});
+  }
 }
 BENCHMARK(BM_EditorDragDisplayRate)->Apply(DisplayRateCases)->Unit(benchmark::kMillisecond)->Iterations(1);
 

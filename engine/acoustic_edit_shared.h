@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/parameter_write_frame.h"
 #include "engine/records.h"
 #include "engine/setup_model.h"
 #include "engine/state.h"
@@ -44,6 +45,8 @@ uint8_t SectionTarget(int32_t section);
 // One section of the selected loudspeaker's working copy to the address, with
 // the record's rate word of that filter; no presence poll.
 void SendWorkingSection(uint8_t address, int32_t section);
+// Its writes, for a sender that reads the replies itself.
+FilterSectionFrames WorkingSectionFrames(uint8_t address, int32_t section);
 
 // A typed distance reaches the node at once: whatever puts the record's
 // distance back puts the node's back too.

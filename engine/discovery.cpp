@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/clock.h"
 #include "engine/link.h"
 #include "engine/models.h"
 #include "engine/new_record.h"
@@ -185,34 +186,56 @@ void ClearLostKey(int32_t identifier) {
   }
 }
 
-// How many silent lost addresses one pass probes: each costs a ping's wait.
-constexpr int kSilentProbesPerPass = 1;
+constexpr int kProbeTries = kLastNodeAddress - kFirstNodeAddress + 1;
+// A slice no reply wait reaches: the whole wait at once.
+constexpr uint32_t kWholeWait = UINT32_MAX;
 
 // A node answering at an address the engine lost is told to forget it (0x03),
 // so that the broadcasts that follow find it again by its identifier. Lost
-// addresses that stay silent are tried in turn on later passes.
-void ProbeLostAddresses() {
-  if (IsOffline() || !IsInterfaceOpen()) return;
-  uint8_t& cursor = S().probeCursor;
-  int silent = 0;
-  for (int tries = 0; tries < kLastNodeAddress - kFirstNodeAddress + 1 && silent < kSilentProbesPerPass; ++tries) {
-    if (cursor < kFirstNodeAddress || cursor > kLastNodeAddress) cursor = kFirstNodeAddress;
-    const uint8_t address = cursor++;
-    if (S().lostKey[address] == 0 || S().NodeKey[address] != 0) continue;
-    SendPing(address);
-    if (!ReceiveReply()) {
-      ++silent;
-      continue;
+// addresses that stay silent are tried in turn on later passes: a pass ends
+// at the first of them, as each costs a ping's wait. One step:
+// the next lost address pinged, or its forget order sent, or a slice of
+// either's reply read (sent again when another frame took the link). False
+// once the pass is over.
+bool StepLostAddressProbe(SystemSetupState::LostAddressProbe& probe, uint32_t sliceMs) {
+  if (IsOffline() || !IsInterfaceOpen()) return false;
+  if (probe.address == 0) {
+    uint8_t& cursor = S().probeCursor;
+    while (probe.address == 0 && ++probe.tries < kProbeTries) {
+      if (cursor < kFirstNodeAddress || cursor > kLastNodeAddress) cursor = kFirstNodeAddress;
+      const uint8_t address = cursor++;
+      if (S().lostKey[address] != 0 && S().NodeKey[address] == 0) probe.address = address;
     }
-    SendCommand03(address);
-    ReceiveReply();
+    if (probe.address == 0) return false;
+    probe.forgetting = probe.out = false;
+  }
+  if (!probe.out || probe.frame != FramesSent()) {
+    probe.forgetting ? SendCommand03(probe.address) : SendPing(probe.address);
+    probe.out = true;
+    probe.frame = FramesSent();
+  }
+  const ReplyWait reply = ReceiveReplyWithin(sliceMs);
+  if (reply == ReplyWait::Pending) return true;
+  probe.out = false;
+  if (!probe.forgetting && reply == ReplyWait::Received) {
+    probe.forgetting = true;
+    return true;
+  }
+  const bool silent = !probe.forgetting;
+  probe.address = 0;
+  return !silent;
+}
+
+void ProbeLostAddresses() {
+  SystemSetupState::LostAddressProbe probe;
+  while (StepLostAddressProbe(probe, kWholeWait)) {
   }
 }
 
 }  // namespace
 
-void AssignNodeAddresses() {
-  ProbeLostAddresses();
+void AssignNodeAddresses(LostAddresses lost) {
+  if (lost == LostAddresses::ProbedFirst) ProbeLostAddresses();
   for (int broadcasts = 0; broadcasts < kMaxBroadcastsPerPass; ++broadcasts) {
     SendDiscoveryBroadcast();
     if (!ReceiveReply() || ReplyNoneLeft()) return;
@@ -268,6 +291,48 @@ void ForgetSilentNode(uint8_t address) {
 
 void PollNodePresence() {
   for (int a = kFirstNodeAddress; a <= kLastNodeAddress; ++a) PollNodeAt(static_cast<uint8_t>(a));
+}
+
+bool StepNodePresence(SystemSetupState::PresencePoll& poll, uint32_t sliceMs) {
+  if (poll.next < kFirstNodeAddress) poll = {kFirstNodeAddress};
+  // A node forgotten meanwhile (by another poll, or a closed interface) is not waited for.
+  while (poll.next <= kLastNodeAddress && S().NodeKey[poll.next] == 0) poll = {poll.next + 1};
+  if (poll.next > kLastNodeAddress) return false;
+  const auto address = static_cast<uint8_t>(poll.next);
+  if (!poll.pinging || poll.pingFrame != FramesSent()) {
+    SendPing(address);
+    poll.pinging = true;
+    poll.pingFrame = FramesSent();
+  }
+  const ReplyWait reply = ReceiveReplyWithin(sliceMs);
+  if (reply == ReplyWait::Pending) return true;
+  poll.pinging = false;
+  const bool answered = reply == ReplyWait::Received;
+  // A node that missed its first ping is pinged again at the next step.
+  if (NoteNodeReply(address, answered, poll.pingsMissed) || answered) poll = {poll.next + 1};
+  return true;
+}
+
+bool PollNodePresenceWithin(uint32_t budgetMs) {
+  SystemSetupState& s = S();
+  const EngineClock& clock = GetEngineClock();
+  const uint64_t start = clock.NowMs();
+  if (s.tickPoll.next == 0) s.tickPoll.next = kFirstNodeAddress;
+  for (uint64_t spent = 0; spent < budgetMs; spent = clock.NowMs() - start) {
+    const uint32_t slice = static_cast<uint32_t>(budgetMs - spent);
+    if (StepNodePresence(s.tickPoll, slice) || StepLostAddressProbe(s.tickProbe, slice)) continue;
+    s.tickPoll = {};
+    s.tickProbe = {};
+    return false;
+  }
+  return PresencePollUnderWay();
+}
+
+bool PresencePollUnderWay() { return S().tickPoll.next != 0; }
+
+uint32_t PresenceBudgetLeft(uint64_t startMs) {
+  const uint64_t spent = GetEngineClock().NowMs() - startMs;
+  return spent >= kPresenceStepBudgetMs ? 0 : static_cast<uint32_t>(kPresenceStepBudgetMs - spent);
 }
 
 bool SplitIdentifyText(const uint8_t* text, size_t length, IdentifyFields& fields) {
@@ -454,8 +519,8 @@ void ScanNetwork() {
   }
 }
 
-bool PollNewNodes() {
-  AssignNodeAddresses();
+bool PollNewNodes(LostAddresses lost) {
+  AssignNodeAddresses(lost);
   if (OnlineTotal() < S().NodeCount - 1) {
     for (int a = kFirstNodeAddress; a <= kLastNodeAddress; ++a) {
       if (S().NodeKey[a] == 0 || S().NodeSlot[a] != 0) continue;
@@ -474,8 +539,10 @@ bool PollNewNodes() {
   return true;
 }
 
-bool ForgetVanishedNodes(int32_t& forgottenSelected) {
-  PollNodePresence();
+namespace {
+
+// The records' side of the nodes a presence poll dropped.
+bool ForgetDroppedNodes(int32_t& forgottenSelected) {
   bool forgot = false;
   for (int a = kFirstNodeAddress; a <= kLastNodeAddress; ++a) {
     if (S().NodeKey[a] != 0 || S().NodeSlot[a] == 0) continue;
@@ -491,6 +558,18 @@ bool ForgetVanishedNodes(int32_t& forgottenSelected) {
     forgot = true;
   }
   return forgot;
+}
+
+}  // namespace
+
+bool ForgetVanishedNodes(int32_t& forgottenSelected) {
+  PollNodePresence();
+  return ForgetDroppedNodes(forgottenSelected);
+}
+
+bool ForgetVanishedNodesWithin(uint32_t budgetMs, int32_t& forgottenSelected) {
+  PollNodePresenceWithin(budgetMs);
+  return ForgetDroppedNodes(forgottenSelected);
 }
 
 bool InterfaceFoundByLastQuery() { return S().interfaceKind != 0 || IsInterfaceOpen(); }

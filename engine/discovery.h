@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/state.h"
+
 // The five fields of an identify reply: model, family, hardware version,
 // microcontroller version, DSP version. Each is kept whole up to 8 characters.
 struct IdentifyFields {
@@ -16,7 +18,12 @@ struct IdentifyFields {
 };
 
 uint8_t FindFreeNodeAddress();
-void AssignNodeAddresses();
+// Addresses the engine let go of whose node may still hold them: probed
+// before discovery, each silent one waited for in full, or left to the end
+// of the polling loop's stepped presence poll, which reads those waits in
+// slices.
+enum class LostAddresses { ProbedFirst, LeftToSteppedPoll };
+void AssignNodeAddresses(LostAddresses lost = LostAddresses::ProbedFirst);
 void PollNodePresence();
 // One node of that poll: pinged twice at most, forgotten when it answers
 // neither (nothing for an address without a node).
@@ -26,6 +33,25 @@ void ForgetSilentNode(uint8_t address);
 // Counts in `missed` the replies a node has missed in a row and forgets it,
 // as the poll does, at the second; true when it was forgotten now.
 bool NoteNodeReply(uint8_t address, bool answered, int32_t& missed);
+// One step of a presence poll that never waits longer than sliceMs for a
+// reply: pings poll.next (past addresses without a node; again when another
+// frame took the link since) and reads a slice of the reply, the rest of its
+// wait, full length, left to later steps. Past the node once it answered or
+// missed its second ping in a row and was forgotten. False, and nothing
+// sent, once the poll is past the last address.
+bool StepNodePresence(SystemSetupState::PresencePoll& poll, uint32_t sliceMs);
+// The polling loop's presence poll, stepped while the engine clock says less
+// than budgetMs went by (its last step may run over by one exchange):
+// starts a poll when none is under way and goes on with it where the last
+// call stopped; after the known nodes it probes the lost addresses. True
+// while the poll is still under way.
+bool PollNodePresenceWithin(uint32_t budgetMs);
+// The link time the polling loop gives that poll in one go, so that the
+// window paints between the goes: well under a display frame.
+constexpr uint32_t kPresenceStepBudgetMs = 12;
+// What is left of that since startMs on the engine clock (0 once spent).
+uint32_t PresenceBudgetLeft(uint64_t startMs);
+bool PresencePollUnderWay();
 bool IdentifyNodeModel(uint8_t address, IdentifyFields& fields);
 // Splits an identify text at blanks and dots (exposed for tests).
 bool SplitIdentifyText(const uint8_t* text, size_t length, IdentifyFields& fields);
@@ -44,8 +70,10 @@ void ReadSubwoofer(uint8_t address);
 void SendSubwooferFlag(bool flag);
 bool ScanNode(uint8_t address);
 void ScanNetwork();
-bool PollNewNodes();
+bool PollNewNodes(LostAddresses lost = LostAddresses::ProbedFirst);
 bool ForgetVanishedNodes(int32_t& forgottenSelected);
+// The same with a budget of the stepped presence poll in place of a whole one.
+bool ForgetVanishedNodesWithin(uint32_t budgetMs, int32_t& forgottenSelected);
 // Opens and pings the interface: opens it when it is closed (answering 0:
 // the opening's own ping decides whether it stays open), else pings it
 // (reopening it when the ping fails) and asks its kind once. A ping a call.

@@ -5,36 +5,37 @@
 #include "engine/acoustic_edit_shared.h"
 #include "engine/discovery.h"
 #include "engine/link.h"
+#include "engine/parameter_access.h"
 #include "engine/state.h"
 
 using acoustic_edit::SectionTarget;
 using acoustic_edit::SelectedAddress;
-using acoustic_edit::SendWorkingSection;
+using acoustic_edit::WorkingSectionFrames;
 
 namespace {
 
 SystemSetupState::FilterSendQueue& Queue() { return EngineState().filterSends; }
 
-// A step waits this long at most for a ping's reply, well inside a display
-// frame: a node that stopped answering takes several steps, not one stall.
+// A step waits this long at most for a reply, well inside a display frame:
+// a node that stopped answering takes several steps, not one stall.
 constexpr uint32_t kReplySliceMs = 8;
 
-// One slice of the poll of nextPoll: pings it (again when another frame took
-// the link since) and reads a slice of the reply; past the node once it
-// answered, or missed its last ping and is forgotten.
-void PollStep(SystemSetupState::FilterSendQueue& q) {
-  const auto address = static_cast<uint8_t>(q.nextPoll);
-  if (!q.pinging || q.pingFrame != FramesSent()) {
-    SendPing(address);
-    q.pinging = true;
-    q.pingFrame = FramesSent();
+// One step of the section's send: the next frame goes out, or a slice of the
+// awaited reply is read. As in a blocking write, a missed reply does not
+// hold back the next frame. False once every frame is past.
+bool WriteStep(SystemSetupState::FilterSendQueue& q) {
+  if (!q.writePending) {
+    if (q.nextWrite >= q.writes.count) return false;
+    const ParameterWriteFrame& f = q.writes.frame[static_cast<size_t>(q.nextWrite)];
+    if (!SendParameterWrite(q.address, f.access, f.parameter, f.data.data())) return false;
+    q.writePending = true;
+    q.writeFrame = FramesSent();
   }
-  const ReplyWait reply = ReceiveReplyWithin(kReplySliceMs);
-  if (reply == ReplyWait::Pending) return;
-  q.pinging = false;
-  const bool answered = reply == ReplyWait::Received;
-  // A node that missed its first ping is pinged again at the next step.
-  if (NoteNodeReply(address, answered, q.pingsMissed) || answered) ++q.nextPoll;
+  // A frame sent by anyone else since has taken the link: that reply is not ours to wait for.
+  if (q.writeFrame == FramesSent() && ReceiveReplyWithin(kReplySliceMs) == ReplyWait::Pending) return true;
+  q.writePending = false;
+  ++q.nextWrite;
+  return q.nextWrite < q.writes.count;
 }
 
 }  // namespace
@@ -42,14 +43,14 @@ void PollStep(SystemSetupState::FilterSendQueue& q) {
 void QueueFilterSection(int32_t section) {
   const uint8_t address = SectionTarget(section);
   if (address == 0) return;
-  if (Queue().wanted != 0 && Queue().address != address) FinishFilterSends();
+  if (FilterSendsPending() && Queue().address != address) FinishFilterSends();
   Queue().address = address;
   Queue().wanted = static_cast<uint16_t>(Queue().wanted | (1u << section));
 }
 
 bool StepFilterSends() {
   auto& q = Queue();
-  if (q.wanted == 0) return false;
+  if (!FilterSendsPending()) return false;
   // Offline, or another node selected since: the node the sections were for is not ours to send to.
   if (IsOffline() || SelectedAddress() != q.address) {
     DropFilterSends();
@@ -57,22 +58,26 @@ bool StepFilterSends() {
   }
   if (q.section < 0) {
     q.section = std::countr_zero(static_cast<unsigned>(q.wanted));
-    q.nextPoll = kFirstNodeAddress;
+    q.poll = {};
+    q.nextWrite = -1;
   }
-  while (q.nextPoll <= kLastNodeAddress && EngineState().NodeKey[q.nextPoll] == 0) ++q.nextPoll;
-  if (q.nextPoll <= kLastNodeAddress) {
-    PollStep(q);
-    return true;
+  if (q.nextWrite < 0) {
+    if (StepNodePresence(q.poll, kReplySliceMs)) return true;
+    // The section goes as the working copy holds it now (a change from here
+    // on sends it again), unless the poll has just forgotten the node: its
+    // frames would only wait for replies.
+    q.wanted = static_cast<uint16_t>(q.wanted & ~(1u << q.section));
+    q.writes = EngineState().NodeKey[q.address] != 0 ? WorkingSectionFrames(q.address, q.section)
+                                                     : FilterSectionFrames{};
+    q.nextWrite = 0;
+    q.writePending = false;
   }
-  const int32_t section = q.section;
-  q.wanted = static_cast<uint16_t>(q.wanted & ~(1u << section));
+  if (WriteStep(q)) return true;
   q.section = -1;
-  // A node the poll has just forgotten would hold the thread a reply wait per frame of the send.
-  if (EngineState().NodeKey[q.address] != 0) SendWorkingSection(q.address, section);
   return q.wanted != 0;
 }
 
-bool FilterSendsPending() { return Queue().wanted != 0; }
+bool FilterSendsPending() { return Queue().wanted != 0 || Queue().section >= 0; }
 
 void FinishFilterSends() {
   while (StepFilterSends()) {

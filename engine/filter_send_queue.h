@@ -6,8 +6,9 @@
 // and the sender works between the window's events: it pings one node a
 // step (a node that stopped answering waits for its replies over several
 // steps, none longer than a few ms) and, once every node has answered or been
-// forgotten, sends the section as the working copy holds it then, unless the
-// edited node was the one forgotten. A section changed while its poll runs
+// forgotten, sends the section as the working copy holds it then, a write a
+// step with its reply read in slices too, unless the edited node was the one
+// forgotten. A section changed while its poll runs
 // goes out with the latest value; one changed after its send starts a new
 // poll. Nothing runs on another thread: the link stays with the GUI thread.
 
@@ -17,8 +18,9 @@
 // node (nothing while offline or for a section it lacks). Work still queued
 // for another node is finished first.
 void QueueFilterSection(int32_t section);
-// One exchange of the queued work: a presence ping (or a slice of its
-// reply's wait), or the send of the section whose poll is over. False once nothing is left.
+// One exchange of the queued work: a presence ping, or one of the section's
+// writes once its poll is over (or a slice of either's reply wait). False
+// once nothing is left.
 bool StepFilterSends();
 bool FilterSendsPending();
 // Runs the queued work to its end (the node must hold the working copy now).

@@ -42,22 +42,28 @@ auto FieldsOf(Settings& s, int32_t section) {
   return f;
 }
 
-// One section to the node: the values from `values` (working copy or
-// record), the rate word always the record's for that same filter.
+// One section's writes to the node: the values from `values` (working copy
+// or record), the rate word always the record's for that same filter.
+template <typename Settings>
+FilterSectionFrames SectionFrames(uint8_t address, int32_t section, const Settings& values,
+                                  const LoudspeakerRecord& rates) {
+  if (section < 2) {
+    return ShelfFilterFrames(address, static_cast<uint8_t>(kSectionHfShelf1 + section),
+                             Hz(values.hfShelfFreq[section]), values.hfShelfGain[section], rates.hfShelfRate[section]);
+  }
+  if (section < kNotchSections) {
+    const int32_t i = section - 2;
+    return ShelfFilterFrames(address, static_cast<uint8_t>(kSectionLfShelf1 + i), Hz(values.lfShelfFreq[i]),
+                             values.lfShelfGain[i], rates.lfShelfRate[i]);
+  }
+  const int32_t n = section - kNotchSections;
+  return NotchFilterFrames(address, static_cast<uint8_t>(n + 1), Hz(values.notchFreq[n]), values.notchGain[n],
+                           values.notchQ[n], rates.notchRate[n]);
+}
+
 template <typename Settings>
 void SendSection(uint8_t address, int32_t section, const Settings& values, const LoudspeakerRecord& rates) {
-  if (section < 2) {
-    SendShelfFilter(address, static_cast<uint8_t>(kSectionHfShelf1 + section), Hz(values.hfShelfFreq[section]),
-                    values.hfShelfGain[section], rates.hfShelfRate[section]);
-  } else if (section < kNotchSections) {
-    const int32_t i = section - 2;
-    SendShelfFilter(address, static_cast<uint8_t>(kSectionLfShelf1 + i), Hz(values.lfShelfFreq[i]),
-                    values.lfShelfGain[i], rates.lfShelfRate[i]);
-  } else {
-    const int32_t n = section - kNotchSections;
-    SendNotchFilter(address, static_cast<uint8_t>(n + 1), Hz(values.notchFreq[n]), values.notchGain[n],
-                    values.notchQ[n], rates.notchRate[n]);
-  }
+  WriteParameterFrames(address, SectionFrames(address, section, values, rates));
 }
 
 // Every filter, the level and the axis (and the extra gain) of `values`.
@@ -185,9 +191,13 @@ uint8_t SectionTarget(int32_t section) {
 }
 
 void SendWorkingSection(uint8_t address, int32_t section) {
+  WriteParameterFrames(address, WorkingSectionFrames(address, section));
+}
+
+FilterSectionFrames WorkingSectionFrames(uint8_t address, int32_t section) {
   const auto l = SelectedLoudspeaker();
-  if (!l || !l->HasSection(section) || address == 0) return;
-  SendSection(address, section, l->copy, l->record);
+  if (!l || !l->HasSection(section) || address == 0) return {};
+  return SectionFrames(address, section, l->copy, l->record);
 }
 
 }  // namespace acoustic_edit

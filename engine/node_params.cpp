@@ -298,21 +298,41 @@ bool WriteNodeParameter81Signed(uint8_t address, int32_t value) {
 
 // --- loudspeaker filters ------------------------------------------------------------------
 
-bool SendShelfFilter(uint8_t address, uint8_t section, Hz frequency, float gainDb, int32_t rate) {
-  if (IsOffline() || !IsLoudspeakerKind(OnlineKind(address)) || !IsValidRateWord(rate)) return false;
-  const auto data = ShelfCoefficients(frequency, gainDb, rate);
-  return data && WriteParameter(address, 6, section, data->data());
+namespace {
+
+template <size_t N>
+ParameterWriteFrame FilterFrame(uint8_t access, uint8_t section, const std::array<uint8_t, N>& data) {
+  static_assert(N <= ParameterWriteFrame{}.data.size());
+  ParameterWriteFrame frame{access, section, {}};
+  std::copy(data.begin(), data.end(), frame.data.begin());
+  return frame;
 }
 
-bool SendNotchFilter(uint8_t address, uint8_t section, Hz frequency, float gainDb, float q, int32_t rate) {
-  if (IsOffline() || !IsLoudspeakerKind(OnlineKind(address)) || !IsValidRateWord(rate)) return false;
+}  // namespace
+
+FilterSectionFrames ShelfFilterFrames(uint8_t address, uint8_t section, Hz frequency, float gainDb, int32_t rate) {
+  if (IsOffline() || !IsLoudspeakerKind(OnlineKind(address)) || !IsValidRateWord(rate)) return {};
+  const auto data = ShelfCoefficients(frequency, gainDb, rate);
+  if (!data) return {};
+  return {{FilterFrame(6, section, *data)}, 1};
+}
+
+FilterSectionFrames NotchFilterFrames(uint8_t address, uint8_t section, Hz frequency, float gainDb, float q,
+                                      int32_t rate) {
+  if (IsOffline() || !IsLoudspeakerKind(OnlineKind(address)) || !IsValidRateWord(rate)) return {};
   // The coefficients settle with the gain off, then the gain follows.
   const auto settle = NotchCoefficients(frequency, gainDb, q, rate, false);
   const auto full = NotchCoefficients(frequency, gainDb, q, rate, true);
-  if (!settle || !full) return false;
-  const bool first = WriteParameter(address, 7, section, settle->data());
-  const bool second = WriteParameter(address, 7, section, full->data());
-  return first && second;
+  if (!settle || !full) return {};
+  return {{FilterFrame(7, section, *settle), FilterFrame(7, section, *full)}, 2};
+}
+
+bool SendShelfFilter(uint8_t address, uint8_t section, Hz frequency, float gainDb, int32_t rate) {
+  return WriteParameterFrames(address, ShelfFilterFrames(address, section, frequency, gainDb, rate));
+}
+
+bool SendNotchFilter(uint8_t address, uint8_t section, Hz frequency, float gainDb, float q, int32_t rate) {
+  return WriteParameterFrames(address, NotchFilterFrames(address, section, frequency, gainDb, q, rate));
 }
 
 bool ReadFilterSetA(uint8_t address, uint8_t section, Hz& frequency, float& gainDb, int32_t& rate) {

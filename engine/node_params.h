@@ -57,6 +57,10 @@ bool WriteNodeParameter81Signed(uint8_t address, int32_t value);
 // frequency goes in whole hertz, as the records keep it.
 bool SendShelfFilter(uint8_t address, uint8_t section, Hz frequency, float gainDb, int32_t rate);
 bool SendNotchFilter(uint8_t address, uint8_t section, Hz frequency, float gainDb, float q, int32_t rate);
+// The writes those two make, for a sender that reads the replies itself.
+FilterSectionFrames ShelfFilterFrames(uint8_t address, uint8_t section, Hz frequency, float gainDb, int32_t rate);
+FilterSectionFrames NotchFilterFrames(uint8_t address, uint8_t section, Hz frequency, float gainDb, float q,
+                                      int32_t rate);
 // A section read back: the frequency comes in whole hertz (truncated), as
 // the records keep it; nothing is set when the read fails.
 bool ReadFilterSetA(uint8_t address, uint8_t section, Hz& frequency, float& gainDb, int32_t& rate);

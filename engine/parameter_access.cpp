@@ -24,6 +24,15 @@ bool WriteParameter(uint8_t address, uint8_t access, uint8_t parameter, const ui
   return SendParameterWrite(address, access, parameter, data) && ReceiveReply();
 }
 
+bool WriteParameterFrames(uint8_t address, const FilterSectionFrames& frames) {
+  bool all = frames.count > 0;
+  for (int32_t i = 0; i < frames.count; ++i) {
+    const ParameterWriteFrame& f = frames.frame[static_cast<size_t>(i)];
+    all = WriteParameter(address, f.access, f.parameter, f.data.data()) && all;
+  }
+  return all;
+}
+
 bool SendParameterWrite(uint8_t address, uint8_t access, uint8_t parameter, const uint8_t* data) {
   if (IsOffline()) return false;
   uint8_t bytes[1 + 18];

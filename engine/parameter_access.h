@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "engine/parameter_write_frame.h"
+
 // --- parameter classes and addresses ----------------------------------------
 constexpr uint8_t kAccessRead = 0x80;
 constexpr uint8_t kAccessVariant = 0x40;
@@ -25,6 +27,8 @@ constexpr uint8_t kSectionHfShelf1 = 129;
 
 // One parameter transaction: a write with its data, reply read.
 bool WriteParameter(uint8_t address, uint8_t access, uint8_t parameter, const uint8_t* data);
+// Those writes in turn, each after the last one's reply; true when every one succeeded.
+bool WriteParameterFrames(uint8_t address, const FilterSectionFrames& frames);
 // The write's frame alone, its reply left to the caller; false while offline.
 bool SendParameterWrite(uint8_t address, uint8_t access, uint8_t parameter, const uint8_t* data);
 

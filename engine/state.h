@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/parameter_write_frame.h"
 #include "engine/records.h"
 
 // Control Network addresses.
@@ -105,6 +106,17 @@ struct SystemSetupState {
   // away); 0 where none. Such addresses are probed and never handed out.
   int32_t lostKey[kAddressTableSize] = {};
   uint8_t probeCursor = 2;  // where the next probe of lost addresses starts
+  // A probe of lost addresses whose replies are read in slices: the addresses
+  // tried (-1 before the first), the one being probed (0 none), whether its
+  // ping or its forget order (0x03) is wanted, whether that is out, and the
+  // frame count after it went out.
+  struct LostAddressProbe {
+    int32_t tries = -1;
+    uint8_t address = 0;
+    bool forgetting = false;
+    bool out = false;
+    uint32_t frame = 0;
+  };
 
   int32_t unsupportedModelCount = 0;
   char unsupportedModels[10][20] = {};
@@ -136,20 +148,35 @@ struct SystemSetupState {
   int32_t ResponseLength = 0;
   uint8_t AcousticSettingsModified = 0;
   uint8_t AcousticSettingsLoading = 0;
+  // A presence poll whose replies are read in slices between the window's
+  // events: the next address it pings (0 while none is under way), whether
+  // its ping is out and the frame count after it went out, and the pings
+  // that node has missed in a row.
+  struct PresencePoll {
+    int32_t next = 0;
+    bool pinging = false;
+    uint32_t pingFrame = 0;
+    int32_t pingsMissed = 0;
+  };
+  // The polling loop's presence poll, stepped over the window's events, and
+  // the probe of lost addresses that ends it.
+  PresencePoll tickPoll;
+  LostAddressProbe tickProbe;
   // The loudspeaker editor's filter sections still to reach the node after
   // their drag ticks (engine/filter_send_queue.h): a bit per wanted section,
-  // the node they go to, the section whose presence poll is under way (-1
-  // none) and the next address that poll pings.
+  // the node they go to, the section under way (-1 none) and its presence
+  // poll; once the poll is over, the section's frames, each reply read in
+  // slices: the next to go (-1 while the poll runs), and whether the last
+  // one's reply is still awaited and the frame count after it went out.
   struct FilterSendQueue {
     uint16_t wanted = 0;
     uint8_t address = 0;
     int32_t section = -1;
-    int32_t nextPoll = 0;
-    // The ping to nextPoll whose reply is read in slices: whether one is in
-    // flight, the frame count after it went out, the pings the node missed.
-    bool pinging = false;
-    uint32_t pingFrame = 0;
-    int32_t pingsMissed = 0;
+    PresencePoll poll;
+    FilterSectionFrames writes;
+    int32_t nextWrite = -1;
+    bool writePending = false;
+    uint32_t writeFrame = 0;
   } filterSends;
   // The edited subwoofer's last notch write whose reply is read in slices,
   // a slice a drag tick, and the replies the subwoofer has missed in a row.

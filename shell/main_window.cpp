@@ -26,6 +26,7 @@
 
 #include "engine/clock.h"
 #include "engine/discovery.h"
+#include "engine/filter_send_queue.h"
 #include "engine/id_tone.h"
 #include "engine/link.h"
 #include "engine/monitoring.h"
@@ -420,6 +421,9 @@ void TFormQELMain::BuildLayout() {
   Timer_Race->setObjectName(QStringLiteral("Timer_Race"));
   Timer_Race->setInterval(kFastTickMs);
   connect(Timer_Race, &QTimer::timeout, this, &TFormQELMain::Timer_RaceTimer);
+  presenceStep_ = new QTimer(this);
+  presenceStep_->setInterval(0);
+  connect(presenceStep_, &QTimer::timeout, this, &TFormQELMain::ContinuePresencePoll);
 
   // Each part takes only its own controls: its base of the window's.
   level_->Attach(*this);
@@ -568,6 +572,7 @@ void TFormQELMain::Timer_RaceTimer() {
   tickRunning_ = true;
   MainThreadBusy = true;
   bool treeRebuilt = false;
+  const uint64_t tickStart = GetEngineClock().NowMs();
 
   if (QueryInterfaceVersion() != 0) {
     if (Timer_Race->interval() != kFastTickMs) Timer_Race->setInterval(kFastTickMs);
@@ -575,7 +580,7 @@ void TFormQELMain::Timer_RaceTimer() {
     level_->ShowTrayForMute();
     const bool muteDown = ButtonMute->isChecked();
 
-    if (PollNewNodes()) {
+    if (PollNewNodes(LostAddresses::LeftToSteppedPoll)) {
       emit changes_.NodeListChanged();
       if ((currentForm_ && currentForm_.data() == FormQELVolume.data()) || currentForm_.data() == this ||
           EditorCurrentAndVisible()) {
@@ -586,25 +591,14 @@ void TFormQELMain::Timer_RaceTimer() {
       emit changes_.NodeBackForReplace();
     }
 
+    // The presence poll takes what is left of a frame's link time; the rest
+    // of it runs between the events. A drag's sends poll for themselves
+    // meanwhile: two polls taking the link from each other would wait for
+    // a silent node without end.
+    const uint32_t budget = FilterSendsPending() ? 0 : PresenceBudgetLeft(tickStart);
     int32_t editedNodeLost = 0;
-    if (ForgetVanishedNodes(editedNodeLost) && currentForm_ && currentForm_.data() != FormQELStart.data()) {
-      treeRebuilt = true;
-      if (FormQELSystemSetup && FormQELSystemSetup->isVisible()) {
-        emit changes_.NodeListChanged();
-      } else {
-        emit changes_.NodeLost();
-        if (editedNodeLost != 0) emit changes_.EditedNodeLost();
-      }
-      if (currentForm_.data() == this || EditorCurrentAndVisible()) {
-        RebuildGroupTreeAndStrips();
-        if (ButtonMute->isChecked() && !IsIdToneOn()) SetNodeMode(kBroadcastAddress, false, false, false);
-      }
-    }
-
-    int32_t twoWay = 0, threeWay = 0, subwoofers = 0;
-    GetNodeCounts(twoWay, threeWay, subwoofers);
-    StatusOnline->setText(Str(620) + QString::number(twoWay + threeWay + subwoofers));
-    emit changes_.OnlineCounts(twoWay + threeWay, subwoofers);
+    if (ForgetVanishedNodesWithin(budget, editedNodeLost) && ShowVanishedNodes(editedNodeLost)) treeRebuilt = true;
+    ShowOnlineCounts();
 
     uint32_t frames = 0, errors = 0;
     GetLinkCounters(frames, errors);
@@ -631,10 +625,58 @@ void TFormQELMain::Timer_RaceTimer() {
   }
   MainThreadBusy = false;
 
-  if (treeRebuilt && currentForm_.data() == this) strips_->ResendAfterRebuild();
-  if (treeRebuilt && currentForm_ && currentForm_.data() == FormQELVolume.data()) level_->ShowMuteAllState();
+  if (treeRebuilt) ResendAfterTreeRebuilt();
   UpdateLevelWindow();
   tickRunning_ = false;
+  ContinuePresencePollLater();
+}
+
+bool TFormQELMain::ShowVanishedNodes(int32_t editedNodeLost) {
+  if (!currentForm_ || currentForm_.data() == FormQELStart.data()) return false;
+  if (FormQELSystemSetup && FormQELSystemSetup->isVisible()) {
+    emit changes_.NodeListChanged();
+  } else {
+    emit changes_.NodeLost();
+    if (editedNodeLost != 0) emit changes_.EditedNodeLost();
+  }
+  if (currentForm_.data() == this || EditorCurrentAndVisible()) {
+    RebuildGroupTreeAndStrips();
+    if (ButtonMute->isChecked() && !IsIdToneOn()) SetNodeMode(kBroadcastAddress, false, false, false);
+  }
+  return true;
+}
+
+void TFormQELMain::ShowOnlineCounts() {
+  int32_t twoWay = 0, threeWay = 0, subwoofers = 0;
+  GetNodeCounts(twoWay, threeWay, subwoofers);
+  StatusOnline->setText(Str(620) + QString::number(twoWay + threeWay + subwoofers));
+  emit changes_.OnlineCounts(twoWay + threeWay, subwoofers);
+}
+
+void TFormQELMain::ResendAfterTreeRebuilt() {
+  if (currentForm_.data() == this) strips_->ResendAfterRebuild();
+  if (currentForm_ && currentForm_.data() == FormQELVolume.data()) level_->ShowMuteAllState();
+}
+
+void TFormQELMain::ContinuePresencePoll() {
+  // Inside a tick (a message box's nested loop) the link is the tick's; a
+  // drag's sends poll for themselves. Whoever ends then starts it again.
+  presenceStep_->stop();
+  if (tickRunning_ || FilterSendsPending()) return;
+  tickRunning_ = true;
+  MainThreadBusy = true;
+  int32_t editedNodeLost = 0;
+  const bool forgot = ForgetVanishedNodesWithin(kPresenceStepBudgetMs, editedNodeLost);
+  const bool treeRebuilt = forgot && ShowVanishedNodes(editedNodeLost);
+  if (forgot) ShowOnlineCounts();
+  MainThreadBusy = false;
+  if (treeRebuilt) ResendAfterTreeRebuilt();
+  tickRunning_ = false;
+  ContinuePresencePollLater();
+}
+
+void TFormQELMain::ContinuePresencePollLater() {
+  if (tickOn_ && PresencePollUnderWay() && !FilterSendsPending()) presenceStep_->start();
 }
 
 // --- messages -------------------------------------------------------------------------
@@ -681,6 +723,7 @@ void TFormQELMain::StartTick() {
 void TFormQELMain::StopTick() {
   tickOn_ = false;
   Timer_Race->stop();
+  presenceStep_->stop();
 }
 
 int TFormQELMain::TickIntervalMs() const { return Timer_Race->interval(); }

@@ -86,6 +86,10 @@ class TFormQELMain : public QMainWindow, private MainWindowControls {
 
   // --- polling loop and messages ----------------------------------------------
   void Timer_RaceTimer();
+  // The tick's presence poll goes on between the window's events, a
+  // display frame's share of link time a turn, until it has come round.
+  void ContinuePresencePoll();
+  void ContinuePresencePollLater();
   // The periodic tick on its timer, or held (demo mode, a network reset).
   // On virtual time the tick is on but its timer stays still: whoever drives
   // that time ticks by hand, so a loaded machine cannot move it.
@@ -211,6 +215,12 @@ class TFormQELMain : public QMainWindow, private MainWindowControls {
   void RebuildGroupTree();
   // The tree built anew and the active group's strips placed.
   void RebuildGroupTreeAndStrips();
+  // The tick's answer to nodes the presence poll forgot: the lists, a lost
+  // edited node, the tree; true when the tree was rebuilt.
+  bool ShowVanishedNodes(int32_t editedNodeLost);
+  void ShowOnlineCounts();
+  // After a rebuilt tree: the strips' solo and mute, or Mute All, sent again.
+  void ResendAfterTreeRebuilt();
   void AddGroupNodes(QTreeWidgetItem* root);
   void AddChannelNodes(QTreeWidgetItem* group);
   void SetNodeImage(QTreeWidgetItem* node, int image);
@@ -328,6 +338,8 @@ class TFormQELMain : public QMainWindow, private MainWindowControls {
   // The tick's own timer: only StartTick and StopTick run it, so that its
   // state and tickOn_ agree.
   QTimer* Timer_Race = nullptr;
+  // Zero interval: a turn of the presence poll whenever the events are done.
+  QTimer* presenceStep_ = nullptr;
   bool tickRunning_ = false;
   bool tickOn_ = false;
   bool quitAtStart_ = false;

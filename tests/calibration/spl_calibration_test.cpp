@@ -237,7 +237,7 @@ TEST_F(SplCalibrationTest, SwitchSendsNothingWithoutAnOnlineLoudspeaker) {
          OpenDemoOnline();
          Open();
          for (uint32_t i = 0; i < 3; ++i) network->NodeWithIdentifier(kFirstMirel + i)->present = false;
-         Main().Timer_RaceTimer();
+         TickThroughPoll();
        }},
   };
   for (const auto& c : cases) {

@@ -170,7 +170,7 @@ TEST_F(AcousticMethodTest, YesWithoutAnOnlineNodeStays) {
   }
   int32_t two = 1, three = 1, subs = 1;
   for (int tick = 0; tick < 40 && two + three + subs > 0; ++tick) {
-    Main().Timer_RaceTimer();
+    TickThroughPoll();
     GetNodeCounts(two, three, subs);
   }
   ASSERT_EQ(two + three + subs, 0);

@@ -471,7 +471,7 @@ TEST_F(LoudspeakerEditorTest, ALostNodeClosesTheEditorWithoutAQuestion) {
   ASSERT_NE(e, nullptr);
   Type(e->Edit_Sensitivity, "12");
   network->SetNodePresent(static_cast<uint8_t>(AddressOf(kMirelKey)), false);
-  for (int tick = 0; tick < 20 && Editor(); ++tick) Main().Timer_RaceTimer();
+  for (int tick = 0; tick < 20 && Editor(); ++tick) TickThroughPoll();
   EXPECT_EQ(Editor(), nullptr);
   EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{4609});
   EXPECT_EQ(GetSelectedNode(), 0);

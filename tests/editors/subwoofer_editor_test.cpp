@@ -451,7 +451,7 @@ TEST_F(SubwooferEditorTest, ALostNodeClosesTheEditorWithoutAQuestionAndReverts) 
   Type(e->Edit_Sensitivity, "12");
   ASSERT_NE(SubRecord().level, stored);
   network->SetNodePresent(static_cast<uint8_t>(AddressOf(kSubKey)), false);
-  for (int tick = 0; tick < 20 && SubwooferEditor(); ++tick) Main().Timer_RaceTimer();
+  for (int tick = 0; tick < 20 && SubwooferEditor(); ++tick) TickThroughPoll();
   EXPECT_EQ(SubwooferEditor(), nullptr);
   EXPECT_EQ(dialogs.Ids(), std::vector<int32_t>{4609});
   EXPECT_EQ(SubRecord().level, stored) << "reverted through the key in the title";

@@ -596,7 +596,7 @@ TEST_F(SystemSetupEditorTest, AVanishedNodeStaysSelectedAsItsOfflineRecord) {
   network->SetNodePresent(static_cast<uint8_t>(gone), false);
   network->ClearFrames();
   // The polling loop notices the node is gone within a few ticks and refreshes the list.
-  for (int i = 0; i < 50 && e.ListViewLS->topLevelItem(2)->text(0) == kOnlineRows[2]; ++i) Main().Timer_RaceTimer();
+  for (int i = 0; i < 50 && e.ListViewLS->topLevelItem(2)->text(0) == kOnlineRows[2]; ++i) TickThroughPoll();
   // Its record stays, now offline, and its row text with it.
   ASSERT_EQ(Column(e.ListViewLS, 0),
             (QStringList{kOnlineRows[0], kOnlineRows[1], kOnlineRows[3], "Offline Loudspeakers:", kOnlineRows[2]}));

@@ -574,7 +574,7 @@ TEST_F(ConnectionsTest, ANodeThatVanishesWhileItsToneStillPlaysCancelsThePage) {
   const LoudspeakerRecord before = *SelectedLoudspeakerRecord();
   Choose(page->ComboBoxCable[0], 0);
   network->SetNodePresent(static_cast<uint8_t>(AddressOf(kCablingLeftKey)), false);
-  for (int i = 0; i < 20 && Page(); ++i) Main().Timer_RaceTimer();
+  for (int i = 0; i < 20 && Page(); ++i) TickThroughPoll();
   EXPECT_EQ(Page(), nullptr);
   EXPECT_NE(std::find(dialogs.Ids().begin(), dialogs.Ids().end(), 4609), dialogs.Ids().end());
   EXPECT_FALSE(FormQELSystemSetup->isHidden());

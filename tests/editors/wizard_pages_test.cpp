@@ -166,7 +166,7 @@ TEST_F(WizardTest, LoudspeakersOnlineCountsFollowTheTicksAndNextLeadsByTheWizard
 
     // A loudspeaker switched off: the count follows once the loop has given it up.
     network->SetNodePresent(static_cast<uint8_t>(AddressOf(214051)), false);
-    for (int tick = 0; tick < 20 && page->LabelMains->text() == QStringLiteral("3"); ++tick) Main().Timer_RaceTimer();
+    for (int tick = 0; tick < 20 && page->LabelMains->text() == QStringLiteral("3"); ++tick) TickThroughPoll();
     EXPECT_EQ(page->LabelMains->text(), QStringLiteral("2"));
     EXPECT_EQ(page->LabelSubs->text(), QStringLiteral("1"));
 

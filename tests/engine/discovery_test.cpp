@@ -393,4 +393,98 @@ TEST_F(LostNodeTest, AnAddressThatStaysSilentCostsOnePingATickAndIsNeverHandedOu
   EXPECT_EQ(EngineTable(), SimTable());
 }
 
+// The polling loop's presence poll run in goes of a frame's link time to its
+// end: whether it forgot nodes, its longest go, how many goes, and the link
+// time waited in all. Virtual time: the clock moves only by waits.
+struct SteppedPoll {
+  bool forgot = false;
+  uint64_t longest = 0;
+  int goes = 0;
+  uint64_t waited = 0;
+};
+SteppedPoll RunSteppedPoll(VirtualClock& clock, int32_t& lost) {
+  SteppedPoll run;
+  const uint64_t start = clock.NowMs();
+  do {
+    const uint64_t before = clock.NowMs();
+    run.forgot = ForgetVanishedNodesWithin(kPresenceStepBudgetMs, lost) || run.forgot;
+    run.longest = std::max(run.longest, clock.NowMs() - before);
+    ++run.goes;
+  } while (PresencePollUnderWay() && run.goes < 100);
+  run.waited = clock.NowMs() - start;
+  return run;
+}
+
+// No go waits past its budget, yet a node that misses two pings in a row is
+// forgotten within the one poll, each ping waited for in full (and the
+// address it left probed at the poll's end), and one that misses a single
+// ping stays.
+TEST_F(LostNodeTest, AStepwisePresencePollKeepsToItsBudgetAndStillForgetsWithinOnePoll) {
+  struct Case {
+    const char* what;
+    int missed;  // pings the node 4102 misses
+    bool forgotten;
+  };
+  for (const Case& c : {Case{"silent", 1000, true}, Case{"one ping missed", 1, false}}) {
+    SCOPED_TRACE(c.what);
+    BuildNetwork();
+    SimNode& node = *network->NodeWithIdentifier(4102);
+    const int32_t address = node.address;
+    EngineState().SelectedNode = address;
+    node.MissPings(c.missed);
+    network->ClearFrames();
+    int32_t lost = 0;
+    const SteppedPoll run = RunSteppedPoll(clock, lost);
+    EXPECT_FALSE(PresencePollUnderWay()) << "came round";
+    EXPECT_LE(run.longest, kPresenceStepBudgetMs);
+    EXPECT_GT(run.goes, 3) << "the waits took goes of their own";
+    EXPECT_EQ(run.waited, c.forgotten ? 3 * kReplyWaitMs : kReplyWaitMs);
+    EXPECT_EQ(run.forgot, c.forgotten);
+    EXPECT_EQ(lost, c.forgotten ? address : 0) << "the editor of the lost node is closed";
+    EXPECT_EQ(EngineState().NodeKey[address] == 0, c.forgotten);
+    EXPECT_EQ(OnlineTotal(), c.forgotten ? 3 : 4);
+    for (const auto& [other, entry] : SimTable()) {
+      if (other == address) continue;
+      EXPECT_EQ(EngineState().NodeKey[other], entry.first) << "a live node stays";
+      int pings = 0;
+      for (const SimFrame& f : network->Frames()) pings += f.address == other && f.command == kCmdPing;
+      EXPECT_EQ(pings, 1) << other;
+    }
+  }
+}
+
+// Ticks that leave the lost addresses to the stepped poll: the address a
+// silent node left costs one ping a poll, read in slices, and the node is
+// found again when it answers there. Discovery ends on the interface's
+// none-left answer, so the waits are the probe's alone.
+TEST_F(LostNodeTest, TheSteppedPollProbesALostAddressWithoutAFramesWait) {
+  network->SetDiscoveryExhaustedAnswer(SimQuietAnswer::NoneLeftReply);
+  SimNode& node = *network->NodeWithIdentifier(4102);
+  const int32_t address = node.address;
+  node.present = false;
+  int32_t lost = 0;
+  RunSteppedPoll(clock, lost);
+  ASSERT_EQ(EngineState().lostKey[address], 4102);
+  const auto tick = [&] {
+    const uint64_t before = clock.NowMs();
+    EXPECT_NE(QueryInterfaceVersion(), 0);
+    PollNewNodes(LostAddresses::LeftToSteppedPoll);
+    EXPECT_EQ(clock.NowMs(), before) << "the tick itself waits for nothing";
+    return RunSteppedPoll(clock, lost);
+  };
+  for (int i = 0; i < 3; ++i) {
+    network->ClearFrames();
+    const SteppedPoll run = tick();
+    EXPECT_LE(run.longest, kPresenceStepBudgetMs);
+    EXPECT_EQ(run.waited, kReplyWaitMs) << "the probe's ping waited for in full";
+    int probes = 0;
+    for (const SimFrame& f : network->Frames()) probes += f.address == address && f.command == kCmdPing;
+    EXPECT_EQ(probes, 1);
+  }
+  node.present = true;
+  for (int i = 0; i < kFewTicks; ++i) tick();
+  EXPECT_EQ(EngineTable(), SimTable());
+  EXPECT_EQ(OnlineTotal(), 4);
+}
+
 }  // namespace

@@ -84,7 +84,7 @@ TEST_F(FilterSendQueueTest, ValuesChangedDuringThePollGoOutOnceAsTheLatest) {
   EXPECT_EQ(Wire(), (std::vector<Sent>{{7, kCmdPing, 0}})) << "one exchange a step";
   Drag(2000);
   Drag(3000);
-  EXPECT_EQ(RunToIdle(), 3);
+  EXPECT_EQ(RunToIdle(), 4) << "two pings, then the notch's two writes a step each";
   EXPECT_EQ(Wire(), (std::vector<Sent>(kOneNotchSend.begin() + 1, kOneNotchSend.end())))
       << "the poll goes on, then one send";
   EXPECT_FALSE(FilterSendsPending());
@@ -98,7 +98,7 @@ TEST_F(FilterSendQueueTest, AChangeAfterTheSendPollsAgainAndSectionsGoInTurn) {
   Drag(1500);
   ASSERT_TRUE(StoreFilterSection(kLfShelf1, Hz(300), Db(-2.0), Q(0)));
   QueueFilterSection(kLfShelf1);
-  EXPECT_EQ(RunToIdle(), 8);
+  EXPECT_EQ(RunToIdle(), 9);
   std::vector<Sent> both = {{7, kCmdPing, 0}, {9, kCmdPing, 0}, {12, kCmdPing, 0}, {7, kCmdParameterAccess, 6}};
   both.insert(both.end(), kOneNotchSend.begin(), kOneNotchSend.end());
   EXPECT_EQ(Wire(), both) << "the lower section first, each with its own poll";
@@ -116,36 +116,45 @@ TEST_F(FilterSendQueueTest, ANodeLostDuringThePollIsForgottenAndTheSendStillGoes
   EXPECT_NEAR(NodeNotch1Hz(), 1200, 1);
 }
 
-// A node that stops answering mid-drag: its two reply waits are spread over
+// A node that stops answering mid-drag: its reply waits are spread over
 // steps, so no step holds the GUI thread on the link for a display frame
-// (virtual time: the clock moves only by the link's waits).
+// (virtual time: the clock moves only by the link's waits). The edited node
+// may fall silent after answering its ping: then the section's writes meet
+// the silence, each still waited for in full.
 TEST_F(FilterSendQueueTest, ASilentNodeNeverHoldsAStepForAFrame) {
   constexpr uint64_t kFrameMs = 16;
   struct Case {
     const char* what;
     uint8_t silent;
-    bool sent;  // the section reaches the edited node
+    bool afterItsPing;
+    int pings;       // to the silent node
+    bool forgotten;  // by the poll
+    int writes;      // of the section to the edited node
   };
-  for (const Case& c : {Case{"another node", 9, true}, Case{"the edited node", kEdited, false}}) {
+  for (const Case& c : {Case{"another node", 9, false, 2, true, 2}, Case{"the edited node", kEdited, false, 2, true, 0},
+                        Case{"the edited node after its ping", kEdited, true, 1, false, 2}}) {
     SCOPED_TRACE(c.what);
     SetUp();  // a fresh network and engine for each case
-    network->SetNodePresent(c.silent, false);
+    if (!c.afterItsPing) network->SetNodePresent(c.silent, false);
     Drag(1700);
-    uint64_t longest = 0;
+    uint64_t longest = 0, waited = 0;
     int steps = 0;
     for (bool more = true; more; ++steps) {
+      if (c.afterItsPing && EngineState().filterSends.poll.next > c.silent) network->SetNodePresent(c.silent, false);
       const uint64_t before = clock.NowMs();
       more = StepFilterSends();
       longest = std::max(longest, clock.NowMs() - before);
+      waited += clock.NowMs() - before;
     }
     EXPECT_LT(longest, kFrameMs);
     EXPECT_GT(steps, 4) << "the silent node's waits took steps of their own";
-    EXPECT_EQ(EngineState().NodeKey[c.silent], 0) << "forgotten after its two pings";
-    EXPECT_EQ(EngineState().lostKey[c.silent], 100 + c.silent);
+    EXPECT_EQ(waited, 2 * kReplyWaitMs) << "every missed reply waited for in full";
+    EXPECT_EQ(EngineState().NodeKey[c.silent] == 0, c.forgotten);
+    EXPECT_EQ(EngineState().lostKey[c.silent], c.forgotten ? 100 + c.silent : 0);
     const std::vector<Sent> wire = Wire();
-    EXPECT_EQ(std::count(wire.begin(), wire.end(), Sent{c.silent, kCmdPing, 0}), 2);
-    const bool sent = std::count(wire.begin(), wire.end(), Sent{kEdited, kCmdParameterAccess, 7}) > 0;
-    EXPECT_EQ(sent, c.sent) << "no send to a node the poll has just forgotten";
+    EXPECT_EQ(std::count(wire.begin(), wire.end(), Sent{c.silent, kCmdPing, 0}), c.pings);
+    EXPECT_EQ(std::count(wire.begin(), wire.end(), Sent{kEdited, kCmdParameterAccess, 7}), c.writes)
+        << "no send to a node the poll has just forgotten";
   }
 }
 
@@ -155,9 +164,9 @@ TEST_F(FilterSendQueueTest, AFrameBetweenTheSlicesMakesTheNodePingedAgain) {
   network->SetNodePresent(9, false);
   Drag(1800);
   // Node 9 misses its first ping; its second is out, its reply awaited.
-  while (EngineState().filterSends.pingsMissed == 0) ASSERT_TRUE(StepFilterSends());
+  while (EngineState().filterSends.poll.pingsMissed == 0) ASSERT_TRUE(StepFilterSends());
   ASSERT_TRUE(StepFilterSends());
-  ASSERT_TRUE(EngineState().filterSends.pinging);
+  ASSERT_TRUE(EngineState().filterSends.poll.pinging);
   network->SetNodePresent(9, true);
   SendStatusRequest(12);
   ReceiveReply();

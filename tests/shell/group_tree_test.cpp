@@ -52,7 +52,7 @@ class GroupTreeTest : public MainWindowTest {
       int32_t a = 0, b = 0, c = 0;
       GetNodeCounts(a, b, c);
       if (a + b + c == count) return;
-      Main().Timer_RaceTimer();
+      TickThroughPoll();
     }
     FAIL() << "the count never became " << count;
   }

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/discovery.h"
 #include "engine/setup_file.h"
 #include "engine/setup_model.h"
 #include "engine/state.h"
@@ -171,6 +172,14 @@ class ShellTest : public SimLinkTest {
   // Ticks until the start window has decided (at most n).
   void TickStart(int n) {
     for (int i = 0; i < n && FormQELStart && FormQELStart->isVisible(); ++i) Main().Timer_RaceTimer();
+  }
+
+  // A tick of the polling loop, then the event loop until the presence poll
+  // that the tick leaves to run between the events has come round (bounded:
+  // each turn moves it on by a slice of link time).
+  void TickThroughPoll() {
+    Main().Timer_RaceTimer();
+    for (int turn = 0; turn < 1000 && PresencePollUnderWay(); ++turn) QCoreApplication::processEvents();
   }
 
   // The page that is shown for a class, or null.

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "engine/discovery.h"
 #include "engine/link.h"
 #include "engine/node_params.h"
 #include "engine/strings.h"
@@ -142,8 +143,8 @@ TEST_F(StartAndTickTest, EachIdleTickSendsTheSliderLevelToEveryNode) {
   MainControls(Main()).Slider_Volume->setValue(-40);
   EXPECT_TRUE(network->Frames().size() > 0);
   network->ClearFrames();
-  Main().Timer_RaceTimer();
-  EXPECT_EQ(network->Frames().size(), 3u + 3u) << "ping, discovery, a presence ping per node, the master gain";
+  TickThroughPoll();
+  EXPECT_EQ(network->Frames().size(), 3u + 3u) << "ping, discovery, the master gain, a presence ping per node";
   const std::vector<SimFrame> gains = GainBroadcasts();
   ASSERT_EQ(gains.size(), 1u);
   EXPECT_EQ(GainOf(gains[0]), 838860u) << "-40 steps: trunc(0.1 x 8388607)";
@@ -272,7 +273,7 @@ TEST_F(StartAndTickTest, UnpluggedInterfaceSlowsTheTimerUntilItAnswersAgain) {
   EXPECT_EQ(Main().TickIntervalMs(), 500);
 
   // The nodes kept their addresses through it all: a few ticks find every one again.
-  for (int i = 0; i < 3; ++i) Main().Timer_RaceTimer();
+  for (int i = 0; i < 3; ++i) TickThroughPoll();
   EXPECT_EQ(MainControls(Main()).StatusOnline->text(), QStringLiteral("Loudspeakers: 3"));
   for (const SimNode& node : network->Nodes()) {
     ASSERT_NE(node.address, 0);
@@ -283,8 +284,39 @@ TEST_F(StartAndTickTest, UnpluggedInterfaceSlowsTheTimerUntilItAnswersAgain) {
 TEST_F(StartAndTickTest, AVanishedNodeLowersTheCount) {
   StartOnline();
   network->NodeWithIdentifier(200301)->present = false;
-  Main().Timer_RaceTimer();
+  TickThroughPoll();
   EXPECT_EQ(MainControls(Main()).StatusOnline->text(), QStringLiteral("Loudspeakers: 2"));
+}
+
+// A node that stops answering is given up within the tick's own presence
+// poll, yet neither the tick nor any turn of that poll between the events
+// holds the window for a display frame, on that tick or the next (which
+// probes the address the node left): the reply waits fall a slice a turn,
+// each still waited for in full. Virtual time: the clock moves only by the
+// link's waits; discovery ends on the interface's none-left answer, so the
+// waits are the silent node's alone.
+TEST_F(StartAndTickTest, ALostNodeIsGivenUpWithinOneTickWithoutAFramesStall) {
+  StartOnline();
+  network->SetDiscoveryExhaustedAnswer(SimQuietAnswer::NoneLeftReply);
+  network->NodeWithIdentifier(200301)->present = false;
+  uint64_t longest = 0;
+  const auto timed = [&](auto&& work) {
+    const uint64_t before = clock.NowMs();
+    work();
+    longest = std::max(longest, clock.NowMs() - before);
+  };
+  for (const uint64_t pingsWaited : {3u, 1u}) {
+    const uint64_t start = clock.NowMs();
+    timed([&] { Main().Timer_RaceTimer(); });
+    int turns = 0;
+    for (; turns < 1000 && PresencePollUnderWay(); ++turns) timed([] { QCoreApplication::processEvents(); });
+    EXPECT_EQ(MainControls(Main()).StatusOnline->text(), QStringLiteral("Loudspeakers: 2"));
+    EXPECT_LE(longest, kPresenceStepBudgetMs);
+    EXPECT_GT(turns, 2) << "the waits took turns of their own";
+    // A frame of the tick's own after the poll's first slice has its ping sent again.
+    EXPECT_GE(clock.NowMs() - start, pingsWaited * kReplyWaitMs) << "each ping waited for in full";
+    EXPECT_LE(clock.NowMs() - start, pingsWaited * kReplyWaitMs + kPresenceStepBudgetMs) << "long before the next tick";
+  }
 }
 
 TEST_F(StartAndTickTest, EachChangeReachesItsSubscribersOnceInTheTicksOrder) {
@@ -309,15 +341,14 @@ TEST_F(StartAndTickTest, EachChangeReachesItsSubscribersOnceInTheTicksOrder) {
 
   heard.clear();
   network->NodeWithIdentifier(300401)->present = false;
-  Main().Timer_RaceTimer();
-  EXPECT_EQ(heard, (std::vector<std::string>{"lost", "online 2+0"})) << "no edited node without the editor";
+  TickThroughPoll();
+  // The tick's own counts, then what its presence poll found between the events.
+  EXPECT_EQ(heard, (std::vector<std::string>{"online 2+1", "lost", "online 2+0"})) << "no edited node without the editor";
 
   // The node answers again on one of the next ticks: the lists first, then the Replace window.
   heard.clear();
   network->NodeWithIdentifier(300401)->present = true;
-  for (int i = 0; i < 5 && std::find(heard.begin(), heard.end(), "list") == heard.end(); ++i) {
-    Main().Timer_RaceTimer();
-  }
+  for (int i = 0; i < 5 && std::find(heard.begin(), heard.end(), "list") == heard.end(); ++i) TickThroughPoll();
   ASSERT_NE(heard.end(), std::find(heard.begin(), heard.end(), "list"));
   heard.erase(std::remove(heard.begin(), heard.end(), "online 2+0"), heard.end());
   EXPECT_EQ(heard, (std::vector<std::string>{"list", "back", "online 2+1"}));
@@ -337,20 +368,20 @@ TEST_F(StartAndTickTest, EachChangeReachesItsSubscribersOnceInTheTicksOrder) {
 TEST_F(StartAndTickTest, AClosedReplaceWindowNoLongerFollowsTheNodes) {
   StartOnline();
   network->NodeWithIdentifier(200301)->present = false;
-  Main().Timer_RaceTimer();
+  TickThroughPoll();
   ASSERT_EQ(MainControls(Main()).StatusOnline->text(), QStringLiteral("Loudspeakers: 2"));
-  QPointer<TFormQELReplace> replace = new TFormQELReplace(Main(), QString(), 0x20000);
+  QPointer<TFormQELReplace> replace = new TFormQELReplace(Main(), QStringLiteral("Mirel [200301], Mirel, 200301"), 0x20000);
   replace->show();
   replace->ReplacedNodeKey = 200301;
   Main().SetCurrentForm(replace.data());
 
   // Another tick without the node: the window waits.
-  Main().Timer_RaceTimer();
+  TickThroughPoll();
   EXPECT_TRUE(replace->isVisible());
   network->NodeWithIdentifier(200301)->present = true;
-  for (int i = 0; i < 5 && replace && replace->isVisible(); ++i) Main().Timer_RaceTimer();
-  ASSERT_TRUE(replace);
-  EXPECT_FALSE(replace->isVisible()) << "the node's return closed it";
+  for (int i = 0; i < 5 && replace && replace->isVisible(); ++i) TickThroughPoll();
+  // Closed, it may already be gone with the events that the poll's turns ran.
+  EXPECT_FALSE(replace && replace->isVisible()) << "the node's return closed it";
   DeleteClosedWindows();
   EXPECT_FALSE(replace);
   // Its connection went with it: nothing is left to break.
