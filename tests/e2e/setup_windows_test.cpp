@@ -81,7 +81,19 @@ void SaveScreen(const std::string& name) {
 QRect Area() { return QGuiApplication::primaryScreen()->availableGeometry(); }
 
 // Framed by openbox (when it runs) and shown there.
-bool Settled(const QWidget& w) { return w.isVisible() && (!underOpenbox || w.frameGeometry() != w.geometry()); }
+// Framed by openbox as the X server says, not as Qt last saw it.
+bool Settled(const QWidget& w) {
+  if (!w.isVisible()) return false;
+  if (!underOpenbox) return true;
+  const std::optional<QMargins> extents = FrameExtents(display, w.winId());
+  return extents && !extents->isNull();
+}
+
+// The frame on the screen: the client area and, under openbox, the frame's extents.
+QRect FrameOnScreen(const QWidget& w) {
+  if (!underOpenbox) return w.frameGeometry();
+  return w.geometry().marginsAdded(FrameExtents(display, w.winId()).value_or(QMargins()));
+}
 
 class SetupWindows : public SystemSetupTest {
  protected:
@@ -101,8 +113,7 @@ class SetupWindows : public SystemSetupTest {
     DropSkin(App());
   }
 
-  // The frame as the window system reports it: the client area and, under openbox, the frame's extents.
-  static QRect Frame(const QWidget& w) { return w.frameGeometry(); }
+  static QRect Frame(const QWidget& w) { return FrameOnScreen(w); }
 
   // The volume window at w's left, tops level, both whole on the screen.
   static bool DockedOnScreen(const QWidget& w) {
@@ -133,10 +144,16 @@ class SetupWindows : public SystemSetupTest {
     }
     // The title bar's middle: above the client area, clear of the buttons.
     const QPoint grip(frame.left() + frame.width() / 3, (frame.top() + w.geometry().top()) / 2);
-    PointerTo(grip);
-    Xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
-    for (int step = 1; step <= 8; ++step) PointerTo(grip + by * step / 8);
-    Xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+    // A loaded openbox can take the synthetic press as a click and leave the
+    // window where it was; the user sees that and drags again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      PointerTo(grip);
+      Xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+      for (int step = 1; step <= 8; ++step) PointerTo(grip + by * step / 8);
+      Xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+      if (RunEventsUntil([&w, frame] { return Frame(w).topLeft() != frame.topLeft(); }, kTestWaitMs / 6)) return;
+    }
+    ADD_FAILURE() << "three drags by the title bar never moved the window";
   }
 
   // The node's row selected and "Edit Acoustical Settings" clicked: the editor it opens. The
@@ -253,7 +270,7 @@ TEST_F(StartWindow, TheDemoQuestionOpensCentredWithTheKeyboard) {
       QStringLiteral("Return"), [&start](QWidget& shown) { return &shown != &start; },
       [&box](QWidget& shown) {
         if (!Settled(shown)) return false;
-        box = shown.frameGeometry();
+        box = FrameOnScreen(shown);
         const QPoint off = box.center() - Area().center();
         if (std::abs(off.x()) > 1 || std::abs(off.y()) > 1) return false;
         SaveScreen("demo_question");

@@ -4,9 +4,11 @@
 // the keyboard focus. Include last: Xlib's macros clash with Qt's headers.
 
 #include <QDeadlineTimer>
+#include <QMargins>
 #include <poll.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -107,4 +109,27 @@ inline std::vector<std::string> AllowedActions(const std::string& display, unsig
   if (data) XFree(data);
   XCloseDisplay(x);
   return names;
+}
+
+// The frame's widths as the window manager gives them in _NET_FRAME_EXTENTS;
+// none before it framed the window. Qt keeps the margins it saw last, and a
+// reparenting that moves nothing on the screen does not make it look again.
+inline std::optional<QMargins> FrameExtents(const std::string& display, unsigned long window) {
+  std::optional<QMargins> extents;
+  Display* x = XOpenDisplay(display.c_str());
+  if (!x) return extents;
+  Atom type = 0;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(x, window, XInternAtom(x, "_NET_FRAME_EXTENTS", False), 0, 4, False, XA_CARDINAL, &type,
+                         &format, &items, &after, &data) == Success &&
+      format == 32 && items == 4) {
+    // Left, right, top, bottom; 32-bit items come as longs.
+    const auto* v = reinterpret_cast<const long*>(data);
+    extents = QMargins(static_cast<int>(v[0]), static_cast<int>(v[2]), static_cast<int>(v[1]), static_cast<int>(v[3]));
+  }
+  if (data) XFree(data);
+  XCloseDisplay(x);
+  return extents;
 }
