@@ -142,7 +142,14 @@ void PageRouters::HideVolume() {
 void PageRouters::ShowVolumeBeside(const QWidget* w) {
   // Placed before it is first shown too: a window manager would put a window shown without a place of
   // its own where it likes, and that move would come back as a drag of the volume window.
-  if (TFormQELVolume* volume = VolumeWindowMade(); volume && !volume->isVisible()) PlaceVolumeBeside(w);
+  TFormQELVolume* volume = VolumeWindowMade();
+  if (!volume) return;
+  if (!volume->isVisible()) PlaceVolumeBeside(w);
+  // Placed again once its frame is known: until then it goes by the frame of another window.
+  volume->OnFrameChanged([this](QWidget& docked) {
+    PlaceVolumeBeside(&docked);
+    KeepPairOnScreen(&docked);
+  });
   ShowVolume();
   PlaceVolumeBeside(w);
 }

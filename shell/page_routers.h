@@ -117,7 +117,7 @@ class PageRouters {
   static void ShowVolume();
   static void HideVolume();
   // Shown, then docked: a hidden window's frame is not yet known.
-  static void ShowVolumeBeside(const QWidget* w);
+  void ShowVolumeBeside(const QWidget* w);
   // A new acoustic editor window (not yet shown) where the user last left one
   // of its class, else where the System Setup editor stands; moves of the
   // shown one are remembered through Remember.

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "engine/monitoring.h"
@@ -279,6 +280,36 @@ void TFormQELVolume::closeEvent(QCloseEvent* event) {
   if (ButtonNormal->isEnabled()) hide();
 }
 
+bool TFormQELVolume::event(QEvent* event) {
+  // The window system frames a shown window a little later: painted or activated, it has its frame.
+  if (event->type() == QEvent::Paint || event->type() == QEvent::WindowActivate) NoticeFrame();
+  return QWidget::event(event);
+}
+
+void TFormQELVolume::OnFrameChanged(std::function<void(QWidget& docked)> place) { placeBeside_ = std::move(place); }
+
+void TFormQELVolume::NoticeFrame() {
+  const QMargins margins = FrameMargins(*this, nullptr);
+  if (margins == framed_) return;
+  framed_ = margins;
+  // Only beside a window: in compact mode it stands where the user left it.
+  if (margins.isNull() || !isVisible() || !placeBeside_ || !FormQELMain || FormQELMain->CurrentForm() == this) return;
+  // Out of the paint under way.
+  QTimer::singleShot(0, this, [this] {
+    if (QWidget* docked = DockedWindow(); docked && placeBeside_ && FormQELMain) placeBeside_(*docked);
+  });
+}
+
+QWidget* TFormQELVolume::DockedWindow() const {
+  QWidget* const candidates[] = {FormQELSystemSetup.data(), PageVariable(PageClass::QELMonitorSetup).data(),
+                                 PageVariable(PageClass::QELSubwooferSetup).data(),
+                                 PageVariable(PageClass::WizardGroups).data()};
+  for (QWidget* c : candidates) {
+    if (c && c->isVisible()) return c;
+  }
+  return nullptr;
+}
+
 void TFormQELVolume::moveEvent(QMoveEvent* event) {
   QWidget::moveEvent(event);
   // The user drags the active window; the routers place it while another page is active.
@@ -288,19 +319,14 @@ void TFormQELVolume::moveEvent(QMoveEvent* event) {
 void TFormQELVolume::DockSetupWindows() {
   if (docking_ || !isVisible()) return;
   docking_ = true;
-  const QWidget* candidates[] = {FormQELSystemSetup.data(), PageVariable(PageClass::QELMonitorSetup).data(),
-                                 PageVariable(PageClass::QELSubwooferSetup).data(),
-                                 PageVariable(PageClass::WizardGroups).data()};
-  for (const QWidget* c : candidates) {
-    if (!c || !c->isVisible()) continue;
+  if (QWidget* c = DockedWindow()) {
     const QRect volume = frameGeometry();
     QRect docked = FrameRect(*c, this);
     docked.moveTopLeft(QPoint(volume.right() + 1, volume.top()));
     // The pair stays whole on the screen: at its edge the fader stops where the window beside it still fits.
     const QPoint shift = ShiftIntoArea(volume.united(docked), AvailableArea(*this));
     if (!shift.isNull()) MoveFrameTo(*this, volume.topLeft() + shift, c);
-    MoveFrameTo(*const_cast<QWidget*>(c), docked.topLeft() + shift, this);
-    break;
+    MoveFrameTo(*c, docked.topLeft() + shift, this);
   }
   docking_ = false;
 }

@@ -6,7 +6,10 @@
 // handed to the main window's operations, which keep the level, mute and
 // bypass; this window follows their changes through the main window's change notices.
 
+#include <QMargins>
 #include <QWidget>
+
+#include <functional>
 
 class QLabel;
 class QLineEdit;
@@ -47,6 +50,11 @@ class TFormQELVolume final : public QWidget {
   void NormalView();
   // The first visible setup window moves to this window's right.
   void DockSetupWindows();
+  // The first visible setup window: the one this window stands beside.
+  QWidget* DockedWindow() const;
+  // Beside a setup window, this window's own frame becoming known (or changing) calls place with that
+  // window: a placement made before the window system framed it went by another window's frame.
+  void OnFrameChanged(std::function<void(QWidget& docked)> place);
 
   // What the main window hands over (through its change notices): level, Mute All, bypass.
   void MirrorLevel(int level);
@@ -69,11 +77,15 @@ class TFormQELVolume final : public QWidget {
   void moveEvent(QMoveEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   // Connects the mirrors above to the main window's change notices.
   void FollowMainWindow(ChangeNotices& changes);
   void TypedKey(char& key);
+  void NoticeFrame();
   bool docking_ = false;
+  QMargins framed_;
+  std::function<void(QWidget&)> placeBeside_;
   bool placing_ = false;
 };

@@ -25,8 +25,11 @@ namespace {
 QMargins OwnFrameMargins(const QWidget& w) {
   const QRect frame = w.frameGeometry();
   const QRect client = w.geometry();
-  return {client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
-          frame.bottom() - client.bottom()};
+  const QMargins margins{client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                         frame.bottom() - client.bottom()};
+  // A window manager midway through framing a window has reparented it into a frame not yet sized around it.
+  const bool encloses = margins.left() >= 0 && margins.top() >= 0 && margins.right() >= 0 && margins.bottom() >= 0;
+  return encloses ? margins : QMargins();
 }
 
 }  // namespace

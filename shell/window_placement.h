@@ -18,8 +18,9 @@ QPoint ShiftIntoArea(const QRect& frames, const QRect& available);
 // the primary screen when w has none).
 QRect AvailableArea(const QWidget& w);
 
-// The frame margins w has once the window system framed it; until then those
-// of `like` (a framed top-level of the same kind), or none without it.
+// The frame margins w has once the window system framed it (a frame that does
+// not yet enclose the client area is none yet); until then those of `like` (a
+// framed top-level of the same kind), or none without it.
 QMargins FrameMargins(const QWidget& w, const QWidget* like);
 // w's frame on the screen, with the margins above.
 QRect FrameRect(const QWidget& w, const QWidget* like);

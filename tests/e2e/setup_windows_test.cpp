@@ -167,10 +167,6 @@ class SetupWindows : public SystemSetupTest {
 // The first opening of the System Setup editor already has the volume window
 // level at its left, under openbox as without a window manager.
 TEST_F(SetupWindows, TheSystemSetupEditorOpensWithTheVolumeWindowLevelAtItsLeft) {
-  // Under openbox on a loaded machine the first placement can still race the
-  // editor's framing and leave the volume window 20 px high (about one run in
-  // fourteen at three times the cores' load): held out there until it is mended.
-  if (underOpenbox) GTEST_SKIP() << "the first placement races openbox's framing of the editor";
   EXPECT_TRUE(RunEventsUntil([] { return DockedOnScreen(*FormQELSystemSetup); })) << Where(*FormQELSystemSetup);
   SaveScreen("setup_editor_opened");
 }

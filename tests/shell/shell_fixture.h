@@ -33,6 +33,7 @@
 #include "tests/shell/fake_window_services.h"
 #include "tests/shell/placeholder_page.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/wait.h"
 
 // Made on first use, deleted after the last test (before Qt's own statics go).
 QApplication& App();
@@ -179,7 +180,8 @@ class ShellTest : public SimLinkTest {
   // each turn moves it on by a slice of link time).
   void TickThroughPoll() {
     Main().Timer_RaceTimer();
-    for (int turn = 0; turn < 1000 && PresencePollUnderWay(); ++turn) QCoreApplication::processEvents();
+    // The poll goes on from a timer of its own between events: wait for its end, not a number of turns.
+    EXPECT_TRUE(RunEventsUntil([] { return !PresencePollUnderWay(); })) << "the presence poll never ended";
   }
 
   // The page that is shown for a class, or null.
