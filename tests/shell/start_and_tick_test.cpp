@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QSlider>
@@ -307,9 +308,12 @@ TEST_F(StartAndTickTest, ALostNodeIsGivenUpWithinOneTickWithoutAFramesStall) {
   for (const uint64_t repliesWaited : {4u, 2u}) {
     const uint64_t start = clock.NowMs();
     timed([&] { Main().Timer_RaceTimer(); });
+    // The turns run from a timer of their own: wait for their end on the clock's limit.
     int turns = 0;
-    for (; turns < 1000 && (NodeDiscoveryUnderWay() || PresencePollUnderWay()); ++turns)
-      timed([] { QCoreApplication::processEvents(); });
+    const QDeadlineTimer limit(kTestWaitMs);
+    for (; (NodeDiscoveryUnderWay() || PresencePollUnderWay()) && !limit.hasExpired(); ++turns)
+      timed([] { QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents); });
+    EXPECT_FALSE(NodeDiscoveryUnderWay() || PresencePollUnderWay()) << "the turns never ended";
     EXPECT_EQ(MainControls(Main()).StatusOnline->text(), QStringLiteral("Loudspeakers: 2"));
     EXPECT_LE(longest, kPresenceStepBudgetMs);
     EXPECT_GT(turns, 2) << "the waits took turns of their own";
