@@ -293,8 +293,9 @@ bool StepNodeDiscovery(SystemSetupState::DiscoveryPass& pass, uint32_t sliceMs) 
 
 void AssignNodeAddresses(LostAddresses lost) {
   if (lost == LostAddresses::ProbedFirst) ProbeLostAddresses();
-  SystemSetupState::DiscoveryPass pass;
-  while (StepNodeDiscovery(pass, kWholeWait)) {
+  for (int broadcasts = 0; broadcasts < kMaxBroadcastsPerPass; ++broadcasts) {
+    SendDiscoveryBroadcast();
+    if (!ReceiveReply() || !AddressDiscoveredNode()) return;
   }
 }
 
