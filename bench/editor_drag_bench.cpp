@@ -32,14 +32,16 @@
 // counter silent_node_forgotten says whether the drag forgot it); with 3,
 // the edited node right after the drag's poll pinged it, so that the
 // section's writes meet the silence. With `main` the main window's 500 ms
-// tick plays too: 1 as it was, its presence poll whole inside the tick; 2 as
-// built, the tick taking what is left of a frame's link time and the rest
-// of the poll running in turns between the events (a turn waits while the
-// drag's own sends poll). Discovery there ends on the interface's none-left
-// answer: its silence, where the interface gives none, is the idle tick
-// bench's. The counter forgotten_ms says when the window gave the silent
-// node up. Here every report's 1 ms moves the engine's clock, so that the
-// engine's budgets of link time see the wire.
+// tick plays too: 1 as it was, its discovery and presence poll whole inside
+// the tick; 2 with the presence poll stepped and the discovery still whole;
+// 3 as built, the tick taking what is left of a frame's link time for both
+// and the rest of them running in turns between the events (a turn waits
+// while the drag's own sends poll). Discovery ends in silence, as the
+// simulator's interface answers when no node is left unaddressed, so each
+// pass waits for its broadcast's reply in full. The counter forgotten_ms
+// says when the window gave the silent node up. Here every report's 1 ms
+// moves the engine's clock, so that the engine's budgets of link time see
+// the wire.
 
 #include <benchmark/benchmark.h>
 
@@ -213,30 +215,43 @@ double BusyMs(BenchNetwork& net, Work&& work) {
   return static_cast<double>(net.clock.NowMs() - clockMs) + (ThreadCpuUs() - cpuUs) / 1000.0;
 }
 
-enum class MainTick { None, Blocking, Stepped };
+enum class MainTick { None, Blocking, SteppedPresence, Stepped };
 constexpr double kMainTickMs = 500;
 
 // The engine work of the main window's tick while an editor is open.
 void MainWindowTick(MainTick mode) {
   const uint64_t start = GetEngineClock().NowMs();
   if (QueryInterfaceVersion() == 0) return;
-  PollNewNodes(mode == MainTick::Blocking ? LostAddresses::ProbedFirst : LostAddresses::LeftToSteppedPoll);
+  // As built, the level goes out before the polls, so that it takes no reply wait from them.
+  if (mode == MainTick::Stepped) SetMasterVolume(LevelStep(-40));
   int32_t lost = 0;
-  if (mode == MainTick::Blocking) {
-    ForgetVanishedNodes(lost);
-  } else {
-    ForgetVanishedNodesWithin(FilterSendsPending() ? 0 : PresenceBudgetLeft(start), lost);
+  switch (mode) {
+    case MainTick::Blocking:
+      PollNewNodes(LostAddresses::ProbedFirst);
+      ForgetVanishedNodes(lost);
+      break;
+    case MainTick::SteppedPresence:
+      PollNewNodes(LostAddresses::LeftToSteppedPoll);
+      ForgetVanishedNodesWithin(FilterSendsPending() ? 0 : PresenceBudgetLeft(start), lost);
+      break;
+    default:
+      PollNewNodesWithin(FilterSendsPending() ? 0 : PresenceBudgetLeft(start));
+      ForgetVanishedNodesWithin(FilterSendsPending() || NodeDiscoveryUnderWay() ? 0 : PresenceBudgetLeft(start), lost);
+      break;
   }
-  SetMasterVolume(LevelStep(-40));
+  if (mode != MainTick::Stepped) SetMasterVolume(LevelStep(-40));
 }
 
-// A turn of the main window's presence poll between the events.
+// A turn of the main window's discovery and presence poll between the events.
 bool PresenceTurnDue(MainTick mode) {
-  return mode == MainTick::Stepped && PresencePollUnderWay() && !FilterSendsPending();
+  return (mode == MainTick::SteppedPresence || mode == MainTick::Stepped) &&
+         (NodeDiscoveryUnderWay() || PresencePollUnderWay()) && !FilterSendsPending();
 }
 void PresenceTurn() {
+  const uint64_t start = GetEngineClock().NowMs();
+  if (NodeDiscoveryUnderWay()) PollNewNodesWithin(kPresenceStepBudgetMs);
   int32_t lost = 0;
-  ForgetVanishedNodesWithin(kPresenceStepBudgetMs, lost);
+  ForgetVanishedNodesWithin(NodeDiscoveryUnderWay() ? 0 : PresenceBudgetLeft(start), lost);
 }
 
 struct DragFault {
@@ -317,7 +332,6 @@ void BM_EditorDragDisplayRate(benchmark::State& state) {
   }
   const DragFault fault{silent >= 2 ? GetSelectedNode() : silent == 1 ? HalfwayNode() : 0, silent == 3, main};
   net.counting.wire = &net.clock;
-  if (main != MainTick::None) net.network.SetDiscoveryExhaustedAnswer(SimQuietAnswer::NoneLeftReply);
   std::vector<double> curve(subwoofer ? kSubwooferResponseLength / 8 + 1 : kLoudspeakerResponseLength);
   DragTimeline t;
   for (auto _ : state) t = PlayDrag(net, drag, coalesced, tickMs, curve, fault);
@@ -344,9 +358,9 @@ void DisplayRateCases(benchmark::internal::Benchmark* b) {
   for (const int drag : {3, 4}) b->Args({123, 65, drag, 1, 0, 0});
   for (const int drag : {0, 1, 2, 3, 4}) b->Args({123, 65, drag, 1, 2, 0});
   for (const int drag : {0, 1, 2}) b->Args({123, 65, drag, 1, 3, 0});
-  // A node dying mid-drag with the main window's tick, as it was and as built.
+  // A node dying mid-drag with the main window's tick, as it was, half stepped and as built.
   for (const int drag : {0, 1, 2, 3, 4}) {
-    for (const int main : {1, 2}) b->Args({123, 65, drag, 1, 1, main});
+    for (const int main : {1, 2, 3}) b->Args({123, 65, drag, 1, 1, main});
   }
 }
 BENCHMARK(BM_EditorDragDisplayRate)->Apply(DisplayRateCases)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -234,30 +234,68 @@ void ProbeLostAddresses() {
 
 }  // namespace
 
+namespace {
+
+// The node that answered the last discovery broadcast given a free address.
+// False when the pass is over: nothing left, no answer worth the name, or a
+// full network.
+bool AddressDiscoveredNode() {
+  if (ReplyNoneLeft()) return false;
+  const auto reply = LastReply();
+  // The answer is 01 09 id2 id1 id0, CRC, end flag; anything shorter is no answer.
+  if (reply.size() < 8) return false;
+  const int32_t identifier = reply[2] << 16 | reply[3] << 8 | reply[4];
+  if (identifier == 0) return false;  // 0 marks an empty address, never a node
+  ClearLostKey(identifier);
+  S().discoveredIdentifier = identifier;
+  const uint8_t address = FindFreeNodeAddress();
+  if (address == 0) return false;  // the network is full; the rest waits for a free address
+  SendAssignAddress(kUnaddressedNode, static_cast<uint32_t>(identifier), address);
+  const bool assigned = ReceiveReply();
+  if (assigned && !ReplyNoneLeft()) {
+    ++S().NodeCount;
+    S().NodeKey[address] = identifier;
+    return true;
+  }
+  // The node may have taken the address although its answer was lost.
+  S().lostKey[address] = identifier;
+  return !ReplyNoneLeft();
+}
+
+// Steps `step` with what is left of budgetMs as its slice while the engine
+// clock says less than budgetMs went by; true once a step said it was done.
+template <class Step>
+bool StepWithin(uint32_t budgetMs, Step&& step) {
+  const EngineClock& clock = GetEngineClock();
+  const uint64_t start = clock.NowMs();
+  for (uint64_t spent = 0; spent < budgetMs; spent = clock.NowMs() - start) {
+    if (!step(static_cast<uint32_t>(budgetMs - spent))) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool StepNodeDiscovery(SystemSetupState::DiscoveryPass& pass, uint32_t sliceMs) {
+  if (pass.broadcasts < 0) pass = {0};
+  if (pass.broadcasts >= kMaxBroadcastsPerPass) return false;
+  if (!pass.out || pass.frame != FramesSent()) {
+    SendDiscoveryBroadcast();
+    pass.out = true;
+    pass.frame = FramesSent();
+  }
+  const ReplyWait reply = ReceiveReplyWithin(sliceMs);
+  if (reply == ReplyWait::Pending) return true;
+  pass.out = false;
+  ++pass.broadcasts;
+  return reply == ReplyWait::Received && AddressDiscoveredNode();
+}
+
 void AssignNodeAddresses(LostAddresses lost) {
   if (lost == LostAddresses::ProbedFirst) ProbeLostAddresses();
   for (int broadcasts = 0; broadcasts < kMaxBroadcastsPerPass; ++broadcasts) {
     SendDiscoveryBroadcast();
-    if (!ReceiveReply() || ReplyNoneLeft()) return;
-    const auto reply = LastReply();
-    // The answer is 01 09 id2 id1 id0, CRC, end flag; anything shorter is no answer.
-    if (reply.size() < 8) return;
-    const int32_t identifier = reply[2] << 16 | reply[3] << 8 | reply[4];
-    if (identifier == 0) return;  // 0 marks an empty address, never a node
-    ClearLostKey(identifier);
-    S().discoveredIdentifier = identifier;
-    const uint8_t address = FindFreeNodeAddress();
-    if (address == 0) return;  // the network is full; the rest waits for a free address
-    SendAssignAddress(kUnaddressedNode, static_cast<uint32_t>(identifier), address);
-    const bool assigned = ReceiveReply();
-    if (assigned && !ReplyNoneLeft()) {
-      ++S().NodeCount;
-      S().NodeKey[address] = identifier;
-      continue;
-    }
-    // The node may have taken the address although its answer was lost.
-    S().lostKey[address] = identifier;
-    if (ReplyNoneLeft()) return;
+    if (!ReceiveReply() || !AddressDiscoveredNode()) return;
   }
 }
 
@@ -315,17 +353,14 @@ bool StepNodePresence(SystemSetupState::PresencePoll& poll, uint32_t sliceMs) {
 
 bool PollNodePresenceWithin(uint32_t budgetMs) {
   SystemSetupState& s = S();
-  const EngineClock& clock = GetEngineClock();
-  const uint64_t start = clock.NowMs();
   if (s.tickPoll.next == 0) s.tickPoll.next = kFirstNodeAddress;
-  for (uint64_t spent = 0; spent < budgetMs; spent = clock.NowMs() - start) {
-    const uint32_t slice = static_cast<uint32_t>(budgetMs - spent);
-    if (StepNodePresence(s.tickPoll, slice) || StepLostAddressProbe(s.tickProbe, slice)) continue;
-    s.tickPoll = {};
-    s.tickProbe = {};
-    return false;
-  }
-  return PresencePollUnderWay();
+  const bool done = StepWithin(budgetMs, [&s](uint32_t slice) {
+    return StepNodePresence(s.tickPoll, slice) || StepLostAddressProbe(s.tickProbe, slice);
+  });
+  if (!done) return PresencePollUnderWay();
+  s.tickPoll = {};
+  s.tickProbe = {};
+  return false;
 }
 
 bool PresencePollUnderWay() { return S().tickPoll.next != 0; }
@@ -519,8 +554,11 @@ void ScanNetwork() {
   }
 }
 
-bool PollNewNodes(LostAddresses lost) {
-  AssignNodeAddresses(lost);
+namespace {
+
+// The nodes a discovery pass addressed scanned and set up; true when the
+// nodes online grew.
+bool ScanNewNodes() {
   if (OnlineTotal() < S().NodeCount - 1) {
     for (int a = kFirstNodeAddress; a <= kLastNodeAddress; ++a) {
       if (S().NodeKey[a] == 0 || S().NodeSlot[a] != 0) continue;
@@ -538,6 +576,22 @@ bool PollNewNodes(LostAddresses lost) {
   if (!IsOffline()) SendCommand2D(kBroadcastAddress, S().bypassOn ? 1 : 0);
   return true;
 }
+
+}  // namespace
+
+bool PollNewNodes(LostAddresses lost) {
+  AssignNodeAddresses(lost);
+  return ScanNewNodes();
+}
+
+bool PollNewNodesWithin(uint32_t budgetMs) {
+  SystemSetupState::DiscoveryPass& pass = S().tickDiscovery;
+  if (!StepWithin(budgetMs, [&pass](uint32_t slice) { return StepNodeDiscovery(pass, slice); })) return false;
+  pass = {};
+  return ScanNewNodes();
+}
+
+bool NodeDiscoveryUnderWay() { return S().tickDiscovery.broadcasts >= 0; }
 
 namespace {
 

@@ -24,6 +24,11 @@ uint8_t FindFreeNodeAddress();
 // slices.
 enum class LostAddresses { ProbedFirst, LeftToSteppedPoll };
 void AssignNodeAddresses(LostAddresses lost = LostAddresses::ProbedFirst);
+// One step of a discovery pass: its broadcast sent (again when another frame
+// took the link), or a slice of the reply read; a node that answers is given
+// an address then and there, its exchange waited for in full. False once
+// the pass is over (silence, nothing left, a full network).
+bool StepNodeDiscovery(SystemSetupState::DiscoveryPass& pass, uint32_t sliceMs);
 void PollNodePresence();
 // One node of that poll: pinged twice at most, forgotten when it answers
 // neither (nothing for an address without a node).
@@ -71,6 +76,13 @@ void SendSubwooferFlag(bool flag);
 bool ScanNode(uint8_t address);
 void ScanNetwork();
 bool PollNewNodes(LostAddresses lost = LostAddresses::ProbedFirst);
+// The polling loop's PollNewNodes(LostAddresses::LeftToSteppedPoll), its
+// discovery stepped as PollNodePresenceWithin steps that poll: starts a pass
+// when none is under way (none with no budget) and goes on with it where the
+// last call stopped; once the pass is over the nodes it addressed are
+// scanned, whatever that takes. True when the nodes online grew.
+bool PollNewNodesWithin(uint32_t budgetMs);
+bool NodeDiscoveryUnderWay();
 bool ForgetVanishedNodes(int32_t& forgottenSelected);
 // The same with a budget of the stepped presence poll in place of a whole one.
 bool ForgetVanishedNodesWithin(uint32_t budgetMs, int32_t& forgottenSelected);

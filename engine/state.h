@@ -162,6 +162,16 @@ struct SystemSetupState {
   // the probe of lost addresses that ends it.
   PresencePoll tickPoll;
   LostAddressProbe tickProbe;
+  // A discovery pass whose broadcasts' replies are read in slices: the
+  // broadcasts it has made (-1 while none is under way), whether one is
+  // out and the frame count after it went out.
+  struct DiscoveryPass {
+    int32_t broadcasts = -1;
+    bool out = false;
+    uint32_t frame = 0;
+  };
+  // The polling loop's discovery, stepped as its presence poll is.
+  DiscoveryPass tickDiscovery;
   // The loudspeaker editor's filter sections still to reach the node after
   // their drag ticks (engine/filter_send_queue.h): a bit per wanted section,
   // the node they go to, the section under way (-1 none) and its presence

@@ -554,6 +554,10 @@ TFormQELMain::StartResult TFormQELMain::RunStartForm(TFormQELStart* shown) {
 
 bool TFormQELMain::IsCurrent(PageClass page) const { return IsPageInstance(currentForm_, page); }
 
+bool TFormQELMain::StartSearchShown() const {
+  return currentForm_ && currentForm_.data() == FormQELStart.data() && FormQELStart->isVisible();
+}
+
 bool TFormQELMain::EditorCurrentAndVisible() const {
   return currentForm_ && currentForm_.data() == FormQELSystemSetup.data() && FormQELSystemSetup->isVisible();
 }
@@ -578,24 +582,25 @@ void TFormQELMain::Timer_RaceTimer() {
     if (Timer_Race->interval() != kFastTickMs) Timer_Race->setInterval(kFastTickMs);
     ShowNetStatus(Str(614));
     level_->ShowTrayForMute();
-    const bool muteDown = ButtonMute->isChecked();
 
-    if (PollNewNodes(LostAddresses::LeftToSteppedPoll)) {
-      emit changes_.NodeListChanged();
-      if ((currentForm_ && currentForm_.data() == FormQELVolume.data()) || currentForm_.data() == this ||
-          EditorCurrentAndVisible()) {
-        RebuildGroupTreeAndStrips();
-        treeRebuilt = true;
-      }
-      if (muteDown && !IsIdToneOn()) SetNodeMode(kBroadcastAddress, false, false, false);
-      emit changes_.NodeBackForReplace();
+    // The level goes out first: a frame after a poll's slice would take the
+    // link from its reply, which would then be waited for again.
+    if (IsIdToneOn()) {
+      CountDownIdTone();
+      if (!IsIdToneOn()) emit changes_.IdToneEnded();
+    } else if (!MasterLevelHeldByPage()) {
+      SetMasterVolume(LevelStep(Slider_Volume->value()));
     }
 
-    // The presence poll takes what is left of a frame's link time; the rest
-    // of it runs between the events. A drag's sends poll for themselves
-    // meanwhile: two polls taking the link from each other would wait for
-    // a silent node without end.
-    const uint32_t budget = FilterSendsPending() ? 0 : PresenceBudgetLeft(tickStart);
+    // Discovery, then the presence poll, take what is left of a frame's link
+    // time; the rest of them runs between the events. A drag's sends poll
+    // for themselves meanwhile: two polls taking the link from each other
+    // would wait for a silent node without end. The start window decides
+    // from the nodes each of its ticks found, so its discovery goes whole.
+    const bool grew = StartSearchShown() ? PollNewNodes(LostAddresses::LeftToSteppedPoll)
+                                         : PollNewNodesWithin(FilterSendsPending() ? 0 : PresenceBudgetLeft(tickStart));
+    if (grew && ShowNewNodes()) treeRebuilt = true;
+    const uint32_t budget = FilterSendsPending() || NodeDiscoveryUnderWay() ? 0 : PresenceBudgetLeft(tickStart);
     int32_t editedNodeLost = 0;
     if (ForgetVanishedNodesWithin(budget, editedNodeLost) && ShowVanishedNodes(editedNodeLost)) treeRebuilt = true;
     ShowOnlineCounts();
@@ -605,13 +610,6 @@ void TFormQELMain::Timer_RaceTimer() {
     const QString counters = QString::number(frames) + QLatin1Char('/') + QString::number(errors);
     StatusPanelX->setText(counters);
     Label1->setText(counters);
-
-    if (IsIdToneOn()) {
-      CountDownIdTone();
-      if (!IsIdToneOn()) emit changes_.IdToneEnded();
-    } else if (!MasterLevelHeldByPage()) {
-      SetMasterVolume(LevelStep(Slider_Volume->value()));
-    }
   } else {
     if (Timer_Race->interval() != kSlowTickMs) Timer_Race->setInterval(kSlowTickMs);
     ShowNetStatus(Str(615));
@@ -619,7 +617,7 @@ void TFormQELMain::Timer_RaceTimer() {
     emit changes_.InterfaceLost();
   }
 
-  if (currentForm_ && currentForm_.data() == FormQELStart.data() && FormQELStart->isVisible()) {
+  if (StartSearchShown()) {
     SendMasterVolumeGain(0);
     FormQELStart->AdvanceStartSearch();
   }
@@ -629,6 +627,19 @@ void TFormQELMain::Timer_RaceTimer() {
   UpdateLevelWindow();
   tickRunning_ = false;
   ContinuePresencePollLater();
+}
+
+bool TFormQELMain::ShowNewNodes() {
+  emit changes_.NodeListChanged();
+  bool treeRebuilt = false;
+  if ((currentForm_ && currentForm_.data() == FormQELVolume.data()) || currentForm_.data() == this ||
+      EditorCurrentAndVisible()) {
+    RebuildGroupTreeAndStrips();
+    treeRebuilt = true;
+  }
+  if (ButtonMute->isChecked() && !IsIdToneOn()) SetNodeMode(kBroadcastAddress, false, false, false);
+  emit changes_.NodeBackForReplace();
+  return treeRebuilt;
 }
 
 bool TFormQELMain::ShowVanishedNodes(int32_t editedNodeLost) {
@@ -665,10 +676,14 @@ void TFormQELMain::ContinuePresencePoll() {
   if (tickRunning_ || FilterSendsPending()) return;
   tickRunning_ = true;
   MainThreadBusy = true;
+  const uint64_t turnStart = GetEngineClock().NowMs();
+  const bool grew = NodeDiscoveryUnderWay() && PollNewNodesWithin(kPresenceStepBudgetMs);
+  bool treeRebuilt = grew && ShowNewNodes();
   int32_t editedNodeLost = 0;
-  const bool forgot = ForgetVanishedNodesWithin(kPresenceStepBudgetMs, editedNodeLost);
-  const bool treeRebuilt = forgot && ShowVanishedNodes(editedNodeLost);
-  if (forgot) ShowOnlineCounts();
+  const uint32_t budget = NodeDiscoveryUnderWay() ? 0 : PresenceBudgetLeft(turnStart);
+  const bool forgot = ForgetVanishedNodesWithin(budget, editedNodeLost);
+  if (forgot && ShowVanishedNodes(editedNodeLost)) treeRebuilt = true;
+  if (grew || forgot) ShowOnlineCounts();
   MainThreadBusy = false;
   if (treeRebuilt) ResendAfterTreeRebuilt();
   tickRunning_ = false;
@@ -676,7 +691,7 @@ void TFormQELMain::ContinuePresencePoll() {
 }
 
 void TFormQELMain::ContinuePresencePollLater() {
-  if (tickOn_ && PresencePollUnderWay() && !FilterSendsPending()) presenceStep_->start();
+  if (tickOn_ && (NodeDiscoveryUnderWay() || PresencePollUnderWay()) && !FilterSendsPending()) presenceStep_->start();
 }
 
 // --- messages -------------------------------------------------------------------------

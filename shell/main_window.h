@@ -86,8 +86,8 @@ class TFormQELMain : public QMainWindow, private MainWindowControls {
 
   // --- polling loop and messages ----------------------------------------------
   void Timer_RaceTimer();
-  // The tick's presence poll goes on between the window's events, a
-  // display frame's share of link time a turn, until it has come round.
+  // The tick's discovery and presence poll go on between the window's
+  // events, a display frame's share of link time a turn, until both are over.
   void ContinuePresencePoll();
   void ContinuePresencePollLater();
   // The periodic tick on its timer, or held (demo mode, a network reset).
@@ -215,6 +215,9 @@ class TFormQELMain : public QMainWindow, private MainWindowControls {
   void RebuildGroupTree();
   // The tree built anew and the active group's strips placed.
   void RebuildGroupTreeAndStrips();
+  // The tick's answer to nodes its discovery found: the lists, the tree, a
+  // held mute; true when the tree was rebuilt.
+  bool ShowNewNodes();
   // The tick's answer to nodes the presence poll forgot: the lists, a lost
   // edited node, the tree; true when the tree was rebuilt.
   bool ShowVanishedNodes(int32_t editedNodeLost);
@@ -316,6 +319,8 @@ class TFormQELMain : public QMainWindow, private MainWindowControls {
   bool IsCurrent(PageClass page) const;
   // A device came or went: the knob is opened again, and its reader started when one is there.
   void ReopenKnob();
+  // The start window is current and shown: its search runs on the ticks.
+  bool StartSearchShown() const;
   bool EditorCurrentAndVisible() const;
   bool MasterLevelHeldByPage() const;
 

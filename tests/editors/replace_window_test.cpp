@@ -155,7 +155,7 @@ TEST_F(ReplaceWindowTest, ClosesWhenTheOfflineUnitComesBack) {
   Main().Timer_RaceTimer();
   EXPECT_FALSE(r.isNull()) << "still offline";
   network->PlaceNode(0, SimNodeSpec{SimNodeKind::TwoWay, "Mirel", kGoneTwoWay});
-  for (int i = 0; i < 4 && r && r->isVisible(); ++i) Main().Timer_RaceTimer();
+  for (int i = 0; i < 4 && r && r->isVisible(); ++i) TickThroughPoll();
   Freed();
   EXPECT_TRUE(r.isNull());
   EXPECT_EQ(Main().CurrentForm(), FormQELSystemSetup.data());

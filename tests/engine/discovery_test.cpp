@@ -487,4 +487,49 @@ TEST_F(LostNodeTest, TheSteppedPollProbesALostAddressWithoutAFramesWait) {
   EXPECT_EQ(OnlineTotal(), 4);
 }
 
+// The polling loop's discovery in goes of a frame's link time: no go waits
+// past its budget, yet each broadcast's silence is waited for in full (sent
+// again when another frame took the link between goes), and a node that
+// answers is addressed and scanned. No budget starts no pass.
+TEST_F(LostNodeTest, ASteppedDiscoveryKeepsToItsBudgetAndStillAddressesANewNode) {
+  EXPECT_FALSE(PollNewNodesWithin(0));
+  EXPECT_FALSE(NodeDiscoveryUnderWay());
+  struct Case {
+    const char* what;
+    bool linkTaken;  // a ping of the tick's own between the first two goes
+    bool newNode;
+    int broadcasts;
+    uint64_t waited;
+  };
+  for (const Case& c : {Case{"silence", false, false, 1, kReplyWaitMs},
+                        Case{"link taken", true, false, 2, kPresenceStepBudgetMs + kReplyWaitMs},
+                        Case{"new node", false, true, 2, kReplyWaitMs}}) {
+    SCOPED_TRACE(c.what);
+    if (c.newNode) network->PlaceNode(0, SimNodeSpec{SimNodeKind::TwoWay, "Mirel", 4105});
+    network->ClearFrames();
+    const uint64_t start = clock.NowMs();
+    uint64_t longest = 0;
+    bool grew = false;
+    int goes = 0;
+    do {
+      const uint64_t before = clock.NowMs();
+      grew = PollNewNodesWithin(kPresenceStepBudgetMs);
+      longest = std::max(longest, clock.NowMs() - before);
+      if (c.linkTaken && goes == 0) {
+        SendPing(static_cast<uint8_t>(network->NodeWithIdentifier(4101)->address));
+        EXPECT_TRUE(ReceiveReply());
+      }
+    } while (NodeDiscoveryUnderWay() && ++goes < 100);
+    EXPECT_LE(longest, kPresenceStepBudgetMs);
+    EXPECT_GT(goes, 2) << "the wait took goes of its own";
+    EXPECT_EQ(clock.NowMs() - start, c.waited);
+    int broadcasts = 0;
+    for (const SimFrame& f : network->Frames()) broadcasts += f.command == kCmdDiscovery;
+    EXPECT_EQ(broadcasts, c.broadcasts);
+    EXPECT_EQ(grew, c.newNode);
+    EXPECT_EQ(EngineTable(), SimTable());
+    EXPECT_EQ(OnlineTotal(), c.newNode ? 5 : 4);
+  }
+}
+
 }  // namespace

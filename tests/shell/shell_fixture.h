@@ -175,13 +175,14 @@ class ShellTest : public SimLinkTest {
     for (int i = 0; i < n && FormQELStart && FormQELStart->isVisible(); ++i) Main().Timer_RaceTimer();
   }
 
-  // A tick of the polling loop, then the event loop until the presence poll
-  // that the tick leaves to run between the events has come round (bounded:
-  // each turn moves it on by a slice of link time).
+  // A tick of the polling loop, then the event loop until the discovery and
+  // the presence poll that the tick leaves to run between the events are over
+  // (bounded: each turn moves them on by a slice of link time).
   void TickThroughPoll() {
     Main().Timer_RaceTimer();
-    // The poll goes on from a timer of its own between events: wait for its end, not a number of turns.
-    EXPECT_TRUE(RunEventsUntil([] { return !PresencePollUnderWay(); })) << "the presence poll never ended";
+    // They go on from a timer of their own between events: wait for their end, not a number of turns.
+    EXPECT_TRUE(RunEventsUntil([] { return !NodeDiscoveryUnderWay() && !PresencePollUnderWay(); }))
+        << "the discovery or the presence poll never ended";
   }
 
   // The page that is shown for a class, or null.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QSlider>
@@ -289,15 +290,14 @@ TEST_F(StartAndTickTest, AVanishedNodeLowersTheCount) {
 }
 
 // A node that stops answering is given up within the tick's own presence
-// poll, yet neither the tick nor any turn of that poll between the events
-// holds the window for a display frame, on that tick or the next (which
-// probes the address the node left): the reply waits fall a slice a turn,
-// each still waited for in full. Virtual time: the clock moves only by the
-// link's waits; discovery ends on the interface's none-left answer, so the
-// waits are the silent node's alone.
+// poll, yet neither the tick nor any turn of its discovery and presence poll
+// between the events holds the window for a display frame, on that tick or
+// the next (which probes the address the node left): the reply waits fall a
+// slice a turn, each still waited for in full, the discovery broadcast's
+// silence (no node left unaddressed) among them. Virtual time: the clock
+// moves only by the link's waits.
 TEST_F(StartAndTickTest, ALostNodeIsGivenUpWithinOneTickWithoutAFramesStall) {
   StartOnline();
-  network->SetDiscoveryExhaustedAnswer(SimQuietAnswer::NoneLeftReply);
   network->NodeWithIdentifier(200301)->present = false;
   uint64_t longest = 0;
   const auto timed = [&](auto&& work) {
@@ -305,17 +305,21 @@ TEST_F(StartAndTickTest, ALostNodeIsGivenUpWithinOneTickWithoutAFramesStall) {
     work();
     longest = std::max(longest, clock.NowMs() - before);
   };
-  for (const uint64_t pingsWaited : {3u, 1u}) {
+  for (const uint64_t repliesWaited : {4u, 2u}) {
     const uint64_t start = clock.NowMs();
     timed([&] { Main().Timer_RaceTimer(); });
+    // The turns run from a timer of their own: wait for their end on the clock's limit.
     int turns = 0;
-    for (; turns < 1000 && PresencePollUnderWay(); ++turns) timed([] { QCoreApplication::processEvents(); });
+    const QDeadlineTimer limit(kTestWaitMs);
+    for (; (NodeDiscoveryUnderWay() || PresencePollUnderWay()) && !limit.hasExpired(); ++turns)
+      timed([] { QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents); });
+    EXPECT_FALSE(NodeDiscoveryUnderWay() || PresencePollUnderWay()) << "the turns never ended";
     EXPECT_EQ(MainControls(Main()).StatusOnline->text(), QStringLiteral("Loudspeakers: 2"));
     EXPECT_LE(longest, kPresenceStepBudgetMs);
     EXPECT_GT(turns, 2) << "the waits took turns of their own";
-    // A frame of the tick's own after the poll's first slice has its ping sent again.
-    EXPECT_GE(clock.NowMs() - start, pingsWaited * kReplyWaitMs) << "each ping waited for in full";
-    EXPECT_LE(clock.NowMs() - start, pingsWaited * kReplyWaitMs + kPresenceStepBudgetMs) << "long before the next tick";
+    EXPECT_GE(clock.NowMs() - start, repliesWaited * kReplyWaitMs) << "each reply waited for in full";
+    EXPECT_LE(clock.NowMs() - start, repliesWaited * kReplyWaitMs + kPresenceStepBudgetMs)
+        << "long before the next tick";
   }
 }
 
