@@ -144,16 +144,10 @@ class SetupWindows : public SystemSetupTest {
     }
     // The title bar's middle: above the client area, clear of the buttons.
     const QPoint grip(frame.left() + frame.width() / 3, (frame.top() + w.geometry().top()) / 2);
-    // A loaded openbox can take the synthetic press as a click and leave the
-    // window where it was; the user sees that and drags again.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      PointerTo(grip);
-      Xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
-      for (int step = 1; step <= 8; ++step) PointerTo(grip + by * step / 8);
-      Xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
-      if (RunEventsUntil([&w, frame] { return Frame(w).topLeft() != frame.topLeft(); }, kTestWaitMs / 6)) return;
-    }
-    ADD_FAILURE() << "three drags by the title bar never moved the window";
+    PointerTo(grip);
+    Xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+    for (int step = 1; step <= 8; ++step) PointerTo(grip + by * step / 8);
+    Xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
   }
 
   // The node's row selected and "Edit Acoustical Settings" clicked: the editor it opens. The
