@@ -16,7 +16,8 @@ what stands more than 1.5 dB above, and 2 per dB of cut.
 
 Two solvers run it. nlopt's BOBYQA with our cost, parameter order, initial
 steps, tolerances (a thousandth of the log, a hundredth of a dB, relative
-cost 1e-6) and evaluation cap is the same work as ours, only the residuals
+cost 1e-6) and evaluation cap, run again from the same four starts about
+its end and the cheapest kept, is the same work as ours, only the residuals
 are numpy's: its time is the one to set against ours, and its evaluations
 match ours where both sides compute the same cost. scipy's least_squares
 (trust-region reflective, Jacobian by differences) is a different algorithm
@@ -43,6 +44,9 @@ NOTCH_LIMITS = [(20, 18000), (20, 1000), (20, 18000), (20, 1000)]
 LEVEL_BAND = (500.0, 2000.0)
 STANDING_PEAK_DB, STANDING_PEAK_WEIGHT = 1.5, 20.0
 CUT_WEIGHT = 2.0
+# After the first run, ours runs again from starts about its end (every cut
+# deeper or shallower, every notch narrower or broader) and keeps the cheapest.
+POLISH_STARTS = [(1.3, 1 / 1.3), (0.75, 1.3), (1.3, 1.3), (0.75, 1 / 1.3)]
 
 
 def read_dump(path):
@@ -165,23 +169,38 @@ class Problem:
 
 
 def fit_bobyqa(p):
-    """Ours: our cost by BOBYQA; (the point at the end, evaluations)."""
+    """Ours: our cost by BOBYQA, again from the polish's starts, the cheapest kept; (that point, evaluations)."""
     evaluations = [0]
 
     def cost(x, _grad):
         evaluations[0] += 1
         return p.cost(x)
 
-    opt = nlopt.opt(nlopt.LN_BOBYQA, p.x0.size)
-    opt.set_lower_bounds(p.lo)
-    opt.set_upper_bounds(p.hi)
-    opt.set_min_objective(cost)
-    opt.set_initial_step(p.step)
-    opt.set_xtol_abs(p.tol)
-    opt.set_ftol_rel(1e-6)
-    opt.set_maxeval(3000)
-    x = opt.optimize(p.x0)
-    return x, evaluations[0]
+    def run(x0):
+        opt = nlopt.opt(nlopt.LN_BOBYQA, p.x0.size)
+        opt.set_lower_bounds(p.lo)
+        opt.set_upper_bounds(p.hi)
+        opt.set_min_objective(cost)
+        opt.set_initial_step(p.step)
+        opt.set_xtol_abs(p.tol)
+        opt.set_ftol_rel(1e-6)
+        opt.set_maxeval(3000)
+        return opt.optimize(np.clip(x0, p.lo, p.hi))
+
+    end = run(p.x0)
+    best, best_cost = end, p.cost(end)
+    for gain_scale, q_scale in POLISH_STARTS:
+        x = end.copy()
+        j = 0
+        for kind, *_ in p.sections:
+            x[j + 1] = max(x[j + 1] * gain_scale, -15.0)
+            if kind == "notch":
+                x[j + 2] = math.log(min(max(math.exp(x[j + 2]) * q_scale, 0.5), 13.0))
+            j += 3 if kind == "notch" else 2
+        x = run(x)
+        if p.cost(x) < best_cost:
+            best, best_cost = x, p.cost(x)
+    return best, evaluations[0]
 
 
 def fit_trf(p):

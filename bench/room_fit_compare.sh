@@ -37,7 +37,7 @@ print(f"{'same work (numpy, BOBYQA, our cost)':38} {bobyqa_us:9.1f} {mine / boby
       f"{float(values['bobyqa_evaluations']):11.0f}")
 print(f"{'other (scipy, TRF, residuals)':38} {trf_us:9.1f} {'-':>7} {trf_rms:7.4f} "
       f"{float(values['trf_evaluations']):11.0f}")
-print("ratio: ours / the same work (one cost, one BOBYQA); scipy's TRF takes other steps (a Jacobian by "
+print("ratio: ours / the same work (one cost, BOBYQA from the same five starts); scipy's TRF takes other steps (a Jacobian by "
       "differences) on the residuals alone, so its time is no like for like")
 theirs_evaluations = float(values["bobyqa_evaluations"])
 if abs(theirs_evaluations - ours_evaluations) > 0.1 * ours_evaluations:
