@@ -86,28 +86,39 @@ inline unsigned long XFocus(const std::string& display) {
 }
 
 
+// The 32-bit items of a window's property (up to 64), as Xlib hands them:
+// longs; empty where the window has none. Atoms are named on the same
+// connection, so the names come back with them.
+inline std::vector<long> WindowPropertyItems(const std::string& display, unsigned long window, const char* property,
+                                             Atom type, std::vector<std::string>* atomNames = nullptr) {
+  std::vector<long> values;
+  Display* x = XOpenDisplay(display.c_str());
+  if (!x) return values;
+  Atom got = 0;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(x, window, XInternAtom(x, property, False), 0, 64, False, type, &got, &format, &items, &after,
+                         &data) == Success &&
+      format == 32) {
+    const auto* v = reinterpret_cast<const long*>(data);
+    values.assign(v, v + items);
+  }
+  if (data) XFree(data);
+  for (long value : atomNames ? values : std::vector<long>{}) {
+    char* name = XGetAtomName(x, static_cast<Atom>(value));
+    if (name) atomNames->emplace_back(name);
+    if (name) XFree(name);
+  }
+  XCloseDisplay(x);
+  return values;
+}
+
 // What the window manager lets the user do with the window: the names in its
 // _NET_WM_ALLOWED_ACTIONS (none without a window manager).
 inline std::vector<std::string> AllowedActions(const std::string& display, unsigned long window) {
   std::vector<std::string> names;
-  Display* x = XOpenDisplay(display.c_str());
-  if (!x) return names;
-  Atom type = 0;
-  int format = 0;
-  unsigned long items = 0, after = 0;
-  unsigned char* data = nullptr;
-  if (XGetWindowProperty(x, window, XInternAtom(x, "_NET_WM_ALLOWED_ACTIONS", False), 0, 64, False, XA_ATOM, &type,
-                         &format, &items, &after, &data) == Success &&
-      format == 32) {
-    const auto* atoms = reinterpret_cast<const Atom*>(data);
-    for (unsigned long i = 0; i < items; ++i) {
-      char* name = XGetAtomName(x, atoms[i]);
-      if (name) names.emplace_back(name);
-      if (name) XFree(name);
-    }
-  }
-  if (data) XFree(data);
-  XCloseDisplay(x);
+  WindowPropertyItems(display, window, "_NET_WM_ALLOWED_ACTIONS", XA_ATOM, &names);
   return names;
 }
 
@@ -115,21 +126,8 @@ inline std::vector<std::string> AllowedActions(const std::string& display, unsig
 // none before it framed the window. Qt keeps the margins it saw last, and a
 // reparenting that moves nothing on the screen does not make it look again.
 inline std::optional<QMargins> FrameExtents(const std::string& display, unsigned long window) {
-  std::optional<QMargins> extents;
-  Display* x = XOpenDisplay(display.c_str());
-  if (!x) return extents;
-  Atom type = 0;
-  int format = 0;
-  unsigned long items = 0, after = 0;
-  unsigned char* data = nullptr;
-  if (XGetWindowProperty(x, window, XInternAtom(x, "_NET_FRAME_EXTENTS", False), 0, 4, False, XA_CARDINAL, &type,
-                         &format, &items, &after, &data) == Success &&
-      format == 32 && items == 4) {
-    // Left, right, top, bottom; 32-bit items come as longs.
-    const auto* v = reinterpret_cast<const long*>(data);
-    extents = QMargins(static_cast<int>(v[0]), static_cast<int>(v[2]), static_cast<int>(v[1]), static_cast<int>(v[3]));
-  }
-  if (data) XFree(data);
-  XCloseDisplay(x);
-  return extents;
+  const std::vector<long> v = WindowPropertyItems(display, window, "_NET_FRAME_EXTENTS", XA_CARDINAL);
+  if (v.size() != 4) return std::nullopt;
+  // Left, right, top, bottom.
+  return QMargins(static_cast<int>(v[0]), static_cast<int>(v[2]), static_cast<int>(v[1]), static_cast<int>(v[3]));
 }
