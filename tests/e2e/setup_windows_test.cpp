@@ -80,19 +80,18 @@ void SaveScreen(const std::string& name) {
 
 QRect Area() { return QGuiApplication::primaryScreen()->availableGeometry(); }
 
-// Framed by openbox (when it runs) and shown there.
-// Framed by openbox as the X server says, not as Qt last saw it.
-bool Settled(const QWidget& w) {
+// Framed by openbox (when it runs) and shown there, as Qt knows it: the
+// windows place themselves by the frames Qt reports.
+bool Settled(const QWidget& w) { return w.isVisible() && (!underOpenbox || w.frameGeometry() != w.geometry()); }
+
+// Framed by openbox as the X server says: Qt keeps the margins it saw last,
+// and a reparenting that moves nothing on the screen does not make it look
+// again, so a window that places nothing by its frame waits for this one.
+bool FramedOnScreen(const QWidget& w) {
   if (!w.isVisible()) return false;
   if (!underOpenbox) return true;
   const std::optional<QMargins> extents = FrameExtents(display, w.winId());
   return extents && !extents->isNull();
-}
-
-// The frame on the screen: the client area and, under openbox, the frame's extents.
-QRect FrameOnScreen(const QWidget& w) {
-  if (!underOpenbox) return w.frameGeometry();
-  return w.geometry().marginsAdded(FrameExtents(display, w.winId()).value_or(QMargins()));
 }
 
 class SetupWindows : public SystemSetupTest {
@@ -113,7 +112,8 @@ class SetupWindows : public SystemSetupTest {
     DropSkin(App());
   }
 
-  static QRect Frame(const QWidget& w) { return FrameOnScreen(w); }
+  // The frame as the window system reports it: the client area and, under openbox, the frame's extents.
+  static QRect Frame(const QWidget& w) { return w.frameGeometry(); }
 
   // The volume window at w's left, tops level, both whole on the screen.
   static bool DockedOnScreen(const QWidget& w) {
@@ -264,7 +264,7 @@ TEST_F(StartWindow, TheDemoQuestionOpensCentredWithTheKeyboard) {
       QStringLiteral("Return"), [&start](QWidget& shown) { return &shown != &start; },
       [&box](QWidget& shown) {
         if (!Settled(shown)) return false;
-        box = FrameOnScreen(shown);
+        box = shown.frameGeometry();
         const QPoint off = box.center() - Area().center();
         if (std::abs(off.x()) > 1 || std::abs(off.y()) > 1) return false;
         SaveScreen("demo_question");
@@ -340,7 +340,7 @@ TEST(CompanionWindow, HasTheKeyboardAgainAfterItsSaveErrorBox) {
   TForm1 form(std::move(seams));
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, kTestWaitMs));
-  ASSERT_TRUE(RunEventsUntil([&form] { return Settled(form); }));
+  ASSERT_TRUE(RunEventsUntil([&form] { return FramedOnScreen(form); }));
   QPushButton* save = nullptr;
   for (QPushButton* b : form.findChildren<QPushButton*>()) {
     if (b->text() == QStringLiteral("Save Settings")) save = b;
